@@ -42,7 +42,7 @@ function(vd_add_window_test name)
   add_executable(${name} ${T_SOURCES} ${PROJECT_SOURCE_DIR}/tests/ui/gtk/GtkTestMain.cpp
                  ${PROJECT_SOURCE_DIR}/tests/ui/gtk/WindowSession.cpp)
   target_link_libraries(${name} PRIVATE vd_gtk ${T_LIBS} GTest::gtest Threads::Threads)
-  pkg_check_modules(${name}_X REQUIRED IMPORTED_TARGET pango x11)
+  pkg_check_modules(${name}_X REQUIRED IMPORTED_TARGET pango x11 gtk4)
   target_link_libraries(${name} PRIVATE PkgConfig::${name}_X)
   if(TARGET vd_bundle)
     add_dependencies(${name} vd_bundle)

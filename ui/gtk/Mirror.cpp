@@ -285,7 +285,7 @@ void Mirror::snapshot(GtkSnapshot* snapshot) {
   const auto* web = dynamic_cast<const WebView*>(view_.superview());
   const bool overPage = web && &web->scrollView() == &view_;
   const Color background = overPage ? Color::clear() : shownBackgroundColor();
-  const bool hasContent = content_ != nullptr;
+  const bool hasContent = content_ != nullptr && content_->draws();
   if ((!background.isClear() || !own.operations().empty() || hasContent) && size.width > 0 &&
       size.height > 0) {
     if (own.operations().empty() && !hasContent && !background.pattern) {
@@ -312,7 +312,7 @@ void Mirror::snapshot(GtkSnapshot* snapshot) {
         cairo_clip(cr);
       }
       if (!own.operations().empty()) CairoPainter::replay(cr, own.operations());
-      if (content_) {
+      if (hasContent) {
         cairo_save(cr);
         cairo_translate(cr, bounds.minX(), bounds.minY());
         content_->draw(*this, cr, size);

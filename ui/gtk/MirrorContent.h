@@ -34,6 +34,11 @@ class MirrorContent {
   // Draws on top of the background and the view's own draw(), under the subviews. `cr` has its origin at
   // the view's top left (whatever its bounds origin) and is clipped to the view; `size` is its size.
   virtual void draw(Mirror& mirror, cairo_t* cr, Size size) {}
+  // Whether draw() draws anything. A content that does not (the window, whose status bar comes between
+  // its subviews; a web page, which is its peer's) adds no picture to its mirror's: a view with no
+  // background and no drawing of its own then makes none at all, instead of a transparent one of its
+  // whole size at every frame that draws it anew.
+  virtual bool draws() const { return true; }
   // Draws between the view's subviews: called before `subview` is drawn (the window lays its status bar
   // over its screens here, under the alert layer).
   virtual void drawBeforeSubview(Mirror& mirror, const View& subview, GtkSnapshot* snapshot, Size size) {}

@@ -13,6 +13,7 @@ class WebViewContent : public MirrorContent {
  public:
   void attached(Mirror& mirror) override;
   GtkWidget* peer() const override;
+  bool draws() const override { return false; }
   bool subviewsLetPointerThrough() const override { return true; }
   void changed(Mirror& mirror, ViewProperty property) override;
 

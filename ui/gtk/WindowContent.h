@@ -10,6 +10,7 @@ namespace ui::gtk {
 class WindowContent : public MirrorContent {
  public:
   void drawBeforeSubview(Mirror& mirror, const View& subview, GtkSnapshot* snapshot, Size size) override;
+  bool draws() const override { return false; }
 };
 
 }  // namespace ui::gtk

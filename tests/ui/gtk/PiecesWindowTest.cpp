@@ -3,6 +3,7 @@
 // confirmation, the result screen's pass and fail pictures, and the login screen's first-use prompt.
 
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 
 #include <functional>
 #include <memory>
@@ -25,6 +26,7 @@
 #include "ui/TableView.h"
 #include "ui/TextField.h"
 #include "ui/TextView.h"
+#include "ui/WebView.h"
 #include "ui/Window.h"
 
 using gtktest::Shot;
@@ -43,6 +45,59 @@ std::shared_ptr<ui::ViewController> whiteScreen(WindowSession& s) {
 std::uint32_t rgba8(const ui::Color& c) {
   auto v = [](double x) { return static_cast<std::uint32_t>(x * 255 + 0.5); };
   return (v(c.r) << 24) | (v(c.g) << 16) | (v(c.b) << 8) | 0xFF;
+}
+
+// The sizes of the pictures (texture nodes) a frame of the window is made of.
+void pictureSizes(GskRenderNode* node, std::vector<ui::Size>& out) {
+  if (!node) return;
+  switch (gsk_render_node_get_node_type(node)) {
+    case GSK_TEXTURE_NODE: {
+      graphene_rect_t b;
+      gsk_render_node_get_bounds(node, &b);
+      out.push_back({b.size.width, b.size.height});
+      break;
+    }
+    case GSK_CONTAINER_NODE:
+      for (guint i = 0; i < gsk_container_node_get_n_children(node); ++i)
+        pictureSizes(gsk_container_node_get_child(node, i), out);
+      break;
+    case GSK_TRANSFORM_NODE:
+      pictureSizes(gsk_transform_node_get_child(node), out);
+      break;
+    case GSK_CLIP_NODE:
+      pictureSizes(gsk_clip_node_get_child(node), out);
+      break;
+    case GSK_ROUNDED_CLIP_NODE:
+      pictureSizes(gsk_rounded_clip_node_get_child(node), out);
+      break;
+    case GSK_OPACITY_NODE:
+      pictureSizes(gsk_opacity_node_get_child(node), out);
+      break;
+    case GSK_DEBUG_NODE:
+      pictureSizes(gsk_debug_node_get_child(node), out);
+      break;
+    default:
+      break;
+  }
+}
+
+std::vector<ui::Size> pictureSizesOfTheWindow() {
+  std::vector<ui::Size> sizes;
+  GListModel* toplevels = gtk_window_get_toplevels();
+  for (guint i = 0; i < g_list_model_get_n_items(toplevels); ++i) {
+    auto* w = static_cast<GtkWidget*>(g_list_model_get_item(toplevels, i));
+    if (gtk_widget_get_visible(w)) {
+      GdkPaintable* paintable = gtk_widget_paintable_new(w);
+      GtkSnapshot* snapshot = gtk_snapshot_new();
+      gdk_paintable_snapshot(paintable, snapshot, gtk_widget_get_width(w), gtk_widget_get_height(w));
+      GskRenderNode* node = gtk_snapshot_free_to_node(snapshot);
+      pictureSizes(node, sizes);
+      if (node) gsk_render_node_unref(node);
+      g_object_unref(paintable);
+    }
+    g_object_unref(w);
+  }
+  return sizes;
 }
 
 // How many pixels of `rect` are near `colour`.
@@ -400,4 +455,39 @@ TEST(PiecesWindow, TheLoginScreensFirstUsePromptShowsAndGoesAtAClick) {
   s.click(WindowSession::frameOf(*name).center());
   EXPECT_TRUE(s.waitFor([&] { return name->isEditing(); })) << "the form does not take clicks";
   gtktest::keepShot(s.shot(), "login-editing");
+}
+
+// The window and a page view draw nothing of their own (the status bar is a strip of its own, the page
+// is WebKit's): a frame holds no picture of their size, which would be a transparent one drawn anew at
+// every frame that draws them (every step of a page move), while the screen and the page still show.
+TEST(PiecesWindow, TheWindowAndAPageViewMakeNoPictureOfTheirOwn) {
+  WindowSession s;
+  auto screen = whiteScreen(s);
+  auto web = std::make_shared<ui::WebView>(ui::Rect{0, 100, 320, 300});
+  screen->view().addSubview(web);
+  web->loadHTMLString("<!DOCTYPE html><body style='margin:0;background:#1040c0'><p>题目</p>", std::nullopt);
+  s.open();
+  ASSERT_TRUE(s.waitFor([&] { return !web->isLoading(); }, 60));
+  ASSERT_TRUE(s.settle());
+
+  const ui::Size window = s.app().keyWindow().bounds().size;
+  const std::vector<ui::Size> sizes = pictureSizesOfTheWindow();
+  bool statusBar = false;
+  for (const ui::Size& size : sizes) {
+    EXPECT_FALSE(size.width == window.width && size.height == window.height) << "a picture of the whole window";
+    EXPECT_FALSE(size.width == 320 && size.height == 300) << "a picture of the page view's size";
+    statusBar = statusBar || (size.width == window.width && size.height == ui::Window::kStatusBarHeight);
+  }
+  EXPECT_TRUE(statusBar) << "no status bar strip";
+  // What a person sees: the white screen, and the page's blue where the page view is (once WebKit has
+  // painted it).
+  Shot shot;
+  EXPECT_TRUE(s.waitFor(
+      [&] {
+        shot = s.shot();
+        return pixelsNear(shot, {10, 300, 300, 80}, 0x1040C0FF, 24) > 20000;
+      },
+      30));
+  gtktest::keepShot(shot, "pieces-no-own-picture");
+  EXPECT_GT(pixelsNear(shot, {10, 70, 300, 20}, 0xFFFFFFFF, 8), 5000);
 }
