@@ -11,6 +11,7 @@
 #include "platform/runloop/DispatchQueue.h"
 #include "platform/runloop/RunLoop.h"
 #include "ui/Application.h"
+#include "ui/HeadlessWebEngine.h"
 #include "ui/FrameTimer.h"
 #include "ui/Timing.h"
 #include "ui/WebView.h"
@@ -22,6 +23,7 @@
 #include "ui/gtk/MirrorRegistry.h"
 #include "ui/gtk/MirrorTree.h"
 #include "ui/gtk/WebKitEngine.h"
+#include "ui/gtk/WebKitLibrary.h"
 
 // Last: the X11 headers define macros (Bool, None, Status) the headers above use as names.
 #include <gdk/x11/gdkx.h>
@@ -124,6 +126,10 @@ struct GtkPresenter::Impl {
     return G_SOURCE_REMOVE;
   }
   guint prewarmIdle = 0;
+  // Held while the window lives: the answer that WebKit has loaded starts the pages' web process only
+  // then.
+  struct WebKitWanted {};
+  std::shared_ptr<WebKitWanted> webKitWanted = std::make_shared<WebKitWanted>();
   gulong paintHandler = 0;  // on the window's frame clock
   GdkFrameClock* frameClock = nullptr;
   FrameTicks frameTicks;
@@ -177,7 +183,12 @@ GtkPresenter::GtkPresenter(Application& app, std::string title) : impl_(std::mak
   setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", 0);
   gtk_init();
   MirrorRegistry::registerStandardContents();
-  WebEngine::setFactory([](WebView& view) { return std::make_unique<WebKitEngine>(&view); });
+  // Pages are WebKit's once its library has loaded (the first web view waits for a load under way);
+  // without it they stay blank, and the application goes on.
+  WebEngine::setFactory([](WebView& view) -> std::unique_ptr<WebEngine> {
+    if (!WebKitLibrary::functions()) return std::make_unique<HeadlessWebEngine>();
+    return std::make_unique<WebKitEngine>(&view);
+  });
 
   GtkCssProvider* css = gtk_css_provider_new();
   gtk_css_provider_load_from_data(css, kCSS, -1);
@@ -271,12 +282,17 @@ void GtkPresenter::show() {
                              auto* impl = static_cast<Impl*>(data);
                              impl->frameTicks.painted();
                              impl->paintedNow();
-                             // Once the first frame is up, the web process the pages will share starts.
+                             // Once the first frame is up, WebKit loads on a worker, and then the web
+                             // process the pages will share starts.
                              if (++impl->paints == 1)
                                impl->prewarmIdle = g_idle_add_once(
                                    [](gpointer data) {
-                                     static_cast<Impl*>(data)->prewarmIdle = 0;
-                                     WebKitEngine::prewarm();
+                                     auto* impl = static_cast<Impl*>(data);
+                                     impl->prewarmIdle = 0;
+                                     WebKitLibrary::whenLoaded<Impl::WebKitWanted>(
+                                         impl->webKitWanted, [](Impl::WebKitWanted&, bool loaded) {
+                                           if (loaded) WebKitEngine::prewarm();
+                                         });
                                    },
                                    impl);
                            }),

@@ -4,12 +4,14 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <utility>
 #include <vector>
 
 #include "platform/runloop/DispatchQueue.h"
 #include "platform/runloop/TaskAndReply.h"
 #include "ui/PageResources.h"
+#include "ui/gtk/WebKitCalls.h"  // after WebKit's header: its calls go through the loaded library
 
 namespace ui::gtk {
 
@@ -38,7 +40,7 @@ gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPo
       type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
     return FALSE;  // responses: WebKit's own handling
   WebKitNavigationAction* action =
-      webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+      webkit_navigation_policy_decision_get_navigation_action(VD_WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   WebKitURIRequest* request = webkit_navigation_action_get_request(action);
   const char* uri = webkit_uri_request_get_uri(request);
   const WebKitNavigationType navType = webkit_navigation_action_get_navigation_type(action);
@@ -288,7 +290,7 @@ WebKitWebView* processSeed(bool start) {
   registerPageScheme();  // before the process starts, so it knows the scheme
   WebKitWebView*& seed = sharedProcessView();
   if (!seed) {
-    seed = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, nullptr));
+    seed = VD_WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, nullptr));
     g_object_ref_sink(seed);
   }
   // A page starts the process (a view alone does not); laying out a line of Latin and Chinese text
@@ -334,7 +336,7 @@ void pageViewGoing(WebKitWebView* view) {
   for (WebKitWebView* other : views)
     if (showsPage(other)) return;
   WebKitWebView*& seed = sharedProcessView();
-  seed = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", view, nullptr));
+  seed = VD_WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", view, nullptr));
   g_object_ref_sink(seed);
   processSeed(true);
 }
@@ -348,9 +350,13 @@ struct Pending {
 }  // namespace
 
 WebKitEngine::WebKitEngine(WebView* view) : model_(view), alive_(std::make_shared<int>(0)) {
+  if (!WebKitLibrary::functions()) {
+    std::fprintf(stderr, "vardo: a WebKit page view without WebKit: %s\n", WebKitLibrary::failure().c_str());
+    std::abort();
+  }
   registerPageScheme();
   WebKitUserContentManager* ucm = webkit_user_content_manager_new();
-  view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", ucm, "related-view",
+  view_ = VD_WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", ucm, "related-view",
                                        processHolder(), nullptr));
   g_object_ref_sink(view_);
   pageViews().push_back(view_);
@@ -439,7 +445,7 @@ void WebKitEngine::evaluate(const std::string& script, std::function<void(const 
       [](GObject* object, GAsyncResult* result, gpointer data) {
         std::unique_ptr<Pending> p(static_cast<Pending*>(data));
         GError* error = nullptr;
-        JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(object), result, &error);
+        JSCValue* value = webkit_web_view_evaluate_javascript_finish(VD_WEBKIT_WEB_VIEW(object), result, &error);
         std::string text;
         if (value && !jsc_value_is_undefined(value) && !jsc_value_is_null(value)) {
           char* s = jsc_value_to_string(value);
@@ -510,6 +516,7 @@ void WebKitEngine::loadFailed(const std::string& message, bool cancelled) {
 }
 
 void WebKitEngine::prewarm() {
+  if (!WebKitLibrary::functions()) return;
   holdsProcess() = true;
   for (WebKitWebView* view : pageViews())
     if (showsPage(view)) return;  // a page holds the process already
@@ -518,7 +525,7 @@ void WebKitEngine::prewarm() {
 
 void WebKitEngine::releaseSharedProcess() {
   holdsProcess() = false;
-  dropSeed();
+  if (WebKitLibrary::loaded()) dropSeed();  // else there is no process to let go
 }
 
 void WebKitEngine::setConsoleListener(ConsoleListener listener) { consoleListener() = std::move(listener); }

@@ -34,6 +34,10 @@
 //   next page finds the process warm. releaseSharedProcess() lets the process go (the window, when it
 //   closes): the pages still open keep it while they live, and no hidden view is made again until the
 //   next prewarm().
+// - WebKit is loaded when the window first wants pages (ui/gtk/WebKitLibrary.h), not at the process's
+//   start: an engine is made only once WebKitLibrary::functions() has them (the process stops with a
+//   message otherwise; the window's factory makes a HeadlessWebEngine instead when WebKit cannot be
+//   loaded). prewarm() loads the library first if it has to; releaseSharedProcess() never waits for it.
 
 #include <functional>
 #include <memory>
@@ -58,7 +62,8 @@ class WebKitEngine : public WebEngine {
   using ConsoleListener = std::function<void(const ConsoleMessage& message)>;
   // One listener for every page of the process (main thread); an empty one restores the default.
   static void setConsoleListener(ConsoleListener listener);
-  // Starts the web process the pages will share, if it is not running yet (main thread).
+  // Starts the web process the pages will share, if it is not running yet (main thread); nothing when
+  // WebKit cannot be loaded.
   static void prewarm();
   // Drops the hidden view that holds the shared process, and makes none again until prewarm().
   static void releaseSharedProcess();

@@ -1,0 +1,124 @@
+// WebKit is loaded when the window wants pages, not at the process's start: the window paints its
+// first frame without it, then loads it on a worker and starts the pages' web process; a WebKit that
+// cannot be loaded leaves the pages blank and the application running. A program of its own: whether
+// WebKit is mapped says something only in a process where nothing has asked for it yet.
+
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "tests/ui/gtk/WindowSession.h"
+#include "ui/ViewController.h"
+#include "ui/WebView.h"
+#include "ui/Window.h"
+#include "ui/gtk/WebKitEngine.h"
+#include "ui/gtk/WebKitLibrary.h"
+
+using gtktest::WindowSession;
+
+namespace {
+
+// Whether this process has WebKit's library mapped.
+bool webKitMapped() {
+  std::ifstream in("/proc/self/maps");
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str().find("libwebkitgtk-") != std::string::npos;
+}
+
+GtkWidget* shownToplevel() {
+  GtkWidget* found = nullptr;
+  GListModel* toplevels = gtk_window_get_toplevels();
+  for (guint i = 0; i < g_list_model_get_n_items(toplevels) && !found; ++i) {
+    auto* w = static_cast<GtkWidget*>(g_list_model_get_item(toplevels, i));
+    if (gtk_widget_get_visible(w)) found = w;
+    g_object_unref(w);
+  }
+  return found;
+}
+
+struct PageWatch : ui::WebViewDelegate {
+  int finished = 0;
+  int failed = 0;
+  void webViewDidFinishLoad(ui::WebView&) override { ++finished; }
+  void didFailLoadWithError(ui::WebView&, const core::Error&) override { ++failed; }
+};
+
+// A web view on the window's screen, loading a page.
+std::shared_ptr<ui::WebView> pageOn(WindowSession& s, const std::shared_ptr<PageWatch>& watch) {
+  auto screen = std::make_shared<ui::ViewController>();
+  s.app().keyWindow().setRootViewController(screen);
+  auto web = std::make_shared<ui::WebView>(ui::Rect(0, 64, 320, 300));
+  web->setDelegate(watch);
+  screen->view().addSubview(web);
+  web->loadHTMLString("<!DOCTYPE html><p>题目</p>", std::nullopt);
+  return web;
+}
+
+// Death tests run first, while nothing in this process has touched WebKit or opened the window: the
+// child that tries a library that is not there starts from the state a fresh start has.
+TEST(WebKitLibraryDeathTest, WithoutWebKitThePagesStayBlankAndTheApplicationGoesOn) {
+  ASSERT_FALSE(webKitMapped());
+  EXPECT_EXIT(
+      {
+        ui::gtk::WebKitLibrary::setLibraryNameForTesting("libvd-no-such-webkit.so.4");
+        WindowSession s;
+        s.open();
+        auto watch = std::make_shared<PageWatch>();
+        auto web = pageOn(s, watch);
+        const bool ended = s.waitFor([&] { return watch->finished + watch->failed > 0; }, 30);
+        // The page view is a blank one (no WebKit view as its peer), and the window still paints.
+        const bool blank = dynamic_cast<ui::gtk::WebKitEngine*>(&web->engine()) == nullptr;
+        const bool named =
+            ui::gtk::WebKitLibrary::failure().find("libvd-no-such-webkit") != std::string::npos;
+        const bool paints = s.settle();
+        std::fprintf(stderr, "ended %d finished %d blank %d named %d loaded %d paints %d\n", ended,
+                     watch->finished, blank, named, ui::gtk::WebKitLibrary::loaded() != nullptr, paints);
+        std::_Exit(ended && watch->finished == 1 && blank && named && !ui::gtk::WebKitLibrary::loaded() &&
+                           paints
+                       ? 0
+                       : 1);
+      },
+      testing::ExitedWithCode(0),
+      "WebKitGTK \\(libvd-no-such-webkit.so.4\\) cannot be loaded: .*the web pages stay blank");
+}
+
+TEST(WebKitLibraryWindow, TheFirstFrameComesWithoutWebKitWhichLoadsOnceItIsUp) {
+  ASSERT_FALSE(webKitMapped()) << "the program loaded WebKit at its start";
+  WindowSession s;
+  s.presenter().show();
+  GtkWidget* toplevel = shownToplevel();
+  ASSERT_NE(toplevel, nullptr);
+  struct FirstFrame {
+    bool painted = false;
+    bool webKitThen = false;
+  } first;
+  const gulong handler = g_signal_connect(gtk_widget_get_frame_clock(toplevel), "after-paint",
+                                          G_CALLBACK(+[](GdkFrameClock*, gpointer data) {
+                                            auto* f = static_cast<FirstFrame*>(data);
+                                            if (f->painted) return;
+                                            f->painted = true;
+                                            f->webKitThen = webKitMapped();
+                                          }),
+                                          &first);
+  ASSERT_TRUE(s.waitFor([&] { return first.painted; }, 30));
+  g_signal_handler_disconnect(gtk_widget_get_frame_clock(toplevel), handler);
+  EXPECT_FALSE(first.webKitThen) << "WebKit was loaded before the first frame";
+  // Then it loads by itself, with no page asked for yet, and a page is WebKit's and comes in.
+  ASSERT_TRUE(s.waitFor([] { return ui::gtk::WebKitLibrary::loaded() != nullptr; }, 60))
+      << ui::gtk::WebKitLibrary::failure();
+  EXPECT_TRUE(webKitMapped());
+  auto watch = std::make_shared<PageWatch>();
+  auto web = pageOn(s, watch);
+  EXPECT_NE(dynamic_cast<ui::gtk::WebKitEngine*>(&web->engine()), nullptr);
+  EXPECT_TRUE(s.waitFor([&] { return watch->finished > 0; }, 60));
+  EXPECT_EQ(watch->failed, 0);
+}
+
+}  // namespace

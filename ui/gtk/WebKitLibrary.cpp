@@ -1,0 +1,144 @@
+#include "ui/gtk/WebKitLibrary.h"
+
+#include <dlfcn.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+
+#include "ui/gtk/WebKitFunctions.h"
+
+#ifndef VD_WEBKIT_SONAME
+#define VD_WEBKIT_SONAME "libwebkitgtk-6.0.so.4"
+#endif
+
+namespace ui::gtk {
+
+namespace {
+
+enum class Stage { NotStarted, Loading, Loaded, Failed };
+
+struct State {
+  std::mutex mutex;
+  std::condition_variable ended;
+  Stage stage = Stage::NotStarted;
+  std::string name = VD_WEBKIT_SONAME;
+  std::string failure;
+  WebKitFunctions functions;
+  std::atomic<const WebKitFunctions*> ready{nullptr};
+};
+
+State& state() {
+  static State* s = new State;  // never destroyed: a worker may still be loading at exit
+  return *s;
+}
+
+// Opens the library and finds every function the engine calls; "" when all is there. The library
+// stays loaded for the process's life.
+std::string open(const std::string& name, WebKitFunctions& out) {
+  dlerror();
+  void* handle = dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!handle) {
+    const char* why = dlerror();
+    return why ? why : "it does not load";
+  }
+  WebKitFunctions found;
+#define VD_WEBKIT_FIND(fn)                                             \
+  found.fn = reinterpret_cast<decltype(found.fn)>(dlsym(handle, #fn)); \
+  if (!found.fn) {                                                     \
+    dlclose(handle);                                                   \
+    return "it has no " #fn;                                           \
+  }
+  VD_WEBKIT_FUNCTIONS(VD_WEBKIT_FIND)
+#undef VD_WEBKIT_FIND
+  out = found;
+  return {};
+}
+
+// The load itself, on whichever thread got to start it; never with the lock held.
+void load() {
+  State& s = state();
+  std::string name;
+  {
+    std::lock_guard lock(s.mutex);
+    name = s.name;
+  }
+  WebKitFunctions functions;
+  const std::string why = open(name, functions);
+  {
+    std::lock_guard lock(s.mutex);
+    if (why.empty()) {
+      s.functions = functions;
+      s.stage = Stage::Loaded;
+      s.ready.store(&s.functions, std::memory_order_release);
+    } else {
+      s.failure = why;
+      s.stage = Stage::Failed;
+    }
+  }
+  s.ended.notify_all();
+  if (!why.empty())
+    std::fprintf(stderr, "vardo: WebKitGTK (%s) cannot be loaded: %s; the web pages stay blank\n",
+                 name.c_str(), why.c_str());
+}
+
+}  // namespace
+
+void WebKitLibrary::startLoading() {
+  State& s = state();
+  {
+    std::lock_guard lock(s.mutex);
+    if (s.stage != Stage::NotStarted) return;
+    s.stage = Stage::Loading;
+  }
+  rl::DispatchQueue::global().async(load);
+}
+
+const WebKitFunctions* WebKitLibrary::functions() {
+  State& s = state();
+  bool loadHere = false;
+  {
+    std::lock_guard lock(s.mutex);
+    if (s.stage == Stage::NotStarted) {
+      s.stage = Stage::Loading;
+      loadHere = true;
+    }
+  }
+  if (loadHere) load();
+  std::unique_lock lock(s.mutex);
+  s.ended.wait(lock, [&] { return s.stage == Stage::Loaded || s.stage == Stage::Failed; });
+  return s.stage == Stage::Loaded ? &s.functions : nullptr;
+}
+
+const WebKitFunctions* WebKitLibrary::loaded() { return state().ready.load(std::memory_order_acquire); }
+
+const WebKitFunctions& WebKitLibrary::calls() {
+  const WebKitFunctions* functions = loaded();
+  if (!functions) {
+    std::fprintf(stderr, "vardo: WebKit was called before its library had loaded\n");
+    std::abort();
+  }
+  return *functions;
+}
+
+std::string WebKitLibrary::failure() {
+  State& s = state();
+  std::lock_guard lock(s.mutex);
+  return s.failure;
+}
+
+std::string WebKitLibrary::libraryName() {
+  State& s = state();
+  std::lock_guard lock(s.mutex);
+  return s.name;
+}
+
+void WebKitLibrary::setLibraryNameForTesting(std::string name) {
+  State& s = state();
+  std::lock_guard lock(s.mutex);
+  if (s.stage == Stage::NotStarted) s.name = std::move(name);
+}
+
+}  // namespace ui::gtk
