@@ -15,8 +15,9 @@
 // - memory: the proportional set size of the process and all its children (WebKit's) after 12 moves.
 // "Painted by WebKit" is the page's text in its document and two of its animation frames run since; the
 // frames are the window's frame clock's paints. The table gives medians over the rounds (over every
-// move of every round for the moves). VD_BENCH_VERBOSE=1 prints each move's parts and each process's
-// memory on standard error, VD_BENCH_MAPS=1 also the largest mappings of each.
+// move of every round for the moves). VD_BENCH_VERBOSE=1 prints each start's steps and first frame, each
+// move's parts and each process's memory on standard error, VD_BENCH_MAPS=1 also the largest mappings of
+// each.
 
 #include <fcntl.h>
 #include <gtk/gtk.h>
@@ -421,6 +422,10 @@ int runBench(int rounds) {
       if (!ok)
         std::fprintf(stderr, "window_bench: round %d: the %s failed\n", round + 1,
                      projectSide ? "window" : "peer");
+      const auto& firstFrames = (projectSide ? project : other)["first_frame_ms"];
+      if (ok && std::getenv("VD_BENCH_VERBOSE") && !firstFrames.empty())
+        std::fprintf(stderr, "round %d: %s first frame %.1f ms\n", round + 1, projectSide ? "window" : "peer",
+                     firstFrames.back());
     }
   }
   std::filesystem::remove_all(work);
