@@ -357,7 +357,7 @@ WebKitEngine::WebKitEngine(WebView* view) : model_(view), alive_(std::make_share
   registerPageScheme();
   WebKitUserContentManager* ucm = webkit_user_content_manager_new();
   view_ = VD_WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", ucm, "related-view",
-                                       processHolder(), nullptr));
+                                          processHolder(), nullptr));
   g_object_ref_sink(view_);
   pageViews().push_back(view_);
   WebKitSettings* settings = webkit_web_view_get_settings(view_);
@@ -445,7 +445,8 @@ void WebKitEngine::evaluate(const std::string& script, std::function<void(const 
       [](GObject* object, GAsyncResult* result, gpointer data) {
         std::unique_ptr<Pending> p(static_cast<Pending*>(data));
         GError* error = nullptr;
-        JSCValue* value = webkit_web_view_evaluate_javascript_finish(VD_WEBKIT_WEB_VIEW(object), result, &error);
+        JSCValue* value =
+            webkit_web_view_evaluate_javascript_finish(VD_WEBKIT_WEB_VIEW(object), result, &error);
         std::string text;
         if (value && !jsc_value_is_undefined(value) && !jsc_value_is_null(value)) {
           char* s = jsc_value_to_string(value);

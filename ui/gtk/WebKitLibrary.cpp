@@ -129,12 +129,6 @@ std::string WebKitLibrary::failure() {
   return s.failure;
 }
 
-std::string WebKitLibrary::libraryName() {
-  State& s = state();
-  std::lock_guard lock(s.mutex);
-  return s.name;
-}
-
 void WebKitLibrary::setLibraryNameForTesting(std::string name) {
   State& s = state();
   std::lock_guard lock(s.mutex);

@@ -45,8 +45,6 @@ class WebKitLibrary {
   static const WebKitFunctions& calls();
   // Why the load failed ("" while it has not failed).
   static std::string failure();
-  // The library's file name (its soname), as the build found it.
-  static std::string libraryName();
   // For tests, before anything has loaded it: the file to load instead.
   static void setLibraryNameForTesting(std::string name);
 };

@@ -17,8 +17,8 @@
 #include "platform/core/UserDefaults.h"
 #include "screens/AllScreens.h"
 #include "screens/account/LoginViewController.h"
-#include "tests/ui/gtk/WindowSession.h"
 #include "tests/support/TempDir.h"
+#include "tests/ui/gtk/WindowSession.h"
 #include "ui/Button.h"
 #include "ui/ImageView.h"
 #include "ui/NavigationController.h"
@@ -474,7 +474,8 @@ TEST(PiecesWindow, TheWindowAndAPageViewMakeNoPictureOfTheirOwn) {
   const std::vector<ui::Size> sizes = pictureSizesOfTheWindow();
   bool statusBar = false;
   for (const ui::Size& size : sizes) {
-    EXPECT_FALSE(size.width == window.width && size.height == window.height) << "a picture of the whole window";
+    EXPECT_FALSE(size.width == window.width && size.height == window.height)
+        << "a picture of the whole window";
     EXPECT_FALSE(size.width == 320 && size.height == 300) << "a picture of the page view's size";
     statusBar = statusBar || (size.width == window.width && size.height == ui::Window::kStatusBarHeight);
   }
