@@ -1,7 +1,7 @@
 #include "screens/AllScreens.h"
 
 #include "app/VDViewControllerFactory.h"
-#include "exam/ExamScreens.h"
+#include "screens/answering/ExamScreens.h"
 #include "screens/account/AccountScreens.h"
 #include "screens/home/HomeScreens.h"
 #include "screens/notes/NotesScreens.h"

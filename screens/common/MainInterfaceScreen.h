@@ -6,7 +6,7 @@
 
 #include <functional>
 
-#include "exam/sets/RestoredRun.h"
+#include "questions/RestoredRun.h"
 
 class MainInterfaceScreen {
  public:

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "exam/sets/CreateTestsList.h"
-#include "exam/sets/TestBuilder.h"
+#include "questions/CreateTestsList.h"
+#include "questions/TestBuilder.h"
 #include "platform/core/Saturating.h"
 #include "platform/core/Text.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "exam/sets/QuestionListRow.h"
+#include "questions/QuestionListRow.h"
 #include "model/Questions.h"
 #include "platform/core/Value.h"
 

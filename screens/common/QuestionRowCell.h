@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "exam/sets/QuestionListRow.h"
+#include "questions/QuestionListRow.h"
 #include "ui/TableView.h"
 #include "ui/TableViewCell.h"
 

@@ -26,7 +26,7 @@
 #include <string>
 
 #include "bank/BankPaths.h"
-#include "exam/sets/RestoredRun.h"
+#include "questions/RestoredRun.h"
 #include "model/Questions.h"
 #include "platform/core/Value.h"
 #include "screens/common/LoginDelegate.h"

@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "app/VDHelper.h"
-#include "exam/AllNoteScreen.h"
+#include "screens/answering/AllNoteScreen.h"
 #include "model/Note.h"
 #include "platform/core/Value.h"
 #include "screens/notes/MyNotePanelOwner.h"

@@ -19,7 +19,7 @@
 #include <memory>
 #include <string>
 
-#include "exam/ErrorFeedbackScreen.h"
+#include "screens/answering/ErrorFeedbackScreen.h"
 #include "model/Questions.h"
 #include "platform/core/Value.h"
 #include "service/Center.h"

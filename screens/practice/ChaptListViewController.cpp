@@ -6,7 +6,7 @@
 #include "app/VDAppStatistics.h"
 #include "app/VDHelper.h"
 #include "app/VDViewControllerFactory.h"
-#include "exam/sets/ChapterResultFile.h"
+#include "questions/ChapterResultFile.h"
 #include "model/AnsweringMode.h"
 #include "model/FunctionModule.h"
 #include "platform/core/Paths.h"

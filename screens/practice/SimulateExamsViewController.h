@@ -16,7 +16,7 @@
 #include <memory>
 #include <string>
 
-#include "exam/sets/RestoredRun.h"
+#include "questions/RestoredRun.h"
 #include "ui/Button.h"
 #include "ui/ViewController.h"
 

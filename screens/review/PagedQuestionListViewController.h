@@ -33,7 +33,7 @@
 #include <string>
 #include <vector>
 
-#include "exam/sets/QuestionListRow.h"
+#include "questions/QuestionListRow.h"
 #include "model/FunctionModule.h"
 #include "model/Questions.h"
 #include "platform/core/Value.h"

@@ -9,7 +9,7 @@
 #include "app/VDAppStatistics.h"
 #include "app/VDHelper.h"
 #include "app/VDViewControllerFactory.h"
-#include "exam/AnsweringSettingsScreen.h"
+#include "screens/answering/AnsweringSettingsScreen.h"
 #include "platform/core/Bundle.h"
 #include "platform/core/UserDefaults.h"
 #include "screens/common/AutoLoginScreen.h"

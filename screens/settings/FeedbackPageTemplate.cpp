@@ -1,6 +1,6 @@
 #include "screens/settings/FeedbackPageTemplate.h"
 
-#include "exam/PageText.h"
+#include "screens/answering/PageText.h"
 #include "ui/PageResources.h"
 
 namespace {

@@ -20,7 +20,7 @@
 #include <memory>
 #include <string>
 
-#include "exam/AnsweringSettingsScreen.h"
+#include "screens/answering/AnsweringSettingsScreen.h"
 #include "screens/settings/FontSizeSettingOwner.h"
 #include "ui/Label.h"
 #include "ui/Switch.h"

@@ -1,7 +1,7 @@
 #include "screens/settings/SoftUsinghelpContentViewController.h"
 
 #include "app/VDAppStatistics.h"
-#include "exam/QuestionImageStep.h"
+#include "screens/answering/QuestionImageStep.h"
 #include "platform/core/Bundle.h"
 #include "platform/core/Paths.h"
 #include "platform/core/URL.h"

@@ -9,8 +9,8 @@
 #include <functional>
 #include <string>
 
-#include "exam/ExammingViewController.h"
-#include "exam/TestResultViewController.h"
+#include "screens/answering/ExammingViewController.h"
+#include "screens/answering/TestResultViewController.h"
 #include "model/Questions.h"
 #include "screens/home/MainInterfaceViewController1.h"
 #include "screens/notes/MyNoteViewController.h"

@@ -4,7 +4,7 @@
 
 #include "app/AppDelegate.h"
 #include "app/VDHelper.h"
-#include "exam/ExammingViewController.h"
+#include "screens/answering/ExammingViewController.h"
 #include "screens/account/LoginViewController.h"
 #include "screens/home/MainInterfaceViewController1.h"
 #include "screens/subject/SelectSortViewController.h"

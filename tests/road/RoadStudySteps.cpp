@@ -10,8 +10,8 @@
 #include <regex>
 #include <utility>
 
-#include "exam/ExammingViewController.h"
-#include "exam/TestResultViewController.h"
+#include "screens/answering/ExammingViewController.h"
+#include "screens/answering/TestResultViewController.h"
 #include "librarys/http/HTTPRequest.h"
 #include "librarys/json/JsonParser.h"
 #include "model/AnswerState.h"

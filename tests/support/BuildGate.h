@@ -14,7 +14,7 @@
 #include <functional>
 #include <mutex>
 
-#include "exam/sets/TestBuilder.h"
+#include "questions/TestBuilder.h"
 #include "platform/runloop/DispatchQueue.h"
 #include "platform/runloop/RunLoop.h"
 #include "tests/support/RunUntil.h"

@@ -3,7 +3,7 @@
 
 #include <future>
 
-#include "exam/sets/LastLearningRecordFile.h"
+#include "questions/LastLearningRecordFile.h"
 #include "platform/core/PropertyList.h"
 #include "platform/runloop/BlockingCall.h"
 #include "platform/security/Keychain.h"

@@ -14,7 +14,7 @@
 #include "screens/notes/NoteLayout.h"
 #include "screens/notes/NoteUpdateContext.h"
 #include "screens/notes/UpdateNoteViewController.h"
-#include "exam/sets/TestBuilder.h"
+#include "questions/TestBuilder.h"
 #include "service/AbstractService.h"
 #include "ui/ImageView.h"
 #include "platform/runloop/DispatchQueue.h"

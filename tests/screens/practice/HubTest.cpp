@@ -3,7 +3,7 @@
 // instead of any screen when the bank is missing.
 #include <filesystem>
 
-#include "exam/sets/TestBuilder.h"
+#include "questions/TestBuilder.h"
 #include "platform/runloop/BlockingCall.h"
 #include "screens/home/MainInterfaceViewController1.h"
 #include "screens/practice/ChaptListViewController.h"

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "exam/sets/ChapterResultFile.h"
-#include "exam/sets/LastLearningRecordFile.h"
-#include "exam/sets/LearningRecordFile.h"
+#include "questions/ChapterResultFile.h"
+#include "questions/LastLearningRecordFile.h"
+#include "questions/LearningRecordFile.h"
 #include "platform/runloop/DispatchQueue.h"
 #include "tests/screens/review/ReviewFixture.h"
 #include "ui/TableViewCell.h"

@@ -13,7 +13,7 @@
 #include "app/AppServices.h"
 #include "app/VDHelper.h"
 #include "dao/BankLocation.h"
-#include "exam/sets/ChapterResultFile.h"
+#include "questions/ChapterResultFile.h"
 #include "librarys/http/HTTPRequest.h"
 #include "platform/core/Bundle.h"
 #include "platform/core/PropertyList.h"

@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "exam/BaseTestHtmlViewController.h"
-#include "exam/ExamScreens.h"
-#include "exam/ExammingViewController.h"
-#include "exam/TestResultViewController.h"
+#include "screens/answering/BaseTestHtmlViewController.h"
+#include "screens/answering/ExamScreens.h"
+#include "screens/answering/ExammingViewController.h"
+#include "screens/answering/TestResultViewController.h"
 #include "platform/runloop/DispatchQueue.h"
 #include "screens/practice/ChaptListViewController.h"
 #include "screens/practice/ExamSetting1ViewController.h"

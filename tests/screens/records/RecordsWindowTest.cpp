@@ -14,7 +14,7 @@
 #include "app/AppServices.h"
 #include "app/VDHelper.h"
 #include "app/VDViewControllerFactory.h"
-#include "exam/sets/LearningRecordFile.h"
+#include "questions/LearningRecordFile.h"
 #include "librarys/http/HTTPRequest.h"
 #include "librarys/json/JsonWriter.h"
 #include "platform/core/Bundle.h"

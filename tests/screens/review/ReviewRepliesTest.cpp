@@ -8,7 +8,7 @@
 #include <map>
 #include <set>
 
-#include "exam/sets/TestBuilder.h"
+#include "questions/TestBuilder.h"
 #include "librarys/json/JsonParser.h"
 #include "platform/runloop/DispatchQueue.h"
 #include "screens/review/ErrorRedoDetailViewController.h"

@@ -4,7 +4,7 @@
 
 #include "app/SettingDefaults.h"
 #include "app/VDLogHelper.h"
-#include "exam/AnsweringSettingsScreen.h"
+#include "screens/answering/AnsweringSettingsScreen.h"
 #include "platform/core/DateFormatter.h"
 #include "screens/settings/FontSizeViewController.h"
 #include "screens/settings/NetCounterViewController.h"

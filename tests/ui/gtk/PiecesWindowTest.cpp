@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "app/VDViewControllerFactory.h"
-#include "exam/TestResultViewController.h"
-#include "exam/TestResultViewDelegate.h"
+#include "screens/answering/TestResultViewController.h"
+#include "screens/answering/TestResultViewDelegate.h"
 #include "platform/core/Bundle.h"
 #include "platform/core/UserDefaults.h"
 #include "screens/AllScreens.h"

@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "app/VDHelper.h"
-#include "exam/ExamScreens.h"
-#include "exam/TestHtmlVCFactory.h"
+#include "screens/answering/ExamScreens.h"
+#include "screens/answering/TestHtmlVCFactory.h"
 #include "platform/core/Bundle.h"
 #include "tests/ui/gtk/WindowSession.h"
-#include "tests/exam/qpage/QuestionPageSupport.h"
+#include "tests/screens/answering/qpage/QuestionPageSupport.h"
 #include "tests/support/TempDir.h"
 #include "ui/PageResources.h"
 #include "ui/gtk/WebKitEngine.h"

@@ -1,0 +1,22 @@
+#include "screens/answering/ExamScreens.h"
+
+#include "app/VDViewControllerFactory.h"
+#include "screens/answering/ExammingViewController.h"
+#include "screens/answering/ImageBrowserViewController.h"
+#include "screens/answering/QuestionCardViewController.h"
+#include "screens/answering/TestResultViewController.h"
+
+void registerExamScreens() {
+  VDViewControllerFactory::registerScreen(ImageBrowserViewController::kIdentifier, [](const std::string&) {
+    return std::make_shared<ImageBrowserViewController>();
+  });
+  VDViewControllerFactory::registerScreen(ExammingViewController::kIdentifier, [](const std::string&) {
+    return std::make_shared<ExammingViewController>();
+  });
+  VDViewControllerFactory::registerScreen(QuestionCardViewController::kIdentifier, [](const std::string&) {
+    return std::make_shared<QuestionCardViewController>();
+  });
+  VDViewControllerFactory::registerScreen(TestResultViewController::kIdentifier, [](const std::string&) {
+    return std::make_shared<TestResultViewController>();
+  });
+}
