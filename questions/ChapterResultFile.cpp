@@ -2,10 +2,10 @@
 
 #include <cstdio>
 
-#include "questions/RecordArrayFile.h"
 #include "platform/core/Paths.h"
 #include "platform/core/PropertyList.h"
 #include "platform/core/PropertyListWriter.h"
+#include "questions/RecordArrayFile.h"
 
 std::string ChapterResultFile::pathFor(const std::string& directory, bool isChapterTest) {
   return core::Paths::join(directory, isChapterTest ? kChapterTestName : kChapterCheckName);

@@ -11,9 +11,9 @@
 
 #include <string>
 
-#include "questions/QuestionListRow.h"
 #include "model/Questions.h"
 #include "platform/core/Value.h"
+#include "questions/QuestionListRow.h"
 
 class CreateTestsList {
  public:

@@ -1,11 +1,11 @@
 #include "questions/LearningRecordFile.h"
 
-#include "questions/RecordArrayFile.h"
 #include "librarys/json/JsonWriter.h"
 #include "platform/core/DateFormatter.h"
 #include "platform/core/Paths.h"
 #include "platform/core/PropertyList.h"
 #include "platform/core/PropertyListWriter.h"
+#include "questions/RecordArrayFile.h"
 #include "util/MD5Digest.h"
 
 std::optional<std::string> LearningRecordFile::pathFor(const std::string& directory,

@@ -1,8 +1,8 @@
 #include "questions/RestoredRun.h"
 
-#include "questions/TestBuilder.h"
 #include "librarys/json/JsonParser.h"
 #include "model/QuestionType.h"
+#include "questions/TestBuilder.h"
 
 namespace {
 

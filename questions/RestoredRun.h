@@ -25,11 +25,11 @@
 #include <memory>
 #include <utility>
 
-#include "questions/AnsweringScreen.h"
 #include "model/Questions.h"
 #include "platform/core/Value.h"
 #include "platform/runloop/DispatchQueue.h"
 #include "platform/runloop/TaskAndReply.h"
+#include "questions/AnsweringScreen.h"
 
 struct RestoredRun {
   QuestionsArray tests;                    // replies restored; empty when the record holds no set

@@ -1,8 +1,8 @@
 #include "screens/AllScreens.h"
 
 #include "app/VDViewControllerFactory.h"
-#include "screens/answering/ExamScreens.h"
 #include "screens/account/AccountScreens.h"
+#include "screens/answering/ExamScreens.h"
 #include "screens/home/HomeScreens.h"
 #include "screens/notes/NotesScreens.h"
 #include "screens/practice/PracticeScreens.h"

@@ -62,11 +62,11 @@
 #include <string>
 #include <string_view>
 
+#include "model/AnsweringMode.h"
+#include "model/Questions.h"
 #include "screens/answering/QuestionImageStep.h"
 #include "screens/answering/QuestionPageInput.h"
 #include "screens/answering/TestHtmlPageOwner.h"
-#include "model/AnsweringMode.h"
-#include "model/Questions.h"
 #include "ui/Color.h"
 #include "ui/WebView.h"
 

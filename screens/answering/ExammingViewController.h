@@ -46,11 +46,11 @@
 #include <string>
 #include <vector>
 
+#include "questions/AnsweringScreen.h"
 #include "screens/answering/AnsweringSettingsDelegate.h"
 #include "screens/answering/QuestionCardHost.h"
 #include "screens/answering/TestHtmlPageOwner.h"
 #include "screens/answering/TestResultViewDelegate.h"
-#include "questions/AnsweringScreen.h"
 #include "service/MyFavorite.h"
 #include "service/MyNote.h"
 #include "ui/Button.h"

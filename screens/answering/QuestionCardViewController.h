@@ -24,8 +24,8 @@
 #include <string>
 #include <vector>
 
-#include "screens/answering/QuestionCardHost.h"
 #include "model/Questions.h"
+#include "screens/answering/QuestionCardHost.h"
 #include "ui/Button.h"
 #include "ui/SegmentedControl.h"
 #include "ui/TableView.h"

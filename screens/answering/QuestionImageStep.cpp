@@ -3,12 +3,12 @@
 #include <cstdio>
 #include <optional>
 
-#include "screens/answering/PageText.h"
 #include "librarys/http/HTTPRequest.h"
 #include "platform/core/Paths.h"
 #include "platform/core/Regex.h"
 #include "platform/core/Text.h"
 #include "platform/core/URL.h"
+#include "screens/answering/PageText.h"
 #include "ui/PageResources.h"
 #include "util/ImageHeader.h"
 

@@ -16,9 +16,9 @@
 #include <memory>
 #include <string>
 
-#include "screens/answering/TestResultViewDelegate.h"
 #include "model/AnsweringMode.h"
 #include "platform/core/Value.h"
+#include "screens/answering/TestResultViewDelegate.h"
 #include "ui/Button.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"

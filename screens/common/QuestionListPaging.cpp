@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "questions/CreateTestsList.h"
-#include "questions/TestBuilder.h"
 #include "platform/core/Saturating.h"
 #include "platform/core/Text.h"
+#include "questions/CreateTestsList.h"
+#include "questions/TestBuilder.h"
 
 int QuestionListPaging::pageCountFor(std::int64_t total) {
   if (total <= 0) return 0;

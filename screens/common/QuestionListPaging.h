@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "questions/QuestionListRow.h"
 #include "model/Questions.h"
 #include "platform/core/Value.h"
+#include "questions/QuestionListRow.h"
 
 class QuestionListPaging {
  public:

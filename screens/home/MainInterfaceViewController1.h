@@ -26,9 +26,9 @@
 #include <string>
 
 #include "bank/BankPaths.h"
-#include "questions/RestoredRun.h"
 #include "model/Questions.h"
 #include "platform/core/Value.h"
+#include "questions/RestoredRun.h"
 #include "screens/common/LoginDelegate.h"
 #include "screens/common/MainInterfaceScreen.h"
 #include "service/MyNote.h"

@@ -25,9 +25,9 @@
 #include <vector>
 
 #include "app/VDHelper.h"
-#include "screens/answering/AllNoteScreen.h"
 #include "model/Note.h"
 #include "platform/core/Value.h"
+#include "screens/answering/AllNoteScreen.h"
 #include "screens/notes/MyNotePanelOwner.h"
 #include "service/MyNote.h"
 #include "ui/TableView.h"

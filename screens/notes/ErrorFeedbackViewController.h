@@ -19,9 +19,9 @@
 #include <memory>
 #include <string>
 
-#include "screens/answering/ErrorFeedbackScreen.h"
 #include "model/Questions.h"
 #include "platform/core/Value.h"
+#include "screens/answering/ErrorFeedbackScreen.h"
 #include "service/Center.h"
 #include "ui/Button.h"
 #include "ui/Label.h"

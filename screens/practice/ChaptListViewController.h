@@ -16,10 +16,10 @@
 #include <memory>
 #include <string>
 
-#include "questions/ChapterTestBuilder.h"
-#include "questions/RestoredRun.h"
 #include "model/Questions.h"
 #include "platform/core/Value.h"
+#include "questions/ChapterTestBuilder.h"
+#include "questions/RestoredRun.h"
 #include "service/Chapter.h"
 #include "ui/TableView.h"
 #include "ui/ViewController.h"

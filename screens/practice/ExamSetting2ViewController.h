@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "questions/ExamTestBuilder.h"
 #include "platform/core/Value.h"
+#include "questions/ExamTestBuilder.h"
 #include "ui/Button.h"
 #include "ui/TableView.h"
 #include "ui/TextField.h"

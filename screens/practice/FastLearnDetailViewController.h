@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "questions/ChapterTestBuilder.h"
-#include "questions/QuestionListRow.h"
 #include "model/Questions.h"
 #include "platform/core/Value.h"
+#include "questions/ChapterTestBuilder.h"
+#include "questions/QuestionListRow.h"
 #include "ui/BarButtonItem.h"
 #include "ui/NavigationBar.h"
 #include "ui/TableView.h"

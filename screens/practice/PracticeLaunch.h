@@ -8,10 +8,10 @@
 #include <memory>
 #include <string>
 
-#include "questions/AnsweringScreen.h"
-#include "questions/RestoredRun.h"
 #include "model/Questions.h"
 #include "platform/core/Value.h"
+#include "questions/AnsweringScreen.h"
+#include "questions/RestoredRun.h"
 #include "ui/ViewController.h"
 
 class PracticeLaunch {

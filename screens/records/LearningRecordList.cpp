@@ -4,10 +4,10 @@
 #include "app/Session.h"
 #include "app/VDHelper.h"
 #include "app/VDViewControllerFactory.h"
+#include "platform/core/Saturating.h"
 #include "questions/AnsweringScreen.h"
 #include "questions/LearningRecordFile.h"
 #include "questions/RestoredRun.h"
-#include "platform/core/Saturating.h"
 #include "ui/NavigationController.h"
 #include "ui/WeakScreen.h"
 

@@ -18,9 +18,9 @@
 #include <string>
 #include <vector>
 
-#include "questions/QuestionListRow.h"
 #include "model/Questions.h"
 #include "platform/core/Value.h"
+#include "questions/QuestionListRow.h"
 #include "service/MyFavorite.h"
 #include "service/WrongRedo.h"
 #include "ui/Button.h"

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "app/VDViewControllerFactory.h"
-#include "questions/AnsweringScreen.h"
 #include "model/TestPager.h"
+#include "questions/AnsweringScreen.h"
 #include "ui/NavigationController.h"
 
 bool AnsweringLauncher::open(ui::ViewController& from, const QuestionsArray& page,

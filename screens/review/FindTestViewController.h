@@ -21,9 +21,9 @@
 #include <string>
 #include <vector>
 
-#include "questions/QuestionListRow.h"
 #include "model/Questions.h"
 #include "platform/core/Value.h"
+#include "questions/QuestionListRow.h"
 #include "screens/common/QuestionListPaging.h"
 #include "service/MyFavorite.h"
 #include "service/SearchTest.h"

@@ -33,10 +33,10 @@
 #include <string>
 #include <vector>
 
-#include "questions/QuestionListRow.h"
 #include "model/FunctionModule.h"
 #include "model/Questions.h"
 #include "platform/core/Value.h"
+#include "questions/QuestionListRow.h"
 #include "screens/common/QuestionListPaging.h"
 #include "ui/BarButtonItem.h"
 #include "ui/Button.h"

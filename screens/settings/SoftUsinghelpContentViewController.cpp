@@ -1,10 +1,10 @@
 #include "screens/settings/SoftUsinghelpContentViewController.h"
 
 #include "app/VDAppStatistics.h"
-#include "screens/answering/QuestionImageStep.h"
 #include "platform/core/Bundle.h"
 #include "platform/core/Paths.h"
 #include "platform/core/URL.h"
+#include "screens/answering/QuestionImageStep.h"
 #include "ui/PageResources.h"
 
 void SoftUsinghelpContentViewController::loadView() {

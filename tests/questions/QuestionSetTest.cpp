@@ -3,8 +3,8 @@
 
 #include <gmock/gmock.h>
 
-#include "questions/TestBuilder.h"
 #include "platform/core/Text.h"
+#include "questions/TestBuilder.h"
 #include "tests/questions/ExamTestSupport.h"
 
 namespace examtest {

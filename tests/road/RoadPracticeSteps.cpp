@@ -9,9 +9,9 @@
 #include <functional>
 #include <string>
 
+#include "model/Questions.h"
 #include "screens/answering/ExammingViewController.h"
 #include "screens/answering/TestResultViewController.h"
-#include "model/Questions.h"
 #include "screens/home/MainInterfaceViewController1.h"
 #include "screens/notes/MyNoteViewController.h"
 #include "screens/practice/SimulateExamsViewController.h"

@@ -4,8 +4,8 @@
 
 #include "app/AppDelegate.h"
 #include "app/VDHelper.h"
-#include "screens/answering/ExammingViewController.h"
 #include "screens/account/LoginViewController.h"
+#include "screens/answering/ExammingViewController.h"
 #include "screens/home/MainInterfaceViewController1.h"
 #include "screens/subject/SelectSortViewController.h"
 #include "screens/update/UpdateSoftwareViewController.h"

@@ -10,13 +10,13 @@
 #include <regex>
 #include <utility>
 
-#include "screens/answering/ExammingViewController.h"
-#include "screens/answering/TestResultViewController.h"
 #include "librarys/http/HTTPRequest.h"
 #include "librarys/json/JsonParser.h"
 #include "model/AnswerState.h"
 #include "model/Questions.h"
 #include "model/TestPager.h"
+#include "screens/answering/ExammingViewController.h"
+#include "screens/answering/TestResultViewController.h"
 #include "screens/home/MainInterfaceViewController1.h"
 #include "screens/practice/ExamSetting1ViewController.h"
 #include "screens/practice/ExamSetting2ViewController.h"

@@ -14,9 +14,9 @@
 #include <functional>
 #include <mutex>
 
-#include "questions/TestBuilder.h"
 #include "platform/runloop/DispatchQueue.h"
 #include "platform/runloop/RunLoop.h"
+#include "questions/TestBuilder.h"
 #include "tests/support/RunUntil.h"
 #include "tests/support/ScopedOverride.h"
 

@@ -15,11 +15,11 @@
 #include <iostream>
 #include <string>
 
+#include "librarys/json/JsonParser.h"
+#include "platform/core/Paths.h"
 #include "screens/answering/BaseTestHtmlViewController.h"
 #include "screens/answering/QuestionImageStep.h"
 #include "screens/answering/TestHtmlVCFactory.h"
-#include "librarys/json/JsonParser.h"
-#include "platform/core/Paths.h"
 
 namespace {
 

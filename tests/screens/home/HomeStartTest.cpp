@@ -3,10 +3,10 @@
 
 #include <future>
 
-#include "questions/LastLearningRecordFile.h"
 #include "platform/core/PropertyList.h"
 #include "platform/runloop/BlockingCall.h"
 #include "platform/security/Keychain.h"
+#include "questions/LastLearningRecordFile.h"
 #include "tests/screens/home/HomeFixture.h"
 #include "util/KeychainItemStore.h"
 #include "util/MD5Digest.h"

@@ -9,15 +9,15 @@
 
 #include "NotesTestSupport.h"
 #include "app/AvatarFile.h"
+#include "platform/runloop/DispatchQueue.h"
+#include "questions/TestBuilder.h"
 #include "screens/notes/MainNoteViewController.h"
 #include "screens/notes/MyNoteViewController.h"
 #include "screens/notes/NoteLayout.h"
 #include "screens/notes/NoteUpdateContext.h"
 #include "screens/notes/UpdateNoteViewController.h"
-#include "questions/TestBuilder.h"
 #include "service/AbstractService.h"
 #include "ui/ImageView.h"
-#include "platform/runloop/DispatchQueue.h"
 #include "ui/Utf16.h"
 
 using namespace notes_test;

@@ -3,8 +3,8 @@
 // instead of any screen when the bank is missing.
 #include <filesystem>
 
-#include "questions/TestBuilder.h"
 #include "platform/runloop/BlockingCall.h"
+#include "questions/TestBuilder.h"
 #include "screens/home/MainInterfaceViewController1.h"
 #include "screens/practice/ChaptListViewController.h"
 #include "screens/practice/SimulateExamsViewController.h"

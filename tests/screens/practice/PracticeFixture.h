@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/runloop/DispatchQueue.h"
 #include "questions/ChapterResultFile.h"
 #include "questions/LastLearningRecordFile.h"
 #include "questions/LearningRecordFile.h"
-#include "platform/runloop/DispatchQueue.h"
 #include "tests/screens/review/ReviewFixture.h"
 #include "ui/TableViewCell.h"
 #include "util/MD5Digest.h"

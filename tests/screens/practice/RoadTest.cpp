@@ -4,11 +4,11 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "platform/runloop/DispatchQueue.h"
 #include "screens/answering/BaseTestHtmlViewController.h"
 #include "screens/answering/ExamScreens.h"
 #include "screens/answering/ExammingViewController.h"
 #include "screens/answering/TestResultViewController.h"
-#include "platform/runloop/DispatchQueue.h"
 #include "screens/practice/ChaptListViewController.h"
 #include "screens/practice/ExamSetting1ViewController.h"
 #include "screens/practice/ExamSetting2ViewController.h"

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "app/VDAppStatistics.h"
-#include "questions/LearningRecordFile.h"
 #include "platform/core/PropertyList.h"
 #include "platform/runloop/BlockingCall.h"
 #include "platform/runloop/DispatchQueue.h"
+#include "questions/LearningRecordFile.h"
 #include "statistics/UsageStats.h"
 #include "statistics/UsageStatsInternal.h"
 #include "tests/screens/review/ReviewFixture.h"

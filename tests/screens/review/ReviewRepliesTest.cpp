@@ -8,9 +8,9 @@
 #include <map>
 #include <set>
 
-#include "questions/TestBuilder.h"
 #include "librarys/json/JsonParser.h"
 #include "platform/runloop/DispatchQueue.h"
+#include "questions/TestBuilder.h"
 #include "screens/review/ErrorRedoDetailViewController.h"
 #include "screens/review/ErrorRedoViewController.h"
 #include "screens/review/FindTestViewController.h"

@@ -4,8 +4,8 @@
 
 #include "app/SettingDefaults.h"
 #include "app/VDLogHelper.h"
-#include "screens/answering/AnsweringSettingsScreen.h"
 #include "platform/core/DateFormatter.h"
+#include "screens/answering/AnsweringSettingsScreen.h"
 #include "screens/settings/FontSizeViewController.h"
 #include "screens/settings/NetCounterViewController.h"
 #include "screens/settings/SettingViewController.h"

@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "app/VDViewControllerFactory.h"
-#include "screens/answering/TestResultViewController.h"
-#include "screens/answering/TestResultViewDelegate.h"
 #include "platform/core/Bundle.h"
 #include "platform/core/UserDefaults.h"
 #include "screens/AllScreens.h"
 #include "screens/account/LoginViewController.h"
+#include "screens/answering/TestResultViewController.h"
+#include "screens/answering/TestResultViewDelegate.h"
 #include "tests/support/TempDir.h"
 #include "tests/ui/gtk/WindowSession.h"
 #include "ui/Button.h"

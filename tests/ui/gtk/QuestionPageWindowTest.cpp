@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "app/VDHelper.h"
+#include "platform/core/Bundle.h"
 #include "screens/answering/ExamScreens.h"
 #include "screens/answering/TestHtmlVCFactory.h"
-#include "platform/core/Bundle.h"
-#include "tests/ui/gtk/WindowSession.h"
 #include "tests/screens/answering/qpage/QuestionPageSupport.h"
 #include "tests/support/TempDir.h"
+#include "tests/ui/gtk/WindowSession.h"
 #include "ui/PageResources.h"
 #include "ui/gtk/WebKitEngine.h"
 

@@ -9,10 +9,10 @@
 
 #include "QuestionPageSupport.h"
 #include "app/VDLogHelper.h"
-#include "screens/answering/ImageBrowserViewController.h"
-#include "screens/answering/QuestionImageStep.h"
 #include "librarys/json/JsonParser.h"
 #include "librarys/json/JsonWriter.h"
+#include "screens/answering/ImageBrowserViewController.h"
+#include "screens/answering/QuestionImageStep.h"
 #include "tests/support/TempDir.h"
 #include "tools/testserver/apiserver/ApiServer.h"
 #include "ui/PageResources.h"

@@ -9,15 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "librarys/json/JsonParser.h"
+#include "platform/core/Bundle.h"
+#include "platform/core/DateFormatter.h"
+#include "platform/core/PropertyList.h"
 #include "questions/ChapterResultFile.h"
 #include "questions/LastLearningRecordFile.h"
 #include "questions/LearningRecordFile.h"
 #include "questions/RecordArrayFile.h"
 #include "questions/ReplyLogRequest.h"
-#include "librarys/json/JsonParser.h"
-#include "platform/core/Bundle.h"
-#include "platform/core/DateFormatter.h"
-#include "platform/core/PropertyList.h"
 #include "tests/support/TempDir.h"
 #include "util/MD5Digest.h"
 

@@ -3,11 +3,11 @@
 #include <string>
 #include <vector>
 
-#include "screens/answering/ExammingViewController.h"
-#include "screens/answering/TestResultViewController.h"
 #include "questions/ChapterResultFile.h"
 #include "questions/ReplyLogRequest.h"
 #include "questions/RestoredRun.h"
+#include "screens/answering/ExammingViewController.h"
+#include "screens/answering/TestResultViewController.h"
 #include "service/SimulationExam.h"
 #include "tests/screens/answering/runend/RunEndFixture.h"
 #include "util/MD5Digest.h"

@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "app/VDHelper.h"
-#include "questions/LastLearningRecordFile.h"
-#include "questions/LearningRecordFile.h"
 #include "platform/core/PropertyList.h"
 #include "platform/core/PropertyListWriter.h"
 #include "platform/runloop/BlockingCall.h"
+#include "questions/LastLearningRecordFile.h"
+#include "questions/LearningRecordFile.h"
 #include "tests/screens/answering/AnsweringFixture.h"
 
 namespace runend_test {

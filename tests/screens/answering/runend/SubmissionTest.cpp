@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "screens/answering/TestResultViewController.h"
-#include "questions/ChapterResultFile.h"
 #include "platform/core/DateFormatter.h"
+#include "questions/ChapterResultFile.h"
+#include "screens/answering/TestResultViewController.h"
 #include "tests/screens/answering/runend/RunEndFixture.h"
 #include "widgets/UIAlertViewBlock.h"
 
