@@ -80,8 +80,8 @@ def allowed(target, target_layer, entries, rule_folders):
     return False
 
 
-def check(root):
-    """The breach lines for the tree at root, in path order."""
+def scan(root):
+    """The tree's rule files and sources: ({layer folder: its entries}, problems reading them, source paths)."""
     rule_folders = {}
     problems = []
     sources = []
@@ -98,7 +98,12 @@ def check(root):
                     problems.append("%s/%s: unreadable rule file: %s" % (rel_dir, RULE_FILE, e))
                     rule_folders[rel_dir] = []
             sources += [rel_dir + "/" + f for f in sorted(filenames) if f.endswith(SOURCE_SUFFIXES)]
+    return rule_folders, problems, sources
 
+
+def check(root):
+    """The breach lines for the tree at root, in path order."""
+    rule_folders, problems, sources = scan(root)
     for rel in sources:
         rel_dir = os.path.dirname(rel)
         home = governing_folder(rel_dir, rule_folders)

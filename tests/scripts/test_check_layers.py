@@ -1,4 +1,5 @@
-"""The include-rule checker on small trees: which includes it lets pass and which it reports, and how.
+"""The include-rule checker on small trees: which includes it lets pass and which it reports, and how; and
+the picture of the layers drawn from the rules (scripts/layer_map.py), which docs/architecture.md holds.
 
 Run: VD_SOURCE_DIR=<source tree> /usr/bin/python3 -B -m unittest -v test_check_layers
 """
@@ -12,6 +13,7 @@ import unittest
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE_DIR = os.environ.get("VD_SOURCE_DIR", os.path.join(HERE, "..", ".."))
 SCRIPT = os.path.join(SOURCE_DIR, "scripts", "check_layers.py")
+MAP_SCRIPT = os.path.join(SOURCE_DIR, "scripts", "layer_map.py")
 
 # A small tree: low (with a sub-layer low/sub that may include low), a group of two layers grp/x and grp/y
 # (grp itself has no rules), mid on low and the group, top on one header of mid and on low/sub.
@@ -27,12 +29,16 @@ HEADERS = ["low/A.h", "low/deep/B.h", "low/sub/S.h", "grp/x/X.h", "grp/y/Y.h", "
            "top/T.h"]
 
 
+def write_tree(root, files):
+    for path, text in files.items():
+        os.makedirs(os.path.join(root, os.path.dirname(path)), exist_ok=True)
+        with open(os.path.join(root, path), "w", encoding="utf-8") as f:
+            f.write(text)
+
+
 def run(files):
     with tempfile.TemporaryDirectory() as root:
-        for path, text in files.items():
-            os.makedirs(os.path.join(root, os.path.dirname(path)), exist_ok=True)
-            with open(os.path.join(root, path), "w", encoding="utf-8") as f:
-                f.write(text)
+        write_tree(root, files)
         done = subprocess.run([sys.executable, "-B", SCRIPT, "--root", root], capture_output=True, text=True)
         return done.returncode, done.stdout.splitlines()
 
@@ -105,6 +111,78 @@ class CheckLayersTest(unittest.TestCase):
                 code, lines = run(files)
                 self.assertEqual(code, 1)
                 self.assertTrue(lines[0].startswith("mid/INCLUDES: unreadable rule file: line 1:"), lines)
+
+
+
+def read_picture(picture):
+    """The tiers of a picture, top first, each {layer: its entries as shown}."""
+    tiers = []
+    for line in picture:
+        if line.startswith("tier") or " | " not in line:
+            continue
+        number, rest = line[:7].strip(), line[10:]
+        if number:
+            tiers.append({})
+        if not rest.startswith(" "):
+            name, *entries = rest.split()
+            tiers[-1][name] = entries
+        else:  # a continued line
+            tiers[-1][list(tiers[-1])[-1]] += rest.split()
+    return tiers
+
+
+class LayerMapTest(unittest.TestCase):
+    def picture(self, files, *args, root=None):
+        """(exit status, lines of the standard output, standard error) of layer_map.py on the small tree
+        with the files; a page given to --check or --update is named from the top of the tree."""
+        if root is None:
+            with tempfile.TemporaryDirectory() as root:
+                return self.picture(files, *args, root=root)
+        tree = dict(RULES)
+        tree.update({h: "" for h in HEADERS})
+        tree.update(files)
+        write_tree(root, tree)
+        args = list(args[:1]) + [os.path.join(root, a) for a in args[1:]]
+        done = subprocess.run([sys.executable, "-B", MAP_SCRIPT, "--root", root] + args,
+                              capture_output=True, text=True)
+        return done.returncode, done.stdout.splitlines(), done.stderr
+
+    def test_layers_stand_in_tiers_above_what_they_include(self):
+        code, picture, _ = self.picture({"mid/INCLUDES": "low\ngrp\nnowhere\n"})
+        self.assertEqual(code, 0)
+        tiers = read_picture(picture)
+        self.assertEqual([sorted(t) for t in tiers], [["top"], ["mid"], ["grp/y", "low/sub"], ["grp/x", "low"]],
+                         picture)
+        self.assertEqual(tiers[0]["top"], ["mid/Face.h", "low/sub"])
+        self.assertEqual(tiers[1]["mid"], ["low", "grp", "nowhere?"])  # an entry naming nothing is marked
+        self.assertEqual(tiers[3]["low"], ["(nothing", "of", "the", "tree)"])
+        self.assertIn("grp = grp/x grp/y", picture)  # what a group entry stands for
+
+    def test_rules_that_go_round_are_refused(self):
+        code, picture, err = self.picture({"low/INCLUDES": "top\n"})
+        self.assertEqual((code, picture), (1, []))
+        self.assertIn("the rules go round: low -> top -> low", err)
+
+    def test_a_page_holds_the_picture_between_its_markers(self):
+        marked = ("# Map\n<!-- layer map: scripts/layer_map.py --update -->\n```text\n%s```\n"
+                  "<!-- end of layer map -->\nafter\n")
+        _, drawn, _ = self.picture({})
+        current = marked % ("\n".join(drawn) + "\n")
+        stale = marked % "an old picture\n"
+        cases = [("the rules' picture", current, 0), ("an old picture", stale, 1), ("no markers", "# Map\n", 1)]
+        for name, page, status in cases:
+            with self.subTest(name):
+                self.assertEqual(self.picture({"a.md": page}, "--check", "a.md")[0], status)
+        with tempfile.TemporaryDirectory() as root:
+            self.assertEqual(self.picture({"a.md": stale}, "--update", "a.md", root=root)[0], 0)
+            with open(os.path.join(root, "a.md"), encoding="utf-8") as f:
+                self.assertEqual(f.read(), current)  # the text around the markers kept
+
+    def test_the_architecture_page_shows_the_trees_rules(self):
+        page = os.path.join(SOURCE_DIR, "docs", "architecture.md")
+        done = subprocess.run([sys.executable, "-B", MAP_SCRIPT, "--root", SOURCE_DIR, "--check", page],
+                              capture_output=True, text=True)
+        self.assertEqual(done.returncode, 0, done.stderr)
 
 
 if __name__ == "__main__":
