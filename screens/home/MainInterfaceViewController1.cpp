@@ -15,7 +15,6 @@
 #include "app/VDViewControllerFactory.h"
 #include "bank/QuestionBank.h"
 #include "librarys/json/JsonParser.h"
-#include "model/TestPager.h"
 #include "platform/core/Bundle.h"
 #include "platform/core/Paths.h"
 #include "platform/core/PropertyList.h"
@@ -27,6 +26,7 @@
 #include "questions/AnsweringScreen.h"
 #include "questions/LastLearningRecordFile.h"
 #include "questions/TestBuilder.h"
+#include "screens/common/AnsweringLauncher.h"
 #include "screens/common/AutoLoginScreen.h"
 #include "screens/common/EvenMoreMenuRefresh.h"
 #include "screens/common/MainNoteScreen.h"
@@ -547,15 +547,12 @@ void MainInterfaceViewController1::openRandomPractice(const std::optional<Questi
     showAlertTitle("", localized("nodataMessage"));
     return;
   }
-  auto vc = VDViewControllerFactory::shareFactory().instantiateViewControllerWithIdentifier("examming");
-  auto* screen = dynamic_cast<AnsweringScreen*>(vc.get());
-  ui::NavigationController* nav = navigationController();
-  if (!screen || !nav) return;
-  screen->setTestPager(std::make_shared<TestPager>(*tests));
-  screen->setOriginalMode(static_cast<AnsweringMode>(testMode_));
-  screen->setUnSaveRecord(true);
-  screen->setIsAllow(false);
-  nav->pushViewController(vc, true);
+  AnsweringLauncher::open(*this, *tests, nullptr,
+                          [mode = static_cast<AnsweringMode>(testMode_)](AnsweringScreen& screen) {
+                            screen.setOriginalMode(mode);
+                            screen.setUnSaveRecord(true);
+                            screen.setIsAllow(false);
+                          });
 }
 
 void MainInterfaceViewController1::didGetMyNotes(bool ok, const core::Value& json) {
@@ -728,14 +725,10 @@ void MainInterfaceViewController1::alertViewBlock(const std::string& identifier,
 }
 
 void MainInterfaceViewController1::pushToExamingVC(const RestoredRun& input, bool isAllowSave) {
-  auto vc = VDViewControllerFactory::shareFactory().instantiateViewControllerWithIdentifier("examming");
-  auto* screen = dynamic_cast<AnsweringScreen*>(vc.get());
-  ui::NavigationController* nav = navigationController();
-  if (!screen || !nav) return;
-  if (!input.applyTo(*screen)) {
+  if (input.tests.empty()) {
     showAlertTitle("", localized("nodataMessage"));  // the run's questions are no longer in the bank
     return;
   }
-  screen->setIsAllow(isAllowSave);
-  nav->pushViewController(vc, true);
+  AnsweringLauncher::resume(*this, input,
+                            [isAllowSave](AnsweringScreen& screen) { screen.setIsAllow(isAllowSave); });
 }

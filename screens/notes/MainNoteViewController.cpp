@@ -13,13 +13,13 @@
 #include "platform/runloop/TaskAndReply.h"
 #include "questions/AnsweringScreen.h"
 #include "questions/TestBuilder.h"
+#include "screens/common/AnsweringLauncher.h"
 #include "screens/notes/NoteLayout.h"
 #include "screens/notes/NoteUpdateContext.h"
 #include "screens/notes/UpdateNoteViewController.h"
 #include "service/ApiClientSupport.h"
 #include "ui/BarButtonItem.h"
 #include "ui/GestureRecognizer.h"
-#include "ui/NavigationController.h"
 #include "ui/NavigationItem.h"
 #include "ui/WeakScreen.h"
 #include "widgets/UIAlertViewBlock.h"
@@ -465,15 +465,11 @@ void MainNoteViewController::openNoteQuestion(const std::optional<QuestionsArray
     VDNetworkHelper::hudPrompt(localized("notCaption"));
     return;
   }
-  auto made = VDViewControllerFactory::shareFactory().instantiateViewControllerWithIdentifier("examming");
-  auto* answering = dynamic_cast<AnsweringScreen*>(made.get());
-  ui::NavigationController* nav = navigationController();
-  if (!answering || !nav) return;
-  answering->setTestPager(std::make_shared<TestPager>(*tests));
-  answering->setOriginalMode(AnsweringMode::Practice);
-  answering->setUnSaveRecord(true);
-  answering->setIsAllow(false);
-  nav->pushViewController(made, true);
+  AnsweringLauncher::open(*this, *tests, nullptr, [](AnsweringScreen& answering) {
+    answering.setOriginalMode(AnsweringMode::Practice);
+    answering.setUnSaveRecord(true);
+    answering.setIsAllow(false);
+  });
 }
 
 // ---- pages ----

@@ -10,6 +10,7 @@
 #include "model/FunctionModule.h"
 #include "platform/core/Paths.h"
 #include "questions/ChapterResultFile.h"
+#include "screens/common/AnsweringLauncher.h"
 #include "screens/common/ScreenLayout.h"
 #include "screens/practice/PracticeLaunch.h"
 #include "ui/NavigationController.h"
@@ -158,7 +159,7 @@ void Self::toExamming(const core::Value& node) {
 
 void Self::pushVC() {
   const bool chapterTest = testMode_ == 1;
-  PracticeLaunch::open(*this, testArray_, nullptr, [this, chapterTest](AnsweringScreen& screen) {
+  AnsweringLauncher::open(*this, testArray_, nullptr, [this, chapterTest](AnsweringScreen& screen) {
     screen.setOriginalMode(static_cast<AnsweringMode>(testMode_));
     screen.setChapterName(chapterName_);
     screen.setChapterID(chapterID_);
@@ -172,7 +173,7 @@ void Self::pushVC() {
 }
 
 void Self::pushToExamingVC(const RestoredRun& run) {
-  PracticeLaunch::resume(*this, run, [](AnsweringScreen& screen) {
+  AnsweringLauncher::resume(*this, run, [](AnsweringScreen& screen) {
     screen.setRedoMode(AnsweringMode::Exam);
     screen.setIsAllow(true);
   });

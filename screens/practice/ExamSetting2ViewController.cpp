@@ -4,6 +4,7 @@
 #include "app/VDHelper.h"
 #include "model/AnsweringMode.h"
 #include "model/FunctionModule.h"
+#include "screens/common/AnsweringLauncher.h"
 #include "screens/common/ScreenLayout.h"
 #include "screens/practice/PracticeLaunch.h"
 #include "ui/GestureRecognizer.h"
@@ -138,7 +139,7 @@ void Self::examBuilt(bool ok, const core::Value& reply, const std::optional<Ques
                           "确定");
     return;
   }
-  PracticeLaunch::open(*this, *questions, nullptr, [&reply](AnsweringScreen& screen) {
+  AnsweringLauncher::open(*this, *questions, nullptr, [&reply](AnsweringScreen& screen) {
     screen.setOriginalMode(AnsweringMode::Exam);
     screen.setChapterName(kExamTitle);
     screen.setTestsJSON(reply);

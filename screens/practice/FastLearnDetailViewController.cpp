@@ -10,6 +10,7 @@
 #include "platform/runloop/TaskAndReply.h"
 #include "questions/CreateTestsList.h"
 #include "questions/TestBuilder.h"
+#include "screens/common/AnsweringLauncher.h"
 #include "screens/common/PageJumpAlert.h"
 #include "screens/common/QuestionListPaging.h"
 #include "screens/common/QuestionRowCell.h"
@@ -189,7 +190,7 @@ void Self::browsePage() {
 }
 
 void Self::pushToExamingVC(const std::shared_ptr<Questions>& current) {
-  PracticeLaunch::open(*this, currentPageTestsArray_, current, [this](AnsweringScreen& screen) {
+  AnsweringLauncher::open(*this, currentPageTestsArray_, current, [this](AnsweringScreen& screen) {
     screen.setOriginalMode(AnsweringMode::Reading);
     screen.setRedoMode(AnsweringMode::Exam);
     screen.setChapterName(kListTitle);

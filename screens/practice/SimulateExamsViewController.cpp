@@ -5,6 +5,7 @@
 #include "app/VDAppStatistics.h"
 #include "app/VDHelper.h"
 #include "app/VDViewControllerFactory.h"
+#include "screens/common/AnsweringLauncher.h"
 #include "screens/common/MainInterfaceScreen.h"
 #include "screens/practice/ChaptListViewController.h"
 #include "screens/practice/PracticeLaunch.h"
@@ -148,7 +149,7 @@ void Self::alertViewBlock(const std::string& identifier) {
 
 void Self::pushToExamingVC(const RestoredRun& run) {
   // The run's questions may have left the bank since the offer was made.
-  if (!PracticeLaunch::resume(*this, run, {}))
+  if (!AnsweringLauncher::resume(*this, run, {}))
     VDHelper::createAlert(PracticeLaunch::localized("alertTitle"), PracticeLaunch::localized("nodataMessage"),
                           "OK");
 }

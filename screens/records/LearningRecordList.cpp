@@ -3,12 +3,10 @@
 #include "app/ChosenSubject.h"
 #include "app/Session.h"
 #include "app/VDHelper.h"
-#include "app/VDViewControllerFactory.h"
 #include "platform/core/Saturating.h"
-#include "questions/AnsweringScreen.h"
 #include "questions/LearningRecordFile.h"
 #include "questions/RestoredRun.h"
-#include "ui/NavigationController.h"
+#include "screens/common/AnsweringLauncher.h"
 #include "ui/WeakScreen.h"
 
 core::Value LearningRecordList::getLearningRecordByUser(const std::string& userName) {
@@ -52,25 +50,11 @@ std::string LearningRecordList::detailText(const core::Value& record) {
   return formatDate(record["ReplyRecord"]["SaveTime"].toString());
 }
 
-namespace {
-
-bool open(ui::ViewController& from, const RestoredRun& run) {
-  if (run.tests.empty()) return false;
-  ui::NavigationController* nav = from.navigationController();
-  if (!nav) return false;
-  auto made = VDViewControllerFactory::shareFactory().instantiateViewControllerWithIdentifier("examming");
-  auto* screen = dynamic_cast<AnsweringScreen*>(made.get());
-  if (!screen || !run.applyTo(*screen)) return false;
-  return nav->pushViewController(made, true);
-}
-
-}  // namespace
-
 void LearningRecordList::pushToExamingVC(ui::ViewController& from, const core::Value& record,
                                          std::function<void(bool opened)> done) {
   restoreLearningRecordInBackground<ui::ViewController>(
       ui::weakScreen(from), record, [done = std::move(done)](ui::ViewController& self, RestoredRun run) {
-        const bool opened = open(self, run);
+        const bool opened = AnsweringLauncher::resume(self, run, {});
         if (done) done(opened);
       });
 }

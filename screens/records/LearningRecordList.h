@@ -1,7 +1,7 @@
 #pragma once
 // LearningRecordList: what the learning-record screens share: the logged-in user's stored runs of the
-// chosen bank, their row texts, and the way back into the answering screen ("examming") through the
-// one restore of a stored run (RestoredRun).
+// chosen bank, their row texts, and the way back into the answering screen (AnsweringLauncher) through
+// the one restore of a stored run (RestoredRun).
 
 #include <functional>
 #include <string>

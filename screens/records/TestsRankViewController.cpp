@@ -9,8 +9,6 @@
 #include "app/ReplyCheck.h"
 #include "app/VDAppStatistics.h"
 #include "app/VDHelper.h"
-#include "app/VDViewControllerFactory.h"
-#include "model/TestPager.h"
 #include "platform/core/Bundle.h"
 #include "platform/core/Text.h"
 #include "platform/runloop/DispatchQueue.h"
@@ -18,9 +16,9 @@
 #include "questions/AnsweringScreen.h"
 #include "questions/CreateTestsList.h"
 #include "questions/TestBuilder.h"
+#include "screens/common/AnsweringLauncher.h"
 #include "screens/common/QuestionListPaging.h"
 #include "screens/common/QuestionRowCell.h"
-#include "ui/NavigationController.h"
 #include "ui/NavigationItem.h"
 #include "ui/TextMeasurer.h"
 #include "ui/WeakScreen.h"
@@ -370,17 +368,11 @@ void Self::pushToExamingVC(int page, int row) {
   if (page < 0 || page >= static_cast<int>(testsList_.size())) return;
   const QuestionsArray& questions = testsList_[page];
   if (row < 0 || row >= static_cast<int>(questions.size())) return;
-  ui::NavigationController* nav = navigationController();
-  auto made = VDViewControllerFactory::shareFactory().instantiateViewControllerWithIdentifier("examming");
-  auto* screen = dynamic_cast<AnsweringScreen*>(made.get());
-  if (!nav || !screen) return;
-  auto pager = std::make_shared<TestPager>(questions);
-  pager->setCurrentTest(questions[row]);
-  screen->setTestPager(pager);
-  screen->setOriginalMode(AnsweringMode::Reading);
-  screen->setRedoMode(AnsweringMode::Exam);
-  screen->setChapterName(kTitle);
-  screen->setTestsJSON(testsJSON_);
-  screen->setIsAllow(false);
-  nav->pushViewController(made, true);
+  AnsweringLauncher::open(*this, questions, questions[row], [this](AnsweringScreen& screen) {
+    screen.setOriginalMode(AnsweringMode::Reading);
+    screen.setRedoMode(AnsweringMode::Exam);
+    screen.setChapterName(kTitle);
+    screen.setTestsJSON(testsJSON_);
+    screen.setIsAllow(false);
+  });
 }

@@ -10,10 +10,10 @@
 #include "platform/core/Bundle.h"
 #include "platform/core/Text.h"
 #include "platform/runloop/TaskAndReply.h"
+#include "screens/common/AnsweringLauncher.h"
 #include "screens/common/PageJumpAlert.h"
 #include "screens/common/QuestionListPaging.h"
 #include "screens/common/QuestionRowCell.h"
-#include "screens/review/AnsweringLauncher.h"
 #include "ui/ActionSheet.h"
 #include "ui/GestureRecognizer.h"
 #include "ui/NavigationItem.h"
@@ -223,8 +223,8 @@ void Self::fastPaging() {
 
 void Self::browsePage() {
   if (testsList_.empty()) return;
-  AnsweringLauncher::open(*this, testsList_, testsList_.front(), FunctionModule::FindTest, kTitle,
-                          std::nullopt);
+  AnsweringLauncher::openReading(*this, testsList_, testsList_.front(), FunctionModule::FindTest, kTitle,
+                                 std::nullopt);
 }
 
 // ---- favourites ----
@@ -291,6 +291,6 @@ double Self::heightForRowAtIndexPath(ui::TableView& tableView, ui::IndexPath ip)
 void Self::didSelectRowAtIndexPath(ui::TableView& tableView, ui::IndexPath ip) {
   tableView.deselectRowAtIndexPath(ip, true);
   if (ip.row < 0 || ip.row >= static_cast<int>(testsList_.size())) return;
-  AnsweringLauncher::open(*this, testsList_, testsList_[static_cast<std::size_t>(ip.row)],
-                          FunctionModule::FindTest, kTitle, std::nullopt);
+  AnsweringLauncher::openReading(*this, testsList_, testsList_[static_cast<std::size_t>(ip.row)],
+                                 FunctionModule::FindTest, kTitle, std::nullopt);
 }

@@ -9,10 +9,10 @@
 #include "platform/core/Bundle.h"
 #include "platform/core/Saturating.h"
 #include "platform/runloop/TaskAndReply.h"
+#include "screens/common/AnsweringLauncher.h"
 #include "screens/common/PageJumpAlert.h"
 #include "screens/common/QuestionListPaging.h"
 #include "screens/common/QuestionRowCell.h"
-#include "screens/review/AnsweringLauncher.h"
 #include "ui/NavigationController.h"
 #include "ui/NavigationItem.h"
 #include "ui/WeakScreen.h"
@@ -192,8 +192,8 @@ void Self::fastPaging() {
 
 void Self::browsePage() {
   if (!browseButton_->isEnabled() || testsList_.empty()) return;
-  AnsweringLauncher::open(*this, testsList_, testsList_.front(), texts().module, texts().answeringTitle,
-                          testsJSON_);
+  AnsweringLauncher::openReading(*this, testsList_, testsList_.front(), texts().module,
+                                 texts().answeringTitle, testsJSON_);
 }
 
 void Self::disableBrowsing() { browseButton_->setEnabled(false); }
@@ -212,7 +212,8 @@ void Self::openAnsweringAtRow(int row) {
       }
     }
   }
-  AnsweringLauncher::open(*this, testsList_, question, texts().module, texts().answeringTitle, testsJSON_);
+  AnsweringLauncher::openReading(*this, testsList_, question, texts().module, texts().answeringTitle,
+                                 testsJSON_);
 }
 
 // ---- table ----
