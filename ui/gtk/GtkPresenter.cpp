@@ -19,6 +19,7 @@
 #include "ui/gtk/AnimationPresenter.h"
 #include "ui/gtk/FileChooserImagePicker.h"
 #include "ui/gtk/GLibRunLoopSource.h"
+#include "ui/gtk/MainLoopWatch.h"
 #include "ui/gtk/InputRouter.h"
 #include "ui/gtk/MirrorRegistry.h"
 #include "ui/gtk/MirrorTree.h"
@@ -182,6 +183,9 @@ GtkPresenter::GtkPresenter(Application& app, std::string title) : impl_(std::mak
   // (about 45 MB less with the three page views of the answering screen).
   setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", 0);
   gtk_init();
+#ifndef NDEBUG
+  MainLoopWatch::start();  // a main thread that stops turning its loop says where it is
+#endif
   MirrorRegistry::registerStandardContents();
   // Pages are WebKit's once its library has loaded (the first web view waits for a load under way);
   // without it they stay blank, and the application goes on.
@@ -347,6 +351,7 @@ bool GtkPresenter::runUntil(const std::function<bool()>& done, double seconds) {
   const guint wake = g_timeout_add(
       10, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
   while (!done() && std::chrono::steady_clock::now() < deadline) g_main_context_iteration(nullptr, TRUE);
+  MainLoopWatch::left();
   g_source_remove(wake);
   return done();
 }

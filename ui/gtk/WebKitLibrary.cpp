@@ -1,6 +1,6 @@
 #include "ui/gtk/WebKitLibrary.h"
 
-#include <dlfcn.h>
+#include <gmodule.h>
 
 #include <atomic>
 #include <condition_variable>
@@ -37,22 +37,33 @@ State& state() {
 
 // Opens the library and finds every function the engine calls; "" when all is there. The library
 // stays loaded for the process's life.
+//
+// Through GModule, not dlopen itself: GModule takes its lock before the dynamic loader's, both to open
+// a library and to look a symbol up (as GTK's builder does on the main thread for the types a template
+// names), and libsoup's constructor, run by the loader while it holds its own lock, opens a module
+// through GModule. A dlopen of our own would take the two locks the other way round, and a template
+// made on the main thread during the load would leave both threads waiting for good. Through GModule,
+// that template waits for the load to end instead.
 std::string open(const std::string& name, WebKitFunctions& out) {
-  dlerror();
-  void* handle = dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!handle) {
-    const char* why = dlerror();
-    return why ? why : "it does not load";
+  GError* error = nullptr;
+  GModule* module = g_module_open_full(name.c_str(), G_MODULE_BIND_LOCAL, &error);
+  if (!module) {
+    std::string why = error && error->message ? error->message : "it does not load";
+    if (error) g_error_free(error);
+    return why;
   }
   WebKitFunctions found;
-#define VD_WEBKIT_FIND(fn)                                             \
-  found.fn = reinterpret_cast<decltype(found.fn)>(dlsym(handle, #fn)); \
-  if (!found.fn) {                                                     \
-    dlclose(handle);                                                   \
-    return "it has no " #fn;                                           \
-  }
+  gpointer symbol = nullptr;
+#define VD_WEBKIT_FIND(fn)                                  \
+  symbol = nullptr;                                         \
+  if (!g_module_symbol(module, #fn, &symbol) || !symbol) {  \
+    g_module_close(module);                                 \
+    return "it has no " #fn;                                \
+  }                                                         \
+  found.fn = reinterpret_cast<decltype(found.fn)>(symbol);
   VD_WEBKIT_FUNCTIONS(VD_WEBKIT_FIND)
 #undef VD_WEBKIT_FIND
+  g_module_make_resident(module);
   out = found;
   return {};
 }

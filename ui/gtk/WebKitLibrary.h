@@ -4,7 +4,8 @@
 // ninety more) take longer to load and relocate than the rest of the application together, and the
 // window draws its first screen without them: the window starts the load on a worker once its first
 // frame is up (ui/gtk/GtkPresenter.cpp), and the first web view, normally made well after that, finds
-// it done.
+// it done. The library is opened through GModule (ui/gtk/WebKitLibrary.cpp says why): a template GTK
+// makes on the main thread while the load runs waits for the load to end rather than for ever.
 //
 // - startLoading() starts the load on a worker of the global queue; once per process.
 // - functions() gives the loaded functions, loading the library on the calling thread if nobody

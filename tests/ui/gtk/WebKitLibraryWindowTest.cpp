@@ -6,12 +6,14 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "tests/ui/gtk/WindowSession.h"
 #include "ui/ViewController.h"
@@ -87,6 +89,41 @@ TEST(WebKitLibraryDeathTest, WithoutWebKitThePagesStayBlankAndTheApplicationGoes
       },
       testing::ExitedWithCode(0),
       "WebKitGTK \\(libvd-no-such-webkit.so.4\\) cannot be loaded: .*the web pages stay blank");
+}
+
+// The window makes templated widgets (a text field's menu, a dialog, a popover) whenever the person asks
+// for one, and the first of each kind looks up types by name in the process's symbols, under GModule's
+// lock, as the builder here does for a type nobody has registered. WebKit's libraries run constructors of
+// their own that take the same lock while the library loads: the load and the main thread must not wait
+// on each other. A child of its own, so that the load under test is this process's first.
+TEST(WebKitLibraryDeathTest, TemplatesMadeWhileWebKitLoadsDoNotStopTheMainThread) {
+  ASSERT_FALSE(webKitMapped());
+  EXPECT_EXIT(
+      {
+        gtk_init();
+        // A load that never ends ends the child, with a message, rather than the whole test program.
+        std::thread([] {
+          for (int i = 0; i < 600 && !ui::gtk::WebKitLibrary::loaded(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+          if (ui::gtk::WebKitLibrary::loaded()) return;
+          std::fprintf(stderr, "WebKit's load and the main thread are waiting on each other\n");
+          std::_Exit(3);
+        }).detach();
+        ui::gtk::WebKitLibrary::startLoading();
+        int made = 0;
+        while (!ui::gtk::WebKitLibrary::loaded() && ui::gtk::WebKitLibrary::failure().empty()) {
+          GtkBuilder* builder = gtk_builder_new();
+          GError* error = nullptr;
+          gtk_builder_add_from_string(builder, "<interface><object class=\"VdNotRegistered\"/></interface>", -1,
+                                      &error);
+          if (error) g_error_free(error);
+          g_object_unref(builder);
+          ++made;
+        }
+        std::fprintf(stderr, "made %d while loading; loaded %d\n", made, ui::gtk::WebKitLibrary::loaded() != nullptr);
+        std::_Exit(made > 0 && ui::gtk::WebKitLibrary::loaded() ? 0 : 1);
+      },
+      testing::ExitedWithCode(0), "");
 }
 
 TEST(WebKitLibraryWindow, TheFirstFrameComesWithoutWebKitWhichLoadsOnceItIsUp) {
