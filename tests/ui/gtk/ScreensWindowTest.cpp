@@ -389,7 +389,7 @@ TEST(SilentKeyringWindow, TheStartWithAnAutomaticLoginPaintsAndAnswersWhileTheKe
   auto frames = std::make_shared<Frames>();
   const guint ticking = gtk_widget_add_tick_callback(
       toplevel,
-      [](GtkWidget* w, GdkFrameClock*, gpointer) {
+      [](GtkWidget* w, GdkFrameClock*, gpointer) -> gboolean {
         gtk_widget_queue_draw(w);
         return G_SOURCE_CONTINUE;
       },
