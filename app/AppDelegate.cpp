@@ -11,8 +11,10 @@
 #include "platform/core/Bundle.h"
 #include "platform/core/PropertyList.h"
 #include "platform/core/UserDefaults.h"
+#include "platform/runloop/DispatchQueue.h"
 #include "platform/runloop/RunLoop.h"
 #include "platform/runloop/Timer.h"
+#include "platform/security/Keychain.h"
 #include "platform/system/Device.h"
 #include "service/ServiceShell.h"
 #include "ui/NavigationBar.h"
@@ -117,8 +119,10 @@ void AppDelegate::seedFirstStartDefaults() {
   if (firstLaunch) defaults.setBool(kSeededDefault, true);
   defaults.synchronize();
 
-  // The saved login is cleared once, for a new installation; later launches keep it.
-  if (firstLaunch) KeychainItemStore(kKeychainIdentifier).resetKeychainItem();
+  // The saved login is cleared once, for a new installation; later launches keep it. On the keychain's
+  // queue, ahead of the home screen's read of it.
+  if (firstLaunch)
+    sec::Keychain::queue().async([] { KeychainItemStore(kKeychainIdentifier).resetKeychainItem(); });
 }
 
 void AppDelegate::chooseRootScreen() {

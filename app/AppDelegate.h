@@ -17,7 +17,8 @@
 // First start: while the user default "isFirstOpen" is not set, each launch adds the keys of the bundle's
 // "vardo-config" that the user defaults do not hold yet (a value the user changed is never overwritten).
 // The keychain item "UserNamePwdService" is reset only on the very first launch of the installation,
-// which the user default "vardoSeeded" records.
+// which the user default "vardoSeeded" records; the reset goes on the keychain's queue
+// (sec::Keychain::queue()), so the launch does not wait for the keyring and later reads come after it.
 
 #include <cstdint>
 #include <memory>

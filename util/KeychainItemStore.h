@@ -5,7 +5,8 @@
 //
 // The store reads the keychain when it is made. A change is written at once; writes report whether
 // they reached the keychain (callers that do not care may ignore the result). Not thread-safe: make
-// one where it is needed.
+// one where it is needed. Making and writing one waits for the keychain (sec::Keychain: blocking calls):
+// the screens do it in a task on sec::Keychain::queue() and take what they need in the reply.
 
 #include <map>
 #include <optional>

@@ -4,6 +4,8 @@
 #include <mutex>
 
 #include "platform/core/Paths.h"
+#include "platform/runloop/BlockingCall.h"
+#include "platform/runloop/DispatchQueue.h"
 #include "platform/security/KeychainFile.h"
 #include "platform/security/SecretServiceStore.h"
 
@@ -15,6 +17,7 @@ Keychain::Keychain(std::string directory, std::shared_ptr<SecretServiceStore> ke
     : directory_(KeychainFile(std::move(directory)).directory()), keyring_(std::move(keyring)) {}
 
 Keychain Keychain::standard() {
+  rl::assertBlockingAllowed("the keychain's choice of store (sec::Keychain::standard)");
   Keychain keychain(core::Paths::documents(), SecretServiceStore::session());
   if (!keychain.usesKeyring()) {
     static std::once_flag told;
@@ -27,6 +30,12 @@ Keychain Keychain::standard() {
     });
   }
   return keychain;
+}
+
+rl::DispatchQueue& Keychain::queue() {
+  // Never destroyed: a keyring call still waiting at exit is not waited for.
+  static rl::DispatchQueue* const queue = new rl::DispatchQueue("keychain", true);
+  return *queue;
 }
 
 std::string Keychain::filePath() const { return KeychainFile(directory_).filePath(); }
@@ -48,12 +57,14 @@ void Keychain::moveFileItemsToKeyring() const {
 }
 
 std::optional<KeychainItem> Keychain::find(const KeychainAttributes& query) const {
+  rl::assertBlockingAllowed("a keychain read (sec::Keychain::find)");
   if (!keyring_) return KeychainFile(directory_).find(query);
   moveFileItemsToKeyring();
   return keyring_->find(query);
 }
 
 bool Keychain::add(const KeychainItem& item) {
+  rl::assertBlockingAllowed("a keychain write (sec::Keychain::add)");
   if (!keyring_) return KeychainFile(directory_).add(item);
   moveFileItemsToKeyring();
   return keyring_->add(item);
@@ -61,12 +72,14 @@ bool Keychain::add(const KeychainItem& item) {
 
 bool Keychain::update(const KeychainAttributes& query, const KeychainAttributes& attributes,
                       const std::optional<std::vector<std::uint8_t>>& data) {
+  rl::assertBlockingAllowed("a keychain write (sec::Keychain::update)");
   if (!keyring_) return KeychainFile(directory_).update(query, attributes, data);
   moveFileItemsToKeyring();
   return keyring_->update(query, attributes, data);
 }
 
 bool Keychain::remove(const KeychainAttributes& query) {
+  rl::assertBlockingAllowed("a keychain write (sec::Keychain::remove)");
   if (!keyring_) return KeychainFile(directory_).remove(query);
   moveFileItemsToKeyring();
   return keyring_->remove(query);

@@ -17,6 +17,11 @@
 // logs the user in once the keyring is there.
 //
 // Every operation reports whether it succeeded; nothing throws.
+//
+// Every operation, and standard(), may wait: on the disk, on D-Bus (up to the keyring's probe and call
+// limits, see SecretServiceStore.h) and on the user unlocking the keyring. They are blocking calls
+// (rl::assertBlockingAllowed): a running application asks for them on queue(), through
+// rl::postTaskAndReply, and takes the answer in the reply.
 
 #include <memory>
 #include <optional>
@@ -24,6 +29,10 @@
 #include <vector>
 
 #include "platform/security/KeychainItem.h"
+
+namespace rl {
+class DispatchQueue;
+}
 
 namespace sec {
 
@@ -38,6 +47,10 @@ class Keychain {
   // The store of the application: the session's keyring when it answers, else the file; the directory
   // is core::Paths::documents() (resolved at each call).
   static Keychain standard();
+  // The application's queue for keychain work: serial, so reads and writes are done in the order they
+  // were asked for (a reset at the first start comes before the home screen's read of the login). It
+  // lives for the process.
+  static rl::DispatchQueue& queue();
 
   bool usesKeyring() const { return keyring_ != nullptr; }
   const std::string& directory() const { return directory_; }

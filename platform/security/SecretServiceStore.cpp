@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "platform/core/Text.h"
+#include "platform/runloop/BlockingCall.h"
 
 namespace sec {
 
@@ -149,6 +150,7 @@ struct Outcome {
 // its own record.
 template <class Start>
 Outcome await(std::chrono::milliseconds limit, Start&& start) {
+  rl::assertBlockingAllowed("a wait for the desktop keyring (sec::SecretServiceStore)");
   GMainContext* context = keyringContext();
   g_main_context_push_thread_default(context);
   GObjectPtr<GCancellable> cancellable(g_cancellable_new());
@@ -407,6 +409,8 @@ bool deleteItem(SecretItem* item) {
 }  // namespace
 
 std::shared_ptr<SecretServiceStore> SecretServiceStore::session() {
+  // The first call probes the session bus; the others may wait for that probe.
+  rl::assertBlockingAllowed("the desktop keyring's probe (sec::SecretServiceStore::session)");
   static const std::shared_ptr<SecretServiceStore> store = [] {
     std::lock_guard lock(keyringMutex());
     const Probe& decided = sessionProbe();

@@ -27,6 +27,8 @@
 // unlock it within that time); past it the call is cancelled and the operation fails. Operations of all
 // threads are serialised (one lock, held while the Secret Service answers). Failures answer false or
 // nullopt and are told on standard error with the Secret Service's message, never with a secret.
+// session() and every operation are blocking calls (rl::assertBlockingAllowed): a worker's, never a
+// running application's main thread.
 
 #include <chrono>
 #include <memory>

@@ -145,10 +145,16 @@ void LoginViewController::viewDidLoad() {
         }));
   }
 
-  // The account kept for the next login.
-  KeychainItemStore keychain(kKeychainIdentifier);
-  usernameField_->setText(keychain.objectForKey(sec::kSecAttrAccount));
-  pwdField_->setText(keychain.objectForKey(sec::kSecValueData));
+  // The account kept for the next login, read on the keychain's queue (the keyring may be slow, locked
+  // or silent): the form is usable at once and takes the account when it comes.
+  rl::postTaskAndReply(
+      sec::Keychain::queue(), w,
+      [] {
+        KeychainItemStore keychain(kKeychainIdentifier);
+        return SavedAccount{keychain.objectForKey(sec::kSecAttrAccount),
+                            keychain.objectForKey(sec::kSecValueData)};
+      },
+      [](LoginViewController& self, SavedAccount saved) { self.savedAccountArrived(saved); });
   usernameField_->setDelegate(weakAs<ui::TextFieldDelegate>());
   pwdField_->setDelegate(weakAs<ui::TextFieldDelegate>());
   setImage(false);
@@ -168,6 +174,15 @@ void LoginViewController::viewDidLoad() {
   defaults.synchronize();
 
   tableView_->reloadData();
+}
+
+void LoginViewController::savedAccountArrived(const SavedAccount& saved) {
+  // A form changed meanwhile (typed into, or given an account by the screen that showed this one) keeps
+  // what it shows: the kept name and password belong together.
+  if (formChanged_) return;
+  usernameField_->setText(saved.name);
+  pwdField_->setText(saved.password);
+  setImage(false);
 }
 
 void LoginViewController::removeFirstRunPrompt() {
@@ -236,15 +251,18 @@ void LoginViewController::didSelectRowAtIndexPath(ui::TableView& tableView, ui::
 // ---- texts ----
 
 void LoginViewController::setUsernameFieldContent(const std::string& text) {
+  formChanged_ = true;
   if (usernameField_) usernameField_->setText(text);
 }
 
 void LoginViewController::setPwdFieldContent(const std::string& text) {
+  formChanged_ = true;
   if (pwdField_) pwdField_->setText(text);
 }
 
 bool LoginViewController::shouldChangeCharactersInRange(ui::TextField& field, ui::Range16,
                                                         const std::string& replacement) {
+  formChanged_ = true;
   usernameFieldText_.clear();
   if (&field == usernameField_.get()) {
     const std::string& current = field.text();
@@ -405,8 +423,9 @@ void LoginViewController::didLogin(bool ok, const core::Value& json) {
       [](LoginViewController& self, core::Value details) { self.personalDetailsArrived(details); });
 
   // 7-8. The account for the next start, whatever the check buttons show. The keychain is written on
-  // a worker (the file store waits for the disk, the desktop keyring for its service).
-  rl::DispatchQueue::global().async([name = usernameFieldText_, password = pwdFieldText_] {
+  // its queue (the file store waits for the disk, the desktop keyring for its service), after the reads
+  // asked before it.
+  sec::Keychain::queue().async([name = usernameFieldText_, password = pwdFieldText_] {
     KeychainItemStore keychain(kKeychainIdentifier);
     keychain.setObject(name, sec::kSecAttrAccount);
     keychain.setObject(password, sec::kSecValueData);

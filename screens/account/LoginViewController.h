@@ -13,6 +13,9 @@
 // after a forced logout (isStolen), and driven without ever being shown by the home screen's automatic
 // login (AutoLoginScreen: the texts come through the setters, the view is never loaded).
 //
+// The keychain is read and written on its own queue (sec::Keychain::queue()): the form shows at once and
+// its fields take the kept account when the keychain answers, unless they were set or typed into meanwhile.
+//
 // Main thread only. The avatar download and the personal details run synchronously inside the login
 // reply's handling, so the screen does not respond until both have finished.
 
@@ -126,11 +129,18 @@ class LoginViewController : public ui::ViewController,
   // failure toast shows.
   void personalDetailsArrived(const core::Value& details);
   void removeFirstRunPrompt();
+  // The account kept in the keychain, read when the view loaded.
+  struct SavedAccount {
+    std::string name;
+    std::string password;
+  };
+  void savedAccountArrived(const SavedAccount& saved);
 
   std::weak_ptr<LoginDelegate> delegate_;
   bool isSavaPwd_ = false;
   bool isAutoLogin_ = false;
   bool isStolen_ = false;
+  bool formChanged_ = false;  // the name or password field was set or typed into since the view loaded
   std::string usernameFieldText_;
   std::string pwdFieldText_;
   std::shared_ptr<ui::TableView> tableView_;

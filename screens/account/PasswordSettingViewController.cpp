@@ -207,8 +207,8 @@ void PasswordSettingViewController::didResetPassWord(bool ok, const core::Value&
   }
   if (Session* session = Session::current()) session->setEntry(SessionUser::kSessionKey, core::Value());
   // The next automatic login uses the new password, not the one the server no longer takes.
-  // On a worker: the keychain waits for the disk or the desktop keyring.
-  rl::DispatchQueue::global().async([password = sentPassword_] {
+  // On the keychain's queue: it waits for the disk or the desktop keyring.
+  sec::Keychain::queue().async([password = sentPassword_] {
     KeychainItemStore keychain(kKeychainIdentifier);
     if (!keychain.objectForKey(sec::kSecAttrAccount).empty())
       keychain.setObject(password, sec::kSecValueData);

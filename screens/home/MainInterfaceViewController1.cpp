@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <optional>
+#include <utility>
 
 #include "app/AppPaths.h"
 #include "app/AppServices.h"
@@ -252,12 +253,28 @@ void MainInterfaceViewController1::viewDidLoad() {
   showPromptImage();
 }
 
+bool MainInterfaceViewController1::wantsAutoLogin() const {
+  if (isLoggedIn() || session()["isUserLogout"].toBool()) return false;
+  return core::UserDefaults::standard().boolForKey("isAutoLogon") && !isUnLogon_;
+}
+
 void MainInterfaceViewController1::autoLogin() {
-  if (session()["isUserLogout"].toBool()) return;
-  if (!core::UserDefaults::standard().boolForKey("isAutoLogon") || isUnLogon_) return;
-  KeychainItemStore keychain(kKeychainIdentifier);
-  const std::string account = keychain.objectForKey(sec::kSecAttrAccount);
-  const std::string password = keychain.objectForKey(sec::kSecValueData);
+  if (!wantsAutoLogin()) return;
+  // The kept account is read on the keychain's queue (the keyring may be slow, locked or silent); the
+  // login starts when it comes, unless a user logged in or the automatic login was called off meanwhile.
+  rl::postTaskAndReply(
+      sec::Keychain::queue(), ui::weakScreen(*this),
+      [] {
+        KeychainItemStore keychain(kKeychainIdentifier);
+        return std::make_pair(keychain.objectForKey(sec::kSecAttrAccount),
+                              keychain.objectForKey(sec::kSecValueData));
+      },
+      [](MainInterfaceViewController1& self, std::pair<std::string, std::string> saved) {
+        if (self.wantsAutoLogin()) self.autoLoginAs(saved.first, saved.second);
+      });
+}
+
+void MainInterfaceViewController1::autoLoginAs(const std::string& account, const std::string& password) {
   if (account.empty() || password.empty()) return;
 
   std::shared_ptr<ui::ViewController> login =

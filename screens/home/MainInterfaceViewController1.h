@@ -15,6 +15,9 @@
 // archive "<subject>.zip" placed in the documents directory, on a worker; one unpack runs at a time (an
 // appearance while one runs starts none).
 //
+// The keychain is read on its own queue (sec::Keychain::queue()): the automatic login starts when the
+// kept account comes, and a screen gone by then gets nothing.
+//
 // Main thread only, except the unpack (examineExam), which touches only files and the update centre,
 // and the building of a random set, which reads only the bank; both go to a worker through
 // rl::postTaskAndReply (platform/runloop/TaskAndReply.h has the rules).
@@ -160,7 +163,11 @@ class MainInterfaceViewController1 : public ui::ViewController,
 
  private:
   void pushScreen(const std::string& identifier, const std::string& title = {});
+  // The automatic login: asks the keychain for the kept account when wantsAutoLogin(), then logs in with
+  // it through a login screen that is never shown (autoLoginAs).
   void autoLogin();
+  bool wantsAutoLogin() const;
+  void autoLoginAs(const std::string& account, const std::string& password);
   void updateHeaderButtons();
   void confirmLogout();
 

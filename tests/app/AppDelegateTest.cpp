@@ -8,10 +8,10 @@
 #include "platform/system/Device.h"
 #include "screens/home/SidePanelController.h"
 #include "tests/app/StartupFixture.h"
+#include "tests/support/KeychainGate.h"
 #include "ui/AlertLayer.h"
 #include "ui/NavigationBar.h"
 #include "ui/NavigationController.h"
-#include "util/KeychainItemStore.h"
 #include "util/SystemVersion.h"
 
 using namespace startup_test;
@@ -141,12 +141,7 @@ TEST_F(Launch, ShowMainVCAgainReplacesTheContainerAndBothPanels) {
 using Seeding = StartupFixture;
 
 TEST_F(Seeding, FirstLaunchCopiesTheConfigurationAndResetsTheSavedLogin) {
-  {
-    rl::ScopedAllowBlocking setUp;  // the test's own writes, not the application's
-    KeychainItemStore saved(AppDelegate::kKeychainIdentifier);
-    ASSERT_TRUE(saved.setObject("user01", sec::kSecAttrAccount));
-    ASSERT_TRUE(saved.setObject("secret1", sec::kSecValueData));
-  }
+  testsupport::keepItem(AppDelegate::kKeychainIdentifier, "user01", "secret1");
   launch();
 
   auto& defaults = core::UserDefaults::standard();
@@ -158,9 +153,8 @@ TEST_F(Seeding, FirstLaunchCopiesTheConfigurationAndResetsTheSavedLogin) {
   EXPECT_FALSE(config.contains("saveAppName"));
   EXPECT_TRUE(defaults.boolForKey(AppDelegate::kSeededDefault));
 
-  KeychainItemStore after(AppDelegate::kKeychainIdentifier);
-  EXPECT_EQ(after.objectForKey(sec::kSecAttrAccount), "");
-  EXPECT_EQ(after.objectForKey(sec::kSecValueData), "");
+  EXPECT_EQ(testsupport::keptItem(AppDelegate::kKeychainIdentifier),
+            std::make_pair(std::string(), std::string()));
 
   // Written to disk: a fresh read of the file sees the seed.
   core::UserDefaults reread(defaults.path());
@@ -173,21 +167,15 @@ TEST_F(Seeding, LaterLaunchesBeforeTheStartButtonKeepWhatTheUserChanged) {
   defaults.setObject("fontSize", "大号");
   defaults.removeObject("isFirstMain");
   ASSERT_TRUE(defaults.synchronize());
-  {
-    rl::ScopedAllowBlocking setUp;  // the test's own writes, not the application's
-    KeychainItemStore saved(AppDelegate::kKeychainIdentifier);
-    ASSERT_TRUE(saved.setObject("user01", sec::kSecAttrAccount));
-    ASSERT_TRUE(saved.setObject("secret1", sec::kSecValueData));
-  }
+  testsupport::keepItem(AppDelegate::kKeychainIdentifier, "user01", "secret1");
 
   relaunch();  // "isFirstOpen" is still not set
 
   auto& after = core::UserDefaults::standard();
   EXPECT_EQ(after.stringForKey("fontSize"), "大号");  // the user's choice stays
   EXPECT_TRUE(after.boolForKey("isFirstMain"));       // a missing key is added again
-  KeychainItemStore kept(AppDelegate::kKeychainIdentifier);
-  EXPECT_EQ(kept.objectForKey(sec::kSecAttrAccount), "user01");
-  EXPECT_EQ(kept.objectForKey(sec::kSecValueData), "secret1");
+  EXPECT_EQ(testsupport::keptItem(AppDelegate::kKeychainIdentifier),
+            std::make_pair(std::string("user01"), std::string("secret1")));
 }
 
 TEST_F(Seeding, NothingIsCopiedOnceTheStartButtonSetIsFirstOpen) {

@@ -2,9 +2,13 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
 
 #include <gtest/gtest.h>
 
+#include "platform/runloop/BlockingCall.h"
+#include "platform/runloop/DispatchQueue.h"
 #include "platform/security/DES.h"
 #include "platform/security/Keychain.h"
 #include "platform/security/MD5.h"
@@ -195,4 +199,51 @@ TEST(Keychain, StandardStoreLivesInTheDocumentsDirectory) {
   TempDir home;
   testsupport::ScopedEnv env("VARDO_HOME", home.path());
   EXPECT_EQ(sec::Keychain::standard().filePath(), home.path() + "/data/keychain.plist");
+}
+
+// While blocking is disallowed (a running application), each keychain call on the main thread ends a
+// debug build with a message naming it, before it touches the store; on the keychain's queue the same
+// calls are done, in the order they were asked for.
+TEST(KeychainDeathTest, AMainThreadCallWhileTheApplicationRunsAbortsInADebugBuild) {
+#ifdef NDEBUG
+  GTEST_SKIP() << "the check is in debug builds only";
+#else
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  TempDir home;
+  testsupport::ScopedEnv env("VARDO_HOME", home.path());
+  sec::Keychain keychain(home.path());
+  struct Case {
+    const char* call;
+    std::function<void(sec::Keychain&)> run;
+  };
+  const Case cases[] = {
+      {"sec::Keychain::standard", [](sec::Keychain&) { sec::Keychain::standard(); }},
+      {"sec::Keychain::find", [](sec::Keychain& k) { k.find(kLoginQuery); }},
+      {"sec::Keychain::add", [](sec::Keychain& k) { k.add(loginItem("a", "1")); }},
+      {"sec::Keychain::update",
+       [](sec::Keychain& k) {
+         k.update(kLoginQuery, {{sec::kSecAttrAccount, "b"}}, std::nullopt);
+       }},
+      {"sec::Keychain::remove", [](sec::Keychain& k) { k.remove(kLoginQuery); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.call);
+    EXPECT_DEATH(
+        {
+          rl::ScopedDisallowBlocking running;
+          c.run(keychain);
+        },
+        std::string("main thread blocked on .*\\(") + c.call + "\\)");
+  }
+  EXPECT_FALSE(std::filesystem::exists(keychain.filePath())) << "nothing was written";
+
+  rl::ScopedDisallowBlocking running;
+  bool added = false;
+  std::optional<sec::KeychainItem> found;
+  sec::Keychain::queue().async([&] { added = keychain.add(loginItem("a", "1")); });
+  sec::Keychain::queue().async([&] { found = keychain.find(kLoginQuery); });
+  sec::Keychain::queue().waitIdle();
+  EXPECT_TRUE(added);
+  EXPECT_EQ(found, loginItem("a", "1")) << "the read came after the write asked before it";
+#endif
 }

@@ -39,6 +39,7 @@
 #include "service/ServiceShell.h"
 #include "statistics/UsageStats.h"
 #include "tests/support/AppLaunch.h"
+#include "tests/support/KeychainGate.h"
 #include "tests/support/LoopbackApp.h"
 #include "tests/support/RunUntil.h"
 #include "tests/support/ScopedOverride.h"
@@ -103,7 +104,7 @@ class AccountFixture : public ::testing::Test {
     defaults.setBool("isKeepPassword", false);
     ASSERT_NO_FATAL_FAILURE(loopback_.chooseSampleSubject());
     VDHelper::installBankLocation();
-    KeychainItemStore(LoginViewController::kKeychainIdentifier).resetKeychainItem();
+    testsupport::keepItem(LoginViewController::kKeychainIdentifier, "", "");
   }
   void TearDown() override {
     settleRequests();
@@ -132,6 +133,7 @@ class AccountFixture : public ::testing::Test {
     for (;;) {
       EXPECT_TRUE(testsupport::runUntil([] { return HTTPRequest::sharedQueue().operationCount() == 0; }, 20));
       rl::DispatchQueue::global().waitIdle();
+      sec::Keychain::queue().waitIdle();
       h().settle();
       if (HTTPRequest::sharedQueue().operationCount() == 0 || ::testing::Test::HasFailure()) break;
     }
@@ -206,7 +208,8 @@ class AccountFixture : public ::testing::Test {
 
   core::Value userInfo() { return app().userSession()["userInfo"]; }
   static std::string keychain(const char* key) {
-    return KeychainItemStore(LoginViewController::kKeychainIdentifier).objectForKey(key);
+    const auto [account, password] = testsupport::keptItem(LoginViewController::kKeychainIdentifier);
+    return std::string_view(key) == sec::kSecValueData ? password : account;
   }
   static std::string avatarDirectory() { return core::Paths::documents() + "/head"; }
 

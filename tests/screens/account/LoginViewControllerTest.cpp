@@ -299,12 +299,7 @@ TEST_F(Login, NoServerAvatarWritesNoFile) {
 
 TEST_F(Login, AnAutomaticLoginThatIsNoFirstOneKeepsTheHomeScreenAndShowsTheUser) {
   core::UserDefaults::standard().setBool("isAutoLogon", true);
-  {
-    rl::ScopedAllowBlocking setUp;  // the test's own writes, not the application's
-    KeychainItemStore keychainItem(LoginViewController::kKeychainIdentifier);
-    keychainItem.setObject("user01", sec::kSecAttrAccount);
-    keychainItem.setObject("secret1", sec::kSecValueData);
-  }
+  testsupport::keepItem(LoginViewController::kKeychainIdentifier, "user01", "secret1");
   MainInterfaceViewController1& home = openHome();
   ASSERT_NE(home.autologinVC(), nullptr);
   auto* login = dynamic_cast<LoginViewController*>(home.autologinVC().get());
@@ -320,12 +315,7 @@ TEST_F(Login, AnAutomaticLoginThatIsNoFirstOneKeepsTheHomeScreenAndShowsTheUser)
 TEST_F(Login, ClosingTheScreenThatReplacedTheRootShowsTheMainScreenLoggedOut) {
   // The keychain would log in automatically.
   core::UserDefaults::standard().setBool("isAutoLogon", true);
-  {
-    rl::ScopedAllowBlocking setUp;  // the test's own writes, not the application's
-    KeychainItemStore keychainItem(LoginViewController::kKeychainIdentifier);
-    keychainItem.setObject("user01", sec::kSecAttrAccount);
-    keychainItem.setObject("secret1", sec::kSecValueData);
-  }
+  testsupport::keepItem(LoginViewController::kKeychainIdentifier, "user01", "secret1");
   app().userSession().set("isUserLogout", true);  // held back for the first main screen
   openHome();
   app().userSession().remove("isUserLogout");
@@ -373,6 +363,50 @@ TEST_F(Login, AfterAForcedLogoutTheLoginScreenIsTheRootAndALoginShowsTheMainScre
   EXPECT_EQ(requests("User/login").size(), 1u);
   EXPECT_EQ(top(), "MainInterfaceViewController1");
   EXPECT_EQ(homeScreen().registButton()->currentTitle(), "注销");
+}
+
+// A keychain that answers late (a slow, locked or silent keyring): the form shows and answers at once;
+// the kept account fills it when the keychain answers, unless something was typed meanwhile, and a screen
+// closed before the answer is not kept alive for it.
+TEST_F(Login, TheFormAnswersWhileTheKeychainIsSlowAndTakesTheKeptAccountWhenItComes) {
+  testsupport::keepItem(LoginViewController::kKeychainIdentifier, "user01", "secret1");
+  MainInterfaceViewController1& home = openHome();
+  struct Case {
+    const char* name;
+    const char* typed;
+    const char* nameShown;
+    const char* passwordShown;
+  };
+  const Case cases[] = {
+      {"nothing typed meanwhile", "", "user01", "secret1"},
+      {"a name typed meanwhile", "user02", "user02", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::KeychainGate slowKeychain;
+    ASSERT_TRUE(h().tap(*home.loginButton()));
+    h().settle();
+    LoginViewController& screen = current();
+    EXPECT_EQ(screen.usernameField()->text(), "") << "the keychain has not answered";
+    ASSERT_TRUE(h().tap(*h().button("记住密码")));
+    EXPECT_TRUE(screen.btnSavePwd()->isSelected());
+    if (*c.typed) fill(*screen.usernameField(), c.typed);
+    slowKeychain.openAndFinish();
+    EXPECT_EQ(screen.usernameField()->text(), c.nameShown);
+    EXPECT_EQ(screen.pwdField()->text(), c.passwordShown);
+    ASSERT_TRUE(h().tapBarButton("返回"));
+    h().settle();
+  }
+
+  testsupport::KeychainGate slowKeychain;
+  ASSERT_TRUE(h().tap(*home.loginButton()));
+  h().settle();
+  std::weak_ptr<ui::ViewController> closed = current().weak_from_this();
+  ASSERT_TRUE(h().tapBarButton("返回"));
+  h().settle();
+  EXPECT_TRUE(closed.expired()) << "the keychain's read keeps the closed screen alive";
+  slowKeychain.openAndFinish();
+  EXPECT_EQ(top(), "MainInterfaceViewController1");
 }
 
 TEST_F(Login, TheFirstRunPromptCoversTheWindowUntilTapped) {

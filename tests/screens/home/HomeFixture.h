@@ -32,6 +32,7 @@
 #include "platform/runloop/DispatchQueue.h"
 #include "platform/runloop/OperationQueue.h"
 #include "platform/runloop/RunLoop.h"
+#include "platform/security/Keychain.h"
 #include "screens/AllScreens.h"
 #include "screens/account/AccountScreens.h"
 #include "screens/answering/ExamScreens.h"
@@ -142,7 +143,11 @@ class HomeFixture : public ::testing::Test {
   }
   std::string top() { return screenName(h().topScreen()); }
 
+  // Until no request is on its way, the keychain has answered (the automatic login's read) and the
+  // screens have taken the answers.
   void settleRequests() {
+    sec::Keychain::queue().waitIdle();
+    h().settle();
     EXPECT_TRUE(runUntil([] { return HTTPRequest::sharedQueue().operationCount() == 0; }));
     h().settle();
   }

@@ -8,7 +8,7 @@
 #include "platform/security/Keychain.h"
 #include "questions/LastLearningRecordFile.h"
 #include "tests/screens/home/HomeFixture.h"
-#include "util/KeychainItemStore.h"
+#include "tests/support/KeychainGate.h"
 #include "util/MD5Digest.h"
 #include "util/ZipWrapper.h"
 
@@ -90,13 +90,7 @@ TEST_F(Home, AutomaticLoginRunsOnlyWhenEveryConditionHolds) {
     app().userSession().remove("userInfo");
     app().userSession().set("isUserLogout", c.userLogout);
     core::UserDefaults::standard().setBool("isAutoLogon", c.isAutoLogon);
-    {
-      rl::ScopedAllowBlocking setUp;  // the test's own writes, not the application's
-      KeychainItemStore keychain(MainInterfaceViewController1::kKeychainIdentifier);
-      keychain.resetKeychainItem();
-      keychain.setObject(c.account, sec::kSecAttrAccount);
-      keychain.setObject(c.password, sec::kSecValueData);
-    }
+    testsupport::keepItem(MainInterfaceViewController1::kKeychainIdentifier, c.account, c.password);
     // A home screen made as the login screen leaves it (isUnLogon), shown as the main screen's centre.
     auto home = std::make_shared<MainInterfaceViewController1>();
     home->setIsUnLogon(c.unLogon);
@@ -116,12 +110,7 @@ TEST_F(Home, AutomaticLoginRunsOnlyWhenEveryConditionHolds) {
 
 TEST_F(Home, AutomaticLoginLogsInAndReturnsToTheMainScreen) {
   core::UserDefaults::standard().setBool("isAutoLogon", true);
-  {
-    rl::ScopedAllowBlocking setUp;  // the test's own writes, not the application's
-    KeychainItemStore keychain(MainInterfaceViewController1::kKeychainIdentifier);
-    keychain.setObject("demo", sec::kSecAttrAccount);
-    keychain.setObject("demo123", sec::kSecValueData);
-  }
+  testsupport::keepItem(MainInterfaceViewController1::kKeychainIdentifier, "demo", "demo123");
   auto loads = [this] {
     int n = 0;
     for (const std::string& call : h().lifecycle()) n += call == "MainInterfaceViewController1.viewDidLoad";
@@ -145,6 +134,54 @@ TEST_F(Home, AutomaticLoginLogsInAndReturnsToTheMainScreen) {
   EXPECT_EQ(homeScreen().registButton()->currentTitle(), "注销");
   EXPECT_EQ(requests("User/login").size(), 1u);  // the new home screen does not log in again
   app().stopAutoLoginTimer();
+}
+
+// A keychain that answers late: the home screen answers meanwhile, and the automatic login starts once
+// the kept account comes, unless a user has logged in by then.
+TEST_F(Home, TheAutomaticLoginWaitsForTheKeychainWhileTheHomeScreenAnswers) {
+  core::UserDefaults::standard().setBool("isAutoLogon", true);
+  core::UserDefaults::standard().setBool("isFirstLoginApp", false);  // no prompt over the login screen
+  testsupport::keepItem(MainInterfaceViewController1::kKeychainIdentifier, "user01", "secret1");
+  struct Case {
+    const char* name;
+    bool loggedInMeanwhile;
+    std::size_t logins;
+  };
+  const Case cases[] = {
+      {"a user logged in meanwhile", true, 0},
+      {"nothing meanwhile", false, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    server().clearJournal();
+    app().userSession().remove("userInfo");
+    testsupport::KeychainGate slowKeychain;
+    app().setIsFirstOpenMain(false);
+    app().setDownSession(core::Value::dictionary());
+    VDHelper::showMainVC();
+    h().settle();
+    ASSERT_TRUE(runUntil([this] { return app().downSession().contains("Main"); }));
+    MainInterfaceViewController1& home = homeScreen();
+    // The header's "登录" opens the login screen and its "返回" comes back, the keychain still silent.
+    ASSERT_TRUE(h().tap(*home.loginButton()));
+    h().settle();
+    EXPECT_EQ(top(), "LoginViewController");
+    ASSERT_TRUE(h().tapBarButton("返回"));
+    h().settle();
+    EXPECT_EQ(top(), "MainInterfaceViewController1");
+    EXPECT_EQ(home.autologinVC(), nullptr) << "no account to log in with yet";
+    if (c.loggedInMeanwhile) loginAs("user02");
+
+    slowKeychain.openAndFinish();
+    settleRequests();
+    const auto logins = requests("User/login");
+    ASSERT_EQ(logins.size(), c.logins);
+    if (c.logins) {
+      const core::Value body = JSONValue(logins[0]["body"].toString());
+      EXPECT_EQ(body["UserName"].toString(), "user01");
+      EXPECT_EQ(body["Pwd"].toString(), "secret1");
+    }
+  }
 }
 
 // ---- resume of the last practice ----

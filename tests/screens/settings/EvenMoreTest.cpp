@@ -12,8 +12,8 @@
 #include "screens/settings/SoftUsinghelpContentViewController.h"
 #include "screens/subject/SelectSortViewController.h"
 #include "tests/screens/settings/MenuSettingsFixture.h"
+#include "tests/support/KeychainGate.h"
 #include "ui/Button.h"
-#include "util/KeychainItemStore.h"
 
 namespace menusettings_test {
 namespace {
@@ -279,11 +279,7 @@ TEST_F(Menu, LoggingInFromTheHeaderSwitchesIt) {
 // Logging out through my centre: the session forgets the user, the header goes back to the login
 // button; the keychain item and the automatic login stay for the next start.
 TEST_F(Menu, LogoutKeepsTheKeychainAndTheAutomaticLogin) {
-  KeychainItemStore keychain(MainInterfaceViewController1::kKeychainIdentifier);
-  {
-    rl::ScopedAllowBlocking setUp;  // the test's own writes, not the application's
-    ASSERT_TRUE(keychain.setObject("user01", "acct"));
-  }
+  testsupport::keepItem(MainInterfaceViewController1::kKeychainIdentifier, "user01", "");
   core::UserDefaults::standard().setBool("isAutoLogon", true);
   loginAs("user01");
   openMenu();
@@ -301,7 +297,7 @@ TEST_F(Menu, LogoutKeepsTheKeychainAndTheAutomaticLogin) {
   EXPECT_FALSE(menu().notLoggedinView()->isHidden());
   EXPECT_TRUE(menu().hasLoggedonView()->isHidden());
   EXPECT_FALSE(menu().isIntoCenter());
-  EXPECT_EQ(KeychainItemStore(MainInterfaceViewController1::kKeychainIdentifier).objectForKey("acct"), "user01");
+  EXPECT_EQ(testsupport::keptItem(MainInterfaceViewController1::kKeychainIdentifier).first, "user01");
   EXPECT_TRUE(core::UserDefaults::standard().boolForKey("isAutoLogon"));
 }
 

@@ -4,8 +4,11 @@
 // picture is kept for a look.
 
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 #include <stdlib.h>
 
+#include <atomic>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -25,12 +28,16 @@
 #include "librarys/json/JsonParser.h"
 #include "librarys/json/JsonWriter.h"
 #include "platform/core/Bundle.h"
+#include "platform/core/Paths.h"
 #include "platform/core/UserDefaults.h"
 #include "platform/runloop/DispatchQueue.h"
 #include "platform/runloop/OperationQueue.h"
+#include "platform/security/Keychain.h"
+#include "platform/security/KeychainFile.h"
 #include "questions/AnsweringScreen.h"
 #include "screens/AllScreens.h"
 #include "screens/answering/ExammingViewController.h"
+#include "screens/home/MainInterfaceViewController1.h"
 #include "screens/notes/UpdateNoteViewController.h"
 #include "screens/review/ErrorRedoViewController.h"
 #include "screens/review/MyFavoriteViewController.h"
@@ -348,4 +355,84 @@ TEST(ScreensWindow, TheAnsweringScreen) {
   ASSERT_TRUE(tour.s().waitFor([&] { return !second->empty(); }));
   EXPECT_EQ(*second, "true") << "the page on show is not the second question's";
   tour.look("answering-moved");
+}
+
+// With a Secret Service that never answers (ctest gtk.keyring.silent runs this under a silent keyring of
+// its own): the main screen's automatic login asks the keychain, and while the keyring keeps it waiting
+// the window goes on painting frames (counted by its frame clock) and answers a click; the login starts
+// once the keychain gives up on the keyring and answers from its file.
+TEST(SilentKeyringWindow, TheStartWithAnAutomaticLoginPaintsAndAnswersWhileTheKeyringIsSilent) {
+  if (!std::getenv("VD_SILENT_KEYRING"))
+    GTEST_SKIP() << "runs under a silent Secret Service: ctest gtk.keyring.silent";
+  Tour tour;
+  // The login kept at an earlier start, in the keychain's file (written without asking the keyring).
+  sec::KeychainItem kept;
+  kept.attributes = {{sec::kSecAttrGeneric, "UserNamePwdService"}, {sec::kSecAttrAccount, "user01"}};
+  kept.data = {'s', 'e', 'c', 'r', 'e', 't', '1'};
+  ASSERT_TRUE(sec::KeychainFile(core::Paths::documents()).add(kept));
+  core::UserDefaults::standard().setBool("isAutoLogon", true);
+  tour.launch();
+
+  GtkWidget* toplevel = nullptr;
+  GListModel* toplevels = gtk_window_get_toplevels();
+  for (guint i = 0; i < g_list_model_get_n_items(toplevels) && !toplevel; ++i) {
+    auto* w = static_cast<GtkWidget*>(g_list_model_get_item(toplevels, i));
+    if (gtk_widget_get_visible(w)) toplevel = w;
+    g_object_unref(w);
+  }
+  ASSERT_NE(toplevel, nullptr);
+  // Every frame asks for the next one, and the frames painted before the keychain answers are counted.
+  struct Frames {
+    std::atomic<bool> keychainAnswered{false};
+    int paintedWhileWaiting = 0;
+  };
+  auto frames = std::make_shared<Frames>();
+  const guint ticking = gtk_widget_add_tick_callback(
+      toplevel,
+      [](GtkWidget* w, GdkFrameClock*, gpointer) -> gboolean {
+        gtk_widget_queue_draw(w);
+        return G_SOURCE_CONTINUE;
+      },
+      nullptr, nullptr);
+  GdkFrameClock* clock = gtk_widget_get_frame_clock(toplevel);
+  const gulong painting =
+      g_signal_connect(clock, "after-paint", G_CALLBACK(+[](GdkFrameClock*, gpointer data) {
+                         auto* f = static_cast<Frames*>(data);
+                         if (!f->keychainAnswered) ++f->paintedWhileWaiting;
+                       }),
+                       frames.get());
+
+  VDHelper::showMainVC();
+  auto* home = dynamic_cast<MainInterfaceViewController1*>(tour.delegate_->mainInterfaceVC().get());
+  ASSERT_NE(home, nullptr);
+  ASSERT_TRUE(tour.s().waitFor([&] { return home->isViewLoaded(); }));
+  // After the home screen's read on the keychain's queue: says when that read has been answered.
+  sec::Keychain::queue().async([frames] { frames->keychainAnswered = true; });
+
+  // The header's "登录", clicked while the keychain waits, opens the login screen.
+  tour.s().settle();
+  tour.s().click(WindowSession::frameOf(*home->loginButton()).center());
+  auto top = [&] {
+    ui::NavigationController* nav = home->navigationController();
+    return nav && nav->topViewController() ? nav->topViewController()->className() : std::string();
+  };
+  ASSERT_TRUE(tour.s().waitFor([&] { return top() == "LoginViewController"; }, 30));
+  const bool clickAnsweredWhileWaiting = !frames->keychainAnswered;
+  ASSERT_TRUE(
+      tour.s().waitFor([&] { return frames->paintedWhileWaiting >= 10 || frames->keychainAnswered; }, 30));
+  const int paintedWhileWaiting = frames->paintedWhileWaiting;
+  gtktest::keepShot(tour.s().shotAsShown(), "silent-keyring-login");
+
+  // The keychain answers from its file, and the automatic login goes on with the kept account.
+  const bool answered = tour.s().waitFor([&] { return frames->keychainAnswered.load(); }, 60);
+  const bool loggedIn =
+      answered && tour.s().waitFor([&] { return tour.delegate_->userSession().contains("userInfo"); }, 30);
+  g_signal_handler_disconnect(clock, painting);
+  gtk_widget_remove_tick_callback(toplevel, ticking);
+  EXPECT_TRUE(clickAnsweredWhileWaiting) << "the click was answered only after the keychain";
+  EXPECT_GE(paintedWhileWaiting, 10) << "frames painted while the keychain waited for the keyring";
+  ASSERT_TRUE(answered);
+  ASSERT_TRUE(loggedIn) << "no automatic login once the keychain answered";
+  EXPECT_EQ(tour.delegate_->userSession()["userInfo"]["UserName"].toString(), "user01");
+  tour.settleRequests();
 }
