@@ -8,6 +8,8 @@
 #include "exam/sets/LearningRecordFile.h"
 #include "exam/sets/RestoredRun.h"
 #include "platform/core/Saturating.h"
+#include "platform/runloop/DispatchQueue.h"
+#include "platform/runloop/TaskAndReply.h"
 #include "ui/NavigationController.h"
 #include "ui/WeakScreen.h"
 
@@ -21,6 +23,22 @@ core::Value LearningRecordList::ofLoggedInUser() {
   const Session* session = Session::current();
   const std::string user = session ? session->userName() : std::string();
   return getLearningRecordByUser(user);
+}
+
+void LearningRecordList::loadOfLoggedInUser(ui::ViewController& owner,
+                                            std::function<void(core::Value records)> done) {
+  // Where and what to read is worked out here; only the file is read on the worker.
+  const Session* session = Session::current();
+  const std::string user = session ? session->userName() : std::string();
+  rl::postTaskAndReply(
+      rl::DispatchQueue::global(), owner.weak_from_this(),
+      [path = LearningRecordFile::pathFor(VDHelper::learningRecordSavePath(), user),
+       bank = ChosenSubject::current().product.value] {
+        return path ? LearningRecordFile(*path).records(bank) : core::Value::newArray();
+      },
+      [done = std::move(done)](ui::ViewController&, core::Value records) {
+        if (done) done(std::move(records));
+      });
 }
 
 std::string LearningRecordList::formatDate(const std::string& saveTime) {
