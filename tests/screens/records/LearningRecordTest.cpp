@@ -159,7 +159,7 @@ TEST_F(LearningRecords, ARunWhoseQuestionsLeftTheBankShowsTheAlertAndStays) {
   ASSERT_TRUE(press("OK"));
   EXPECT_EQ(h().topScreen(), list);
   EXPECT_EQ(list->learningRecordTableView()->numberOfRowsInSection(0), 4);
-  EXPECT_EQ(LearningRecordFile(historyPath("user01")).records(kSubject).size(), 4u);
+  EXPECT_EQ(storedHistory("user01", kSubject).size(), 4u);
 }
 
 TEST_F(LearningRecords, WithoutRecordsOfTheBankTheEmptyViewShows) {
