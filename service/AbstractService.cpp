@@ -41,8 +41,8 @@ std::shared_ptr<ShellAlert>& forcedLogoutAlert() {
   return alert;
 }
 
-// Asynchronous requests ended whose end is not delivered yet (AbstractService::repliesInFlight).
-std::atomic<int> gRepliesInFlight{0};
+// Asynchronous requests started whose end is not delivered yet (AbstractService::callsInFlight).
+std::atomic<int> gCallsInFlight{0};
 
 bool isHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
@@ -72,7 +72,7 @@ ServiceShell serviceShell() {
 AbstractService::AbstractService() = default;
 
 AbstractService::~AbstractService() {
-  if (deliveryPending_) --gRepliesInFlight;
+  gCallsInFlight -= callsInFlight_;
   // A service dropped while its overlay shows (a cancelled request) takes the overlay with it.
   if (hudView_ && rl::RunLoop::isMainThread()) hudView_->close();
 }
@@ -202,6 +202,8 @@ void AbstractService::startAsync(const std::shared_ptr<HTTPRequest>& request, bo
   request->setFailedBlock([self] { self->asyncFailed(); });
   request->setBytesSentBlock([](std::uint64_t size, std::uint64_t) { countTraffic(size); });
   request->setBytesReceivedBlock([](std::uint64_t size, std::uint64_t) { countTraffic(size); });
+  ++callsInFlight_;
+  ++gCallsInFlight;
   request->startAsynchronous();
 }
 
@@ -212,20 +214,16 @@ rl::DispatchQueue& AbstractService::replyQueue() {
   return *queue;
 }
 
-int AbstractService::repliesInFlight() { return gRepliesInFlight.load(); }
+int AbstractService::callsInFlight() { return gCallsInFlight.load(); }
 
 void AbstractService::holdForDelivery() {
-  if (!deliveryPending_) {
-    deliveryPending_ = true;
-    ++gRepliesInFlight;
-  }
   keepAlive_ = shared_from_this();  // until the end is delivered, as the request's blocks held it
 }
 
 void AbstractService::releaseDelivery() {
-  if (deliveryPending_) {
-    deliveryPending_ = false;
-    --gRepliesInFlight;
+  if (callsInFlight_ > 0) {
+    --callsInFlight_;
+    --gCallsInFlight;
   }
   // The caller still holds the service (a delivery holds its own reference).
   keepAlive_.reset();

@@ -148,9 +148,9 @@ class AbstractService : public std::enable_shared_from_this<AbstractService> {
 
   // The worker queue that decodes and parses the replies of asynchronous requests.
   static rl::DispatchQueue& replyQueue();
-  // Asynchronous requests that have ended and whose end is not delivered yet (being parsed, or waiting
-  // for the main thread); tests wait for none. Main thread.
-  static int repliesInFlight();
+  // Asynchronous requests started whose end (reply or failure) is not delivered nor cancelled yet,
+  // including the replies being parsed; tests wait for none. Changes on the main thread only.
+  static int callsInFlight();
 
  private:
   // Parses a response text: null when it is empty or not JSON.
@@ -164,8 +164,8 @@ class AbstractService : public std::enable_shared_from_this<AbstractService> {
   void asyncFailed();
   void deliverCompleted(const std::shared_ptr<HTTPRequest>& request, const ParsedReply& parsed);
   void deliverFailed();
-  // The service stays alive and counted in repliesInFlight() from the end of its request until the
-  // end is delivered or cancelled.
+  // From the end of its request until that end is delivered or cancelled, the service keeps itself
+  // alive; releaseDelivery also counts the call out of callsInFlight().
   void holdForDelivery();
   void releaseDelivery();
   void startAsync(const std::shared_ptr<HTTPRequest>& request, bool showHud);
@@ -178,6 +178,6 @@ class AbstractService : public std::enable_shared_from_this<AbstractService> {
   std::optional<std::string> clientType_;
   std::shared_ptr<BusyOverlay> hudView_;
   std::shared_ptr<AbstractService> keepAlive_;  // from the request's end until its delivery
-  bool deliveryPending_ = false;
+  int callsInFlight_ = 0;  // started here, in callsInFlight()
   unsigned deliveries_ = 0;  // a cancel counts one on: an end on its way is then dropped
 };

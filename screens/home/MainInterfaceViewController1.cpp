@@ -342,10 +342,14 @@ void MainInterfaceViewController1::Verify(const ui::View& sender) {
     openFunction(f->tag);
     return;
   }
-  // The resume question, or the function, once the record is known.
+  // The resume question, or the function, once the record is known; taps while one waits for it open
+  // nothing more.
+  if (functionWaiting_) return;
+  functionWaiting_ = true;
   isHaveRecord(f->module, [weak = ui::weakScreen(*this), tag = f->tag](bool have) {
     auto self = weak.lock();
     if (!self) return;
+    self->functionWaiting_ = false;
     const Function* function = functionFor(tag);
     if (have)
       self->alertViewBlock(function->identifier, false);

@@ -193,6 +193,7 @@ class MainInterfaceViewController1 : public ui::ViewController,
   core::Value lastLearningRecordDic_;
   bool recordHasQuestions_ = false;  // of lastLearningRecordDic_
   bool recordKnown_ = true;          // no read of the record is on a worker
+  bool functionWaiting_ = false;     // a function tapped waits for the record
   unsigned recordGeneration_ = 0;    // counts the reads of the record
   std::vector<std::pair<int, std::function<void(bool)>>> recordWaiters_;  // isHaveRecord before it was known
 };

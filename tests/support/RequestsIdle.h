@@ -1,19 +1,16 @@
 #pragma once
-// Whether the application's server calls have all ended and been delivered: no HTTP request runs, no
-// API reply waits to be parsed on its worker or delivered, and the main run loop has nothing posted
-// (such as a request's completion, which hands its reply to the worker). Main thread; a fixture waits
-// for it with runUntil (RunUntil.h), then settles its screens.
+// Whether the application's server calls have all ended and been delivered: no HTTP request runs and
+// no API call waits for its end to be delivered (its reply parsed on a worker, then handed over on the
+// main thread). Main thread; a fixture waits for it with runUntil (RunUntil.h), then settles its screens.
 
 #include "librarys/http/HTTPRequest.h"
-#include "platform/runloop/RunLoop.h"
 #include "service/AbstractService.h"
 #include "tests/support/RequestsIdle.h"
 
 namespace testsupport {
 
 inline bool requestsIdle() {
-  return HTTPRequest::sharedQueue().operationCount() == 0 && AbstractService::repliesInFlight() == 0 &&
-         !rl::RunLoop::main().hasPendingWork();
+  return HTTPRequest::sharedQueue().operationCount() == 0 && AbstractService::callsInFlight() == 0;
 }
 
 }  // namespace testsupport
