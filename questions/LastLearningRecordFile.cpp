@@ -6,6 +6,7 @@
 #include "platform/core/Paths.h"
 #include "platform/core/PropertyList.h"
 #include "platform/core/PropertyListWriter.h"
+#include "platform/runloop/BlockingCall.h"
 
 std::string LastLearningRecordFile::packageName() { return "AlixPay" + core::Bundle::main().bundleName(); }
 
@@ -23,6 +24,7 @@ core::Value LastLearningRecordFile::element(const std::string& bank, const core:
 }
 
 core::Value LastLearningRecordFile::read() const {
+  rl::assertBlockingAllowed("a read of the last learning record (LastLearningRecordFile::read)");
   core::Value records;
   if (auto waiting = core::PropertyListWriter::shared().pending(path_))
     records = *waiting;

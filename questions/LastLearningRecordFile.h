@@ -28,7 +28,8 @@ class LastLearningRecordFile {
   const std::string& path() const { return path_; }
 
   // The stored element (the one the writer still has waiting, if any); Nil when the file is missing or
-  // is not an array holding a dictionary, or its removal is waiting.
+  // is not an array holding a dictionary, or its removal is waiting. It reads the disk: a blocking call
+  // (rl::assertBlockingAllowed), for a worker.
   core::Value read() const;
   // Replaces the file with the one element for `record` on the calling thread; false when it could not
   // be written.

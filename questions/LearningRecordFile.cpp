@@ -5,6 +5,7 @@
 #include "platform/core/Paths.h"
 #include "platform/core/PropertyList.h"
 #include "platform/core/PropertyListWriter.h"
+#include "platform/runloop/BlockingCall.h"
 #include "questions/RecordArrayFile.h"
 #include "util/MD5Digest.h"
 
@@ -35,6 +36,7 @@ core::Value LearningRecordFile::record(AnsweringMode mode, const std::string& ch
 core::Value LearningRecordFile::read() const { return RecordArrayFile::readArray(path_); }
 
 core::Value LearningRecordFile::records(const std::string& bank) const {
+  rl::assertBlockingAllowed("a read of the learning records (LearningRecordFile::records)");
   for (const core::Value& entry : read().array())
     if (entry["SoftEName"].toString() == bank && entry["LearningRecordArr"].isArray())
       return entry["LearningRecordArr"];

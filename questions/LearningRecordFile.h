@@ -43,7 +43,8 @@ class LearningRecordFile {
 
   // The bank entries (an empty array when there are none).
   core::Value read() const;
-  // The records of one bank, newest first (an empty array when it has none).
+  // The records of one bank, newest first (an empty array when it has none). It reads the disk: a
+  // blocking call (rl::assertBlockingAllowed), for a worker.
   core::Value records(const std::string& bank) const;
   // Stores `record` for `bank` as described above; false when the file could not be written.
   bool store(const std::string& bank, const core::Value& record) const;

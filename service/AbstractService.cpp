@@ -15,7 +15,9 @@
 #include "platform/core/Bundle.h"
 #include "platform/core/Date.h"
 #include "platform/core/URL.h"
+#include "platform/runloop/DispatchQueue.h"
 #include "platform/runloop/RunLoop.h"
+#include "platform/runloop/TaskAndReply.h"
 #include "service/ServiceShell.h"
 
 // ---------------------------------------------------------------------------------------------------
@@ -38,6 +40,9 @@ std::shared_ptr<ShellAlert>& forcedLogoutAlert() {
   static std::shared_ptr<ShellAlert> alert;
   return alert;
 }
+
+// Asynchronous requests started whose end is not delivered yet (AbstractService::callsInFlight).
+std::atomic<int> gCallsInFlight{0};
 
 bool isHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
@@ -67,6 +72,7 @@ ServiceShell serviceShell() {
 AbstractService::AbstractService() = default;
 
 AbstractService::~AbstractService() {
+  gCallsInFlight -= callsInFlight_;
   // A service dropped while its overlay shows (a cancelled request) takes the overlay with it.
   if (hudView_ && rl::RunLoop::isMainThread()) hudView_->close();
 }
@@ -196,27 +202,83 @@ void AbstractService::startAsync(const std::shared_ptr<HTTPRequest>& request, bo
   request->setFailedBlock([self] { self->asyncFailed(); });
   request->setBytesSentBlock([](std::uint64_t size, std::uint64_t) { countTraffic(size); });
   request->setBytesReceivedBlock([](std::uint64_t size, std::uint64_t) { countTraffic(size); });
+  ++callsInFlight_;
+  ++gCallsInFlight;
   request->startAsynchronous();
 }
 
-void AbstractService::asyncCompleted(const std::shared_ptr<HTTPRequest>& request) {
-  auto self = shared_from_this();  // the finished block may drop the last other owner
-  std::optional<std::string> text = request->responseString();
-  core::Value reply;
-  if (text && !text->empty()) {
-    reply = parseReply(text);
-    Remotelogin(reply);
+// The end of every asynchronous request goes through this one serial queue, so the replies reach their
+// services in the order the requests ended, whatever the size of each; it lives for the process.
+rl::DispatchQueue& AbstractService::replyQueue() {
+  static const std::shared_ptr<rl::DispatchQueue> queue = rl::DispatchQueue::serial("service.replies");
+  return *queue;
+}
+
+int AbstractService::callsInFlight() { return gCallsInFlight.load(); }
+
+void AbstractService::holdForDelivery() {
+  keepAlive_ = shared_from_this();  // until the end is delivered, as the request's blocks held it
+}
+
+void AbstractService::releaseDelivery() {
+  if (callsInFlight_ > 0) {
+    --callsInFlight_;
+    --gCallsInFlight;
   }
+  // The caller still holds the service (a delivery holds its own reference).
+  keepAlive_.reset();
+}
+
+void AbstractService::asyncCompleted(const std::shared_ptr<HTTPRequest>& request) {
+  holdForDelivery();
+  // The text is decoded (its charset, a compressed body inflated) and parsed on the worker; the forced
+  // logout and the finished block follow back here with the parsed reply.
+  rl::postTaskAndReply(
+      replyQueue(), weak_from_this(),
+      [request = request]() mutable {
+        std::shared_ptr<HTTPRequest> ended = std::move(request);
+        ParsedReply parsed;
+        const std::optional<std::string> text = ended->responseString();
+        parsed.hasText = text && !text->empty();
+        if (parsed.hasText) parsed.reply = parseReply(text);
+        // Let go here: the main thread keeps the request until the reply is delivered, so the last
+        // reference is never this thread's.
+        ended.reset();
+        return parsed;
+      },
+      [request, generation = deliveries_](AbstractService& self, ParsedReply parsed) {
+        if (generation != self.deliveries_) return;  // cancelled meanwhile
+        self.deliverCompleted(request, parsed);
+      });
+}
+
+void AbstractService::deliverCompleted(const std::shared_ptr<HTTPRequest>& request,
+                                       const ParsedReply& parsed) {
+  auto self = shared_from_this();  // the finished block may drop the last other owner
+  releaseDelivery();
+  if (parsed.hasText) Remotelogin(parsed.reply);
   if (finishedBlock_) {
     FinishedBlock block = finishedBlock_;
-    block(self, reply);
+    block(self, parsed.reply);
   }
   if (httpRequest_ == request) httpRequest_.reset();
   closeHudView();
 }
 
 void AbstractService::asyncFailed() {
+  holdForDelivery();
+  // Through the reply queue too, so a failure never overtakes a reply that ended before it.
+  rl::postTaskAndReply(
+      replyQueue(), weak_from_this(), [] {},
+      [generation = deliveries_](AbstractService& self) {
+        if (generation != self.deliveries_) return;
+        self.deliverFailed();
+      });
+}
+
+void AbstractService::deliverFailed() {
   auto self = shared_from_this();
+  releaseDelivery();
   if (finishedBlock_) {
     FinishedBlock block = finishedBlock_;
     block(self, core::Value());
@@ -306,9 +368,13 @@ void AbstractService::closeHudView() {
 
 void AbstractService::cancelRequest() {
   if (!httpRequest_) return;
+  auto self = weak_from_this().lock();  // a delivery let go below may hold the last reference
   auto request = std::move(httpRequest_);
   httpRequest_.reset();
   request->clearDelegatesAndCancel();
+  // An end already on its way to this thread is not delivered either.
+  ++deliveries_;
+  releaseDelivery();
   // The blocks that would have closed the overlay are gone with the cancel.
   closeHudView();
 }

@@ -7,6 +7,12 @@
 // thread. While a request runs, its blocks hold the service, so the service lives until the reply has
 // been delivered even when its user has dropped it.
 //
+// The main thread never decodes nor parses a reply: when an asynchronous request ends, its text is
+// decoded and parsed on a worker (replyQueue(), one serial queue for every service, so replies and
+// failures are delivered in the order their requests ended), and the forced-logout check and the
+// finished block run back on the main thread with the parsed reply. A cancelRequest() before that
+// delivers nothing.
+//
 //   operation                 headers (besides the HTTP client's own)                  escaping  overlay
 //   doGetRequest              User-Agent, Client-Type = iphone; cookie when logged in  once      optional
 //   doPostRequest             User-Agent, Content-Type = application/json,             none      optional
@@ -42,6 +48,9 @@
 
 class BusyOverlay;
 class HTTPRequest;
+namespace rl {
+class DispatchQueue;
+}
 
 class AbstractService : public std::enable_shared_from_this<AbstractService> {
  public:
@@ -58,7 +67,7 @@ class AbstractService : public std::enable_shared_from_this<AbstractService> {
   static constexpr const char* kUserAgent = "iphone";
   static constexpr const char* kForcedLogoutTitle = "警告";
   // The longest reply accepted: the largest real replies (a page of 1,000 notes, a catalogue of
-  // 10,000 entries) are a few MiB; replies are parsed on the main thread, so this bounds that work.
+  // 10,000 entries) are a few MiB; this bounds the memory and the worker's parse.
   static constexpr std::uint64_t kMaxReplyBytes = std::uint64_t{8} << 20;
   static constexpr const char* kForcedLogoutMessage = "您的帐号已被抢登！请重新登录";
   static constexpr const char* kForcedLogoutButton = "确定";
@@ -137,12 +146,28 @@ class AbstractService : public std::enable_shared_from_this<AbstractService> {
   // Whether the forced-logout alert is showing (tests).
   static bool isForcedLogoutAlertOpen();
 
+  // The worker queue that decodes and parses the replies of asynchronous requests.
+  static rl::DispatchQueue& replyQueue();
+  // Asynchronous requests started whose end (reply or failure) is not delivered nor cancelled yet,
+  // including the replies being parsed; tests wait for none. Changes on the main thread only.
+  static int callsInFlight();
+
  private:
   // Parses a response text: null when it is empty or not JSON.
   static core::Value parseReply(const std::optional<std::string>& text);
-  // Completion and failure of an asynchronous request.
+  struct ParsedReply {
+    bool hasText = false;  // the response had a text (decoded, not empty)
+    core::Value reply;     // parsed; null when unusable
+  };
+  // Completion and failure of an asynchronous request: handed to the reply queue, then delivered.
   void asyncCompleted(const std::shared_ptr<HTTPRequest>& request);
   void asyncFailed();
+  void deliverCompleted(const std::shared_ptr<HTTPRequest>& request, const ParsedReply& parsed);
+  void deliverFailed();
+  // From the end of its request until that end is delivered or cancelled, the service keeps itself
+  // alive; releaseDelivery also counts the call out of callsInFlight().
+  void holdForDelivery();
+  void releaseDelivery();
   void startAsync(const std::shared_ptr<HTTPRequest>& request, bool showHud);
   core::Value runSynchronous(const std::shared_ptr<HTTPRequest>& request);
 
@@ -152,4 +177,7 @@ class AbstractService : public std::enable_shared_from_this<AbstractService> {
   FailedBlock failedBlock_;
   std::optional<std::string> clientType_;
   std::shared_ptr<BusyOverlay> hudView_;
+  std::shared_ptr<AbstractService> keepAlive_;  // from the request's end until its delivery
+  int callsInFlight_ = 0;  // started here, in callsInFlight()
+  unsigned deliveries_ = 0;  // a cancel counts one on: an end on its way is then dropped
 };

@@ -355,10 +355,29 @@ void MainInterfaceViewController1::Verify(const ui::View& sender) {
   if (f->login && !checkLoginGate(f->tag)) return;
   if (f->eventLabel) VDAppStatistics::logEvent(f->event, f->eventLabel);
 
-  if (f->resume && isHaveRecord(f->module)) {
-    alertViewBlock(f->identifier, false);
+  if (!f->resume) {
+    openFunction(f->tag);
     return;
   }
+  // The resume question, or the function, once the record is known; taps while one waits for it open
+  // nothing more.
+  if (functionWaiting_) return;
+  functionWaiting_ = true;
+  isHaveRecord(f->module, [weak = ui::weakScreen(*this), tag = f->tag](bool have) {
+    auto self = weak.lock();
+    if (!self) return;
+    self->functionWaiting_ = false;
+    const Function* function = functionFor(tag);
+    if (have)
+      self->alertViewBlock(function->identifier, false);
+    else
+      self->openFunction(tag);
+  });
+}
+
+void MainInterfaceViewController1::openFunction(int tag) {
+  const Function* f = functionFor(tag);
+  if (!f) return;
   switch (f->open) {
     case Open::Push:
       pushScreen(f->identifier, f->title ? f->title : "");
@@ -411,7 +430,8 @@ void MainInterfaceViewController1::Canceled() {
   AppShell* app = appShell();
   if (!app) return;
   app->logOut();
-  lastLearningRecordDic_ = core::Value();
+  ++recordGeneration_;  // a read still on its way is of the user who left
+  recordLoaded(core::Value(), false);
   updateHeaderButtons();
 }
 
@@ -688,31 +708,58 @@ bool recordHasQuestions(const core::Value& lastLearningRecord) {
 void MainInterfaceViewController1::getLastLearningRecordByUser() {
   const std::optional<SessionUser> user = Session::currentUser();
   const auto name = stringFromMD5(user ? user->userName : std::string());
-  lastLearningRecordDic_ = core::Value();
-  recordHasQuestions_.reset();
   const unsigned generation = ++recordGeneration_;
-  if (!name) return;
-  // Through the file's reader: a save of the answering screen may still be on its way to the disk.
-  lastLearningRecordDic_ =
-      LastLearningRecordFile(VDHelper::lastLearningRecordSavePath() + "/" + *name).read();
-  if (!lastLearningRecordDic_.isDictionary()) return;
-  // Whether its set still has questions is asked on a worker, before the user taps a function.
+  if (!name) {
+    recordLoaded(core::Value(), false);
+    return;
+  }
+  lastLearningRecordDic_ = core::Value();
+  recordHasQuestions_ = false;
+  recordKnown_ = false;
+  // The file (through its reader: a save of the answering screen may still be on its way to the disk)
+  // and whether its set still has questions in the bank are read on a worker.
+  struct Read {
+    core::Value record;
+    bool hasQuestions = false;
+  };
   rl::postTaskAndReply(
       rl::DispatchQueue::global(), ui::weakScreen(*this),
-      [record = lastLearningRecordDic_.deepCopy()] { return recordHasQuestions(record); },
-      [generation](MainInterfaceViewController1& self, bool has) {
-        if (generation == self.recordGeneration_) self.recordHasQuestions_ = has;  // not a record read since
+      [path = VDHelper::lastLearningRecordSavePath() + "/" + *name] {
+        Read read;
+        read.record = LastLearningRecordFile(path).read();
+        if (read.record.isDictionary()) read.hasQuestions = recordHasQuestions(read.record);
+        return read;
+      },
+      [generation](MainInterfaceViewController1& self, Read read) {
+        if (generation != self.recordGeneration_) return;  // a newer read (or a logout) came since
+        self.recordLoaded(std::move(read.record), read.hasQuestions);
       });
 }
 
-bool MainInterfaceViewController1::isHaveRecord(int module) {
+void MainInterfaceViewController1::recordLoaded(core::Value record, bool hasQuestions) {
+  lastLearningRecordDic_ = std::move(record);
+  recordHasQuestions_ = hasQuestions;
+  recordKnown_ = true;
+  // An answer may tap again or read again: the list is taken out first.
+  auto waiters = std::move(recordWaiters_);
+  recordWaiters_.clear();
+  for (auto& [module, answer] : waiters) answer(decideHaveRecord(module));
+}
+
+bool MainInterfaceViewController1::decideHaveRecord(int module) const {
   if (!lastLearningRecordDic_.isDictionary()) return false;
-  // Only a record this build wrote, of the chosen bank and of this module (asked first: it reads no bank).
-  if (!LastLearningRecordFile::matches(lastLearningRecordDic_, VDHelper::getSubjectEName(), module))
-    return false;
-  // A tap before the worker's answer asks here.
-  if (!recordHasQuestions_) recordHasQuestions_ = recordHasQuestions(lastLearningRecordDic_);
-  return *recordHasQuestions_;
+  // Only a record this build wrote, of the chosen bank and of this module, whose set has questions.
+  return LastLearningRecordFile::matches(lastLearningRecordDic_, VDHelper::getSubjectEName(), module) &&
+         recordHasQuestions_;
+}
+
+void MainInterfaceViewController1::isHaveRecord(int module, std::function<void(bool)> answer) {
+  if (!answer) return;
+  if (!recordKnown_) {
+    recordWaiters_.emplace_back(module, std::move(answer));
+    return;
+  }
+  answer(decideHaveRecord(module));
 }
 
 void MainInterfaceViewController1::processingData(std::function<void(RestoredRun)> done) {

@@ -11,22 +11,26 @@
 //
 // At load: the notices (once per launch), the first-login prompt (once per first login), the automatic
 // login from the keychain item "UserNamePwdService" and the first-start prompt image. At every
-// appearance: the last learning record of the user, and the first-install unpack of a question-bank
-// archive "<subject>.zip" placed in the documents directory, on a worker; one unpack runs at a time (an
-// appearance while one runs starts none).
+// appearance: the last learning record of the user, read on a worker, and the first-install unpack of a
+// question-bank archive "<subject>.zip" placed in the documents directory, on a worker; one unpack runs
+// at a time (an appearance while one runs starts none). A function with a resume tapped while the
+// record is being read decides when the read is back: the resume question, or the function, shows then.
 //
 // The keychain is read on its own queue (sec::Keychain::queue()): the automatic login starts when the
 // kept account comes, and a screen gone by then gets nothing.
 //
 // Main thread only, except the unpack (examineExam), which touches only files and the update centre,
-// and the building of a random set, which reads only the bank; both go to a worker through
-// rl::postTaskAndReply (platform/runloop/TaskAndReply.h has the rules).
+// the read of the last learning record (with whether its set still has questions in the bank), and the
+// building of a random set, which reads only the bank; they go to a worker through rl::postTaskAndReply
+// (platform/runloop/TaskAndReply.h has the rules).
 
 #include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "bank/BankPaths.h"
 #include "model/Questions.h"
@@ -123,7 +127,9 @@ class MainInterfaceViewController1 : public ui::ViewController,
 
   // Resume of the last practice.
   void getLastLearningRecordByUser() override;
-  bool isHaveRecord(int module) override;
+  void isHaveRecord(int module, std::function<void(bool)> answer) override;
+  // Whether the latest read of the last learning record is back (false while a read is on a worker).
+  bool isRecordKnown() const { return recordKnown_; }
   // The stored run of the last-learning record (restoreLearningRecordInBackground).
   void processingData(std::function<void(RestoredRun)> done) override;
   void alertViewBlock(const std::string& identifier, bool isAllowSave);
@@ -185,7 +191,16 @@ class MainInterfaceViewController1 : public ui::ViewController,
   std::shared_ptr<ui::ViewController> informVC_;
   std::shared_ptr<ui::ViewController> currentModalViewController_;
   std::shared_ptr<ProgressHUD> hudView_;
+  // The function tapped after its login gate, once the record is known (Verify's resume step).
+  void openFunction(int tag);
+  // Sets the record and answers the isHaveRecord calls that waited for it.
+  void recordLoaded(core::Value record, bool hasQuestions);
+  bool decideHaveRecord(int module) const;
+
   core::Value lastLearningRecordDic_;
-  std::optional<bool> recordHasQuestions_;  // of lastLearningRecordDic_; empty until known
-  unsigned recordGeneration_ = 0;           // counts the reads of the record
+  bool recordHasQuestions_ = false;  // of lastLearningRecordDic_
+  bool recordKnown_ = true;          // no read of the record is on a worker
+  bool functionWaiting_ = false;     // a function tapped waits for the record
+  unsigned recordGeneration_ = 0;    // counts the reads of the record
+  std::vector<std::pair<int, std::function<void(bool)>>> recordWaiters_;  // isHaveRecord before it was known
 };

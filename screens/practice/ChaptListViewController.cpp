@@ -9,6 +9,8 @@
 #include "model/AnsweringMode.h"
 #include "model/FunctionModule.h"
 #include "platform/core/Paths.h"
+#include "platform/runloop/DispatchQueue.h"
+#include "platform/runloop/TaskAndReply.h"
 #include "questions/ChapterResultFile.h"
 #include "screens/common/AnsweringLauncher.h"
 #include "screens/common/ScreenLayout.h"
@@ -57,7 +59,6 @@ void Self::didGetNavigation(bool ok, const core::Value& json) {
 void Self::viewWillAppear(bool animated) {
   if (ui::NavigationController* nav = navigationController()) nav->setNavigationBarHidden(false, animated);
   getRecordByUser();
-  tableView_->reloadData();
 }
 
 void Self::viewDidAppear(bool) { VDAppStatistics::pageviewStartWithViewController(*this); }
@@ -67,10 +68,19 @@ void Self::viewWillDisappear(bool) { VDAppStatistics::pageviewEndWithViewControl
 // ---- results ----
 
 void Self::getRecordByUser() {
-  const std::string path = ChapterResultFile::pathFor(VDHelper::recordSavePath(), testMode_ == 0);
-  if (!core::Paths::isRegularFile(path)) return;
-  const core::Value read = ChapterResultFile(path).read();
-  if (read.isArray()) recordList_ = read;
+  // The rows show the results known so far and are coloured again when the file's read is back.
+  tableView_->reloadData();
+  rl::postTaskAndReply(
+      rl::DispatchQueue::global(), ui::weakScreen(*this),
+      [path = ChapterResultFile::pathFor(VDHelper::recordSavePath(), testMode_ == 0)]() -> core::Value {
+        if (!core::Paths::isRegularFile(path)) return core::Value();
+        return ChapterResultFile(path).read();
+      },
+      [read = ++resultReads_](Self& self, core::Value results) {
+        if (read != self.resultReads_) return;  // a newer read was asked for
+        if (results.isArray()) self.recordList_ = std::move(results);
+        self.tableView_->reloadData();
+      });
 }
 
 bool Self::isDiscolor(const core::Value& entry, const core::Value& node) const {

@@ -10,8 +10,8 @@
 //
 // Rows show "Name" and "共<Total>题". A leaf the logged-in user has finished in this bank and mode shows
 // its last result in orange: "共<Total>题(答对：<right>题，正确率：<percent>)", read from the chapter
-// result file ("tkChapterTestArr" for practice, "tkChapterCheckArr" for tests) at every appearance, so
-// a chapter just finished is coloured on return.
+// result file ("tkChapterTestArr" for practice, "tkChapterCheckArr" for tests) on a worker at every
+// appearance, so a chapter just finished is coloured on return, when the read is back.
 
 #include <memory>
 #include <string>
@@ -98,4 +98,5 @@ class ChaptListViewController : public ui::ViewController,
   std::string chapterName_;
   std::string chapterID_;
   core::Value testsJSON_;
+  unsigned resultReads_ = 0;  // counts the reads of the chapter results
 };

@@ -107,10 +107,22 @@ void Self::enter(const Entry& entry) {
   if (AppShell* app = AppShell::current()) app->setCurrentModule(entry.module);
   isChapterOnExam_ = entry.isChapterOnExam;
   MainInterfaceScreen* home = homeScreen();
-  if (home && home->isHaveRecord(entry.module)) {
-    alertViewBlock(entry.identifier);
+  if (!home) {
+    openEntry(entry);
     return;
   }
+  // The resume question, or the entry, once the home screen knows the last record.
+  home->isHaveRecord(entry.module, [weak = ui::weakScreen(*this), entry](bool have) {
+    auto self = weak.lock();
+    if (!self) return;
+    if (have)
+      self->alertViewBlock(entry.identifier);
+    else
+      self->openEntry(entry);
+  });
+}
+
+void Self::openEntry(const Entry& entry) {
   if (entry.event) VDAppStatistics::logEvent(entry.event);
   pushEntryScreen(entry.identifier);
 }

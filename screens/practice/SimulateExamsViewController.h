@@ -60,7 +60,10 @@ class SimulateExamsViewController : public ui::ViewController {
     const char* identifier;
     const char* event;  // nullptr: none
   };
+  // The module is stored, then the resume question or, without a record of the module, the entry's
+  // screen (openEntry), once the home screen knows its last record.
   void enter(const Entry& entry);
+  void openEntry(const Entry& entry);
   // Makes the screen of an entry, configured for the chosen chapter button, and pushes it.
   void pushEntryScreen(const std::string& identifier);
   MainInterfaceScreen* homeScreen() const;

@@ -4,9 +4,12 @@
 #include "app/Session.h"
 #include "app/VDHelper.h"
 #include "platform/core/Saturating.h"
+#include "platform/runloop/DispatchQueue.h"
+#include "platform/runloop/TaskAndReply.h"
 #include "questions/LearningRecordFile.h"
 #include "questions/RestoredRun.h"
 #include "screens/common/AnsweringLauncher.h"
+#include "ui/NavigationController.h"
 #include "ui/WeakScreen.h"
 
 core::Value LearningRecordList::getLearningRecordByUser(const std::string& userName) {
@@ -19,6 +22,22 @@ core::Value LearningRecordList::ofLoggedInUser() {
   const Session* session = Session::current();
   const std::string user = session ? session->userName() : std::string();
   return getLearningRecordByUser(user);
+}
+
+void LearningRecordList::loadOfLoggedInUser(ui::ViewController& owner,
+                                            std::function<void(core::Value records)> done) {
+  // Where and what to read is worked out here; only the file is read on the worker.
+  const Session* session = Session::current();
+  const std::string user = session ? session->userName() : std::string();
+  rl::postTaskAndReply(
+      rl::DispatchQueue::global(), owner.weak_from_this(),
+      [path = LearningRecordFile::pathFor(VDHelper::learningRecordSavePath(), user),
+       bank = ChosenSubject::current().product.value] {
+        return path ? LearningRecordFile(*path).records(bank) : core::Value::newArray();
+      },
+      [done = std::move(done)](ui::ViewController&, core::Value records) {
+        if (done) done(std::move(records));
+      });
 }
 
 std::string LearningRecordList::formatDate(const std::string& saveTime) {

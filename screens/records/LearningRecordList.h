@@ -16,7 +16,11 @@ class LearningRecordList {
   // the bank.
   static core::Value getLearningRecordByUser(const std::string& userName);
   // The records of the logged-in user (the session's "userInfo" "UserName"); empty when nobody is.
+  // Both read the file: a blocking call (rl::assertBlockingAllowed), for a worker.
   static core::Value ofLoggedInUser();
+  // The records of the logged-in user and the chosen bank of the moment, read on a worker and handed to
+  // `done` on the main thread while `owner` lives (platform/runloop/TaskAndReply.h).
+  static void loadOfLoggedInUser(ui::ViewController& owner, std::function<void(core::Value records)> done);
 
   // "yyyy-MM-dd HH:mm:ss" as "yyyy年MM月dd日 HH:mm:ss". A text too short to hold a date comes back as it is.
   static std::string formatDate(const std::string& saveTime);

@@ -42,7 +42,15 @@ void LearningRecordViewController::viewDidLoad() {
 }
 
 void LearningRecordViewController::viewWillAppear(bool) {
-  learningRecordList_ = LearningRecordList::ofLoggedInUser().deepCopy();
+  // The rows shown so far stay until the file's read is back from its worker.
+  if (!recordsKnown_) nullRecordView_->setHidden(true);
+  LearningRecordList::loadOfLoggedInUser(*this,
+                                         [this](core::Value records) { showRecords(std::move(records)); });
+}
+
+void LearningRecordViewController::showRecords(core::Value records) {
+  recordsKnown_ = true;
+  learningRecordList_ = records.isArray() ? std::move(records) : core::Value::newArray();
   nullRecordView_->setHidden(learningRecordList_.size() > 0);
   learningRecordTableView_->reloadData();
 }

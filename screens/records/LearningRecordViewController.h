@@ -1,7 +1,9 @@
 #pragma once
 // LearningRecordViewController ("learningRecord"): the logged-in user's stored runs of the chosen bank,
 // newest first, one row each: "【<mode>】 <chapter>" over the time it was saved. Every appearance reads
-// the history file again; with no records (or nobody logged in) the "no records" view shows instead.
+// the history file again, on a worker: the rows shown so far stay until it is back (nothing, not even
+// the "no records" view, before the first read); with no records (or nobody logged in) the "no records"
+// view shows instead.
 // A row reopens its run in the answering screen at the question it was left at, with its replies; a
 // run none of whose questions are left in the bank gives the alert "学习记录" and opens nothing.
 
@@ -31,6 +33,9 @@ class LearningRecordViewController : public ui::ViewController,
   ui::TableView* learningRecordTableView() const { return learningRecordTableView_.get(); }
   ui::View* nullRecordView() const { return nullRecordView_.get(); }
 
+  // The records read for this appearance (main thread).
+  void showRecords(core::Value records);
+
   int numberOfRowsInSection(ui::TableView& tableView, int section) override;
   std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView& tableView,
                                                            ui::IndexPath indexPath) override;
@@ -50,5 +55,6 @@ class LearningRecordViewController : public ui::ViewController,
   std::shared_ptr<ui::TableView> learningRecordTableView_;
   std::shared_ptr<ui::View> nullRecordView_;
   core::Value learningRecordList_ = core::Value::newArray();
-  bool opening_ = false;  // a touched record's run is being restored
+  bool opening_ = false;       // a touched record's run is being restored
+  bool recordsKnown_ = false;  // a read of the file has come back
 };

@@ -90,8 +90,15 @@ void Self::selectRecord(ui::Button* sender) {
   switch (currentRecordType_) {
     case LearningRecords:
       VDAppStatistics::logEvent(VDAppStatistics::kLearnRecord);
-      recordArray_ = LearningRecordList::ofLoggedInUser().deepCopy();
-      showRows();
+      // The rows of the tab left behind never show under this one; the file is read on a worker.
+      recordArray_ = core::Value::newArray();
+      recordTableView_->reloadData();
+      LearningRecordList::loadOfLoggedInUser(*this, [this, read = ++learningReads_](core::Value records) {
+        // Only the latest read, and only while its tab is still the one chosen.
+        if (read != learningReads_ || currentRecordType_ != LearningRecords) return;
+        recordArray_ = records.isArray() ? std::move(records) : core::Value::newArray();
+        showRows();
+      });
       break;
     case Favourites:
       VDAppStatistics::logEvent(VDAppStatistics::kMyFavorites);

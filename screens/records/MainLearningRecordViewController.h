@@ -84,6 +84,7 @@ class MainLearningRecordViewController : public ui::ViewController,
   std::shared_ptr<MyFavorite> myFavoriteBll_;
   std::shared_ptr<WrongRedo> wrongRedoBll_;
   int currentRecordType_ = WrongAnswers;
+  unsigned learningReads_ = 0;  // counts the reads of the learning records
   core::Value recordArray_ = core::Value::newArray();
   bool opening_ = false;  // a touched record's run is being restored
   std::string softName_;

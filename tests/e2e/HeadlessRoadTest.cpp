@@ -32,6 +32,7 @@
 #include "tests/support/AppLaunch.h"
 #include "tests/support/FixedReachability.h"
 #include "tests/support/LoopbackApp.h"
+#include "tests/support/RequestsIdle.h"
 #include "tests/support/RunUntil.h"
 #include "tests/support/TempDir.h"
 #include "tools/testserver/apiserver/ApiServer.h"
@@ -105,7 +106,7 @@ TEST_F(HeadlessRoad, FromNoBankToAnOpenFunction) {
   h().settle();
   ASSERT_TRUE(runUntil([this] {
     h().settle(0.2);
-    return HTTPRequest::sharedQueue().operationCount() == 0 && loopback_.app().downSession().contains("Main");
+    return testsupport::requestsIdle() && loopback_.app().downSession().contains("Main");
   }));
   ASSERT_NE(homeScreen(), nullptr);
   EXPECT_EQ(top(), "MainInterfaceViewController1");
@@ -131,7 +132,7 @@ TEST_F(HeadlessRoad, FromNoBankToAnOpenFunction) {
       << "the bank was not installed";
   ASSERT_TRUE(runUntil([this] {
     h().settle(0.2);
-    return HTTPRequest::sharedQueue().operationCount() == 0 && loopback_.app().updateReply().has_value();
+    return testsupport::requestsIdle() && loopback_.app().updateReply().has_value();
   }));
 
   // The same function now asks for a login; the login screen opens modally.
@@ -158,7 +159,7 @@ TEST_F(HeadlessRoad, FromNoBankToAnOpenFunction) {
   ASSERT_TRUE(runUntil([this] {
     h().settle(0.5);  // the modal screen closes with a 0.35 s transition
     return loopback_.app().userSession().contains("userInfo") && top() == "MainInterfaceViewController1" &&
-           HTTPRequest::sharedQueue().operationCount() == 0;
+           testsupport::requestsIdle();
   })) << h().screens();
   EXPECT_EQ(loopback_.app().userSession()["userInfo"]["UserName"].toString(), "user01");
   EXPECT_TRUE(AppDelegate::isAutoLoginTimerRunning());

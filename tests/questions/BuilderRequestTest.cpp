@@ -11,6 +11,7 @@
 #include "service/User.h"
 #include "tests/questions/ExamTestSupport.h"
 #include "tests/support/BuildGate.h"
+#include "tests/support/RequestsIdle.h"
 
 namespace examtest {
 namespace {
@@ -38,7 +39,7 @@ struct Recorder {
   // Runs the main loop until the call arrived and nothing is left in flight.
   bool await(std::size_t count = 1) {
     const bool arrived = runUntil([&] { return calls.size() >= count; });
-    runUntil([] { return HTTPRequest::sharedQueue().operationCount() == 0; });
+    runUntil([] { return testsupport::requestsIdle(); });
     rl::RunLoop::main().runUntilIdle();
     return arrived;
   }
@@ -185,7 +186,7 @@ TEST_F(Builders, EachRequestHasItsOwnServiceAndABuilderDroppedMeanwhileGetsNoCal
   auto dropped = chapter("111");
   dropped->generateTests(late.tests());
   dropped.reset();
-  ASSERT_TRUE(runUntil([] { return HTTPRequest::sharedQueue().operationCount() == 0; }));
+  ASSERT_TRUE(runUntil([] { return testsupport::requestsIdle(); }));
   rl::RunLoop::main().runUntilIdle();
   EXPECT_TRUE(late.calls.empty());
   EXPECT_EQ(requests().size(), 3u) << "the request itself was sent";

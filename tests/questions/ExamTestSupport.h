@@ -24,6 +24,7 @@
 #include "platform/runloop/RunLoop.h"
 #include "service/ServerConfig.h"
 #include "service/ServiceShell.h"
+#include "tests/support/RequestsIdle.h"
 #include "tests/support/RunUntil.h"
 #include "tests/support/ScopedOverride.h"
 #include "tests/support/TempDir.h"
@@ -95,7 +96,7 @@ class ServerSuite : public SampleBankTest {
   }
 
   void TearDown() override {
-    runUntil([] { return HTTPRequest::sharedQueue().operationCount() == 0; }, 10);
+    runUntil([] { return testsupport::requestsIdle(); }, 10);
     rl::RunLoop::main().runUntilIdle();
     harness_.reset();
     HTTPRequest::setSessionCookies(std::nullopt);

@@ -20,6 +20,7 @@
 #include "screens/AllScreens.h"
 #include "service/ServerConfig.h"
 #include "tests/support/FixedReachability.h"
+#include "tests/support/RequestsIdle.h"
 #include "ui/AlertLayer.h"
 #include "ui/BarButtonItem.h"
 #include "ui/NavigationBar.h"
@@ -130,7 +131,7 @@ bool Road::waitFor(const std::function<bool()>& done, double seconds) {
 }
 
 void Road::settle() {
-  waitFor([] { return HTTPRequest::sharedQueue().operationCount() == 0; }, 30);
+  waitFor([] { return testsupport::requestsIdle(); }, 30);
   session_->settle();
 }
 

@@ -33,6 +33,7 @@
 #include "service/MyNote.h"
 #include "service/ServerConfig.h"
 #include "service/ServiceShell.h"
+#include "tests/support/RequestsIdle.h"
 #include "tests/support/RunUntil.h"
 #include "tests/support/ScopedOverride.h"
 #include "tests/support/TempDir.h"
@@ -154,7 +155,7 @@ class ClientSuite : public ::testing::Test {
   }
 
   void TearDown() override {
-    runUntil([] { return HTTPRequest::sharedQueue().operationCount() == 0; }, 5);
+    runUntil([] { return testsupport::requestsIdle(); }, 5);
     rl::RunLoop::main().runUntilIdle();
     bank_.reset();
     shellOverride_.reset();

@@ -11,6 +11,7 @@
 #include "service/SearchTest.h"
 #include "service/SimulationExam.h"
 #include "tests/service/ClientTestSupport.h"
+#include "tests/support/RequestsIdle.h"
 
 namespace apiclient_test {
 namespace {
@@ -31,7 +32,7 @@ class ExamSearchRandomClient : public ClientSuite {
  protected:
   // Drives the main loop until the HTTP client has nothing left in flight.
   static bool awaitQuiet() {
-    return runUntil([] { return HTTPRequest::sharedQueue().operationCount() == 0; });
+    return runUntil([] { return testsupport::requestsIdle(); });
   }
 };
 

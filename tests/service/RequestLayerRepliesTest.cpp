@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/runloop/DispatchQueue.h"
 #include "service/ExamService.h"
 #include "service/ExerciseService.h"
 #include "service/FavoriteService.h"
@@ -158,6 +159,29 @@ TEST_F(RequestLayerReplies, ServicesInFlightTogetherEachDeliverTheirOwnReply) {
   EXPECT_TRUE(dq->reply["Body"].isArray());
   EXPECT_EQ(di->reply["Body"]["EName"].toString(), "GKSample");
   EXPECT_TRUE(overlays().empty());
+}
+
+// A reply is parsed on a worker after its request ended: a cancel once the request has ended delivers
+// nothing, closes the overlay and lets the service go.
+TEST_F(RequestLayerReplies, ACancelAfterTheRequestEndedDeliversNothing) {
+  const std::string body = R"({"Body":")" + std::string(std::size_t{4} << 20, 'x') + R"("})";
+  testsupport::armFault(server(), core::Dictionary{{"path", "/api/1.0/json/sys/Quote"}, {"count", 2}, {"body", body}});
+  auto service = std::make_shared<AbstractService>();
+  auto d = watch(service);
+  service->doGetRequest(api("1.0/json/sys/Quote"), true);
+  EXPECT_EQ(AbstractService::callsInFlight(), 1);
+  ASSERT_TRUE(runUntil([&] { return HTTPRequest::sharedQueue().operationCount() == 0 || d->done(); }));
+  ASSERT_FALSE(d->done()) << "the reply was delivered by the pass that ended its request";
+  service->cancelRequest();
+  EXPECT_TRUE(overlays().empty());
+  EXPECT_EQ(AbstractService::callsInFlight(), 0);
+  std::weak_ptr<AbstractService> gone = service;
+  service.reset();
+  rl::RunLoop::main().runUntilIdle();
+  AbstractService::replyQueue().waitIdle();
+  rl::RunLoop::main().runUntilIdle();
+  EXPECT_EQ(d->calls, 0);
+  EXPECT_TRUE(gone.expired());
 }
 
 // ---- overlay ----

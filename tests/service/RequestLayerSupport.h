@@ -25,6 +25,7 @@
 #include "platform/runloop/RunLoop.h"
 #include "service/AbstractService.h"
 #include "service/ServiceShell.h"
+#include "tests/support/RequestsIdle.h"
 #include "tests/support/RunUntil.h"
 #include "tests/support/ScopedOverride.h"
 #include "tools/testserver/apiserver/ApiServer.h"
@@ -137,7 +138,7 @@ class RequestLayerSuite : public ::testing::Test {
   }
 
   void TearDown() override {
-    runUntil([] { return HTTPRequest::sharedQueue().operationCount() == 0; }, 5);
+    runUntil([] { return testsupport::requestsIdle(); }, 5);
     rl::RunLoop::main().runUntilIdle();
     shellOverride_.reset();
     harness_.reset();

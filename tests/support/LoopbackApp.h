@@ -41,6 +41,7 @@
 #include "statistics/UsageStats.h"
 #include "tests/support/AppLaunch.h"
 #include "tests/support/FixedReachability.h"
+#include "tests/support/RequestsIdle.h"
 #include "tests/support/RunUntil.h"
 #include "tests/support/TempDir.h"
 #include "tools/testserver/apiserver/ApiServer.h"
@@ -98,7 +99,7 @@ class LoopbackApp {
   }
 
   void finish() {
-    testsupport::runUntil([] { return HTTPRequest::sharedQueue().operationCount() == 0; }, 10);
+    testsupport::runUntil([] { return testsupport::requestsIdle(); }, 10);
     rl::DispatchQueue::global().waitIdle();
     rl::RunLoop::main().runUntilIdle();
     if (launch_.delegate()) launch_.app().stopAutoLoginTimer();

@@ -41,6 +41,7 @@
 #include "tests/support/AppLaunch.h"
 #include "tests/support/KeychainGate.h"
 #include "tests/support/LoopbackApp.h"
+#include "tests/support/RequestsIdle.h"
 #include "tests/support/RunUntil.h"
 #include "tests/support/ScopedOverride.h"
 #include "tests/support/ServerJournal.h"
@@ -131,11 +132,11 @@ class AccountFixture : public ::testing::Test {
   // next request) is left: both halves have run.
   void settleRequests() {
     for (;;) {
-      EXPECT_TRUE(testsupport::runUntil([] { return HTTPRequest::sharedQueue().operationCount() == 0; }, 20));
+      EXPECT_TRUE(testsupport::runUntil([] { return testsupport::requestsIdle(); }, 20));
       rl::DispatchQueue::global().waitIdle();
       sec::Keychain::queue().waitIdle();
       h().settle();
-      if (HTTPRequest::sharedQueue().operationCount() == 0 || ::testing::Test::HasFailure()) break;
+      if (testsupport::requestsIdle() || ::testing::Test::HasFailure()) break;
     }
   }
 

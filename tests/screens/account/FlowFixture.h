@@ -7,6 +7,7 @@
 #include <string>
 
 #include "tests/screens/account/AccountFixture.h"
+#include "tests/support/RequestsIdle.h"
 #include "tests/support/RunUntil.h"
 #include "ui/NavigationController.h"
 
@@ -29,9 +30,9 @@ class FlowFixture : public AccountFixture {
   void waitReplies() {
     do {
       ASSERT_TRUE(testsupport::runUntil(
-          [] { return HTTPRequest::sharedQueue().operationCount() == 0; }, 20));
+          [] { return testsupport::requestsIdle(); }, 20));
       h().drainMain();
-    } while (HTTPRequest::sharedQueue().operationCount() != 0);
+    } while (!testsupport::requestsIdle());
   }
   // Replies, then the screens' transitions and alerts (this moves the clock).
   void settleAll() {

@@ -37,6 +37,7 @@
 #include "service/ServiceShell.h"
 #include "statistics/UsageStats.h"
 #include "tests/support/LoopbackApp.h"
+#include "tests/support/RequestsIdle.h"
 #include "tests/support/RunUntil.h"
 #include "tests/support/ServerJournal.h"
 #include "tools/testserver/apiserver/ApiServer.h"
@@ -187,7 +188,7 @@ class AnsweringFixture : public ::testing::Test {
   }
 
   void settleRequests() {
-    EXPECT_TRUE(testsupport::runUntil([] { return HTTPRequest::sharedQueue().operationCount() == 0; }, 20));
+    EXPECT_TRUE(testsupport::runUntil([] { return testsupport::requestsIdle(); }, 20));
     if (loopback_.delegate()) h().settle(0.5);
   }
   template <typename Pred>

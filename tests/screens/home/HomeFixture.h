@@ -45,6 +45,7 @@
 #include "statistics/UsageStatsInternal.h"
 #include "tests/support/AppLaunch.h"
 #include "tests/support/LoopbackApp.h"
+#include "tests/support/RequestsIdle.h"
 #include "tests/support/RunUntil.h"
 #include "tests/support/ServerJournal.h"
 #include "tests/support/StandInScreens.h"
@@ -107,7 +108,7 @@ class HomeFixture : public ::testing::Test {
   void TearDown() override {
     setUnpackGate({});
     runUntil([] { return !MainInterfaceViewController1::isUnpacking(); }, 10);
-    runUntil([] { return HTTPRequest::sharedQueue().operationCount() == 0; }, 10);
+    runUntil([] { return testsupport::requestsIdle(); }, 10);
     rl::DispatchQueue::global().waitIdle();  // the personal-data screen's avatar download
     rl::RunLoop::main().runUntilIdle();
     loopback_.finish();
@@ -134,7 +135,13 @@ class HomeFixture : public ::testing::Test {
     h().settle();
     EXPECT_TRUE(runUntil([this] { return app().downSession().contains("Main"); }));
     settleRequests();
+    awaitRecord();
     return homeScreen();
+  }
+  // Waits for the home screen's read of the last learning record (on a worker) to be back.
+  void awaitRecord() {
+    EXPECT_TRUE(runUntil([this] { return homeScreen().isRecordKnown(); }));
+    h().settle();
   }
   MainInterfaceViewController1& homeScreen() {
     auto* home = dynamic_cast<MainInterfaceViewController1*>(app().mainInterfaceVC().get());
@@ -148,13 +155,14 @@ class HomeFixture : public ::testing::Test {
   void settleRequests() {
     sec::Keychain::queue().waitIdle();
     h().settle();
-    EXPECT_TRUE(runUntil([] { return HTTPRequest::sharedQueue().operationCount() == 0; }));
+    EXPECT_TRUE(runUntil([] { return testsupport::requestsIdle(); }));
     h().settle();
   }
   // Taps a function button of the home screen (hit-tested) and lets the screen respond.
   bool tapFunction(int tag) {
     ui::Button* b = homeScreen().functionButton(tag);
     if (!b) return false;
+    awaitRecord();  // an appearance of the home screen reads it again
     const bool took = h().tap(*b);
     h().settle();
     return took;

@@ -318,6 +318,44 @@ TEST_F(Home, ARecordOfAnotherBuildBankOrModuleIsNotOffered) {
   }
 }
 
+// The record is read on a worker: a question about it before the read is back (a function tapped, the
+// practice hub's entries) is answered when it is, by the record of that read; a logout meanwhile
+// answers no.
+TEST_F(Home, WhetherThereIsARecordIsAnsweredWhenItsReadIsBack) {
+  installSampleBank();
+  loginAs("user01");
+  Record r;
+  r.module = 7;
+  r.testsRecord = core::Array{entry("1001", "C")};
+  writeRecord("user01", r);
+  MainInterfaceViewController1& home = openHome();
+  struct Case {
+    const char* name;
+    int module;
+    bool logOutMeanwhile;
+    bool expected;
+  };
+  for (const Case& c : {Case{"its module", 7, false, true}, Case{"another module", 2, false, false},
+                        Case{"logged out meanwhile", 7, true, false}}) {
+    SCOPED_TRACE(c.name);
+    home.getLastLearningRecordByUser();
+    EXPECT_FALSE(home.isRecordKnown());
+    std::vector<bool> answers;
+    home.isHaveRecord(c.module, [&answers](bool have) { answers.push_back(have); });
+    EXPECT_TRUE(answers.empty()) << "nothing is decided before the read is back";
+    if (c.logOutMeanwhile) home.Canceled();
+    awaitRecord();
+    EXPECT_EQ(answers, std::vector<bool>{c.expected});
+    loginAs("user01");
+  }
+  // Once known, the answer is at once.
+  home.getLastLearningRecordByUser();
+  awaitRecord();
+  std::vector<bool> answers;
+  home.isHaveRecord(7, [&answers](bool have) { answers.push_back(have); });
+  EXPECT_EQ(answers, std::vector<bool>{true});
+}
+
 TEST_F(Home, DecliningTheResumeOpensTheFunction) {
   installSampleBank();
   loginAs("user01");

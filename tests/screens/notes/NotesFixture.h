@@ -34,6 +34,7 @@
 #include "statistics/UsageStats.h"
 #include "tests/app/pagehelper/AnsweringScreenDouble.h"
 #include "tests/support/LoopbackApp.h"
+#include "tests/support/RequestsIdle.h"
 #include "tests/support/RunUntil.h"
 #include "tests/support/ServerJournal.h"
 #include "tools/testserver/apiserver/ApiServer.h"
@@ -165,7 +166,7 @@ class NotesFixture : public ::testing::Test {
   void settleRequests() {
     // A reply may be shaped on a worker before the screen shows it: the workers count too.
     const auto idle = [] {
-      if (HTTPRequest::sharedQueue().operationCount() != 0) return false;
+      if (!testsupport::requestsIdle()) return false;
       rl::DispatchQueue::global().waitIdle();
       return true;
     };

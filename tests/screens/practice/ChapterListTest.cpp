@@ -139,6 +139,25 @@ TEST_F(ChapterList, FinishedChaptersShowTheUsersLastResultInThisBankAndMode) {
   EXPECT_EQ(rows(*list->tableView()), (std::vector<std::string>{"地理常识|共22题", "历史常识|共20题"}));
 }
 
+// The results are read on a worker at every appearance: a list shown again keeps its rows as they were
+// until the read is back, then colours the chapter finished meanwhile.
+TEST_F(ChapterList, AChapterFinishedMeanwhileIsColouredWhenTheReadOnReturnIsBack) {
+  ChaptListViewController* list = walk(0, {"常识综合", "人文常识"});
+  ASSERT_NE(list, nullptr);
+  const std::vector<std::string> before{"地理常识|共22题", "历史常识|共20题"};
+  EXPECT_EQ(rows(*list->tableView()), before);
+  navigation().pushViewController(std::make_shared<ui::ViewController>(), false);
+  h().settle();
+  core::Value practice = core::Value::newArray();
+  practice.push_back(result("112", "user01", review_test::kSubject, 7, "35%"));
+  writeResults(true, practice);
+  navigation().popViewController(false);
+  EXPECT_EQ(rows(*list->tableView()), before) << "the rows stay as they were until the read is back";
+  settleAll();
+  EXPECT_EQ(rows(*list->tableView()),
+            (std::vector<std::string>{"地理常识|共22题", "历史常识|共20题(答对：7题，正确率：35%)"}));
+}
+
 TEST_F(ChapterList, TheLoginCheckAsksAGuestToLogIn) {
   ChaptListViewController* list = openList(0);
   ASSERT_NE(list, nullptr);

@@ -29,6 +29,7 @@
 #include "service/ServiceShell.h"
 #include "tests/support/FixedReachability.h"
 #include "tests/support/LoopbackApp.h"
+#include "tests/support/RequestsIdle.h"
 #include "tests/ui/gtk/WindowSession.h"
 #include "tools/testserver/apiserver/ApiServer.h"
 #include "ui/AlertLayer.h"
@@ -98,7 +99,7 @@ class PracticeWindow : public ::testing::Test {
   }
 
   void TearDown() override {
-    s_->waitFor([] { return HTTPRequest::sharedQueue().operationCount() == 0; });
+    s_->waitFor([] { return testsupport::requestsIdle(); });
     nav_.reset();
     s_.reset();
     delegate_.reset();

@@ -74,6 +74,36 @@ TEST_F(LearningRecords, TheListShowsTheChosenBanksRecordsWithModeAndDate) {
                                       "【】 不在题库|2013年07月05日 11:00:00"}));
 }
 
+// The history file is read on a worker: an appearing list shows nothing (not even "no records") until
+// the read is back, then its rows; a list gone before that is not kept for the read nor touched by it.
+TEST_F(LearningRecords, TheListFillsInWhenItsReadIsBack) {
+  writeSampleHistory();
+  auto made =
+      VDViewControllerFactory::shareFactory().instantiateViewControllerWithIdentifier("learningRecord");
+  auto* list = dynamic_cast<LearningRecordViewController*>(made.get());
+  ASSERT_NE(list, nullptr);
+  navigation().pushViewController(made, false);
+  EXPECT_TRUE(list->nullRecordView()->isHidden());
+  EXPECT_EQ(list->learningRecordTableView()->numberOfRowsInSection(0), 0);
+  settleRequests();
+  EXPECT_EQ(list->learningRecordTableView()->numberOfRowsInSection(0), 4);
+  EXPECT_TRUE(list->nullRecordView()->isHidden());
+
+  // Appearing again, then gone before the read is back.
+  navigation().popViewController(false);
+  std::weak_ptr<ui::ViewController> gone = made;
+  made.reset();
+  auto again =
+      VDViewControllerFactory::shareFactory().instantiateViewControllerWithIdentifier("learningRecord");
+  navigation().pushViewController(again, false);
+  navigation().popViewController(false);
+  std::weak_ptr<ui::ViewController> goneAgain = again;
+  again.reset();
+  settleRequests();
+  EXPECT_TRUE(gone.expired());
+  EXPECT_TRUE(goneAgain.expired()) << "the read's reply holds the list weakly";
+}
+
 TEST_F(LearningRecords, ARowReopensItsRunWithItsRepliesAtItsQuestion) {
   writeSampleHistory();
   auto* list = open<LearningRecordViewController>("learningRecord");
@@ -129,7 +159,7 @@ TEST_F(LearningRecords, ARunWhoseQuestionsLeftTheBankShowsTheAlertAndStays) {
   ASSERT_TRUE(press("OK"));
   EXPECT_EQ(h().topScreen(), list);
   EXPECT_EQ(list->learningRecordTableView()->numberOfRowsInSection(0), 4);
-  EXPECT_EQ(LearningRecordFile(historyPath("user01")).records(kSubject).size(), 4u);
+  EXPECT_EQ(storedHistory("user01", kSubject).size(), 4u);
 }
 
 TEST_F(LearningRecords, WithoutRecordsOfTheBankTheEmptyViewShows) {

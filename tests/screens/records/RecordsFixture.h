@@ -74,6 +74,11 @@ class RecordsFixture : public ReviewFixture {
     rl::ScopedAllowBlocking setUp;  // the test's own writes, not the application's
     ASSERT_TRUE(core::PropertyList::writeFile(historyPath(user), banks));
   }
+  // The user's learning records of a bank, read by the test (which may wait for the disk).
+  static core::Value storedHistory(const std::string& user, const std::string& bank) {
+    rl::ScopedAllowBlocking test;
+    return LearningRecordFile(historyPath(user)).records(bank);
+  }
   // A learning record as the answering screen stores one.
   static core::Value record(int mode, const std::string& chapter, const std::string& saveTime,
                             const core::Value& set, const std::vector<std::pair<std::string, std::string>>& replies,

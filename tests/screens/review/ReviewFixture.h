@@ -40,6 +40,7 @@
 #include "tests/app/pagehelper/AnsweringScreenDouble.h"
 #include "tests/support/FixedReachability.h"
 #include "tests/support/LoopbackApp.h"
+#include "tests/support/RequestsIdle.h"
 #include "tests/support/RunUntil.h"
 #include "tests/support/ServerJournal.h"
 #include "tools/testserver/apiserver/ApiServer.h"
@@ -137,6 +138,7 @@ class ReviewFixture : public ::testing::Test {
     settleRequests();
     return typed;
   }
+  ui::NavigationController& navigation() { return *nav_; }
   template <class Screen>
   Screen* topAs() {
     return dynamic_cast<Screen*>(h().topScreen());
@@ -147,13 +149,13 @@ class ReviewFixture : public ::testing::Test {
   void settleRequests() {
     EXPECT_TRUE(runUntil([this] {
       h().settle(0.3);
-      if (HTTPRequest::sharedQueue().operationCount() != 0) return false;
+      if (!testsupport::requestsIdle()) return false;
       // Question sets built on a worker from a reply or a tap, and what their replies set going.
       for (int round = 0; round < 2; ++round) {
         rl::DispatchQueue::global().waitIdle();
         h().settle();
       }
-      return HTTPRequest::sharedQueue().operationCount() == 0;
+      return testsupport::requestsIdle();
     }));
     h().settle();
   }

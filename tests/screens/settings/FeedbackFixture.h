@@ -29,6 +29,7 @@
 #include "service/ServerConfig.h"
 #include "service/ServiceShell.h"
 #include "statistics/UsageStats.h"
+#include "tests/support/RequestsIdle.h"
 #include "tests/support/RunUntil.h"
 #include "tests/support/ServerJournal.h"
 #include "tests/support/LoopbackApp.h"
@@ -121,7 +122,7 @@ class FeedbackFixture : public ::testing::Test {
 
   // ---- waiting ----
   void settleRequests() {
-    const auto idle = [] { return HTTPRequest::sharedQueue().operationCount() == 0; };
+    const auto idle = [] { return testsupport::requestsIdle(); };
     bool settled = false;
     testsupport::runUntil(
         [&] {

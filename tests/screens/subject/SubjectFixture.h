@@ -38,6 +38,7 @@
 #include "statistics/UsageStats.h"
 #include "tests/support/AppLaunch.h"
 #include "tests/support/LoopbackApp.h"
+#include "tests/support/RequestsIdle.h"
 #include "tests/support/RunUntil.h"
 #include "tests/support/ScopedBundle.h"
 #include "tests/support/ServerJournal.h"
@@ -67,7 +68,7 @@ class SubjectFixture : public ::testing::Test {
   }
 
   void TearDown() override {
-    runUntil([] { return HTTPRequest::sharedQueue().operationCount() == 0; }, 10);
+    runUntil([] { return testsupport::requestsIdle(); }, 10);
     runUntil([] { return !MainInterfaceViewController1::isUnpacking(); }, 10);
     loopback_.finish();
     bundleCopy_.reset();
@@ -118,9 +119,9 @@ class SubjectFixture : public ::testing::Test {
   void settleRequests() {
     EXPECT_TRUE(runUntil([this] {
       h().settle(0.2);
-      if (HTTPRequest::sharedQueue().operationCount() != 0) return false;
+      if (!testsupport::requestsIdle()) return false;
       h().settle();
-      return HTTPRequest::sharedQueue().operationCount() == 0;
+      return testsupport::requestsIdle();
     }));
     h().settle();
   }

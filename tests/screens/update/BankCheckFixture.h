@@ -34,6 +34,7 @@
 #include "service/ServiceShell.h"
 #include "tests/support/AppLaunch.h"
 #include "tests/support/LoopbackApp.h"
+#include "tests/support/RequestsIdle.h"
 #include "tests/support/RunUntil.h"
 #include "tests/support/StandInScreens.h"
 #include "tests/support/TempDir.h"
@@ -127,7 +128,7 @@ class BankCheckFixture : public ::testing::Test {
   }
   // Waits until no request runs and the main loop has nothing left to do.
   void settleRequests() {
-    EXPECT_TRUE(runUntil([] { return HTTPRequest::sharedQueue().operationCount() == 0; }));
+    EXPECT_TRUE(runUntil([] { return testsupport::requestsIdle(); }));
     h().settle();
   }
   // Waits for the reply of a started query (it is stored, or a failure alert shows).

@@ -46,6 +46,7 @@
 #include "service/User.h"
 #include "statistics/UsageStats.h"
 #include "tests/support/FixedReachability.h"
+#include "tests/support/RequestsIdle.h"
 #include "tests/support/TempDir.h"
 #include "tests/ui/gtk/WindowSession.h"
 #include "tools/testserver/apiserver/ApiServer.h"
@@ -173,7 +174,7 @@ class Tour {
   }
 
   void settleRequests() {
-    EXPECT_TRUE(s().waitFor([] { return HTTPRequest::sharedQueue().operationCount() == 0; }, 20));
+    EXPECT_TRUE(s().waitFor([] { return testsupport::requestsIdle(); }, 20));
     s().settle();
   }
 

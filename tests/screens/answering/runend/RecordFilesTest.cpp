@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,9 @@
 #include "platform/core/Bundle.h"
 #include "platform/core/DateFormatter.h"
 #include "platform/core/PropertyList.h"
+#include "platform/core/PropertyListWriter.h"
+#include "platform/runloop/BlockingCall.h"
+#include "platform/runloop/DispatchQueue.h"
 #include "questions/ChapterResultFile.h"
 #include "questions/LastLearningRecordFile.h"
 #include "questions/LearningRecordFile.h"
@@ -178,6 +182,46 @@ TEST_F(RecordFiles, TheRunInProgressIsOneElementWithOneRecord) {
   file.remove();
   EXPECT_FALSE(std::filesystem::exists(file.path()));
   file.remove();  // nothing there: no error
+}
+
+// The reads the screens make when they appear wait for the disk: on the main thread of a running
+// application they end a debug build, naming the read; a worker reads them.
+TEST_F(RecordFiles, TheScreensReadsAreRefusedOnTheRunningMainThread) {
+#ifdef NDEBUG
+  GTEST_SKIP() << "the check is in debug builds only";
+#else
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const LastLearningRecordFile last(path("la/" + *stringFromMD5("user01")));
+  const LearningRecordFile history(path("history"));
+  ASSERT_TRUE(last.write("GKSample", run("一", 1), 2));
+  ASSERT_TRUE(history.store("GKSample", run("一", 1)));
+  core::PropertyListWriter::shared().flush();
+  struct Read {
+    const char* name;
+    std::function<bool()> read;  // whether it read what was stored
+    const char* message;
+  };
+  const Read reads[] = {
+      {"run in progress", [&] { return last.read().isDictionary(); },
+       "last learning record \\(LastLearningRecordFile::read\\)"},
+      {"history", [&] { return history.records("GKSample").size() == 1; },
+       "learning records \\(LearningRecordFile::records\\)"},
+  };
+  for (const Read& r : reads) {
+    SCOPED_TRACE(r.name);
+    EXPECT_DEATH(
+        {
+          rl::ScopedDisallowBlocking running;
+          r.read();
+        },
+        r.message);
+    rl::ScopedDisallowBlocking running;
+    bool read = false;
+    rl::DispatchQueue::global().async([&] { read = r.read(); });
+    rl::DispatchQueue::global().waitIdle();
+    EXPECT_TRUE(read);
+  }
+#endif
 }
 
 TEST_F(RecordFiles, OneChapterResultPerChapterUserAndBank) {

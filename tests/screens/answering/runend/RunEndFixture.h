@@ -50,6 +50,16 @@ class RunEnd : public answering_test::AnsweringFixture {
   static std::string lastPath(const std::string& user) {
     return *LearningRecordFile::pathFor(VDHelper::lastLearningRecordSavePath(), user);
   }
+  // The user's learning records of a bank, read by the test (which may wait for the disk).
+  static core::Value storedHistory(const std::string& user, const std::string& bank) {
+    rl::ScopedAllowBlocking test;
+    return LearningRecordFile(historyPath(user)).records(bank);
+  }
+  // The user's run in progress, read by the test.
+  static core::Value runInProgress(const std::string& user) {
+    rl::ScopedAllowBlocking test;
+    return LastLearningRecordFile(lastPath(user)).read();
+  }
   // The disk once the writes the application queued have landed (the test may wait; the screen never).
   static bool onDisk(const std::string& path) {
     rl::ScopedAllowBlocking test;

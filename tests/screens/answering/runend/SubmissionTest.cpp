@@ -128,7 +128,7 @@ TEST_F(Submission, SubmittingAsksAboutUnansweredQuestions) {
   EXPECT_TRUE(resultOnShow());
   EXPECT_TRUE(screen().isMoreViewHidden());
   EXPECT_FALSE(onDisk(lastPath("user01")));
-  const core::Value records = LearningRecordFile(historyPath("user01")).records("GKSample");
+  const core::Value records = storedHistory("user01", "GKSample");
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(records[0]["ReplyRecord"]["TestsRecord"][3]["Reply"].toString(), "季风");
   EXPECT_EQ(replyLogs().size(), 1u);
@@ -230,7 +230,7 @@ TEST_F(Submission, LeavingAndMovingStoreTheRun) {
       ASSERT_TRUE(tapMove(screen().nextButton()));
     EXPECT_EQ(onDisk(lastPath("user01")), c.last);
     if (c.last) {
-      const core::Value element = LastLearningRecordFile(lastPath("user01")).read();
+      const core::Value element = runInProgress("user01");
       EXPECT_TRUE(LastLearningRecordFile::matches(element, "GKSample", 7));
       EXPECT_EQ(element["LearningRecordArr"]["ReplyRecord"]["CurrentID"].toString(), "1001");
     }
@@ -238,7 +238,7 @@ TEST_F(Submission, LeavingAndMovingStoreTheRun) {
     run(0.5);
     EXPECT_EQ(onDisk(historyPath("user01")), c.history);
     if (c.history) {
-      const core::Value records = LearningRecordFile(historyPath("user01")).records("GKSample");
+      const core::Value records = storedHistory("user01", "GKSample");
       ASSERT_EQ(records.size(), 1u);
       EXPECT_EQ(records[0]["ReplyRecord"]["CurrentID"].toString(), "1001");
       EXPECT_EQ(records[0]["ReplyRecord"]["ExamingMode"].toInt(), static_cast<int>(c.mode));
