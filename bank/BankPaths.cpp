@@ -1,5 +1,7 @@
 #include "bank/BankPaths.h"
 
+#include <utility>
+
 bool BankPaths::isUsableSubjectName(const std::string& name) {
   return !name.empty() && name.find('/') == std::string::npos && name.find('\\') == std::string::npos &&
          name.find("..") == std::string::npos && name.find('\0') == std::string::npos;
@@ -14,4 +16,13 @@ BankPaths BankPaths::forSubject(const std::string& subject, const std::string& c
   p.cacheDirectory = cachesRoot + "/downloadCache/" + subject;
   p.updateDirectory = cachesRoot + "/downloadCache/Update_" + subject;
   return p;
+}
+
+BankLocation BankPaths::location(std::function<void()> sqlErrorOccurred) const {
+  BankLocation l;
+  l.dbSavePath = [d = dbDirectory] { return d; };
+  l.appName = [s = subject] { return s; };
+  l.downloadCacheDirectoryUpdate = [u = updateDirectory] { return u; };
+  l.sqlErrorOccurred = std::move(sqlErrorOccurred);
+  return l;
 }

@@ -10,7 +10,10 @@
 // Nothing is made on disk here. Without a usable subject (empty, or a name with "/", "\", "..", NUL) every
 // path is "" and each bank step refuses to run.
 
+#include <functional>
 #include <string>
+
+#include "dao/BankLocation.h"
 
 struct BankPaths {
   std::string subject;
@@ -28,4 +31,7 @@ struct BankPaths {
   std::string workingCopy() const {
     return usable() ? updateDirectory + "/" + subject + ".db" : std::string();
   }
+  // These paths as the data-access objects' location: the bank's folder, the subject, the update folder
+  // (fixed values, read on any thread), and `sqlErrorOccurred` as the counter of failed statements.
+  BankLocation location(std::function<void()> sqlErrorOccurred = {}) const;
 };

@@ -1,12 +1,10 @@
 #include "bank/QuestionBank.h"
 
-#include <filesystem>
 #include <string>
 #include <utility>
 
 #include "bank/BankFiles.h"
 #include "dao/BankKeyCache.h"
-#include "dao/BankLocation.h"
 #include "dao/BaseDAO.h"
 #include "dao/DBVersionDAO.h"
 #include "dao/OtherContentDAO.h"
@@ -17,10 +15,6 @@
 #include "service/System.h"
 
 namespace {
-
-std::string normalized(const std::string& path) {
-  return std::filesystem::path(path).lexically_normal().string();
-}
 
 bool removeTree(const QuestionBank::Remover& remove, const std::string& path) {
   return remove ? remove(path) : core::Paths::removeAll(path);
@@ -136,13 +130,21 @@ bool QuestionBank::replaceBank(const BankPaths& paths, const std::string& newBan
   return replaced;
 }
 
-bool QuestionBank::mergePack(const BankPaths& paths, const std::string& packPath) {
+bool QuestionBank::mergePack(const BankPaths& paths, const std::string& packPath, std::string* refusal) {
   if (!paths.usable()) return false;
-  return mergePack(packPath, paths.bankFile(), paths.workingCopy());
+  return mergePack(paths.location(), packPath, refusal);
 }
 
-bool QuestionBank::mergePack(const std::string& packPath, const std::string& localDBPath,
-                             const std::string& workingCopyPath, std::string* refusal) {
+bool QuestionBank::mergePack(const BankLocation& location, const std::string& packPath, std::string* refusal) {
+  const std::string subject = location.appName ? location.appName() : std::string();
+  const std::string dbDirectory = location.dbSavePath ? location.dbSavePath() : std::string();
+  const std::string updateDirectory =
+      location.downloadCacheDirectoryUpdate ? location.downloadCacheDirectoryUpdate() : std::string();
+  if (!BankPaths::isUsableSubjectName(subject) || dbDirectory.empty() || updateDirectory.empty()) return false;
+  // The data-access objects below work in this location, whatever the shell's is.
+  const BaseDAO bank(location);
+  const std::string localDBPath = bank.getDBPath("");
+  const std::string workingCopyPath = bank.getDBPathUpdate(subject + ".db");
   if (!core::Paths::isRegularFile(packPath) || !core::Paths::isRegularFile(localDBPath)) return false;
   // A pack whose tables lack a column the steps read is refused whole, before the bank is even copied:
   // merged, it would blank the questions and content it updates.
@@ -152,9 +154,6 @@ bool QuestionBank::mergePack(const std::string& packPath, const std::string& loc
       return false;
     }
   }
-  // The data-access objects write to the working copy they find themselves: it must be this one.
-  if (normalized(BaseDAO().getDBPathUpdate(BankLocation::value() + ".db")) != normalized(workingCopyPath))
-    return false;
 
   // Every merge starts from a fresh copy of the bank: a copy left by an earlier step or run is not
   // reused, nor its rollback journal (a merge killed while committing leaves one, which SQLite would
@@ -162,9 +161,9 @@ bool QuestionBank::mergePack(const std::string& packPath, const std::string& loc
   BankFiles::removeDatabaseFiles(workingCopyPath);
   if (!BankFiles::copyFile(localDBPath, workingCopyPath)) return false;
 
-  const bool merged = DBVersionDAO().upgradeDB(packPath) &&
-                      TestAlterDAO().upgradeDB(packPath, workingCopyPath) &&
-                      OtherContentDAO().upgradeDB(packPath);
+  const bool merged = DBVersionDAO(location).upgradeDB(packPath) &&
+                      TestAlterDAO(location).upgradeDB(packPath, workingCopyPath) &&
+                      OtherContentDAO(location).upgradeDB(packPath);
   if (!merged) {
     BankFiles::removeDatabaseFiles(workingCopyPath);
     return false;
@@ -198,7 +197,7 @@ bool QuestionBank::clearBank(const BankPaths& paths, const Remover& remove) {
 
 std::int64_t QuestionBank::localMaxBatchId(const BankPaths& paths) {
   if (!paths.usable() || !core::Paths::fileExists(paths.bankFile())) return -1;
-  return DBVersionDAO().getMaxBatchID();
+  return DBVersionDAO(paths.location()).getMaxBatchID();
 }
 
 core::Value QuestionBank::queryUpdateCentre(const std::string& subject, std::int64_t maxBatchId) {

@@ -25,6 +25,7 @@
 
 #include "bank/BankPaths.h"
 #include "bank/UpdateCentreReply.h"
+#include "dao/BankLocation.h"
 #include "platform/core/Value.h"
 
 namespace rl {
@@ -76,13 +77,15 @@ class QuestionBank : public std::enable_shared_from_this<QuestionBank> {
                              std::string* refusal = nullptr);
   // Merges the update pack into a fresh working copy of the bank (DBVersion, Test and OtherContent steps),
   // which then replaces the bank by a rename. False, with the bank untouched, when any step fails. The
-  // data-access objects find the working copy through BankLocation: it must be paths.workingCopy().
-  static bool mergePack(const BankPaths& paths, const std::string& packPath);
-  // The same with an explicit bank and working copy. A pack whose tables lack a column a step reads is
-  // refused before the bank is even copied; `refusal` (when given) then gets the text naming the table
-  // and the column ("更新包的Test表缺少TestContent列").
-  static bool mergePack(const std::string& packPath, const std::string& localDBPath,
-                        const std::string& workingCopyPath, std::string* refusal = nullptr);
+  // data-access objects work in `location`: the bank "<dbSavePath>/<appName>.db", the working copy
+  // "<downloadCacheDirectoryUpdate>/<appName>.db", failed statements told to its counter; a location
+  // without a usable subject or either folder merges nothing. A pack whose tables lack a column a step
+  // reads is refused before the bank is even copied; `refusal` (when given) then gets the text naming
+  // the table and the column ("更新包的Test表缺少TestContent列").
+  static bool mergePack(const BankLocation& location, const std::string& packPath,
+                        std::string* refusal = nullptr);
+  // The same in the bank of `paths` (paths.location(), no counter).
+  static bool mergePack(const BankPaths& paths, const std::string& packPath, std::string* refusal = nullptr);
   // Puts a complete SQLite file in the bank's place in one step; anything else leaves the bank.
   static bool replaceBank(const BankPaths& paths, const std::string& newBankFile);
   // Removes the bank file: true when one was there and is gone.

@@ -5,7 +5,9 @@
 // working copy of an update live in downloadCacheDirectoryUpdate; every failed update statement that
 // the application counts is reported through sqlErrorOccurred. The shell sets these once at start-up
 // (from VDHelper's storage paths, the "Value" of the chosen subject, and a function that adds 1 to the
-// application delegate's SqlErrorNumber); tests point them at a temporary folder.
+// application delegate's SqlErrorNumber); tests point them at a temporary folder. A data-access object
+// may also be made with a location of its own (BaseDAO(BankLocation)), which it uses instead: the
+// question bank hands its merge the bank it works on that way.
 //
 // Every data-access call reads the location anew, so a change of subject takes effect with the next
 // call. A function that is not set reads as "" (no folder, no subject) or does nothing; without a

@@ -1,6 +1,7 @@
 #include "dao/BaseDAO.h"
 
-#include "dao/BankLocation.h"
+#include <utility>
+
 #include "dao/DAOSupport.h"
 #include "librarys/sqldb/SQLDatabase.h"
 #include "librarys/sqldb/SQLResultSet.h"
@@ -12,16 +13,39 @@ BaseDAO::BaseDAO(const std::string& name) : dbPath_(getDBPath(name)) {
   if (!name.empty()) dbTime_ = getDBTime(0);
 }
 
+BaseDAO::BaseDAO(BankLocation location) : location_(std::move(location)) {}
+
 BaseDAO::~BaseDAO() = default;
 
+BankLocation BaseDAO::location() const { return location_ ? *location_ : BankLocation::current(); }
+
+std::string BaseDAO::subjectValue() const {
+  const BankLocation l = location();
+  return l.appName ? l.appName() : std::string();
+}
+
+void BaseDAO::countSqlError() const {
+  const BankLocation l = location();
+  if (l.sqlErrorOccurred) l.sqlErrorOccurred();
+}
+
+namespace {
+
+std::string dbFolder(const BankLocation& l) { return l.dbSavePath ? l.dbSavePath() : std::string(); }
+std::string updateFolder(const BankLocation& l) {
+  return l.downloadCacheDirectoryUpdate ? l.downloadCacheDirectoryUpdate() : std::string();
+}
+
+}  // namespace
+
 std::string BaseDAO::getDBPath(const std::string& name) const {
-  const std::string n = name.empty() ? BankLocation::value() : name;
-  return core::Paths::join(BankLocation::dbDirectory(), n + ".db");
+  const std::string n = name.empty() ? subjectValue() : name;
+  return core::Paths::join(dbFolder(location()), n + ".db");
 }
 
 std::string BaseDAO::getDBPathUpdate(const std::string& name) const {
-  const std::string n = name.empty() ? BankLocation::value() : name;
-  return core::Paths::join(BankLocation::updateDirectory(), n);
+  const std::string n = name.empty() ? subjectValue() : name;
+  return core::Paths::join(updateFolder(location()), n);
 }
 
 std::string BaseDAO::getDBPathabsolute(const std::string& name) const {
@@ -29,14 +53,14 @@ std::string BaseDAO::getDBPathabsolute(const std::string& name) const {
 }
 
 std::shared_ptr<SQLDatabase> BaseDAO::getDataSource(const std::string& name) const {
-  if (name.empty() && BankLocation::value().empty()) return nullptr;  // no subject chosen
+  if (name.empty() && subjectValue().empty()) return nullptr;  // no subject chosen
   const std::string path = getDBPath(name);
   if (!core::Paths::isRegularFile(path)) return nullptr;
   return SQLDatabase::databaseWithPath(path);
 }
 
 std::shared_ptr<SQLDatabase> BaseDAO::getDataSourceUpdate(const std::string& name) const {
-  const std::string path = core::Paths::join(BankLocation::updateDirectory(), name);
+  const std::string path = core::Paths::join(updateFolder(location()), name);
   if (name.empty() || !core::Paths::isRegularFile(path)) return nullptr;
   return SQLDatabase::databaseWithPath(path);
 }

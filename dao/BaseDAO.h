@@ -2,8 +2,8 @@
 // BaseDAO: the common ground of the question-bank data-access objects: where the subject's database
 // and the update files are, a fresh connection object per call, and the content key of a key batch.
 //
-// The question bank of the chosen subject is the SQLite file "<Value>.db" in the db folder (see
-// BankLocation). It holds the questions (table "Test"), the key batches ("DBVersion") and the
+// The question bank of the chosen subject is the SQLite file "<Value>.db" in the db folder of a
+// BankLocation: the one the object was made with, or else the shell's current one (BankLocation::current()). It holds the questions (table "Test"), the key batches ("DBVersion") and the
 // auxiliary content ("OtherContent"). Question content is Base64 of DES-enciphered JSON; the DES key
 // of a row is the content key of its batch, which is itself stored enciphered in the batch's
 // DBVersion row under one of two fixed keys.
@@ -19,6 +19,8 @@
 #include <optional>
 #include <string>
 
+#include "dao/BankLocation.h"
+
 class SQLDatabase;
 
 class BaseDAO {
@@ -32,6 +34,9 @@ class BaseDAO {
   // Sets dbPath() to getDBPath(name); for a non-empty name also reads dbTime() (the content key of
   // the first key batch of the chosen subject's file, whatever the name).
   explicit BaseDAO(const std::string& name);
+  // Works in `location` (folders, subject, failed-statement counter) whatever the shell's location is:
+  // the update merge hands its bank and working copy this way.
+  explicit BaseDAO(BankLocation location);
   virtual ~BaseDAO();
 
   // The path resolved at construction and the key read then. Every operation resolves its path anew;
@@ -64,7 +69,16 @@ class BaseDAO {
   // The same key read through a connection already open on the bank.
   static std::optional<std::string> contentKey(SQLDatabase& db, std::int64_t batchId);
 
+ protected:
+  // The location this object works in, read anew on each call when it was made without one.
+  BankLocation location() const;
+  // The subject's "Value" of that location.
+  std::string subjectValue() const;
+  // Reports one failed update statement to that location's counter.
+  void countSqlError() const;
+
  private:
+  std::optional<BankLocation> location_;
   std::string dbPath_;
   std::optional<std::string> dbTime_;
 };

@@ -1,7 +1,6 @@
 #include "dao/DBVersionDAO.h"
 
 #include "dao/BankKeyCache.h"
-#include "dao/BankLocation.h"
 #include "dao/DAOSupport.h"
 #include "librarys/sqldb/SQLDatabase.h"
 #include "librarys/sqldb/SQLResultSet.h"
@@ -24,7 +23,7 @@ bool DBVersionDAO::upgradeDB(const std::string& packPath) {
   const std::vector<DBVersion> batches =
       packRefusal(packPath) ? std::vector<DBVersion>{} : getTestDBVersion(packPath, opened);
   if (!opened) {
-    BankLocation::countSqlError();
+    countSqlError();
     return false;
   }
   return insertDBVersion(batches);
@@ -50,7 +49,7 @@ std::vector<DBVersion> DBVersionDAO::getTestDBVersion(const std::string& packPat
 
 bool DBVersionDAO::insertDBVersion(const std::vector<DBVersion>& batches) {
   const auto result = dao::runExclusiveTransaction(
-      getDBPathUpdate(BankLocation::value() + ".db"), [&](SQLDatabase& db, bool& rollback) {
+      getDBPathUpdate(subjectValue() + ".db"), [&](SQLDatabase& db, bool& rollback) {
         for (const auto& batch : batches) {
           const double version = batch.Version ? core::doubleValue(*batch.Version) : 0;
           if (!db.executeUpdate("INSERT INTO DBVersion(Version,Time,BatchID) VALUES(?,?,?)", version,
@@ -65,7 +64,7 @@ bool DBVersionDAO::insertDBVersion(const std::vector<DBVersion>& batches) {
   // A failed insert is counted once; so is a transaction that could not run or commit.
   if (result != dao::TransactionResult::Committed) {
     operateSuccess_ = false;
-    BankLocation::countSqlError();
+    countSqlError();
   }
   return operateSuccess_;
 }

@@ -2,9 +2,9 @@
 // DBVersionDAO: the key batches of an update: the first merge step (new DBVersion rows into the
 // working copy) and the largest batch id of the local bank or of a pack.
 //
-// The working copy is "<Value>.db" in the update folder (BankLocation); the update engine copies the
-// live bank there before the merge and back after all three steps succeeded. Failed statements of
-// this step are counted through BankLocation::countSqlError().
+// The working copy is "<Value>.db" in the update folder of the object's BankLocation (BaseDAO); the
+// update run copies the live bank there before the merge and back after all three steps succeeded.
+// Failed statements of this step are counted through that location's counter.
 
 #include <cstdint>
 #include <optional>

@@ -1,6 +1,5 @@
 #include "dao/OtherContentDAO.h"
 
-#include "dao/BankLocation.h"
 #include "dao/DAOSupport.h"
 #include "librarys/sqldb/SQLDatabase.h"
 #include "librarys/sqldb/SQLResultSet.h"
@@ -11,7 +10,7 @@ using dao::integerOf;
 using dao::textOrNull;
 
 std::string OtherContentDAO::workingCopyPath() const {
-  return getDBPathUpdate(BankLocation::value() + ".db");
+  return getDBPathUpdate(subjectValue() + ".db");
 }
 
 bool OtherContentDAO::upgradeDB(const std::string& packPath) {
@@ -23,7 +22,7 @@ bool OtherContentDAO::upgradeDB(const std::string& packPath) {
   const std::vector<OtherContent> rows =
       packRefusal(packPath) ? std::vector<OtherContent>{} : getTestOtherContent(packPath, opened);
   if (!opened) {
-    BankLocation::countSqlError();
+    countSqlError();
     return false;
   }
   if (!deleteOtherContent()) return false;
@@ -42,7 +41,7 @@ bool OtherContentDAO::deleteOtherContent() {
     if (!db.executeUpdate("delete from OtherContent")) rollback = true;
   });
   operateSuccess_ = result == dao::TransactionResult::Committed;
-  if (!operateSuccess_) BankLocation::countSqlError();
+  if (!operateSuccess_) countSqlError();
   return operateSuccess_;
 }
 
@@ -70,7 +69,7 @@ bool OtherContentDAO::insertOtherContent(const std::vector<OtherContent>& rows) 
   });
   if (result != dao::TransactionResult::Committed) {
     operateSuccess_ = false;
-    BankLocation::countSqlError();
+    countSqlError();
   }
   return operateSuccess_;
 }

@@ -2,7 +2,6 @@
 
 #include <array>
 
-#include "dao/BankLocation.h"
 #include "dao/DAOSupport.h"
 #include "dao/DBVersionDAO.h"
 #include "librarys/sqldb/SQLDatabase.h"
@@ -23,14 +22,14 @@ bool TestAlterDAO::upgradeDB(const std::string& packPath, const std::string& des
     pack->close();
   } else {
     if (pack) pack->close();
-    BankLocation::countSqlError();
+    countSqlError();
     return false;
   }
 
   pid_ = DBVersionDAO().getMaxBatchID(packPath);
   const std::optional<std::string> deletions = getDeleteList(packPath);
   if (!deletions) {
-    BankLocation::countSqlError();
+    countSqlError();
     return false;
   }
   if (!deleteTest(destinationPath, *deletions)) return false;
@@ -71,7 +70,7 @@ bool TestAlterDAO::deleteTest(const std::string& destinationPath, const std::str
   });
   if (result != dao::TransactionResult::Committed) {
     operateSuccess_ = false;
-    if (!statementFailed) BankLocation::countSqlError();
+    if (!statementFailed) countSqlError();
   }
   return operateSuccess_;
 }
@@ -116,7 +115,7 @@ bool TestAlterDAO::updateTestAlter(const std::string& packPath, const std::strin
   });
   if (result != dao::TransactionResult::Committed) {
     operateSuccess_ = false;
-    if (!uncountedFailure) BankLocation::countSqlError();
+    if (!uncountedFailure) countSqlError();
   }
   return operateSuccess_;
 }

@@ -60,7 +60,7 @@ TEST_F(QuestionBankMergeTest, APackWhoseTablesCannotBeReadIsRefused) {
         ASSERT_TRUE(db->executeUpdate(statement)) << db->lastErrorMessage();
       db->close();
     }
-    EXPECT_EQ(QuestionBank::mergePack(pack, bankPath(), working), c.merges);
+    EXPECT_EQ(QuestionBank::mergePack(paths(), pack), c.merges);
     EXPECT_FALSE(exists(working));
     if (c.merges) {
       EXPECT_EQ(bankBatch(), 3);
@@ -140,7 +140,7 @@ TEST_F(QuestionBankMergeTest, AJournalLeftByAKilledMergeIsNotAppliedToTheNextWor
     db->close();
   }
   placeFile(updateDir(), "GKSample_up_2_3.db", samplePath("GKSample_up_2_3.db"));
-  ASSERT_TRUE(QuestionBank::mergePack(pack, bankPath(), working));
+  ASSERT_TRUE(QuestionBank::mergePack(paths(), pack));
   EXPECT_EQ(bankBatch(), 3);
   auto db = SQLDatabase::databaseWithPath(bankPath());
   ASSERT_TRUE(db->open());
@@ -191,7 +191,7 @@ TEST_F(QuestionBankMergeTest, AMergeKilledAtRandomMomentsLeavesTheOldBankOrTheNe
       ::alarm(30);
       const char go = 1;
       if (::write(ready[1], &go, 1) != 1) ::_exit(4);
-      const bool merged = QuestionBank::mergePack(pack, bankPath(), working);
+      const bool merged = QuestionBank::mergePack(paths(), pack);
       ::_exit(merged ? 0 : 3);
     }
     ::close(ready[1]);

@@ -1,32 +1,18 @@
-// UpdateSoftwareViewController: the update run, which applies the downloaded packets one by one on its
-// own thread, by their PacketType.
+#include "bank/UpdateRun.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "app/AppAlerts.h"
-#include "app/AppPaths.h"
-#include "app/SubjectChoice.h"
 #include "bank/BankFiles.h"
+#include "bank/PacketDownload.h"
+#include "bank/PacketType.h"
 #include "bank/QuestionBank.h"
-#include "dao/BankLocation.h"
 #include "platform/core/Paths.h"
+#include "platform/runloop/DispatchQueue.h"
 #include "platform/runloop/RunLoop.h"
-#include "platform/system/Installer.h"
-#include "screens/update/PacketType.h"
-#include "screens/update/UpdateSoftwareViewController.h"
-#include "ui/WeakScreen.h"
+#include "platform/runloop/TaskAndReply.h"
 
 namespace {
 
@@ -34,34 +20,55 @@ constexpr const char* kUpdateFailed = "更新失败";
 constexpr const char* kNewBankFailed = "题库解压失败";
 constexpr const char* kInstallFailed = "安装失败";
 
-// The data-access objects find the working copy and the bank through BankLocation. When the shell has
-// not pointed them anywhere yet, they are pointed at this application's storage.
-void ensureBankLocation() {
-  if (!BankLocation::dbDirectory().empty() || !BankLocation::updateDirectory().empty()) return;
-  BankLocation::set(AppPaths::bankLocation());
+}  // namespace
+
+std::shared_ptr<UpdateRun> UpdateRun::make(Paths paths, sys::Installer installer, CompleteBlock completeBlock,
+                                           std::function<void()> sqlErrorOccurred) {
+  return std::make_shared<UpdateRun>(std::move(paths), std::move(installer), std::move(completeBlock),
+                                     std::move(sqlErrorOccurred));
 }
 
-}  // namespace
+UpdateRun::UpdateRun(Paths paths, sys::Installer installer, CompleteBlock completeBlock,
+                     std::function<void()> sqlErrorOccurred)
+    : paths_(std::move(paths)),
+      installer_(std::move(installer)),
+      completeBlock_(std::move(completeBlock)),
+      sqlErrorOccurred_(std::move(sqlErrorOccurred)),
+      origin_(rl::RunLoop::currentShared()) {}
+
+void UpdateRun::start(const core::Value& packets) {
+  if (started_) return;
+  started_ = true;
+  // The worker gets its own copy of the list and keeps the run (never a screen) until its task ends;
+  // the end comes back here only while the run is alive.
+  rl::postTaskAndReply(
+      rl::DispatchQueue::global(), weak_from_this(),
+      [self = shared_from_this(), packets = packets.deepCopy()] { return self->runUpdate(packets); },
+      [](UpdateRun& run, bool success) { run.finish(success); });
+}
+
+void UpdateRun::finish(bool success) {
+  if (auto delegate = delegate_.lock()) delegate->updateRunDidFinish(success);
+}
+
+void UpdateRun::report(std::function<void(UpdateRunDelegate&)> call) {
+  std::shared_ptr<rl::RunLoop> loop = origin_.lock();
+  if (!loop) return;
+  loop->post([weak = weak_from_this(), call = std::move(call)] {
+    if (auto self = weak.lock())
+      if (auto delegate = self->delegate_.lock()) call(*delegate);
+  });
+}
 
 // ---------------------------------------------------------------------------------------------------
 // The run
 
-void UpdateSoftwareViewController::runUpdate(const core::Value& packets) {
-  // 1. The stop button takes no more touches.
-  const auto weak = ui::weakScreen(*this);
-  rl::performOnMainThread(
-      [weak] {
-        auto self = weak.lock();
-        if (self && self->down_btn_) {
-          self->down_btn_->setUserInteractionEnabled(false);
-          self->down_btn_->setSelected(false);
-        }
-      },
-      false);
+bool UpdateRun::runUpdate(const core::Value& packets) {
+  // 1. Whoever shows the run hears that nothing stops it any more.
+  report([](UpdateRunDelegate& d) { d.updateRunDidStart(); });
 
   // 2. / 3. The packets in their order of application, the application package last.
   const core::Value list = arraySequence(packets);
-  ensureBankLocation();
   bool success = list.size() > 0;  // an empty list has applied nothing: it reports NO
   for (std::size_t i = 0; i < list.size(); ++i) {
     // A failed step does not stop the run: the later packets are still applied.
@@ -70,11 +77,11 @@ void UpdateSoftwareViewController::runUpdate(const core::Value& packets) {
 
   // 4. The download directories go, also after failed steps; then the caller hears the result.
   removeCacheDirectory();
-  runSucceeded_ = success;
   if (completeBlock_) completeBlock_(success);
+  return success;
 }
 
-core::Value UpdateSoftwareViewController::arraySequence(const core::Value& list) {
+core::Value UpdateRun::arraySequence(const core::Value& list) {
   core::Value ordered = core::Value::newArray();
   core::Value package;
   for (std::size_t i = 0; i < list.size(); ++i) {
@@ -89,10 +96,9 @@ core::Value UpdateSoftwareViewController::arraySequence(const core::Value& list)
   return ordered;
 }
 
-core::Value UpdateSoftwareViewController::makeUpdateStep(std::size_t index, const core::Value& item,
-                                                         const RunPaths& paths) {
+core::Value UpdateRun::makeUpdateStep(std::size_t index, const core::Value& item, const Paths& paths) {
   const std::string url = item["packege_url"].toString();
-  const std::string name = fileNameOfURL(url);
+  const std::string name = PacketDownload::fileNameOfURL(url);
   const std::string db = paths.subject + ".db";
   core::Value step = core::Value::newDictionary();
   step.set("index", std::to_string(index));
@@ -108,7 +114,7 @@ core::Value UpdateSoftwareViewController::makeUpdateStep(std::size_t index, cons
   return step;
 }
 
-bool UpdateSoftwareViewController::operateUpdate(std::size_t index, const core::Value& item) {
+bool UpdateRun::operateUpdate(std::size_t index, const core::Value& item) {
   const core::Value step = makeUpdateStep(index, item, paths_);
   const int type = static_cast<int>(item["packe_type"].toInt());
   const std::string name = step["fileName"].str();
@@ -117,7 +123,7 @@ bool UpdateSoftwareViewController::operateUpdate(std::size_t index, const core::
   if (type != kPacketTypeDBUpdate && type != kPacketTypeImages && type != kPacketTypeApplication &&
       type != kPacketTypeNewBank && type != kPacketTypeDBAndImages) {
     result = true;  // downloaded, nothing to apply; removed with the directories
-  } else if (!SubjectChoice::isUsableSubjectName(paths_.subject) || name.empty()) {
+  } else if (!BankPaths::isUsableSubjectName(paths_.subject) || name.empty()) {
     // No subject to apply it to, or a packet name that names no file: nothing can be applied.
     result = type == kPacketTypeApplication
                  ? false
@@ -135,7 +141,7 @@ bool UpdateSoftwareViewController::operateUpdate(std::size_t index, const core::
   return result;
 }
 
-bool UpdateSoftwareViewController::applyStep(const core::Value& step, int type) {
+bool UpdateRun::applyStep(const core::Value& step, int type) {
   switch (type) {
     case kPacketTypeDBUpdate:
       return operateDBUpPacket(step);
@@ -150,82 +156,72 @@ bool UpdateSoftwareViewController::applyStep(const core::Value& step, int type) 
   }
 }
 
-bool UpdateSoftwareViewController::stepFailed(const char* message) {
-  createAlert(message);
-  const auto weak = ui::weakScreen(*this);
-  rl::performOnMainThread(
-      [weak] {
-        if (auto self = weak.lock()) self->closePanel();
-      },
-      false);
+bool UpdateRun::stepFailed(const std::string& message) {
+  report([message](UpdateRunDelegate& d) { d.updateRunStepFailed(message); });
   return false;
 }
 
 // ---------------------------------------------------------------------------------------------------
 // Steps
 
-bool UpdateSoftwareViewController::operateDBUpPacket(const core::Value& step) {
+bool UpdateRun::operateDBUpPacket(const core::Value& step) {
   std::string refusal;
-  if (!QuestionBank::mergePack(step["downloadPath"].str(), step["localDBPath"].str(),
-                               step["destinationDBPath"].str(), &refusal))
-    return stepFailed(updateFailedText(refusal).c_str());
+  if (!QuestionBank::mergePack(paths_.bank.location(sqlErrorOccurred_), step["downloadPath"].str(), &refusal))
+    return stepFailed(updateFailedText(refusal));
   return true;
 }
 
-std::string UpdateSoftwareViewController::updateFailedText(const std::string& refusal) {
-  return failedText(kUpdateFailed, refusal);
-}
+std::string UpdateRun::updateFailedText(const std::string& refusal) { return failedText(kUpdateFailed, refusal); }
 
-std::string UpdateSoftwareViewController::failedText(const std::string& failure, const std::string& refusal) {
+std::string UpdateRun::failedText(const std::string& failure, const std::string& refusal) {
   return refusal.empty() ? failure : failure + "：" + refusal;
 }
 
-bool UpdateSoftwareViewController::operateDBNewPacket(const core::Value& step) {
+bool UpdateRun::operateDBNewPacket(const core::Value& step) {
   // Unpacked into the update directory; its database replaces the bank in one step (the old bank stays
   // until then, and a file that is no database never replaces it); then its image pack, when it
   // carries one.
   std::string refusal;
   if (!QuestionBank::installArchive(paths_.bank, step["downloadPath"].str(), paths_.updateDirectory, false,
                                     &refusal))
-    return stepFailed(failedText(kNewBankFailed, refusal).c_str());
+    return stepFailed(failedText(kNewBankFailed, refusal));
   return true;
 }
 
-bool UpdateSoftwareViewController::operateDBImagePacket(const core::Value& step) {
+bool UpdateRun::operateDBImagePacket(const core::Value& step) {
   std::string refusal;
   if (!unZip(step["downloadPath"].str(), paths_.imageDirectory, &refusal))
-    return stepFailed(updateFailedText(refusal).c_str());
+    return stepFailed(updateFailedText(refusal));
   return true;
 }
 
-bool UpdateSoftwareViewController::operateUpdateDBImagePacket(const core::Value& step) {
+bool UpdateRun::operateUpdateDBImagePacket(const core::Value& step) {
   // 1. Unpacked into an empty "DBImagePacket" (nothing of an earlier packet is mistaken for its own).
   const std::string directory = paths_.dbImagePacketDirectory;
   core::Paths::removeAll(directory);
   std::string refusal;
-  if (!unZip(step["downloadPath"].str(), directory, &refusal)) return stepFailed(updateFailedText(refusal).c_str());
+  if (!unZip(step["downloadPath"].str(), directory, &refusal)) return stepFailed(updateFailedText(refusal));
   // 2. The database pack and the image zip it holds (with several, the last listed).
   std::string dbPack, imageZip;
   for (const std::string& name : BankFiles::listDirectory(directory)) {
     if (name.find(".db") != std::string::npos) dbPack = directory + "/" + name;
     if (name.find(".zip") != std::string::npos) imageZip = directory + "/" + name;
   }
-  // 3. Its database pack is merged like a database update pack.
-  if (!dbPack.empty() &&
-      !QuestionBank::mergePack(dbPack, step["localDBPath"].str(), step["destinationDBPath"].str(), &refusal))
-    return stepFailed(updateFailedText(refusal).c_str());
+  // 3. Its database pack is merged like a database update pack, read where it lies.
+  if (!dbPack.empty() && !QuestionBank::mergePack(paths_.bank.location(sqlErrorOccurred_), dbPack, &refusal))
+    return stepFailed(updateFailedText(refusal));
   // 4. Then its images.
   if (!imageZip.empty() && !unZip(imageZip, paths_.imageDirectory, &refusal))
-    return stepFailed(updateFailedText(refusal).c_str());
+    return stepFailed(updateFailedText(refusal));
   return true;
 }
 
-bool UpdateSoftwareViewController::updateSoftware(const std::string& packagePath) {
+bool UpdateRun::updateSoftware(const std::string& packagePath) {
   if (!core::Paths::isRegularFile(packagePath)) return false;
   const int result = IPAInstall(packagePath);
   if (result == sys::Installer::kInstallFailed) {
     // The package stays where it is.
-    createAlert(kInstallFailed);
+    report([](UpdateRunDelegate& d) { d.updateRunInstallFailed(kInstallFailed); });
     return false;
   }
   // Installed, or not installable here (no installation library): the package is not kept.
@@ -233,23 +229,17 @@ bool UpdateSoftwareViewController::updateSoftware(const std::string& packagePath
   return true;
 }
 
-int UpdateSoftwareViewController::IPAInstall(const std::string& packagePath) const {
-  return installer_.install(packagePath);
-}
+int UpdateRun::IPAInstall(const std::string& packagePath) const { return installer_.install(packagePath); }
 
-void UpdateSoftwareViewController::removeCacheDirectory() {
+void UpdateRun::removeCacheDirectory() const {
   if (!paths_.cacheDirectory.empty()) core::Paths::removeAll(paths_.cacheDirectory);
   if (!paths_.updateDirectory.empty()) core::Paths::removeAll(paths_.updateDirectory);
-}
-
-void UpdateSoftwareViewController::createAlert(const std::string& message) {
-  AppAlerts::createAlertOnMainThread("提示", message, "确定");
 }
 
 // ---------------------------------------------------------------------------------------------------
 // Files
 
-bool UpdateSoftwareViewController::renameFile(const std::string& path) {
+bool UpdateRun::renameFile(const std::string& path) {
   if (path.empty()) return false;
   const std::string temporary = path + ".temp";
   // A complete file is never replaced by a ".temp" (which may be a partial download).
@@ -257,11 +247,10 @@ bool UpdateSoftwareViewController::renameFile(const std::string& path) {
   return ::rename(temporary.c_str(), path.c_str()) == 0;
 }
 
-bool UpdateSoftwareViewController::copyFile(const std::string& source, const std::string& target) {
+bool UpdateRun::copyFile(const std::string& source, const std::string& target) {
   return BankFiles::copyFile(source, target);
 }
 
-bool UpdateSoftwareViewController::unZip(const std::string& zipPath, const std::string& directory,
-                                         std::string* refusal) {
+bool UpdateRun::unZip(const std::string& zipPath, const std::string& directory, std::string* refusal) {
   return BankFiles::unZip(zipPath, directory, refusal);
 }
