@@ -1,6 +1,5 @@
 #include "service/SystemService.h"
 
-#include "librarys/http/HTTPRequest.h"
 
 void SystemService::getQuoteAsynchronous(const std::string& url) { doGetRequest(url, true); }
 

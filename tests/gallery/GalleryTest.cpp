@@ -27,7 +27,6 @@
 #include "exam/TestResultViewController.h"
 #include "exam/sets/AnsweringScreen.h"
 #include "exam/sets/TestBuilder.h"
-#include "librarys/http/HTTPRequest.h"
 #include "librarys/json/JsonParser.h"
 #include "librarys/json/JsonWriter.h"
 #include "platform/core/Bundle.h"
