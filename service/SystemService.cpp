@@ -1,5 +1,6 @@
 #include "service/SystemService.h"
 
+#include "librarys/http/HTTPRequest.h"
 
 void SystemService::getQuoteAsynchronous(const std::string& url) { doGetRequest(url, true); }
 
