@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "dao/SystemDAO.h"
-#include "librarys/http/HTTPRequest.h"
 #include "librarys/json/JsonWriter.h"
 #include "platform/core/Bundle.h"
 #include "platform/core/URL.h"

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <deque>
 
+#include "librarys/http/HTTPRequest.h"
 #include "platform/core/Text.h"
 #include "platform/runloop/RunLoop.h"
 #include "ui/Application.h"

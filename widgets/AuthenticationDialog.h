@@ -19,8 +19,9 @@
 #include <string>
 #include <vector>
 
-#include "librarys/http/HTTPRequest.h"
 #include "ui/AlertView.h"
+
+class HTTPRequest;
 
 class AuthenticationDialog : public ui::AlertViewDelegate,
                              public std::enable_shared_from_this<AuthenticationDialog> {

@@ -19,6 +19,7 @@
 #include "librarys/http/DataDecompressor.h"
 #include "librarys/http/HTTPInputStream.h"
 #include "librarys/http/HTTPRequestClassState.h"
+#include "librarys/http/HTTPRequestImpl.h"
 #include "platform/core/Paths.h"
 #include "platform/core/Text.h"
 #include "platform/net/HTTPMessage.h"
@@ -91,41 +92,45 @@ std::string demangledName(const std::type_info& type) {
 // ---------------------------------------------------------------------------------------------------
 // Creation
 
-HTTPRequest::HTTPRequest(std::optional<core::URL> url)
-    : url_(std::move(url)), timeOutSeconds_(defaultTimeOutSeconds()), runLoopMode_(rl::kDefaultMode) {
-  requestHeaders_ = core::Value::newDictionary();
-  blocks_ = std::make_shared<Blocks>();
-  downloadCache_ = defaultCache();
-  didStartSelector_ = [](HTTPRequestDelegate& d, const std::shared_ptr<HTTPRequest>& r) {
+HTTPRequest::HTTPRequest(std::optional<core::URL> url) : impl_(std::make_unique<Impl>()) {
+  impl_->url = std::move(url);
+  impl_->timeOutSeconds = defaultTimeOutSeconds();
+  impl_->runLoopMode = rl::kDefaultMode;
+  impl_->requestHeaders = core::Value::newDictionary();
+  impl_->blocks = std::make_shared<Blocks>();
+  impl_->downloadCache = defaultCache();
+  impl_->didStartSelector = [](HTTPRequestDelegate& d, const std::shared_ptr<HTTPRequest>& r) {
     d.requestStarted(r);
   };
-  didReceiveResponseHeadersSelector_ = [](HTTPRequestDelegate& d, const std::shared_ptr<HTTPRequest>& r,
-                                          const core::Value& h) { d.requestDidReceiveResponseHeaders(r, h); };
-  willRedirectSelector_ = [](HTTPRequestDelegate& d, const std::shared_ptr<HTTPRequest>& r,
-                             const core::URL& u) { d.requestWillRedirectToURL(r, u); };
-  didFinishSelector_ = [](HTTPRequestDelegate& d, const std::shared_ptr<HTTPRequest>& r) {
+  impl_->didReceiveResponseHeadersSelector = [](HTTPRequestDelegate& d, const std::shared_ptr<HTTPRequest>& r,
+                                                const core::Value& h) {
+    d.requestDidReceiveResponseHeaders(r, h);
+  };
+  impl_->willRedirectSelector = [](HTTPRequestDelegate& d, const std::shared_ptr<HTTPRequest>& r,
+                                   const core::URL& u) { d.requestWillRedirectToURL(r, u); };
+  impl_->didFinishSelector = [](HTTPRequestDelegate& d, const std::shared_ptr<HTTPRequest>& r) {
     d.requestFinished(r);
   };
-  didFailSelector_ = [](HTTPRequestDelegate& d, const std::shared_ptr<HTTPRequest>& r) {
+  impl_->didFailSelector = [](HTTPRequestDelegate& d, const std::shared_ptr<HTTPRequest>& r) {
     d.requestFailed(r);
   };
-  didReceiveDataSelector_ = [](HTTPRequestDelegate& d, const std::shared_ptr<HTTPRequest>& r,
-                               const std::string& data) { d.requestDidReceiveData(r, data); };
+  impl_->didReceiveDataSelector = [](HTTPRequestDelegate& d, const std::shared_ptr<HTTPRequest>& r,
+                                     const std::string& data) { d.requestDidReceiveData(r, data); };
 }
 
 HTTPRequest::~HTTPRequest() {
-  if (statusTimer_) statusTimer_->invalidate();
-  if (synchronousKeepAlive_) synchronousKeepAlive_->invalidate();
+  if (impl_->statusTimer) impl_->statusTimer->invalidate();
+  if (impl_->synchronousKeepAlive) impl_->synchronousKeepAlive->invalidate();
   // A stream still held here is no longer scheduled anywhere; one kept open for a pooled connection
   // stays with the pool.
-  if (readStream_ && !(connectionInfo_ && connectionInfo_->stream == readStream_)) {
-    readStream_->setClient(0, nullptr);
-    readStream_->close();
+  if (impl_->readStream && !(impl_->connectionInfo && impl_->connectionInfo->stream == impl_->readStream)) {
+    impl_->readStream->setClient(0, nullptr);
+    impl_->readStream->close();
   }
   closeFileOutputs();
-  if (postBodyWriteFd_ >= 0) ::close(postBodyWriteFd_);
-  if (postBodyReadStream_) postBodyReadStream_->close();
-  if (blocks_) releaseBlocks(std::move(blocks_));
+  if (impl_->postBodyWriteFd >= 0) ::close(impl_->postBodyWriteFd);
+  if (impl_->postBodyReadStream) impl_->postBodyReadStream->close();
+  if (impl_->blocks) releaseBlocks(std::move(impl_->blocks));
 }
 
 std::shared_ptr<HTTPRequest> HTTPRequest::requestWithURL(std::optional<core::URL> url) {
@@ -179,40 +184,40 @@ void HTTPRequest::startSynchronous() {
   rl::assertBlockingAllowed("a synchronous request (HTTPRequest::startSynchronous)");
   rl::RunLoop& loop = rl::RunLoop::current();
   {
-    std::lock_guard lock(cancelledLock_);
+    std::lock_guard lock(impl_->cancelledLock);
     setSynchronous(true);
-    runLoopMode_ = rl::kHTTPRequestMode;
-    requestRunLoop_ = &loop;
-    inProgress_ = true;
+    impl_->runLoopMode = rl::kHTTPRequestMode;
+    impl_->requestRunLoop = &loop;
+    impl_->inProgress = true;
   }
   // Delegates and blocks of a run on the main thread are called between passes, never under a lock.
   const bool onMain = rl::RunLoop::isMainThread();
-  if (onMain) runsSynchronouslyOnMain_ = true;
-  if (!isCancelled() && !complete_) {
+  if (onMain) impl_->runsSynchronouslyOnMain = true;
+  if (!isCancelled() && !impl_->complete) {
     auto self = shared();
     // Keeps the loop waiting for the request's work even while it has no stream or timer of its own.
-    synchronousKeepAlive_ = rl::Timer::make(1e9, true, [](rl::Timer&) {});
-    loop.addTimer(synchronousKeepAlive_, rl::kHTTPRequestMode);
+    impl_->synchronousKeepAlive = rl::Timer::make(1e9, true, [](rl::Timer&) {});
+    loop.addTimer(impl_->synchronousKeepAlive, rl::kHTTPRequestMode);
     main();
     flushMainThreadCalls();
     // Over when complete, unless a redirect waits for its delegate's confirmation.
-    while (!complete_ || redirectConfirmationPending_) {
+    while (!impl_->complete || impl_->redirectConfirmationPending) {
       loop.runOnce(rl::kHTTPRequestMode, 1e9);
       flushMainThreadCalls();
     }
-    synchronousKeepAlive_->invalidate();
-    synchronousKeepAlive_.reset();
+    impl_->synchronousKeepAlive->invalidate();
+    impl_->synchronousKeepAlive.reset();
   }
   flushMainThreadCalls();
-  if (onMain) runsSynchronouslyOnMain_ = false;
-  std::lock_guard lock(cancelledLock_);
-  inProgress_ = false;
+  if (onMain) impl_->runsSynchronouslyOnMain = false;
+  std::lock_guard lock(impl_->cancelledLock);
+  impl_->inProgress = false;
 }
 
 void HTTPRequest::main() {
-  if (!isSynchronous_ && !isNetworkThread()) {
+  if (!impl_->isSynchronous && !isNetworkThread()) {
     // Started by the queue on one of its workers: the exchange runs on the network thread.
-    inProgress_ = true;
+    impl_->inProgress = true;
     auto self = shared();
     threadForRequest(self).post([self] { self->main(); }, rl::kDefaultMode);
     return;
@@ -221,47 +226,49 @@ void HTTPRequest::main() {
 }
 
 void HTTPRequest::runMain() {
-  std::lock_guard lock(cancelledLock_);
+  std::lock_guard lock(impl_->cancelledLock);
   try {
-    requestRunLoop_ = &rl::RunLoop::current();
-    if (error_) {
-      complete_ = true;
+    impl_->requestRunLoop = &rl::RunLoop::current();
+    if (impl_->error) {
+      impl_->complete = true;
       markAsFinished();
       return;
     }
-    complete_ = false;
-    didUseCachedResponse_ = false;
+    impl_->complete = false;
+    impl_->didUseCachedResponse = false;
     // The deadline counts from the first attempt: redirects and retries run on the same one.
-    if (!startTime_) startTime_ = clock()->now();
-    if (!url_ || url_->host.empty() || (url_->scheme != "http" && url_->scheme != "https")) {
+    if (!impl_->startTime) impl_->startTime = clock()->now();
+    if (!impl_->url || impl_->url->host.empty() ||
+        (impl_->url->scheme != "http" && impl_->url->scheme != "https")) {
       failWithError(makeError(UnableToCreateRequestErrorType, "Unable to create request (bad url?)"));
       return;
     }
-    auto mainRequest = mainRequest_.lock();
+    auto mainRequest = impl_->mainRequest.lock();
     if (!mainRequest) {
       buildPostBody();
-      if (error_) return;
+      if (impl_->error) return;
     }
-    if (requestMethod_ != "GET") downloadCache_.reset();
+    if (impl_->requestMethod != "GET") impl_->downloadCache.reset();
 
-    request_ =
-        net::HTTPMessage::createRequest(requestMethod_, *url_, useHTTPVersionOne_ ? "HTTP/1.0" : "HTTP/1.1");
-    if (!request_) {
+    impl_->request = net::HTTPMessage::createRequest(impl_->requestMethod, *impl_->url,
+                                                     impl_->useHTTPVersionOne ? "HTTP/1.0" : "HTTP/1.1");
+    if (!impl_->request) {
       failWithError(makeError(UnableToCreateRequestErrorType, "Unable to create request (bad url?)"));
       return;
     }
     if (mainRequest) mainRequest->buildRequestHeaders();
     buildRequestHeaders();
-    if (error_) return;
+    if (impl_->error) return;
 
-    if (downloadCache_) {
-      if (cachePolicy_ == UseDefaultCachePolicy) cachePolicy_ = downloadCache_->defaultCachePolicy();
-      if (downloadCache_->canUseCachedDataForRequest(*this)) {
+    if (impl_->downloadCache) {
+      if (impl_->cachePolicy == UseDefaultCachePolicy)
+        impl_->cachePolicy = impl_->downloadCache->defaultCachePolicy();
+      if (impl_->downloadCache->canUseCachedDataForRequest(*this)) {
         useDataFromCache();
         return;
       }
-      if (cachePolicy_ & (AskServerIfModifiedWhenStaleCachePolicy | AskServerIfModifiedCachePolicy)) {
-        core::Value cached = downloadCache_->cachedResponseHeadersForURL(*url_);
+      if (impl_->cachePolicy & (AskServerIfModifiedWhenStaleCachePolicy | AskServerIfModifiedCachePolicy)) {
+        core::Value cached = impl_->downloadCache->cachedResponseHeadersForURL(*impl_->url);
         if (cached.isDictionary()) {
           if (cached.contains("Etag")) addRequestHeader("If-None-Match", cached["Etag"].toString());
           if (cached.contains("Last-Modified"))
@@ -272,9 +279,9 @@ void HTTPRequest::runMain() {
 
     applyAuthorizationHeader();
 
-    for (const auto& [name, value] : requestHeaders_.dict()) {
+    for (const auto& [name, value] : impl_->requestHeaders.dict()) {
       // A header that could break the request apart (a line end in its value) is refused as a whole.
-      if (!request_->setHeaderFieldValue(name, value.toString())) {
+      if (!impl_->request->setHeaderFieldValue(name, value.toString())) {
         failWithError(makeError(UnableToCreateRequestErrorType, "Unable to create request (bad url?)"));
         return;
       }
@@ -291,9 +298,9 @@ void HTTPRequest::runMain() {
 }
 
 void HTTPRequest::performOnRequestThread(std::function<void()> fn) {
-  std::unique_lock lock(cancelledLock_);
-  if (isSynchronous_ && inProgress_ && requestRunLoop_) {
-    requestRunLoop_->post(std::move(fn), runLoopMode_);
+  std::unique_lock lock(impl_->cancelledLock);
+  if (impl_->isSynchronous && impl_->inProgress && impl_->requestRunLoop) {
+    impl_->requestRunLoop->post(std::move(fn), impl_->runLoopMode);
     return;
   }
   lock.unlock();
@@ -306,41 +313,42 @@ void HTTPRequest::cancel() {
 }
 
 void HTTPRequest::cancelOnRequestThread() {
-  std::lock_guard lock(cancelledLock_);
-  if (complete_ || isCancelled()) return;
-  if (isSynchronous_ && inProgress_ && requestRunLoop_ && &rl::RunLoop::current() != requestRunLoop_) {
+  std::lock_guard lock(impl_->cancelledLock);
+  if (impl_->complete || isCancelled()) return;
+  if (impl_->isSynchronous && impl_->inProgress && impl_->requestRunLoop &&
+      &rl::RunLoop::current() != impl_->requestRunLoop) {
     // The synchronous request has started on its caller's thread meanwhile: cancel it there.
     auto self = shared();
-    requestRunLoop_->post([self] { self->cancelOnRequestThread(); }, runLoopMode_);
+    impl_->requestRunLoop->post([self] { self->cancelOnRequestThread(); }, impl_->runLoopMode);
     return;
   }
   auto self = shared();  // alive across the cancel
   failWithError(makeError(RequestCancelledErrorType, "The request was cancelled"));
-  complete_ = true;
+  impl_->complete = true;
   cancelLoad();
   rl::Operation::cancel();
 }
 
 void HTTPRequest::clearDelegatesAndCancel() {
   {
-    std::lock_guard lock(cancelledLock_);
-    delegate_.reset();
-    queue_.reset();
-    uploadProgressDelegate_.reset();
-    downloadProgressDelegate_.reset();
+    std::lock_guard lock(impl_->cancelledLock);
+    impl_->delegate.reset();
+    impl_->queue.reset();
+    impl_->uploadProgressDelegate.reset();
+    impl_->downloadProgressDelegate.reset();
   }
   releaseBlocksOnMainThread();
   cancel();
 }
 
 bool HTTPRequest::isCancelled() const {
-  std::lock_guard lock(cancelledLock_);
+  std::lock_guard lock(impl_->cancelledLock);
   return rl::Operation::isCancelled();
 }
 
 std::optional<core::Error> HTTPRequest::error() const {
-  std::lock_guard lock(cancelledLock_);
-  return error_;
+  std::lock_guard lock(impl_->cancelledLock);
+  return impl_->error;
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -355,17 +363,17 @@ void HTTPRequest::releaseBlocks(std::shared_ptr<Blocks> blocks) {
 void HTTPRequest::releaseBlocksOnMainThread() {
   std::shared_ptr<Blocks> old;
   {
-    std::lock_guard lock(cancelledLock_);
-    old = std::move(blocks_);
-    blocks_ = std::make_shared<Blocks>();
+    std::lock_guard lock(impl_->cancelledLock);
+    old = std::move(impl_->blocks);
+    impl_->blocks = std::make_shared<Blocks>();
   }
   releaseBlocks(std::move(old));
 }
 
-#define HTTP_BLOCK_SETTER(Setter, Type, field) \
-  void HTTPRequest::Setter(Type b) {           \
-    std::lock_guard lock(cancelledLock_);      \
-    blocks_->field = std::move(b);             \
+#define HTTP_BLOCK_SETTER(Setter, Type, field)  \
+  void HTTPRequest::Setter(Type b) {            \
+    std::lock_guard lock(impl_->cancelledLock); \
+    impl_->blocks->field = std::move(b);        \
   }
 HTTP_BLOCK_SETTER(setStartedBlock, BasicBlock, started)
 HTTP_BLOCK_SETTER(setHeadersReceivedBlock, HeadersBlock, headersReceived)
@@ -385,113 +393,115 @@ HTTP_BLOCK_SETTER(setRequestRedirectedBlock, BasicBlock, requestRedirected)
 // Locked accessors
 
 std::optional<core::URL> HTTPRequest::url() const {
-  std::lock_guard lock(cancelledLock_);
-  return url_;
+  std::lock_guard lock(impl_->cancelledLock);
+  return impl_->url;
 }
 
 void HTTPRequest::setURL(std::optional<core::URL> newURL) {
-  std::lock_guard lock(cancelledLock_);
-  if (url_ == newURL) return;
-  url_ = std::move(newURL);
-  requestAuthentication_.reset();
-  proxyAuthentication_.reset();
-  request_.reset();
-  redirectURL_.reset();
+  std::lock_guard lock(impl_->cancelledLock);
+  if (impl_->url == newURL) return;
+  impl_->url = std::move(newURL);
+  impl_->requestAuthentication.reset();
+  impl_->proxyAuthentication.reset();
+  impl_->request.reset();
+  impl_->redirectURL.reset();
 }
 
 std::string HTTPRequest::requestMethod() const {
-  std::lock_guard lock(cancelledLock_);
-  return requestMethod_;
+  std::lock_guard lock(impl_->cancelledLock);
+  return impl_->requestMethod;
 }
 
 void HTTPRequest::setRequestMethod(std::string method) {
-  std::lock_guard lock(cancelledLock_);
-  if (requestMethod_ == method) return;
-  requestMethod_ = std::move(method);
-  if (requestMethod_ == "POST" || requestMethod_ == "PUT" || !postBody_.empty() || !postBodyFilePath_.empty())
-    shouldAttemptPersistentConnection_ = false;
+  std::lock_guard lock(impl_->cancelledLock);
+  if (impl_->requestMethod == method) return;
+  impl_->requestMethod = std::move(method);
+  if (impl_->requestMethod == "POST" || impl_->requestMethod == "PUT" || !impl_->postBody.empty() ||
+      !impl_->postBodyFilePath.empty())
+    impl_->shouldAttemptPersistentConnection = false;
 }
 
 std::weak_ptr<HTTPRequestDelegate> HTTPRequest::delegate() const {
-  std::lock_guard lock(cancelledLock_);
-  return delegate_;
+  std::lock_guard lock(impl_->cancelledLock);
+  return impl_->delegate;
 }
 void HTTPRequest::setDelegate(std::weak_ptr<HTTPRequestDelegate> d) {
-  std::lock_guard lock(cancelledLock_);
-  delegate_ = std::move(d);
+  std::lock_guard lock(impl_->cancelledLock);
+  impl_->delegate = std::move(d);
 }
 std::weak_ptr<HTTPRequestQueue> HTTPRequest::queue() const {
-  std::lock_guard lock(cancelledLock_);
-  return queue_;
+  std::lock_guard lock(impl_->cancelledLock);
+  return impl_->queue;
 }
 void HTTPRequest::setQueue(std::weak_ptr<HTTPRequestQueue> q) {
-  std::lock_guard lock(cancelledLock_);
-  queue_ = std::move(q);
+  std::lock_guard lock(impl_->cancelledLock);
+  impl_->queue = std::move(q);
 }
 std::weak_ptr<HTTPProgressDelegate> HTTPRequest::uploadProgressDelegate() const {
-  std::lock_guard lock(cancelledLock_);
-  return uploadProgressDelegate_;
+  std::lock_guard lock(impl_->cancelledLock);
+  return impl_->uploadProgressDelegate;
 }
 void HTTPRequest::setUploadProgressDelegate(std::weak_ptr<HTTPProgressDelegate> d) {
-  std::lock_guard lock(cancelledLock_);
-  uploadProgressDelegate_ = std::move(d);
+  std::lock_guard lock(impl_->cancelledLock);
+  impl_->uploadProgressDelegate = std::move(d);
 }
 std::weak_ptr<HTTPProgressDelegate> HTTPRequest::downloadProgressDelegate() const {
-  std::lock_guard lock(cancelledLock_);
-  return downloadProgressDelegate_;
+  std::lock_guard lock(impl_->cancelledLock);
+  return impl_->downloadProgressDelegate;
 }
 void HTTPRequest::setDownloadProgressDelegate(std::weak_ptr<HTTPProgressDelegate> d) {
-  std::lock_guard lock(cancelledLock_);
-  downloadProgressDelegate_ = std::move(d);
+  std::lock_guard lock(impl_->cancelledLock);
+  impl_->downloadProgressDelegate = std::move(d);
 }
 
 std::shared_ptr<HTTPRequestDelegate> HTTPRequest::lockedDelegate() const {
-  std::lock_guard lock(cancelledLock_);
-  return delegate_.lock();
+  std::lock_guard lock(impl_->cancelledLock);
+  return impl_->delegate.lock();
 }
 
 std::shared_ptr<HTTPRequestQueue> HTTPRequest::lockedQueue() const {
-  std::lock_guard lock(cancelledLock_);
-  return queue_.lock();
+  std::lock_guard lock(impl_->cancelledLock);
+  return impl_->queue.lock();
 }
 
 // ---------------------------------------------------------------------------------------------------
 // Body
 
 void HTTPRequest::addRequestHeader(const std::string& header, const std::string& value) {
-  if (!requestHeaders_.isDictionary()) requestHeaders_ = core::Value::newDictionary();
-  core::Dictionary headers = requestHeaders_.dict();
+  if (!impl_->requestHeaders.isDictionary()) impl_->requestHeaders = core::Value::newDictionary();
+  core::Dictionary headers = impl_->requestHeaders.dict();
   for (const std::string& key : headers.keys())
     if (key != header && isHeaderNamed(key, header)) headers.remove(key);
   headers.set(header, value);
 }
 
 void HTTPRequest::setupPostBody() {
-  if (shouldStreamPostDataFromDisk_) {
-    if (postBodyFilePath_.empty()) {
-      postBodyFilePath_ = core::Paths::join(core::Paths::temporary(), httpdetail::uniqueString());
-      didCreateTemporaryPostDataFile_ = true;
+  if (impl_->shouldStreamPostDataFromDisk) {
+    if (impl_->postBodyFilePath.empty()) {
+      impl_->postBodyFilePath = core::Paths::join(core::Paths::temporary(), httpdetail::uniqueString());
+      impl_->didCreateTemporaryPostDataFile = true;
     }
-    if (postBodyWriteFd_ < 0) {
-      postBodyWriteFd_ = ::open(postBodyFilePath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (impl_->postBodyWriteFd < 0) {
+      impl_->postBodyWriteFd =
+          ::open(impl_->postBodyFilePath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     }
   } else {
-    postBodySetUp_ = true;
+    impl_->postBodySetUp = true;
   }
 }
 
 void HTTPRequest::appendPostData(std::string_view data) {
   setupPostBody();
   if (data.empty()) return;
-  if (shouldStreamPostDataFromDisk_) {
-    if (postBodyWriteFd_ < 0 || !writeToFile(postBodyWriteFd_, postBodyFilePath_, data)) {
+  if (impl_->shouldStreamPostDataFromDisk) {
+    if (impl_->postBodyWriteFd < 0 || !writeToFile(impl_->postBodyWriteFd, impl_->postBodyFilePath, data)) {
       // Remembered, and reported when the request starts: a body that lost bytes is never sent.
-      if (!fileError_)
-        fileError_ =
-            makeError(FileManagementError, "Failed to write to file at path '" + postBodyFilePath_ + "'");
+      if (!impl_->fileError)
+        impl_->fileError = makeError(FileManagementError,
+                                     "Failed to write to file at path '" + impl_->postBodyFilePath + "'");
     }
   } else {
-    postBody_.append(data);
+    impl_->postBody.append(data);
   }
 }
 
@@ -499,8 +509,8 @@ void HTTPRequest::appendPostDataFromFile(const std::string& path) {
   setupPostBody();
   std::FILE* in = std::fopen(path.c_str(), "rb");
   if (!in) {
-    if (!fileError_)
-      fileError_ = makeError(InternalErrorWhileBuildingRequestType, "No file exists at " + path);
+    if (!impl_->fileError)
+      impl_->fileError = makeError(InternalErrorWhileBuildingRequestType, "No file exists at " + path);
     return;
   }
   std::string chunk(262144, '\0');
@@ -509,33 +519,35 @@ void HTTPRequest::appendPostDataFromFile(const std::string& path) {
     if (n == 0) break;
     appendPostData(std::string_view(chunk.data(), n));
   }
-  if (std::ferror(in) && !fileError_)
-    fileError_ = makeError(InternalErrorWhileBuildingRequestType, "No file exists at " + path);
+  if (std::ferror(in) && !impl_->fileError)
+    impl_->fileError = makeError(InternalErrorWhileBuildingRequestType, "No file exists at " + path);
   std::fclose(in);
 }
 
 void HTTPRequest::buildPostBody() {
-  if (haveBuiltPostBody_) return;
-  if (fileError_) {
-    failWithError(*fileError_);
+  if (impl_->haveBuiltPostBody) return;
+  if (impl_->fileError) {
+    failWithError(*impl_->fileError);
     return;
   }
-  if (!postBodyFilePath_.empty()) {
-    if (postBodyWriteFd_ >= 0) {
-      ::close(postBodyWriteFd_);
-      postBodyWriteFd_ = -1;
+  if (!impl_->postBodyFilePath.empty()) {
+    if (impl_->postBodyWriteFd >= 0) {
+      ::close(impl_->postBodyWriteFd);
+      impl_->postBodyWriteFd = -1;
     }
-    std::string sent = postBodyFilePath_;
-    if (shouldCompressRequestBody_) {
-      if (compressedPostBodyFilePath_.empty()) {
-        compressedPostBodyFilePath_ = core::Paths::join(core::Paths::temporary(), httpdetail::uniqueString());
+    std::string sent = impl_->postBodyFilePath;
+    if (impl_->shouldCompressRequestBody) {
+      if (impl_->compressedPostBodyFilePath.empty()) {
+        impl_->compressedPostBodyFilePath =
+            core::Paths::join(core::Paths::temporary(), httpdetail::uniqueString());
         core::Error err;
-        if (!DataCompressor::compressDataFromFile(postBodyFilePath_, compressedPostBodyFilePath_, &err)) {
+        if (!DataCompressor::compressDataFromFile(impl_->postBodyFilePath, impl_->compressedPostBodyFilePath,
+                                                  &err)) {
           failWithError(err);
           return;
         }
       }
-      sent = compressedPostBodyFilePath_;
+      sent = impl_->compressedPostBodyFilePath;
     }
     core::Error underlying;
     auto size = httpdetail::fileSize(sent, &underlying);
@@ -544,85 +556,87 @@ void HTTPRequest::buildPostBody() {
                    underlying);
       return;
     }
-    postLength_ = *size;
-  } else if (shouldCompressRequestBody_ && !postBody_.empty()) {
+    impl_->postLength = *size;
+  } else if (impl_->shouldCompressRequestBody && !impl_->postBody.empty()) {
     core::Error err;
-    auto compressed = DataCompressor::compressData(postBody_, &err);
+    auto compressed = DataCompressor::compressData(impl_->postBody, &err);
     if (!compressed) {
       failWithError(err);
       return;
     }
-    compressedPostBody_ = std::move(*compressed);
-    postLength_ = compressedPostBody_.size();
+    impl_->compressedPostBody = std::move(*compressed);
+    impl_->postLength = impl_->compressedPostBody.size();
   } else {
-    postLength_ = postBody_.size();
+    impl_->postLength = impl_->postBody.size();
   }
-  if (postLength_ > 0) {
-    if (requestMethod_ == "GET" || requestMethod_ == "DELETE" || requestMethod_ == "HEAD")
+  if (impl_->postLength > 0) {
+    if (impl_->requestMethod == "GET" || impl_->requestMethod == "DELETE" || impl_->requestMethod == "HEAD")
       setRequestMethod("POST");
-    addRequestHeader("Content-Length", std::to_string(postLength_));
+    addRequestHeader("Content-Length", std::to_string(impl_->postLength));
   }
-  haveBuiltPostBody_ = true;
+  impl_->haveBuiltPostBody = true;
 }
 
 // ---------------------------------------------------------------------------------------------------
 // Request headers
 
 void HTTPRequest::buildRequestHeaders() {
-  if (haveBuiltRequestHeaders_) return;
-  haveBuiltRequestHeaders_ = true;
-  if (auto mainRequest = mainRequest_.lock()) {
-    for (const auto& [name, value] : mainRequest->requestHeaders_.dict())
+  if (impl_->haveBuiltRequestHeaders) return;
+  impl_->haveBuiltRequestHeaders = true;
+  if (auto mainRequest = impl_->mainRequest.lock()) {
+    for (const auto& [name, value] : mainRequest->impl_->requestHeaders.dict())
       addRequestHeader(name, value.toString());
     return;
   }
   applyCookieHeader();
   bool hasAgent = false;
-  for (const std::string& key : requestHeaders_.dict().keys())
+  for (const std::string& key : impl_->requestHeaders.dict().keys())
     if (isHeaderNamed(key, "User-Agent")) hasAgent = true;
   if (!hasAgent) {
-    std::optional<std::string> agent = userAgentString_ ? userAgentString_ : defaultUserAgentString();
+    std::optional<std::string> agent =
+        impl_->userAgentString ? impl_->userAgentString : defaultUserAgentString();
     if (agent) addRequestHeader("User-Agent", *agent);
   }
-  if (allowCompressedResponse_) addRequestHeader("Accept-Encoding", "gzip");
-  if (shouldCompressRequestBody_) addRequestHeader("Content-Encoding", "gzip");
+  if (impl_->allowCompressedResponse) addRequestHeader("Accept-Encoding", "gzip");
+  if (impl_->shouldCompressRequestBody) addRequestHeader("Content-Encoding", "gzip");
   updatePartialDownloadSize();
-  if (partialDownloadSize_ > 0)
-    addRequestHeader("Range", "bytes=" + std::to_string(partialDownloadSize_) + "-");
+  if (impl_->partialDownloadSize > 0)
+    addRequestHeader("Range", "bytes=" + std::to_string(impl_->partialDownloadSize) + "-");
 }
 
 void HTTPRequest::updatePartialDownloadSize() {
-  if (allowResumeForFileDownloads_ && !downloadDestinationPath_.empty() &&
-      !temporaryFileDownloadPath_.empty() && core::Paths::fileExists(temporaryFileDownloadPath_)) {
+  if (impl_->allowResumeForFileDownloads && !impl_->downloadDestinationPath.empty() &&
+      !impl_->temporaryFileDownloadPath.empty() &&
+      core::Paths::fileExists(impl_->temporaryFileDownloadPath)) {
     core::Error underlying;
-    auto size = httpdetail::fileSize(temporaryFileDownloadPath_, &underlying);
+    auto size = httpdetail::fileSize(impl_->temporaryFileDownloadPath, &underlying);
     if (!size) {
       failWithCode(FileManagementError,
-                   "Failed to get attributes for file at path '" + temporaryFileDownloadPath_ + "'",
+                   "Failed to get attributes for file at path '" + impl_->temporaryFileDownloadPath + "'",
                    underlying);
       return;
     }
-    partialDownloadSize_ = *size;
+    impl_->partialDownloadSize = *size;
   }
 }
 
 void HTTPRequest::addBasicAuthenticationHeaderWithUsername(const std::string& username,
                                                            const std::string& password) {
   addRequestHeader("Authorization", "Basic " + base64forData(username + ":" + password));
-  authenticationScheme_ = "Basic";
+  impl_->authenticationScheme = "Basic";
 }
 
 void HTTPRequest::applyAuthorizationHeader() {
   // Credentials go with the first request, before any challenge: Basic ones given to the request, else
   // those the session store holds for this place (and for its proxy).
-  if (!shouldPresentCredentialsBeforeChallenge_) return;
+  if (!impl_->shouldPresentCredentialsBeforeChallenge) return;
   bool hasAuthorization = false;
-  for (const std::string& key : requestHeaders_.dict().keys())
+  for (const std::string& key : impl_->requestHeaders.dict().keys())
     if (isHeaderNamed(key, "Authorization")) hasAuthorization = true;
   if (!hasAuthorization) {
-    if (!username_.empty() && !password_.empty() && authenticationScheme_ == "Basic") {
-      addBasicAuthenticationHeaderWithUsername(username_, password_);
-    } else if (useSessionPersistence_) {
+    if (!impl_->username.empty() && !impl_->password.empty() && impl_->authenticationScheme == "Basic") {
+      addBasicAuthenticationHeaderWithUsername(impl_->username, impl_->password);
+    } else if (impl_->useSessionPersistence) {
       if (auto entry = findSessionAuthenticationCredentials()) {
         // NTLM belongs to one connection: it is negotiated again when challenged.
         if (entry->authenticationScheme == "NTLM") {
@@ -631,8 +645,8 @@ void HTTPRequest::applyAuthorizationHeader() {
           net::AuthCredentials c{entry->credentials["username"].toString(),
                                  entry->credentials["password"].toString(),
                                  entry->credentials["domain"].toString()};
-          if (request_ && auth->apply(*request_, c)) {
-            authenticationScheme_ = entry->authenticationScheme;
+          if (impl_->request && auth->apply(*impl_->request, c)) {
+            impl_->authenticationScheme = entry->authenticationScheme;
           } else {
             removeAuthenticationCredentialsFromSessionStore(entry->credentials);
           }
@@ -643,15 +657,16 @@ void HTTPRequest::applyAuthorizationHeader() {
       }
     }
   }
-  if (useSessionPersistence_) {
-    bool tunnelled = url_ && core::toLower(url_->scheme) == "https";  // the proxy sees only the CONNECT
+  if (impl_->useSessionPersistence) {
+    bool tunnelled =
+        impl_->url && core::toLower(impl_->url->scheme) == "https";  // the proxy sees only the CONNECT
     if (auto entry = findSessionProxyAuthenticationCredentials();
         !tunnelled && entry && entry->authentication && entry->authenticationScheme != "NTLM") {
       auto auth = std::static_pointer_cast<net::HTTPAuthentication>(entry->authentication);
       net::AuthCredentials c{entry->credentials["username"].toString(),
                              entry->credentials["password"].toString(),
                              entry->credentials["domain"].toString()};
-      if (!request_ || !auth->apply(*request_, c))
+      if (!impl_->request || !auth->apply(*impl_->request, c))
         removeProxyAuthenticationCredentialsFromSessionStore(entry->credentials);
     }
   }
@@ -661,122 +676,125 @@ void HTTPRequest::applyAuthorizationHeader() {
 // Response
 
 bool HTTPRequest::isResponseCompressed() const {
-  if (!responseHeaders_.isDictionary()) return false;
-  for (const auto& [name, value] : responseHeaders_.dict())
+  if (!impl_->responseHeaders.isDictionary()) return false;
+  for (const auto& [name, value] : impl_->responseHeaders.dict())
     if (isHeaderNamed(name, "Content-Encoding")) return core::contains(value.toString(), "gzip");
   return false;
 }
 
 std::string HTTPRequest::responseData() const {
-  if (isResponseCompressed() && shouldWaitToInflateCompressedResponses_) {
-    if (inflatedResponseData_) return *inflatedResponseData_;
-    auto inflated = DataDecompressor::uncompressData(rawResponseData_, nullptr, maxResponseDataSize_);
+  if (isResponseCompressed() && impl_->shouldWaitToInflateCompressedResponses) {
+    if (impl_->inflatedResponseData) return *impl_->inflatedResponseData;
+    auto inflated =
+        DataDecompressor::uncompressData(impl_->rawResponseData, nullptr, impl_->maxResponseDataSize);
     return inflated ? *inflated : std::string();
   }
-  return rawResponseData_;
+  return impl_->rawResponseData;
 }
 
 // ---------------------------------------------------------------------------------------------------
 // Copies
 
 std::shared_ptr<HTTPRequest> HTTPRequest::HEADRequest() {
-  auto head = makeEmptyCopy(url_);
+  auto head = makeEmptyCopy(impl_->url);
   head->setRequestMethod("HEAD");
-  head->mainRequest_ = shared();
-  head->requestHeaders_ = requestHeaders_.deepCopy();
-  head->requestCookies_ = requestCookies_;
-  head->useCookiePersistence_ = useCookiePersistence_;
-  head->useKeychainPersistence_ = useKeychainPersistence_;
-  head->useSessionPersistence_ = useSessionPersistence_;
-  head->allowCompressedResponse_ = allowCompressedResponse_;
-  head->username_ = username_;
-  head->password_ = password_;
-  head->domain_ = domain_;
-  head->proxyUsername_ = proxyUsername_;
-  head->proxyPassword_ = proxyPassword_;
-  head->proxyDomain_ = proxyDomain_;
-  head->proxyHost_ = proxyHost_;
-  head->proxyPort_ = proxyPort_;
-  head->proxyType_ = proxyType_;
-  head->shouldPresentAuthenticationDialog_ = shouldPresentAuthenticationDialog_;
-  head->shouldPresentProxyAuthenticationDialog_ = shouldPresentProxyAuthenticationDialog_;
-  head->timeOutSeconds_ = timeOutSeconds_;
-  head->deadlineSeconds_ = deadlineSeconds_;
-  head->clock_ = clock_;
-  head->useHTTPVersionOne_ = useHTTPVersionOne_;
-  head->validatesSecureCertificate_ = validatesSecureCertificate_;
-  head->additionalTrustedCertificatesFile_ = additionalTrustedCertificatesFile_;
-  head->PACurl_ = PACurl_;
-  head->shouldPresentCredentialsBeforeChallenge_ = shouldPresentCredentialsBeforeChallenge_;
-  head->numberOfTimesToRetryOnTimeout_ = numberOfTimesToRetryOnTimeout_;
-  head->shouldUseRFC2616RedirectBehaviour_ = shouldUseRFC2616RedirectBehaviour_;
-  head->shouldAttemptPersistentConnection_ = shouldAttemptPersistentConnection_;
-  head->persistentConnectionTimeoutSeconds_ = persistentConnectionTimeoutSeconds_;
+  head->impl_->mainRequest = shared();
+  head->impl_->requestHeaders = impl_->requestHeaders.deepCopy();
+  head->impl_->requestCookies = impl_->requestCookies;
+  head->impl_->useCookiePersistence = impl_->useCookiePersistence;
+  head->impl_->useKeychainPersistence = impl_->useKeychainPersistence;
+  head->impl_->useSessionPersistence = impl_->useSessionPersistence;
+  head->impl_->allowCompressedResponse = impl_->allowCompressedResponse;
+  head->impl_->username = impl_->username;
+  head->impl_->password = impl_->password;
+  head->impl_->domain = impl_->domain;
+  head->impl_->proxyUsername = impl_->proxyUsername;
+  head->impl_->proxyPassword = impl_->proxyPassword;
+  head->impl_->proxyDomain = impl_->proxyDomain;
+  head->impl_->proxyHost = impl_->proxyHost;
+  head->impl_->proxyPort = impl_->proxyPort;
+  head->impl_->proxyType = impl_->proxyType;
+  head->impl_->shouldPresentAuthenticationDialog = impl_->shouldPresentAuthenticationDialog;
+  head->impl_->shouldPresentProxyAuthenticationDialog = impl_->shouldPresentProxyAuthenticationDialog;
+  head->impl_->timeOutSeconds = impl_->timeOutSeconds;
+  head->impl_->deadlineSeconds = impl_->deadlineSeconds;
+  head->impl_->clock = impl_->clock;
+  head->impl_->useHTTPVersionOne = impl_->useHTTPVersionOne;
+  head->impl_->validatesSecureCertificate = impl_->validatesSecureCertificate;
+  head->impl_->additionalTrustedCertificatesFile = impl_->additionalTrustedCertificatesFile;
+  head->impl_->PACurl = impl_->PACurl;
+  head->impl_->shouldPresentCredentialsBeforeChallenge = impl_->shouldPresentCredentialsBeforeChallenge;
+  head->impl_->numberOfTimesToRetryOnTimeout = impl_->numberOfTimesToRetryOnTimeout;
+  head->impl_->shouldUseRFC2616RedirectBehaviour = impl_->shouldUseRFC2616RedirectBehaviour;
+  head->impl_->shouldAttemptPersistentConnection = impl_->shouldAttemptPersistentConnection;
+  head->impl_->persistentConnectionTimeoutSeconds = impl_->persistentConnectionTimeoutSeconds;
   return head;
 }
 
-std::shared_ptr<rl::Clock> HTTPRequest::clock() const { return clock_ ? clock_ : rl::Clock::real(); }
+std::shared_ptr<rl::Clock> HTTPRequest::clock() const {
+  return impl_->clock ? impl_->clock : rl::Clock::real();
+}
 
-void HTTPRequest::setClock(std::shared_ptr<rl::Clock> clock) { clock_ = std::move(clock); }
+void HTTPRequest::setClock(std::shared_ptr<rl::Clock> clock) { impl_->clock = std::move(clock); }
 
 std::shared_ptr<HTTPRequest> HTTPRequest::copy() const {
-  std::lock_guard lock(cancelledLock_);
-  auto r = makeEmptyCopy(url_);
-  r->delegate_ = delegate_;
-  r->requestMethod_ = requestMethod_;
-  r->postBody_ = postBody_;
-  r->postBodySetUp_ = postBodySetUp_;
-  r->shouldStreamPostDataFromDisk_ = shouldStreamPostDataFromDisk_;
-  r->postBodyFilePath_ = postBodyFilePath_;
-  r->requestHeaders_ = requestHeaders_.deepCopy();
-  r->requestCookies_ = requestCookies_;
-  r->useCookiePersistence_ = useCookiePersistence_;
-  r->useKeychainPersistence_ = useKeychainPersistence_;
-  r->useSessionPersistence_ = useSessionPersistence_;
-  r->allowCompressedResponse_ = allowCompressedResponse_;
-  r->downloadDestinationPath_ = downloadDestinationPath_;
-  r->temporaryFileDownloadPath_ = temporaryFileDownloadPath_;
-  r->username_ = username_;
-  r->password_ = password_;
-  r->domain_ = domain_;
-  r->proxyUsername_ = proxyUsername_;
-  r->proxyPassword_ = proxyPassword_;
-  r->proxyDomain_ = proxyDomain_;
-  r->proxyHost_ = proxyHost_;
-  r->proxyPort_ = proxyPort_;
-  r->proxyType_ = proxyType_;
-  r->uploadProgressDelegate_ = uploadProgressDelegate_;
-  r->downloadProgressDelegate_ = downloadProgressDelegate_;
-  r->shouldPresentAuthenticationDialog_ = shouldPresentAuthenticationDialog_;
-  r->shouldPresentProxyAuthenticationDialog_ = shouldPresentProxyAuthenticationDialog_;
-  r->postLength_ = postLength_;
-  r->haveBuiltPostBody_ = haveBuiltPostBody_;
-  r->didStartSelector_ = didStartSelector_;
-  r->didFinishSelector_ = didFinishSelector_;
-  r->didFailSelector_ = didFailSelector_;
-  r->timeOutSeconds_ = timeOutSeconds_;
-  r->deadlineSeconds_ = deadlineSeconds_;
-  r->clock_ = clock_;
-  r->shouldResetDownloadProgress_ = shouldResetDownloadProgress_;
-  r->shouldResetUploadProgress_ = shouldResetUploadProgress_;
-  r->showAccurateProgress_ = showAccurateProgress_;
-  r->defaultResponseEncoding_ = defaultResponseEncoding_;
-  r->allowResumeForFileDownloads_ = allowResumeForFileDownloads_;
-  r->userInfo_ = userInfo_.deepCopy();
-  r->tag_ = tag_;
-  r->useHTTPVersionOne_ = useHTTPVersionOne_;
-  r->shouldRedirect_ = shouldRedirect_;
-  r->validatesSecureCertificate_ = validatesSecureCertificate_;
-  r->additionalTrustedCertificatesFile_ = additionalTrustedCertificatesFile_;
-  r->PACurl_ = PACurl_;
-  r->shouldPresentCredentialsBeforeChallenge_ = shouldPresentCredentialsBeforeChallenge_;
-  r->numberOfTimesToRetryOnTimeout_ = numberOfTimesToRetryOnTimeout_;
-  r->shouldUseRFC2616RedirectBehaviour_ = shouldUseRFC2616RedirectBehaviour_;
-  r->shouldAttemptPersistentConnection_ = shouldAttemptPersistentConnection_;
-  r->persistentConnectionTimeoutSeconds_ = persistentConnectionTimeoutSeconds_;
-  r->authenticationScheme_ = authenticationScheme_;
-  r->maxResponseDataSize_ = maxResponseDataSize_;
-  r->maxInflatedDownloadSize_ = maxInflatedDownloadSize_;
+  std::lock_guard lock(impl_->cancelledLock);
+  auto r = makeEmptyCopy(impl_->url);
+  r->impl_->delegate = impl_->delegate;
+  r->impl_->requestMethod = impl_->requestMethod;
+  r->impl_->postBody = impl_->postBody;
+  r->impl_->postBodySetUp = impl_->postBodySetUp;
+  r->impl_->shouldStreamPostDataFromDisk = impl_->shouldStreamPostDataFromDisk;
+  r->impl_->postBodyFilePath = impl_->postBodyFilePath;
+  r->impl_->requestHeaders = impl_->requestHeaders.deepCopy();
+  r->impl_->requestCookies = impl_->requestCookies;
+  r->impl_->useCookiePersistence = impl_->useCookiePersistence;
+  r->impl_->useKeychainPersistence = impl_->useKeychainPersistence;
+  r->impl_->useSessionPersistence = impl_->useSessionPersistence;
+  r->impl_->allowCompressedResponse = impl_->allowCompressedResponse;
+  r->impl_->downloadDestinationPath = impl_->downloadDestinationPath;
+  r->impl_->temporaryFileDownloadPath = impl_->temporaryFileDownloadPath;
+  r->impl_->username = impl_->username;
+  r->impl_->password = impl_->password;
+  r->impl_->domain = impl_->domain;
+  r->impl_->proxyUsername = impl_->proxyUsername;
+  r->impl_->proxyPassword = impl_->proxyPassword;
+  r->impl_->proxyDomain = impl_->proxyDomain;
+  r->impl_->proxyHost = impl_->proxyHost;
+  r->impl_->proxyPort = impl_->proxyPort;
+  r->impl_->proxyType = impl_->proxyType;
+  r->impl_->uploadProgressDelegate = impl_->uploadProgressDelegate;
+  r->impl_->downloadProgressDelegate = impl_->downloadProgressDelegate;
+  r->impl_->shouldPresentAuthenticationDialog = impl_->shouldPresentAuthenticationDialog;
+  r->impl_->shouldPresentProxyAuthenticationDialog = impl_->shouldPresentProxyAuthenticationDialog;
+  r->impl_->postLength = impl_->postLength;
+  r->impl_->haveBuiltPostBody = impl_->haveBuiltPostBody;
+  r->impl_->didStartSelector = impl_->didStartSelector;
+  r->impl_->didFinishSelector = impl_->didFinishSelector;
+  r->impl_->didFailSelector = impl_->didFailSelector;
+  r->impl_->timeOutSeconds = impl_->timeOutSeconds;
+  r->impl_->deadlineSeconds = impl_->deadlineSeconds;
+  r->impl_->clock = impl_->clock;
+  r->impl_->shouldResetDownloadProgress = impl_->shouldResetDownloadProgress;
+  r->impl_->shouldResetUploadProgress = impl_->shouldResetUploadProgress;
+  r->impl_->showAccurateProgress = impl_->showAccurateProgress;
+  r->impl_->defaultResponseEncoding = impl_->defaultResponseEncoding;
+  r->impl_->allowResumeForFileDownloads = impl_->allowResumeForFileDownloads;
+  r->impl_->userInfo = impl_->userInfo.deepCopy();
+  r->impl_->tag = impl_->tag;
+  r->impl_->useHTTPVersionOne = impl_->useHTTPVersionOne;
+  r->impl_->shouldRedirect = impl_->shouldRedirect;
+  r->impl_->validatesSecureCertificate = impl_->validatesSecureCertificate;
+  r->impl_->additionalTrustedCertificatesFile = impl_->additionalTrustedCertificatesFile;
+  r->impl_->PACurl = impl_->PACurl;
+  r->impl_->shouldPresentCredentialsBeforeChallenge = impl_->shouldPresentCredentialsBeforeChallenge;
+  r->impl_->numberOfTimesToRetryOnTimeout = impl_->numberOfTimesToRetryOnTimeout;
+  r->impl_->shouldUseRFC2616RedirectBehaviour = impl_->shouldUseRFC2616RedirectBehaviour;
+  r->impl_->shouldAttemptPersistentConnection = impl_->shouldAttemptPersistentConnection;
+  r->impl_->persistentConnectionTimeoutSeconds = impl_->persistentConnectionTimeoutSeconds;
+  r->impl_->authenticationScheme = impl_->authenticationScheme;
+  r->impl_->maxResponseDataSize = impl_->maxResponseDataSize;
+  r->impl_->maxInflatedDownloadSize = impl_->maxInflatedDownloadSize;
   return r;
 }
 
@@ -803,10 +821,10 @@ bool HTTPRequest::openFileOutput(int& fd, std::string& path, bool append) {
 }
 
 void HTTPRequest::closeFileOutputs() {
-  if (fileDownloadOutputFd_ >= 0) ::close(fileDownloadOutputFd_);
-  if (inflatedFileDownloadOutputFd_ >= 0) ::close(inflatedFileDownloadOutputFd_);
-  fileDownloadOutputFd_ = -1;
-  inflatedFileDownloadOutputFd_ = -1;
+  if (impl_->fileDownloadOutputFd >= 0) ::close(impl_->fileDownloadOutputFd);
+  if (impl_->inflatedFileDownloadOutputFd >= 0) ::close(impl_->inflatedFileDownloadOutputFd);
+  impl_->fileDownloadOutputFd = -1;
+  impl_->inflatedFileDownloadOutputFd = -1;
 }
 
 bool HTTPRequest::removeFileAtPath(const std::string& path, core::Error* error) {
@@ -834,8 +852,8 @@ bool HTTPRequest::fileError(const std::string& text, const std::optional<core::E
     if (!ok) failWithError(err);             \
     return ok;                               \
   }
-HTTP_REMOVE_TEMPORARY(removeTemporaryDownloadFile, temporaryFileDownloadPath_)
-HTTP_REMOVE_TEMPORARY(removeTemporaryUncompressedDownloadFile, temporaryUncompressedDataDownloadPath_)
-HTTP_REMOVE_TEMPORARY(removeTemporaryUploadFile, postBodyFilePath_)
-HTTP_REMOVE_TEMPORARY(removeTemporaryCompressedUploadFile, compressedPostBodyFilePath_)
+HTTP_REMOVE_TEMPORARY(removeTemporaryDownloadFile, impl_->temporaryFileDownloadPath)
+HTTP_REMOVE_TEMPORARY(removeTemporaryUncompressedDownloadFile, impl_->temporaryUncompressedDataDownloadPath)
+HTTP_REMOVE_TEMPORARY(removeTemporaryUploadFile, impl_->postBodyFilePath)
+HTTP_REMOVE_TEMPORARY(removeTemporaryCompressedUploadFile, impl_->compressedPostBodyFilePath)
 #undef HTTP_REMOVE_TEMPORARY

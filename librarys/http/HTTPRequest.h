@@ -33,6 +33,10 @@
 // network thread, or a synchronous caller's thread) owns its stream and state, and the accessors that
 // other threads use (url, requestMethod, delegate, queue, progress delegates, cancel) take the request's
 // lock. Read the response (responseString, error, ...) in a callback or after the request is over.
+//
+// The request's state is HTTPRequest::Impl (HTTPRequestImpl.h), seen by HTTPRequest's own sources only;
+// the switches that change every request of the process are kept in HTTPRequestSettings, which the class
+// methods below (setDefaultTimeOutSeconds, setShouldThrottleBandwidthForWWAN, ...) store into.
 
 #include <atomic>
 #include <cstdint>
@@ -173,13 +177,13 @@ class HTTPRequest : public rl::Operation {
   // ======== request set-up ========
   std::optional<core::URL> url() const;
   void setURL(std::optional<core::URL> url);
-  std::optional<core::URL> originalURL() const { return originalURL_; }
-  std::optional<core::URL> redirectURL() const { return redirectURL_; }
+  std::optional<core::URL> originalURL() const;
+  std::optional<core::URL> redirectURL() const;
   std::string requestMethod() const;
   void setRequestMethod(std::string method);
   void addRequestHeader(const std::string& header, const std::string& value);
-  core::Value requestHeaders() const { return requestHeaders_; }
-  void setRequestHeaders(core::Value headers) { requestHeaders_ = std::move(headers); }
+  core::Value requestHeaders() const;
+  void setRequestHeaders(core::Value headers);
   // Appends body bytes (an empty call only sets up the body store).
   void appendPostData(std::string_view data);
   void appendPostDataFromFile(const std::string& path);
@@ -202,21 +206,21 @@ class HTTPRequest : public rl::Operation {
   // The body decoded with responseEncoding(); nullopt when there is no body or it does not decode.
   std::optional<std::string> responseString() const;
   bool isResponseCompressed() const;
-  core::Value responseHeaders() const { return responseHeaders_; }
-  int responseStatusCode() const { return responseStatusCode_; }
-  std::string responseStatusMessage() const { return responseStatusMessage_; }
-  std::vector<HTTPCookie> responseCookies() const { return responseCookies_; }
+  core::Value responseHeaders() const;
+  int responseStatusCode() const;
+  std::string responseStatusMessage() const;
+  std::vector<HTTPCookie> responseCookies() const;
   std::optional<core::Error> error() const;
   // The raw body as received (before any inflation).
-  const std::string& rawResponseData() const { return rawResponseData_; }
+  const std::string& rawResponseData() const;
 
   // ======== limits (see the header comment) ========
   static constexpr std::uint64_t kDefaultMaxResponseDataSize = std::uint64_t{64} << 20;     // 64 MiB
   static constexpr std::uint64_t kDefaultMaxInflatedDownloadSize = std::uint64_t{4} << 30;  // 4 GiB
-  std::uint64_t maxResponseDataSize() const { return maxResponseDataSize_; }
-  void setMaxResponseDataSize(std::uint64_t bytes) { maxResponseDataSize_ = bytes; }
-  std::uint64_t maxInflatedDownloadSize() const { return maxInflatedDownloadSize_; }
-  void setMaxInflatedDownloadSize(std::uint64_t bytes) { maxInflatedDownloadSize_ = bytes; }
+  std::uint64_t maxResponseDataSize() const;
+  void setMaxResponseDataSize(std::uint64_t bytes);
+  std::uint64_t maxInflatedDownloadSize() const;
+  void setMaxInflatedDownloadSize(std::uint64_t bytes);
 
   // ======== stream, connections, time-outs (request thread) ========
   void startRequest();
@@ -281,8 +285,8 @@ class HTTPRequest : public rl::Operation {
   using AuthenticationDialogPresenter = std::function<void(const std::shared_ptr<HTTPRequest>&)>;
   static void setAuthenticationDialogPresenter(AuthenticationDialogPresenter presenter,
                                                std::function<bool()> canPresent = {});
-  core::Value proxyCredentials() const { return proxyCredentials_; }
-  int proxyAuthenticationRetryCount() const { return proxyAuthenticationRetryCount_; }
+  core::Value proxyCredentials() const;
+  int proxyAuthenticationRetryCount() const;
 
   // ======== progress and callbacks ========
   void updateProgressIndicators();
@@ -301,7 +305,7 @@ class HTTPRequest : public rl::Operation {
   void reportFailure();
   void passOnReceivedData(const std::string& data);
   // Runs fn on the main thread, keeping the request alive until it has run. Never inline: the caller
-  // may hold cancelledLock_, and fn calls delegates and blocks. On the main thread, while this request
+  // may hold cancelledLock, and fn calls delegates and blocks. On the main thread, while this request
   // runs synchronously there, fn waits for the end of the run loop pass (flushMainThreadCalls, no lock
   // held), so a synchronous request still reports before startSynchronous returns; otherwise it is
   // posted to the main run loop.
@@ -400,20 +404,12 @@ class HTTPRequest : public rl::Operation {
   std::weak_ptr<HTTPProgressDelegate> downloadProgressDelegate() const;
   void setDownloadProgressDelegate(std::weak_ptr<HTTPProgressDelegate> delegate);
 
-  void setDidStartSelector(RequestSelector s) { didStartSelector_ = std::move(s); }
-  void setDidReceiveResponseHeadersSelector(HeadersSelector s) {
-    didReceiveResponseHeadersSelector_ = std::move(s);
-  }
-  void setWillRedirectSelector(RedirectSelector s) {
-    willRedirectSelector_ = std::move(s);
-    willRedirectSelectorIsDefault_ = false;
-  }
-  void setDidFinishSelector(RequestSelector s) { didFinishSelector_ = std::move(s); }
-  void setDidFailSelector(RequestSelector s) { didFailSelector_ = std::move(s); }
-  void setDidReceiveDataSelector(DataSelector s) {
-    didReceiveDataSelector_ = std::move(s);
-    didReceiveDataSelectorIsDefault_ = false;
-  }
+  void setDidStartSelector(RequestSelector s);
+  void setDidReceiveResponseHeadersSelector(HeadersSelector s);
+  void setWillRedirectSelector(RedirectSelector s);
+  void setDidFinishSelector(RequestSelector s);
+  void setDidFailSelector(RequestSelector s);
+  void setDidReceiveDataSelector(DataSelector s);
 
   void setStartedBlock(BasicBlock b);
   void setHeadersReceivedBlock(HeadersBlock b);
@@ -429,98 +425,96 @@ class HTTPRequest : public rl::Operation {
   void setRequestRedirectedBlock(BasicBlock b);
 
   // Body
-  const std::string& postBody() const { return postBody_; }
-  void setPostBody(std::string body) { postBody_ = std::move(body); }
-  const std::string& compressedPostBody() const { return compressedPostBody_; }
-  std::uint64_t postLength() const { return postLength_; }
-  void setPostLength(std::uint64_t n) { postLength_ = n; }
-  bool haveBuiltPostBody() const { return haveBuiltPostBody_; }
-  void setHaveBuiltPostBody(bool b) { haveBuiltPostBody_ = b; }
-  bool haveBuiltRequestHeaders() const { return haveBuiltRequestHeaders_; }
-  void setHaveBuiltRequestHeaders(bool b) { haveBuiltRequestHeaders_ = b; }
-  bool shouldStreamPostDataFromDisk() const { return shouldStreamPostDataFromDisk_; }
-  void setShouldStreamPostDataFromDisk(bool b) { shouldStreamPostDataFromDisk_ = b; }
-  std::string postBodyFilePath() const { return postBodyFilePath_; }
-  void setPostBodyFilePath(std::string p) { postBodyFilePath_ = std::move(p); }
-  std::string compressedPostBodyFilePath() const { return compressedPostBodyFilePath_; }
-  void setCompressedPostBodyFilePath(std::string p) { compressedPostBodyFilePath_ = std::move(p); }
-  bool didCreateTemporaryPostDataFile() const { return didCreateTemporaryPostDataFile_; }
-  void setDidCreateTemporaryPostDataFile(bool b) { didCreateTemporaryPostDataFile_ = b; }
+  const std::string& postBody() const;
+  void setPostBody(std::string body);
+  const std::string& compressedPostBody() const;
+  std::uint64_t postLength() const;
+  void setPostLength(std::uint64_t n);
+  bool haveBuiltPostBody() const;
+  void setHaveBuiltPostBody(bool b);
+  bool haveBuiltRequestHeaders() const;
+  void setHaveBuiltRequestHeaders(bool b);
+  bool shouldStreamPostDataFromDisk() const;
+  void setShouldStreamPostDataFromDisk(bool b);
+  std::string postBodyFilePath() const;
+  void setPostBodyFilePath(std::string p);
+  std::string compressedPostBodyFilePath() const;
+  void setCompressedPostBodyFilePath(std::string p);
+  bool didCreateTemporaryPostDataFile() const;
+  void setDidCreateTemporaryPostDataFile(bool b);
   // Compression
-  bool shouldCompressRequestBody() const { return shouldCompressRequestBody_; }
-  void setShouldCompressRequestBody(bool b) { shouldCompressRequestBody_ = b; }
-  bool allowCompressedResponse() const { return allowCompressedResponse_; }
-  void setAllowCompressedResponse(bool b) { allowCompressedResponse_ = b; }
-  bool shouldWaitToInflateCompressedResponses() const { return shouldWaitToInflateCompressedResponses_; }
-  void setShouldWaitToInflateCompressedResponses(bool b) { shouldWaitToInflateCompressedResponses_ = b; }
+  bool shouldCompressRequestBody() const;
+  void setShouldCompressRequestBody(bool b);
+  bool allowCompressedResponse() const;
+  void setAllowCompressedResponse(bool b);
+  bool shouldWaitToInflateCompressedResponses() const;
+  void setShouldWaitToInflateCompressedResponses(bool b);
   // Cookies
-  std::vector<HTTPCookie> requestCookies() const { return requestCookies_; }
-  void setRequestCookies(std::vector<HTTPCookie> c) { requestCookies_ = std::move(c); }
-  bool useCookiePersistence() const { return useCookiePersistence_; }
-  void setUseCookiePersistence(bool b) { useCookiePersistence_ = b; }
+  std::vector<HTTPCookie> requestCookies() const;
+  void setRequestCookies(std::vector<HTTPCookie> c);
+  bool useCookiePersistence() const;
+  void setUseCookiePersistence(bool b);
   // Credentials
-  std::string username() const { return username_; }
-  void setUsername(std::string s) { username_ = std::move(s); }
-  std::string password() const { return password_; }
-  void setPassword(std::string s) { password_ = std::move(s); }
-  std::string domain() const { return domain_; }
-  void setDomain(std::string s) { domain_ = std::move(s); }
-  std::string authenticationScheme() const { return authenticationScheme_; }
-  void setAuthenticationScheme(std::string s) { authenticationScheme_ = std::move(s); }
-  std::string authenticationRealm() const { return authenticationRealm_; }
-  void setAuthenticationRealm(std::string s) { authenticationRealm_ = std::move(s); }
-  core::Value requestCredentials() const { return requestCredentials_; }
-  void setRequestCredentials(core::Value v) { requestCredentials_ = std::move(v); }
-  int authenticationRetryCount() const { return authenticationRetryCount_; }
-  bool useKeychainPersistence() const { return useKeychainPersistence_; }
-  void setUseKeychainPersistence(bool b) { useKeychainPersistence_ = b; }
-  bool useSessionPersistence() const { return useSessionPersistence_; }
-  void setUseSessionPersistence(bool b) { useSessionPersistence_ = b; }
-  bool shouldPresentCredentialsBeforeChallenge() const { return shouldPresentCredentialsBeforeChallenge_; }
-  void setShouldPresentCredentialsBeforeChallenge(bool b) { shouldPresentCredentialsBeforeChallenge_ = b; }
-  bool shouldPresentAuthenticationDialog() const { return shouldPresentAuthenticationDialog_; }
-  void setShouldPresentAuthenticationDialog(bool b) { shouldPresentAuthenticationDialog_ = b; }
-  HTTPAuthenticationState authenticationNeeded() const { return authenticationNeeded_; }
+  std::string username() const;
+  void setUsername(std::string s);
+  std::string password() const;
+  void setPassword(std::string s);
+  std::string domain() const;
+  void setDomain(std::string s);
+  std::string authenticationScheme() const;
+  void setAuthenticationScheme(std::string s);
+  std::string authenticationRealm() const;
+  void setAuthenticationRealm(std::string s);
+  core::Value requestCredentials() const;
+  void setRequestCredentials(core::Value v);
+  int authenticationRetryCount() const;
+  bool useKeychainPersistence() const;
+  void setUseKeychainPersistence(bool b);
+  bool useSessionPersistence() const;
+  void setUseSessionPersistence(bool b);
+  bool shouldPresentCredentialsBeforeChallenge() const;
+  void setShouldPresentCredentialsBeforeChallenge(bool b);
+  bool shouldPresentAuthenticationDialog() const;
+  void setShouldPresentAuthenticationDialog(bool b);
+  HTTPAuthenticationState authenticationNeeded() const;
   // Proxy
-  std::string proxyHost() const { return proxyHost_; }
-  void setProxyHost(std::string s) { proxyHost_ = std::move(s); }
-  int proxyPort() const { return proxyPort_; }
-  void setProxyPort(int p) { proxyPort_ = p; }
+  std::string proxyHost() const;
+  void setProxyHost(std::string s);
+  int proxyPort() const;
+  void setProxyPort(int p);
   // "HTTP" or "SOCKS"; empty means HTTP.
-  std::string proxyType() const { return proxyType_; }
-  void setProxyType(std::string s) { proxyType_ = std::move(s); }
-  std::string proxyUsername() const { return proxyUsername_; }
-  void setProxyUsername(std::string s) { proxyUsername_ = std::move(s); }
-  std::string proxyPassword() const { return proxyPassword_; }
-  void setProxyPassword(std::string s) { proxyPassword_ = std::move(s); }
-  std::string proxyDomain() const { return proxyDomain_; }
-  void setProxyDomain(std::string s) { proxyDomain_ = std::move(s); }
-  std::string proxyAuthenticationScheme() const { return proxyAuthenticationScheme_; }
-  std::string proxyAuthenticationRealm() const { return proxyAuthenticationRealm_; }
-  bool shouldPresentProxyAuthenticationDialog() const { return shouldPresentProxyAuthenticationDialog_; }
-  void setShouldPresentProxyAuthenticationDialog(bool b) { shouldPresentProxyAuthenticationDialog_ = b; }
-  std::optional<core::URL> PACurl() const { return PACurl_; }
-  void setPACurl(std::optional<core::URL> u) { PACurl_ = std::move(u); }
+  std::string proxyType() const;
+  void setProxyType(std::string s);
+  std::string proxyUsername() const;
+  void setProxyUsername(std::string s);
+  std::string proxyPassword() const;
+  void setProxyPassword(std::string s);
+  std::string proxyDomain() const;
+  void setProxyDomain(std::string s);
+  std::string proxyAuthenticationScheme() const;
+  std::string proxyAuthenticationRealm() const;
+  bool shouldPresentProxyAuthenticationDialog() const;
+  void setShouldPresentProxyAuthenticationDialog(bool b);
+  std::optional<core::URL> PACurl() const;
+  void setPACurl(std::optional<core::URL> u);
   // This request fetches a proxy auto-configuration script for another one.
-  bool isPACFileRequest() const { return isPACFileRequest_; }
-  void setIsPACFileRequest(bool b) { isPACFileRequest_ = b; }
-  std::shared_ptr<HTTPRequest> PACFileRequest() const { return PACFileRequest_; }
+  bool isPACFileRequest() const;
+  void setIsPACFileRequest(bool b);
+  std::shared_ptr<HTTPRequest> PACFileRequest() const;
   // Fetches the PAC script (file or http/https URL); the request is started once it has been read.
   void fetchPACFile();
   // Runs a PAC script for this request's URL; its first answer becomes the proxy (none on any failure).
   void runPACScript(const std::string& script);
   void finishedDownloadingPACFile(const std::shared_ptr<HTTPRequest>& PACRequest);
   // TLS
-  bool validatesSecureCertificate() const { return validatesSecureCertificate_; }
-  void setValidatesSecureCertificate(bool b) { validatesSecureCertificate_ = b; }
+  bool validatesSecureCertificate() const;
+  void setValidatesSecureCertificate(bool b);
   // Extra trust anchors (a PEM file) for this request's certificate checks.
-  std::string additionalTrustedCertificatesFile() const { return additionalTrustedCertificatesFile_; }
-  void setAdditionalTrustedCertificatesFile(std::string p) {
-    additionalTrustedCertificatesFile_ = std::move(p);
-  }
+  std::string additionalTrustedCertificatesFile() const;
+  void setAdditionalTrustedCertificatesFile(std::string p);
   // Time
-  double timeOutSeconds() const { return timeOutSeconds_; }
-  void setTimeOutSeconds(double s) { timeOutSeconds_ = s; }
+  double timeOutSeconds() const;
+  void setTimeOutSeconds(double s);
   // The overall deadline: the longest the request may run, from its start (its first attempt) to its
   // end, through redirects and retries, however steadily the bytes arrive. Past it the request fails
   // with RequestTimedOutErrorType ("The request did not end within its deadline") and is not retried.
@@ -528,91 +522,91 @@ class HTTPRequest : public rl::Operation {
   // default) sets none: a download then runs as long as it keeps arriving, bounded by the idle
   // time-out alone. The API calls set theirs (AbstractService::kDeadlineSeconds).
   static constexpr double kNoDeadline = 0;
-  double deadlineSeconds() const { return deadlineSeconds_; }
-  void setDeadlineSeconds(double s) { deadlineSeconds_ = s; }
+  double deadlineSeconds() const;
+  void setDeadlineSeconds(double s);
   // The clock the time-out is measured on (set before starting; null: the real clock). Copies and the
   // HEAD and PAC requests made from this one use it too.
   std::shared_ptr<rl::Clock> clock() const;
   void setClock(std::shared_ptr<rl::Clock> clock);
-  std::optional<double> lastActivityTime() const { return lastActivityTime_; }
-  void setLastActivityTime(std::optional<double> t) { lastActivityTime_ = t; }
-  std::shared_ptr<rl::Timer> statusTimer() const { return statusTimer_; }
+  std::optional<double> lastActivityTime() const;
+  void setLastActivityTime(std::optional<double> t);
+  std::shared_ptr<rl::Timer> statusTimer() const;
   void setStatusTimer(std::shared_ptr<rl::Timer> timer);
-  int numberOfTimesToRetryOnTimeout() const { return numberOfTimesToRetryOnTimeout_; }
-  void setNumberOfTimesToRetryOnTimeout(int n) { numberOfTimesToRetryOnTimeout_ = n; }
-  int retryCount() const { return retryCount_; }
-  bool willRetryRequest() const { return willRetryRequest_; }
+  int numberOfTimesToRetryOnTimeout() const;
+  void setNumberOfTimesToRetryOnTimeout(int n);
+  int retryCount() const;
+  bool willRetryRequest() const;
   // Redirects
-  bool shouldRedirect() const { return shouldRedirect_; }
-  void setShouldRedirect(bool b) { shouldRedirect_ = b; }
-  bool needsRedirect() const { return needsRedirect_; }
-  int redirectCount() const { return redirectCount_; }
-  bool shouldUseRFC2616RedirectBehaviour() const { return shouldUseRFC2616RedirectBehaviour_; }
-  void setShouldUseRFC2616RedirectBehaviour(bool b) { shouldUseRFC2616RedirectBehaviour_ = b; }
+  bool shouldRedirect() const;
+  void setShouldRedirect(bool b);
+  bool needsRedirect() const;
+  int redirectCount() const;
+  bool shouldUseRFC2616RedirectBehaviour() const;
+  void setShouldUseRFC2616RedirectBehaviour(bool b);
   // Persistent connections
-  bool shouldAttemptPersistentConnection() const { return shouldAttemptPersistentConnection_; }
-  void setShouldAttemptPersistentConnection(bool b) { shouldAttemptPersistentConnection_ = b; }
-  double persistentConnectionTimeoutSeconds() const { return persistentConnectionTimeoutSeconds_; }
-  void setPersistentConnectionTimeoutSeconds(double s) { persistentConnectionTimeoutSeconds_ = s; }
-  bool connectionCanBeReused() const { return connectionCanBeReused_; }
-  std::optional<std::int64_t> requestID() const { return requestID_; }
-  bool useHTTPVersionOne() const { return useHTTPVersionOne_; }
-  void setUseHTTPVersionOne(bool b) { useHTTPVersionOne_ = b; }
+  bool shouldAttemptPersistentConnection() const;
+  void setShouldAttemptPersistentConnection(bool b);
+  double persistentConnectionTimeoutSeconds() const;
+  void setPersistentConnectionTimeoutSeconds(double s);
+  bool connectionCanBeReused() const;
+  std::optional<std::int64_t> requestID() const;
+  bool useHTTPVersionOne() const;
+  void setUseHTTPVersionOne(bool b);
   // Response counters
-  std::uint64_t contentLength() const { return contentLength_; }
-  std::uint64_t partialDownloadSize() const { return partialDownloadSize_; }
-  std::uint64_t totalBytesRead() const { return totalBytesRead_; }
-  std::uint64_t totalBytesSent() const { return totalBytesSent_; }
-  std::string defaultResponseEncoding() const { return defaultResponseEncoding_; }
-  void setDefaultResponseEncoding(std::string e) { defaultResponseEncoding_ = std::move(e); }
-  std::string responseEncoding() const { return responseEncoding_; }
-  void setResponseEncoding(std::string e) { responseEncoding_ = std::move(e); }
+  std::uint64_t contentLength() const;
+  std::uint64_t partialDownloadSize() const;
+  std::uint64_t totalBytesRead() const;
+  std::uint64_t totalBytesSent() const;
+  std::string defaultResponseEncoding() const;
+  void setDefaultResponseEncoding(std::string e);
+  std::string responseEncoding() const;
+  void setResponseEncoding(std::string e);
   // Download to file
-  std::string downloadDestinationPath() const { return downloadDestinationPath_; }
-  void setDownloadDestinationPath(std::string p) { downloadDestinationPath_ = std::move(p); }
-  std::string temporaryFileDownloadPath() const { return temporaryFileDownloadPath_; }
-  void setTemporaryFileDownloadPath(std::string p) { temporaryFileDownloadPath_ = std::move(p); }
-  std::string temporaryUncompressedDataDownloadPath() const { return temporaryUncompressedDataDownloadPath_; }
-  bool allowResumeForFileDownloads() const { return allowResumeForFileDownloads_; }
-  void setAllowResumeForFileDownloads(bool b) { allowResumeForFileDownloads_ = b; }
-  bool downloadComplete() const { return downloadComplete_; }
+  std::string downloadDestinationPath() const;
+  void setDownloadDestinationPath(std::string p);
+  std::string temporaryFileDownloadPath() const;
+  void setTemporaryFileDownloadPath(std::string p);
+  std::string temporaryUncompressedDataDownloadPath() const;
+  bool allowResumeForFileDownloads() const;
+  void setAllowResumeForFileDownloads(bool b);
+  bool downloadComplete() const;
   // Progress
-  bool showAccurateProgress() const { return showAccurateProgress_; }
-  void setShowAccurateProgress(bool b) { showAccurateProgress_ = b; }
-  bool shouldResetUploadProgress() const { return shouldResetUploadProgress_; }
-  void setShouldResetUploadProgress(bool b) { shouldResetUploadProgress_ = b; }
-  bool shouldResetDownloadProgress() const { return shouldResetDownloadProgress_; }
-  void setShouldResetDownloadProgress(bool b) { shouldResetDownloadProgress_ = b; }
+  bool showAccurateProgress() const;
+  void setShowAccurateProgress(bool b);
+  bool shouldResetUploadProgress() const;
+  void setShouldResetUploadProgress(bool b);
+  bool shouldResetDownloadProgress() const;
+  void setShouldResetDownloadProgress(bool b);
   // State
-  bool inProgress() const { return inProgress_.load(); }
-  bool complete() const { return complete_.load(); }
-  void setComplete(bool b) { complete_.store(b); }
-  bool isSynchronous() const { return isSynchronous_; }
-  void setSynchronous(bool b) { isSynchronous_ = b; }
-  std::shared_ptr<HTTPRequest> mainRequest() const { return mainRequest_.lock(); }
-  std::string runLoopMode() const { return runLoopMode_; }
-  bool readStreamIsScheduled() const { return readStreamIsScheduled_; }
-  std::shared_ptr<net::HTTPReadStream> readStream() const { return readStream_; }
+  bool inProgress() const;
+  bool complete() const;
+  void setComplete(bool b);
+  bool isSynchronous() const;
+  void setSynchronous(bool b);
+  std::shared_ptr<HTTPRequest> mainRequest() const;
+  std::string runLoopMode() const;
+  bool readStreamIsScheduled() const;
+  std::shared_ptr<net::HTTPReadStream> readStream() const;
   // Cache
-  std::shared_ptr<HTTPDownloadCache> downloadCache() const { return downloadCache_; }
-  void setDownloadCache(std::shared_ptr<HTTPDownloadCache> c) { downloadCache_ = std::move(c); }
-  int cachePolicy() const { return cachePolicy_; }
-  void setCachePolicy(int p) { cachePolicy_ = p; }
-  int cacheStoragePolicy() const { return cacheStoragePolicy_; }
-  void setCacheStoragePolicy(int p) { cacheStoragePolicy_ = p; }
-  bool didUseCachedResponse() const { return didUseCachedResponse_; }
-  double secondsToCache() const { return secondsToCache_; }
-  void setSecondsToCache(double s) { secondsToCache_ = s; }
+  std::shared_ptr<HTTPDownloadCache> downloadCache() const;
+  void setDownloadCache(std::shared_ptr<HTTPDownloadCache> c);
+  int cachePolicy() const;
+  void setCachePolicy(int p);
+  int cacheStoragePolicy() const;
+  void setCacheStoragePolicy(int p);
+  bool didUseCachedResponse() const;
+  double secondsToCache() const;
+  void setSecondsToCache(double s);
   // Background (this platform has no background tasks: kept for the caller only)
-  bool shouldContinueWhenAppEntersBackground() const { return shouldContinueWhenAppEntersBackground_; }
-  void setShouldContinueWhenAppEntersBackground(bool b) { shouldContinueWhenAppEntersBackground_ = b; }
+  bool shouldContinueWhenAppEntersBackground() const;
+  void setShouldContinueWhenAppEntersBackground(bool b);
   // Other
-  core::Value userInfo() const { return userInfo_; }
-  void setUserInfo(core::Value v) { userInfo_ = std::move(v); }
-  int tag() const { return tag_; }
-  void setTag(int t) { tag_ = t; }
-  std::optional<std::string> userAgentString() const { return userAgentString_; }
-  void setUserAgentString(std::optional<std::string> s) { userAgentString_ = std::move(s); }
+  core::Value userInfo() const;
+  void setUserInfo(core::Value v);
+  int tag() const;
+  void setTag(int t);
+  std::optional<std::string> userAgentString() const;
+  void setUserAgentString(std::optional<std::string> s);
 
  protected:
   std::shared_ptr<HTTPRequest> shared();
@@ -649,11 +643,11 @@ class HTTPRequest : public rl::Operation {
   bool isBodyShorterThanContentLength() const;
   // True once any byte of the response (head or body) has arrived on the present stream.
   bool responseHasBegun() const;
-  // Whether the body is kept in rawResponseData_ (no file, no data callback).
+  // Whether the body is kept in rawResponseData (no file, no data callback).
   bool keepsBodyInMemory() const;
-  // Appends body bytes to rawResponseData_; past maxResponseDataSize_ fails the request instead (false).
+  // Appends body bytes to rawResponseData; past maxResponseDataSize fails the request instead (false).
   bool keepInMemory(std::string_view bytes);
-  // Code 1 with the underlying -1103 error: the body is larger than maxResponseDataSize_.
+  // Code 1 with the underlying -1103 error: the body is larger than maxResponseDataSize.
   core::Error tooLargeBodyError() const;
   // Stops loading, lets go of the body read so far (memory and temporary files), and fails with `error`.
   void failWithTooLargeResponse(const core::Error& error);
@@ -661,159 +655,6 @@ class HTTPRequest : public rl::Operation {
   static core::Error makeError(int code, const std::string& text);
   static std::optional<core::URL> urlWithoutAuthority(const std::optional<core::URL>& url);
 
-  // --- target ---
-  std::optional<core::URL> url_;
-  std::optional<core::URL> originalURL_;
-  std::optional<core::URL> redirectURL_;
-  std::string requestMethod_ = "GET";
-  core::Value requestHeaders_;
-  bool haveBuiltRequestHeaders_ = false;
-  // --- body ---
-  std::string postBody_;
-  bool postBodySetUp_ = false;
-  std::string compressedPostBody_;
-  std::uint64_t postLength_ = 0;
-  bool haveBuiltPostBody_ = false;
-  bool shouldStreamPostDataFromDisk_ = false;
-  std::string postBodyFilePath_;
-  std::string compressedPostBodyFilePath_;
-  bool didCreateTemporaryPostDataFile_ = false;
-  int postBodyWriteFd_ = -1;
-  std::shared_ptr<HTTPInputStream> postBodyReadStream_;
-  // --- compression ---
-  bool shouldCompressRequestBody_ = false;
-  bool allowCompressedResponse_ = true;
-  bool shouldWaitToInflateCompressedResponses_ = true;
-  std::unique_ptr<DataDecompressor> dataDecompressor_;
-  // --- cookies ---
-  std::vector<HTTPCookie> requestCookies_;
-  std::vector<HTTPCookie> responseCookies_;
-  bool useCookiePersistence_ = true;
-  // --- credentials ---
-  std::string username_, password_, domain_, authenticationScheme_, authenticationRealm_;
-  core::Value requestCredentials_;
-  std::shared_ptr<void> requestAuthentication_;
-  int authenticationRetryCount_ = 0;
-  bool useKeychainPersistence_ = false;
-  bool useSessionPersistence_ = true;
-  bool shouldPresentCredentialsBeforeChallenge_ = true;
-  bool shouldPresentAuthenticationDialog_ = false;
-  HTTPAuthenticationState authenticationNeeded_ = HTTPAuthenticationState::NoAuthenticationNeeded;
-  // --- proxy ---
-  std::string proxyHost_, proxyType_, proxyUsername_, proxyPassword_, proxyDomain_,
-      proxyAuthenticationScheme_, proxyAuthenticationRealm_;
-  int proxyPort_ = 0;
-  core::Value proxyCredentials_;
-  std::shared_ptr<void> proxyAuthentication_;
-  int proxyAuthenticationRetryCount_ = 0;
-  bool shouldPresentProxyAuthenticationDialog_ = true;
-  std::optional<core::URL> PACurl_;
-  bool isPACFileRequest_ = false;
-  std::shared_ptr<HTTPRequest> PACFileRequest_;
-  // --- TLS ---
-  bool validatesSecureCertificate_ = true;
-  std::string additionalTrustedCertificatesFile_;
-  // --- time ---
-  double timeOutSeconds_;
-  double deadlineSeconds_ = kNoDeadline;
-  std::optional<double> startTime_;   // on the clock, when the first attempt began
-  std::shared_ptr<rl::Clock> clock_;  // null: the real clock
-  std::optional<double> lastActivityTime_;
-  std::shared_ptr<rl::Timer> statusTimer_;
-  int numberOfTimesToRetryOnTimeout_ = 0;
-  int retryCount_ = 0;
-  bool willRetryRequest_ = false;
-  // --- redirects ---
-  bool shouldRedirect_ = true;
-  bool needsRedirect_ = false;
-  int redirectCount_ = 0;
-  bool shouldUseRFC2616RedirectBehaviour_ = false;
-  // --- persistent connections ---
-  bool shouldAttemptPersistentConnection_ = true;
-  double persistentConnectionTimeoutSeconds_ = 60;
-  bool connectionCanBeReused_ = false;
-  std::shared_ptr<ConnectionInfo> connectionInfo_;
-  std::optional<std::int64_t> requestID_;
-  bool useHTTPVersionOne_ = false;
-  // --- response ---
-  core::Value responseHeaders_;
-  std::shared_ptr<const net::HTTPMessage> responseMessage_;
-  int responseStatusCode_ = 0;
-  std::string responseStatusMessage_;
-  std::string rawResponseData_;
-  std::optional<std::string> inflatedResponseData_;  // a compressed body kept in memory, inflated at its end
-  std::uint64_t maxResponseDataSize_ = kDefaultMaxResponseDataSize;
-  std::uint64_t maxInflatedDownloadSize_ = kDefaultMaxInflatedDownloadSize;
-  std::uint64_t contentLength_ = 0;
-  std::uint64_t partialDownloadSize_ = 0;
-  std::uint64_t totalBytesRead_ = 0;
-  std::uint64_t lastBytesRead_ = 0;
-  std::string defaultResponseEncoding_ = "ISO-8859-1";
-  std::string responseEncoding_ = "ISO-8859-1";
-  // --- upload counters ---
-  std::uint64_t totalBytesSent_ = 0;
-  std::uint64_t lastBytesSent_ = 0;
-  std::uint64_t uploadBufferSize_ = 0;
-  // --- download to file ---
-  std::string downloadDestinationPath_;
-  std::string temporaryFileDownloadPath_;
-  std::string temporaryUncompressedDataDownloadPath_;
-  int fileDownloadOutputFd_ = -1;
-  int inflatedFileDownloadOutputFd_ = -1;
-  bool allowResumeForFileDownloads_ = false;
-  bool downloadComplete_ = false;
-  std::optional<core::Error> fileError_;
-  // --- progress ---
-  bool showAccurateProgress_ = true;
-  bool shouldResetUploadProgress_ = true;
-  bool shouldResetDownloadProgress_ = true;
-  bool updatedProgress_ = false;
-  // --- callbacks ---
-  std::weak_ptr<HTTPRequestDelegate> delegate_;
-  std::weak_ptr<HTTPRequestQueue> queue_;
-  std::weak_ptr<HTTPProgressDelegate> uploadProgressDelegate_;
-  std::weak_ptr<HTTPProgressDelegate> downloadProgressDelegate_;
-  RequestSelector didStartSelector_;
-  HeadersSelector didReceiveResponseHeadersSelector_;
-  RedirectSelector willRedirectSelector_;
-  bool willRedirectSelectorIsDefault_ = true;
-  RequestSelector didFinishSelector_;
-  RequestSelector didFailSelector_;
-  DataSelector didReceiveDataSelector_;
-  bool didReceiveDataSelectorIsDefault_ = true;
-  std::shared_ptr<Blocks> blocks_;
-  // --- state ---
-  std::atomic<bool> inProgress_{false};
-  std::atomic<bool> complete_{false};
-  std::atomic<bool> finished_{false};
-  std::optional<core::Error> error_;
-  bool isSynchronous_ = false;
-  std::weak_ptr<HTTPRequest> mainRequest_;
-  std::shared_ptr<net::HTTPReadStream> readStream_;
-  bool readStreamIsScheduled_ = false;
-  std::string runLoopMode_;
-  rl::RunLoop* requestRunLoop_ = nullptr;  // the loop the stream runs on (set when the request runs)
-  std::shared_ptr<rl::Timer> synchronousKeepAlive_;
-  std::atomic<bool> redirectConfirmationPending_{false};
-  bool forceNewConnection_ = false;  // the next stream opens a connection of its own (after a drop)  // a
-                                     // delegate was asked to confirm a redirect
-  mutable std::recursive_mutex cancelledLock_;
-  // Main-thread calls of a synchronous run on the main thread (performBlockOnMainThread). The lock
-  // guards the list only; it is never held while a call runs, nor taken before cancelledLock_.
-  std::atomic<bool> runsSynchronouslyOnMain_{false};
-  std::mutex mainThreadCallsLock_;
-  std::vector<std::function<void()>> mainThreadCalls_;
-  std::shared_ptr<net::HTTPMessage> request_;
-  // --- cache ---
-  std::shared_ptr<HTTPDownloadCache> downloadCache_;
-  int cachePolicy_ = 0;
-  int cacheStoragePolicy_ = 0;
-  bool didUseCachedResponse_ = false;
-  double secondsToCache_ = 0;
-  // --- background ---
-  bool shouldContinueWhenAppEntersBackground_ = false;
-  // --- other ---
-  core::Value userInfo_;
-  int tag_ = 0;
-  std::optional<std::string> userAgentString_;
+  struct Impl;
+  const std::unique_ptr<Impl> impl_;
 };

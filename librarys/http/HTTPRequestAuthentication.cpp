@@ -6,6 +6,7 @@
 
 #include "librarys/http/HTTPRequest.h"
 #include "librarys/http/HTTPRequestClassState.h"
+#include "librarys/http/HTTPRequestImpl.h"
 #include "platform/core/Text.h"
 #include "platform/net/HTTPAuthentication.h"
 #include "platform/runloop/RunLoop.h"
@@ -15,20 +16,6 @@ namespace {
 using Auth = net::HTTPAuthentication;
 
 std::shared_ptr<Auth> authOf(const std::shared_ptr<void>& p) { return std::static_pointer_cast<Auth>(p); }
-
-std::mutex& presenterLock() {
-  static std::mutex m;
-  return m;
-}
-struct DialogHook {
-  HTTPRequest::AuthenticationDialogPresenter presenter;
-  std::function<bool()> canPresent;
-};
-
-DialogHook& dialogHook() {
-  static DialogHook hook;
-  return hook;
-}
 
 net::AuthCredentials toAuthCredentials(const core::Value& c) {
   return {c["username"].toString(), c["password"].toString(), c["domain"].toString()};
@@ -58,53 +45,51 @@ bool splitDomainUser(const std::string& name, std::string& domain, std::string& 
 // What shows the authentication dialog: the installed presenter when it can show one now; empty
 // otherwise.
 HTTPRequest::AuthenticationDialogPresenter dialogPresenter() {
-  DialogHook hook;
-  {
-    std::lock_guard lock(presenterLock());
-    hook = dialogHook();
-  }
-  if (!hook.presenter || (hook.canPresent && !hook.canPresent())) return {};
-  return hook.presenter;
+  auto& settings = HTTPRequestSettings::shared();
+  auto presenter = settings.authenticationDialogPresenter();
+  auto canPresent = settings.canPresentAuthenticationDialog();
+  if (!presenter || (canPresent && !canPresent())) return {};
+  return presenter;
 }
 
 }  // namespace
 
 void HTTPRequest::setAuthenticationDialogPresenter(AuthenticationDialogPresenter p,
                                                    std::function<bool()> canPresent) {
-  std::lock_guard lock(presenterLock());
-  dialogHook() = {std::move(p), std::move(canPresent)};
+  HTTPRequestSettings::shared().setAuthenticationDialogPresenter(std::move(p), std::move(canPresent));
 }
 
 // ---------------------------------------------------------------------------------------------------
 // Finding credentials
 
 core::Value HTTPRequest::findCredentials() {
-  auto auth = authOf(requestAuthentication_);
+  auto auth = authOf(impl_->requestAuthentication);
   bool needsDomain = auth && auth->requiresAccountDomain();
   std::string user, pass;
-  if (url_ && !url_->user.empty()) {
-    auto colon = url_->user.find(':');
+  if (impl_->url && !impl_->url->user.empty()) {
+    auto colon = impl_->url->user.find(':');
     if (colon != std::string::npos) {
-      user = core::removingPercentEscapes(url_->user.substr(0, colon)).value_or("");
-      pass = core::removingPercentEscapes(url_->user.substr(colon + 1)).value_or("");
+      user = core::removingPercentEscapes(impl_->url->user.substr(0, colon)).value_or("");
+      pass = core::removingPercentEscapes(impl_->url->user.substr(colon + 1)).value_or("");
     }
   }
   if (user.empty() || pass.empty()) {
-    auto mainRequest = mainRequest_.lock();
+    auto mainRequest = impl_->mainRequest.lock();
     const HTTPRequest& from = mainRequest ? *mainRequest : *this;
-    user = from.username_;
-    pass = from.password_;
+    user = from.impl_->username;
+    pass = from.impl_->password;
   }
-  if ((user.empty() || pass.empty()) && useKeychainPersistence_ && url_) {
-    core::Value saved = savedCredentialsForHost(url_->host, defaultPort(*url_), core::toLower(url_->scheme),
-                                                authenticationRealm_);
+  if ((user.empty() || pass.empty()) && impl_->useKeychainPersistence && impl_->url) {
+    core::Value saved =
+        savedCredentialsForHost(impl_->url->host, defaultPort(*impl_->url), core::toLower(impl_->url->scheme),
+                                impl_->authenticationRealm);
     if (saved.isDictionary()) {
       user = saved["username"].toString();
       pass = saved["password"].toString();
     }
   }
   if (user.empty() || pass.empty()) return core::Value();
-  std::string domain = domain_;
+  std::string domain = impl_->domain;
   if (needsDomain && domain.empty()) {
     std::string d, u;
     if (splitDomainUser(user, d, u)) {
@@ -116,32 +101,33 @@ core::Value HTTPRequest::findCredentials() {
 }
 
 core::Value HTTPRequest::findProxyCredentials() {
-  auto auth = authOf(proxyAuthentication_);
+  auto auth = authOf(impl_->proxyAuthentication);
   bool needsDomain = auth && auth->requiresAccountDomain();
-  auto mainRequest = mainRequest_.lock();
+  auto mainRequest = impl_->mainRequest.lock();
   const HTTPRequest& from = mainRequest ? *mainRequest : *this;
-  std::string user = from.proxyUsername_, pass = from.proxyPassword_;
-  if ((user.empty() || pass.empty()) && proxyAuthenticationScheme_ == "NTLM") {
-    user = from.username_;
-    pass = from.password_;
+  std::string user = from.impl_->proxyUsername, pass = from.impl_->proxyPassword;
+  if ((user.empty() || pass.empty()) && impl_->proxyAuthenticationScheme == "NTLM") {
+    user = from.impl_->username;
+    pass = from.impl_->password;
   }
-  if ((user.empty() || pass.empty()) && url_) {
-    core::Value saved = savedCredentialsForProxy(proxyHost_, proxyPort_, core::toLower(url_->scheme),
-                                                 proxyAuthenticationRealm_);
+  if ((user.empty() || pass.empty()) && impl_->url) {
+    core::Value saved =
+        savedCredentialsForProxy(impl_->proxyHost, impl_->proxyPort, core::toLower(impl_->url->scheme),
+                                 impl_->proxyAuthenticationRealm);
     if (saved.isDictionary()) {
       user = saved["username"].toString();
       pass = saved["password"].toString();
     }
   }
   if (user.empty() || pass.empty()) return core::Value();
-  std::string domain = proxyDomain_;
+  std::string domain = impl_->proxyDomain;
   if (needsDomain && domain.empty()) {
     std::string d, u;
     if (splitDomainUser(user, d, u)) {
       domain = d;
       user = u;
     } else {
-      domain = domain_;
+      domain = impl_->domain;
     }
   }
   return makeCredentials(user, pass, needsDomain, domain);
@@ -151,35 +137,35 @@ core::Value HTTPRequest::findProxyCredentials() {
 // Applying credentials
 
 void HTTPRequest::saveCredentialsToKeychain(const core::Value& credentials) {
-  if (!url_ || !credentials.isDictionary() || credentials["username"].toString().empty()) return;
-  saveCredentials(credentials, url_->host, defaultPort(*url_), core::toLower(url_->scheme),
-                  authenticationRealm_);
+  if (!impl_->url || !credentials.isDictionary() || credentials["username"].toString().empty()) return;
+  saveCredentials(credentials, impl_->url->host, defaultPort(*impl_->url), core::toLower(impl_->url->scheme),
+                  impl_->authenticationRealm);
 }
 
 void HTTPRequest::saveProxyCredentialsToKeychain(const core::Value& credentials) {
   if (!credentials.isDictionary() || credentials["username"].toString().empty()) return;
-  saveCredentialsForProxy(credentials, proxyHost_, proxyPort_, proxyAuthenticationRealm_);
+  saveCredentialsForProxy(credentials, impl_->proxyHost, impl_->proxyPort, impl_->proxyAuthenticationRealm);
 }
 
 bool HTTPRequest::applyCredentials(const core::Value& credentials) {
-  ++authenticationRetryCount_;
-  auto auth = authOf(requestAuthentication_);
-  if (!credentials.isDictionary() || !auth || !request_) return false;
-  if (!auth->apply(*request_, toAuthCredentials(credentials))) {
+  ++impl_->authenticationRetryCount;
+  auto auth = authOf(impl_->requestAuthentication);
+  if (!credentials.isDictionary() || !auth || !impl_->request) return false;
+  if (!auth->apply(*impl_->request, toAuthCredentials(credentials))) {
     removeAuthenticationCredentialsFromSessionStore(credentials);
     return false;
   }
-  if (useKeychainPersistence_) saveCredentialsToKeychain(credentials);
-  if (useSessionPersistence_) {
+  if (impl_->useKeychainPersistence) saveCredentialsToKeychain(credentials);
+  if (impl_->useSessionPersistence) {
     SessionCredentials entry;
-    entry.authentication = requestAuthentication_;
+    entry.authentication = impl_->requestAuthentication;
     entry.credentials = credentials;
-    entry.url = url_;
-    entry.authenticationScheme = authenticationScheme_;
-    entry.authenticationRealm = authenticationRealm_;
+    entry.url = impl_->url;
+    entry.authenticationScheme = impl_->authenticationScheme;
+    entry.authenticationRealm = impl_->authenticationRealm;
     storeAuthenticationCredentialsInSessionStore(entry);
   }
-  requestCredentials_ = credentials;
+  impl_->requestCredentials = credentials;
   return true;
 }
 
@@ -207,24 +193,24 @@ bool applyProxyAuthorizationTo(net::HTTPMessage& request, Auth& auth, const net:
 }  // namespace
 
 bool HTTPRequest::applyProxyCredentials(const core::Value& credentials) {
-  ++proxyAuthenticationRetryCount_;
-  auto auth = authOf(proxyAuthentication_);
-  if (!credentials.isDictionary() || !auth || !request_) return false;
-  if (!applyProxyAuthorizationTo(*request_, *auth, toAuthCredentials(credentials))) {
+  ++impl_->proxyAuthenticationRetryCount;
+  auto auth = authOf(impl_->proxyAuthentication);
+  if (!credentials.isDictionary() || !auth || !impl_->request) return false;
+  if (!applyProxyAuthorizationTo(*impl_->request, *auth, toAuthCredentials(credentials))) {
     removeProxyAuthenticationCredentialsFromSessionStore(credentials);
     return false;
   }
-  if (useKeychainPersistence_) saveProxyCredentialsToKeychain(credentials);
-  if (useSessionPersistence_) {
+  if (impl_->useKeychainPersistence) saveProxyCredentialsToKeychain(credentials);
+  if (impl_->useSessionPersistence) {
     SessionCredentials entry;
-    entry.authentication = proxyAuthentication_;
+    entry.authentication = impl_->proxyAuthentication;
     entry.credentials = credentials;
-    entry.host = proxyHost_;
-    entry.port = proxyPort_;
-    entry.authenticationScheme = proxyAuthenticationScheme_;
+    entry.host = impl_->proxyHost;
+    entry.port = impl_->proxyPort;
+    entry.authenticationScheme = impl_->proxyAuthenticationScheme;
     storeProxyAuthenticationCredentialsInSessionStore(entry);
   }
-  proxyCredentials_ = credentials;
+  impl_->proxyCredentials = credentials;
   return true;
 }
 
@@ -232,15 +218,15 @@ bool HTTPRequest::applyProxyCredentials(const core::Value& credentials) {
 // Asking someone
 
 bool HTTPRequest::willAskDelegateForCredentials() {
-  if (isSynchronous_) return false;
+  if (impl_->isSynchronous) return false;
   auto delegate = lockedDelegate();
   std::shared_ptr<HTTPRequestDelegate> target = delegate;
   if (!target) target = lockedQueue();
   bool responds = target && target->respondsToAuthenticationNeededForRequest();
   bool block = false;
   {
-    std::lock_guard lock(cancelledLock_);
-    block = static_cast<bool>(blocks_->authenticationNeeded);
+    std::lock_guard lock(impl_->cancelledLock);
+    block = static_cast<bool>(impl_->blocks->authenticationNeeded);
   }
   if (!responds && !block) return false;
   auto self = shared();
@@ -249,14 +235,14 @@ bool HTTPRequest::willAskDelegateForCredentials() {
 }
 
 bool HTTPRequest::willAskDelegateForProxyCredentials() {
-  if (isSynchronous_) return false;
+  if (impl_->isSynchronous) return false;
   std::shared_ptr<HTTPRequestDelegate> target = lockedDelegate();
   if (!target) target = lockedQueue();
   bool responds = target && target->respondsToProxyAuthenticationNeededForRequest();
   bool block = false;
   {
-    std::lock_guard lock(cancelledLock_);
-    block = static_cast<bool>(blocks_->proxyAuthenticationNeeded);
+    std::lock_guard lock(impl_->cancelledLock);
+    block = static_cast<bool>(impl_->blocks->proxyAuthenticationNeeded);
   }
   if (!responds && !block) return false;
   auto self = shared();
@@ -273,8 +259,8 @@ void HTTPRequest::askDelegateForCredentials() {
   }
   BasicBlock block;
   {
-    std::lock_guard lock(cancelledLock_);
-    block = blocks_->authenticationNeeded;
+    std::lock_guard lock(impl_->cancelledLock);
+    block = impl_->blocks->authenticationNeeded;
   }
   if (block) block();
 }
@@ -288,14 +274,14 @@ void HTTPRequest::askDelegateForProxyCredentials() {
   }
   BasicBlock block;
   {
-    std::lock_guard lock(cancelledLock_);
-    block = blocks_->proxyAuthenticationNeeded;
+    std::lock_guard lock(impl_->cancelledLock);
+    block = impl_->blocks->proxyAuthenticationNeeded;
   }
   if (block) block();
 }
 
 bool HTTPRequest::showAuthenticationDialog() {
-  if (isSynchronous_ || !shouldPresentAuthenticationDialog_) return false;
+  if (impl_->isSynchronous || !impl_->shouldPresentAuthenticationDialog) return false;
   auto p = dialogPresenter();
   if (!p) return false;
   auto self = shared();
@@ -304,7 +290,7 @@ bool HTTPRequest::showAuthenticationDialog() {
 }
 
 bool HTTPRequest::showProxyAuthenticationDialog() {
-  if (isSynchronous_ || !shouldPresentProxyAuthenticationDialog_) return false;
+  if (impl_->isSynchronous || !impl_->shouldPresentProxyAuthenticationDialog) return false;
   auto p = dialogPresenter();
   if (!p) return false;
   auto self = shared();
@@ -315,7 +301,7 @@ bool HTTPRequest::showProxyAuthenticationDialog() {
 void HTTPRequest::retryUsingSuppliedCredentials() {
   auto self = shared();
   performOnRequestThread([self] {
-    if (self->request_)
+    if (self->impl_->request)
       self->attemptToApplyCredentialsAndResume();
     else
       self->main();
@@ -328,7 +314,7 @@ void HTTPRequest::cancelAuthentication() {
 }
 
 void HTTPRequest::failAuthentication() {
-  std::lock_guard lock(cancelledLock_);
+  std::lock_guard lock(impl_->cancelledLock);
   failWithError(makeError(AuthenticationErrorType, "Authentication needed"));
 }
 
@@ -336,15 +322,15 @@ void HTTPRequest::failAuthentication() {
 // Answering a challenge
 
 void HTTPRequest::attemptToApplyCredentialsAndResume() {
-  if (error_ || isCancelled()) return;
+  if (impl_->error || isCancelled()) return;
   // One routine answers both challenges; the fields and helpers of the side being challenged are
   // picked once here.
-  const bool proxy = authenticationNeeded_ == HTTPAuthenticationState::ProxyAuthenticationNeeded;
-  std::shared_ptr<void>& authentication = proxy ? proxyAuthentication_ : requestAuthentication_;
-  std::string& scheme = proxy ? proxyAuthenticationScheme_ : authenticationScheme_;
-  std::string& realm = proxy ? proxyAuthenticationRealm_ : authenticationRealm_;
-  core::Value& suppliedCredentials = proxy ? proxyCredentials_ : requestCredentials_;
-  const int& retryCount = proxy ? proxyAuthenticationRetryCount_ : authenticationRetryCount_;
+  const bool proxy = impl_->authenticationNeeded == HTTPAuthenticationState::ProxyAuthenticationNeeded;
+  std::shared_ptr<void>& authentication = proxy ? impl_->proxyAuthentication : impl_->requestAuthentication;
+  std::string& scheme = proxy ? impl_->proxyAuthenticationScheme : impl_->authenticationScheme;
+  std::string& realm = proxy ? impl_->proxyAuthenticationRealm : impl_->authenticationRealm;
+  core::Value& suppliedCredentials = proxy ? impl_->proxyCredentials : impl_->requestCredentials;
+  const int& retryCount = proxy ? impl_->proxyAuthenticationRetryCount : impl_->authenticationRetryCount;
   const char* applyFailure =
       proxy ? "Failed to apply proxy credentials to request" : "Failed to apply credentials to request";
   auto apply = [this, proxy](const core::Value& c) {
@@ -363,7 +349,7 @@ void HTTPRequest::attemptToApplyCredentialsAndResume() {
   auto auth = authOf(authentication);
   bool fresh = false;
   if (!auth) {
-    auth = responseMessage_ ? Auth::fromResponse(*responseMessage_) : nullptr;
+    auth = impl_->responseMessage ? Auth::fromResponse(*impl_->responseMessage) : nullptr;
     if (!auth) {
       cancelLoad();
       failWithError(makeError(InternalErrorWhileApplyingCredentialsType,
@@ -376,7 +362,7 @@ void HTTPRequest::attemptToApplyCredentialsAndResume() {
   }
   realm = auth->requiresAccountDomain() ? std::string() : auth->realm();
 
-  Auth::Validity validity = fresh ? Auth::Validity::Valid : auth->validity(*responseMessage_);
+  Auth::Validity validity = fresh ? Auth::Validity::Valid : auth->validity(*impl_->responseMessage);
   if (validity != Auth::Validity::Valid) {
     authentication.reset();
     cancelLoad();
@@ -390,16 +376,16 @@ void HTTPRequest::attemptToApplyCredentialsAndResume() {
     else
       removeAuthenticationCredentialsFromSessionStore(suppliedCredentials);
     suppliedCredentials = core::Value();
-    if (error_ || isCancelled()) return;
+    if (impl_->error || isCancelled()) return;
     // A fresh object for whatever answers next.
-    authentication = Auth::fromResponse(*responseMessage_);
-    if (useSessionPersistence_) {
+    authentication = Auth::fromResponse(*impl_->responseMessage);
+    if (impl_->useSessionPersistence) {
       if (auto entry = findSession(); entry && apply(entry->credentials)) {
         startRequest();
         return;
       }
     }
-    lastActivityTime_.reset();
+    impl_->lastActivityTime.reset();
     if (askSomebody()) return;
     failWithError(makeError(AuthenticationErrorType, "Authentication needed"));
     return;
@@ -424,8 +410,8 @@ void HTTPRequest::attemptToApplyCredentialsAndResume() {
     return;
   }
   std::lock_guard authLock(cs.delegateAuthenticationLock);
-  if (error_ || isCancelled()) return;
-  if (useSessionPersistence_) {
+  if (impl_->error || isCancelled()) return;
+  if (impl_->useSessionPersistence) {
     if (auto entry = findSession(); entry && apply(entry->credentials)) {
       startRequest();
       return;
@@ -433,7 +419,7 @@ void HTTPRequest::attemptToApplyCredentialsAndResume() {
   }
   core::Value credentials = proxy ? findProxyCredentials() : findCredentials();
   if (!credentials.isDictionary()) {
-    lastActivityTime_.reset();
+    impl_->lastActivityTime.reset();
     if (askSomebody()) return;
     failWithError(makeError(AuthenticationErrorType, "Authentication needed"));
     return;

@@ -2,6 +2,7 @@
 
 #include "librarys/http/HTTPRequest.h"
 #include "librarys/http/HTTPRequestClassState.h"
+#include "librarys/http/HTTPRequestImpl.h"
 #include "platform/runloop/RunLoop.h"
 
 namespace {
@@ -17,9 +18,9 @@ void HTTPRequest::performBlockOnMainThread(std::function<void()> fn) {
   if (!fn) return;
   auto self = shared();
   std::function<void()> call = [self, fn = std::move(fn)] { fn(); };
-  if (rl::RunLoop::isMainThread() && runsSynchronouslyOnMain_) {
-    std::lock_guard lock(mainThreadCallsLock_);
-    mainThreadCalls_.push_back(std::move(call));
+  if (rl::RunLoop::isMainThread() && impl_->runsSynchronouslyOnMain) {
+    std::lock_guard lock(impl_->mainThreadCallsLock);
+    impl_->mainThreadCalls.push_back(std::move(call));
     return;
   }
   rl::RunLoop::main().post(std::move(call), rl::kCommonModes);
@@ -29,8 +30,8 @@ void HTTPRequest::flushMainThreadCalls() {
   for (;;) {
     std::vector<std::function<void()>> calls;
     {
-      std::lock_guard lock(mainThreadCallsLock_);
-      calls.swap(mainThreadCalls_);
+      std::lock_guard lock(impl_->mainThreadCallsLock);
+      calls.swap(impl_->mainThreadCalls);
     }
     if (calls.empty()) return;
     for (auto& call : calls) call();
@@ -41,26 +42,26 @@ void HTTPRequest::flushMainThreadCalls() {
 // Progress
 
 void HTTPRequest::updateProgressIndicators() {
-  if (!mainRequest_.expired()) return;
-  if (!showAccurateProgress_ && !(complete_ && !updatedProgress_)) return;
+  if (!impl_->mainRequest.expired()) return;
+  if (!impl_->showAccurateProgress && !(impl_->complete && !impl_->updatedProgress)) return;
   updateUploadProgress();
   updateDownloadProgress();
 }
 
 void HTTPRequest::updateDownloadProgress() {
-  if (!responseHeaders_.isDictionary() || needsRedirect_) return;
-  if (contentLength_ == 0 && !complete_) return;
-  std::uint64_t bytesReadSoFar = totalBytesRead_ + partialDownloadSize_;
+  if (!impl_->responseHeaders.isDictionary() || impl_->needsRedirect) return;
+  if (impl_->contentLength == 0 && !impl_->complete) return;
+  std::uint64_t bytesReadSoFar = impl_->totalBytesRead + impl_->partialDownloadSize;
   std::int64_t value;
-  if (showAccurateProgress_ && contentLength_ > 0) {
-    value = static_cast<std::int64_t>(bytesReadSoFar) - static_cast<std::int64_t>(lastBytesRead_);
+  if (impl_->showAccurateProgress && impl_->contentLength > 0) {
+    value = static_cast<std::int64_t>(bytesReadSoFar) - static_cast<std::int64_t>(impl_->lastBytesRead);
   } else {
     value = 1;
-    updatedProgress_ = true;
+    impl_->updatedProgress = true;
   }
   if (value == 0) return;
-  std::uint64_t progress = totalBytesRead_ + partialDownloadSize_;
-  std::uint64_t total = contentLength_ + partialDownloadSize_;
+  std::uint64_t progress = impl_->totalBytesRead + impl_->partialDownloadSize;
+  std::uint64_t total = impl_->contentLength + impl_->partialDownloadSize;
   std::lock_guard progressLock(classState().progressLock);
   auto self = shared();
   performBlockOnMainThread([self, value, progress, total] {
@@ -71,36 +72,38 @@ void HTTPRequest::updateDownloadProgress() {
     }
     ProgressBlock block;
     {
-      std::lock_guard lock(self->cancelledLock_);
-      block = self->blocks_->bytesReceived;
+      std::lock_guard lock(self->impl_->cancelledLock);
+      block = self->impl_->blocks->bytesReceived;
     }
     if (block) block(static_cast<std::uint64_t>(value), total);
   });
-  lastBytesRead_ = bytesReadSoFar;
+  impl_->lastBytesRead = bytesReadSoFar;
 }
 
 void HTTPRequest::updateUploadProgress() {
-  if (isCancelled() || totalBytesSent_ == 0) return;
-  if (uploadBufferSize_ == 0 && totalBytesSent_ != postLength_) {
+  if (isCancelled() || impl_->totalBytesSent == 0) return;
+  if (impl_->uploadBufferSize == 0 && impl_->totalBytesSent != impl_->postLength) {
     // The first chunk goes into the connection's buffer at once; it is left out of the measured progress.
-    uploadBufferSize_ = totalBytesSent_;
-    incrementUploadSizeBy(-static_cast<std::int64_t>(uploadBufferSize_));
+    impl_->uploadBufferSize = impl_->totalBytesSent;
+    incrementUploadSizeBy(-static_cast<std::int64_t>(impl_->uploadBufferSize));
   }
   std::int64_t value;
-  if (showAccurateProgress_) {
-    if (totalBytesSent_ == postLength_ || lastBytesSent_ > 0) {
-      value = static_cast<std::int64_t>(totalBytesSent_) - static_cast<std::int64_t>(lastBytesSent_);
+  if (impl_->showAccurateProgress) {
+    if (impl_->totalBytesSent == impl_->postLength || impl_->lastBytesSent > 0) {
+      value =
+          static_cast<std::int64_t>(impl_->totalBytesSent) - static_cast<std::int64_t>(impl_->lastBytesSent);
     } else {
       return;
     }
   } else {
     value = 1;
-    updatedProgress_ = true;
+    impl_->updatedProgress = true;
   }
   if (value == 0) return;
-  std::uint64_t progress = totalBytesSent_ - uploadBufferSize_;
-  std::uint64_t total = postLength_ > uploadBufferSize_ ? postLength_ - uploadBufferSize_ : 0;
-  std::uint64_t postLength = postLength_;
+  std::uint64_t progress = impl_->totalBytesSent - impl_->uploadBufferSize;
+  std::uint64_t total =
+      impl_->postLength > impl_->uploadBufferSize ? impl_->postLength - impl_->uploadBufferSize : 0;
+  std::uint64_t postLength = impl_->postLength;
   std::lock_guard progressLock(classState().progressLock);
   auto self = shared();
   performBlockOnMainThread([self, value, progress, total, postLength] {
@@ -111,8 +114,8 @@ void HTTPRequest::updateUploadProgress() {
     }
     ProgressBlock block;
     {
-      std::lock_guard lock(self->cancelledLock_);
-      block = self->blocks_->bytesSent;
+      std::lock_guard lock(self->impl_->cancelledLock);
+      block = self->impl_->blocks->bytesSent;
     }
     if (block && value > 0) block(static_cast<std::uint64_t>(value), postLength);
   });
@@ -125,8 +128,8 @@ void HTTPRequest::incrementDownloadSizeBy(std::int64_t length) {
     if (auto d = self->downloadProgressDelegate().lock()) d->requestIncrementDownloadSizeBy(self, length);
     SizeBlock block;
     {
-      std::lock_guard lock(self->cancelledLock_);
-      block = self->blocks_->downloadSizeIncremented;
+      std::lock_guard lock(self->impl_->cancelledLock);
+      block = self->impl_->blocks->downloadSizeIncremented;
     }
     if (block) block(length);
   });
@@ -139,15 +142,15 @@ void HTTPRequest::incrementUploadSizeBy(std::int64_t length) {
     if (auto d = self->uploadProgressDelegate().lock()) d->requestIncrementUploadSizeBy(self, length);
     SizeBlock block;
     {
-      std::lock_guard lock(self->cancelledLock_);
-      block = self->blocks_->uploadSizeIncremented;
+      std::lock_guard lock(self->impl_->cancelledLock);
+      block = self->impl_->blocks->uploadSizeIncremented;
     }
     if (block) block(length);
   });
 }
 
 void HTTPRequest::removeUploadProgressSoFar() {
-  std::int64_t value = -static_cast<std::int64_t>(totalBytesSent_);
+  std::int64_t value = -static_cast<std::int64_t>(impl_->totalBytesSent);
   auto self = shared();
   performBlockOnMainThread([self, value] {
     if (auto q = self->lockedQueue()) q->requestDidSendBytes(self, value);
@@ -164,15 +167,15 @@ void HTTPRequest::removeUploadProgressSoFar() {
 // Notices
 
 void HTTPRequest::requestStarted() {
-  if (error_ || !mainRequest_.expired()) return;
+  if (impl_->error || !impl_->mainRequest.expired()) return;
   auto self = shared();
   performBlockOnMainThread([self] {
     RequestSelector selector;
     BasicBlock block;
     {
-      std::lock_guard lock(self->cancelledLock_);
-      selector = self->didStartSelector_;
-      block = self->blocks_->started;
+      std::lock_guard lock(self->impl_->cancelledLock);
+      selector = self->impl_->didStartSelector;
+      block = self->impl_->blocks->started;
     }
     if (auto d = self->lockedDelegate(); d && selector) selector(*d, self);
     if (block) block();
@@ -181,13 +184,13 @@ void HTTPRequest::requestStarted() {
 }
 
 void HTTPRequest::requestRedirected() {
-  if (error_ || !mainRequest_.expired()) return;
+  if (impl_->error || !impl_->mainRequest.expired()) return;
   auto self = shared();
   performBlockOnMainThread([self] {
     BasicBlock block;
     {
-      std::lock_guard lock(self->cancelledLock_);
-      block = self->blocks_->requestRedirected;
+      std::lock_guard lock(self->impl_->cancelledLock);
+      block = self->impl_->blocks->requestRedirected;
     }
     if (auto d = self->lockedDelegate()) d->requestRedirected(self);
     if (block) block();
@@ -195,16 +198,16 @@ void HTTPRequest::requestRedirected() {
 }
 
 void HTTPRequest::requestReceivedResponseHeaders(const core::Value& headers) {
-  if (error_ || !mainRequest_.expired()) return;
+  if (impl_->error || !impl_->mainRequest.expired()) return;
   auto self = shared();
   core::Value copy = headers.deepCopy();
   performBlockOnMainThread([self, copy] {
     HeadersSelector selector;
     HeadersBlock block;
     {
-      std::lock_guard lock(self->cancelledLock_);
-      selector = self->didReceiveResponseHeadersSelector_;
-      block = self->blocks_->headersReceived;
+      std::lock_guard lock(self->impl_->cancelledLock);
+      selector = self->impl_->didReceiveResponseHeadersSelector;
+      block = self->impl_->blocks->headersReceived;
     }
     if (auto d = self->lockedDelegate(); d && selector) selector(*d, self, copy);
     if (block) block(copy);
@@ -213,15 +216,15 @@ void HTTPRequest::requestReceivedResponseHeaders(const core::Value& headers) {
 }
 
 void HTTPRequest::requestWillRedirectToURL(const core::URL& newURL) {
-  if (error_ || !mainRequest_.expired()) return;
+  if (impl_->error || !impl_->mainRequest.expired()) return;
   auto self = shared();
   performBlockOnMainThread([self, newURL] {
     RedirectSelector selector;
     bool selectorIsDefault;
     {
-      std::lock_guard lock(self->cancelledLock_);
-      selector = self->willRedirectSelector_;
-      selectorIsDefault = self->willRedirectSelectorIsDefault_;
+      std::lock_guard lock(self->impl_->cancelledLock);
+      selector = self->impl_->willRedirectSelector;
+      selectorIsDefault = self->impl_->willRedirectSelectorIsDefault;
     }
     if (auto d = self->lockedDelegate();
         d && selector && (!selectorIsDefault || d->respondsToRequestWillRedirectToURL()))
@@ -232,7 +235,7 @@ void HTTPRequest::requestWillRedirectToURL(const core::URL& newURL) {
 }
 
 void HTTPRequest::requestFinished() {
-  if (error_ || !mainRequest_.expired()) return;
+  if (impl_->error || !impl_->mainRequest.expired()) return;
   auto self = shared();
   performBlockOnMainThread([self] { self->reportFinished(); });
 }
@@ -242,9 +245,9 @@ void HTTPRequest::reportFinished() {
   RequestSelector selector;
   BasicBlock block;
   {
-    std::lock_guard lock(cancelledLock_);
-    selector = didFinishSelector_;
-    block = blocks_->completion;
+    std::lock_guard lock(impl_->cancelledLock);
+    selector = impl_->didFinishSelector;
+    block = impl_->blocks->completion;
   }
   if (auto d = lockedDelegate(); d && selector) selector(*d, self);
   if (block) block();
@@ -258,9 +261,9 @@ void HTTPRequest::reportFailure() {
   RequestSelector selector;
   BasicBlock block;
   {
-    std::lock_guard lock(cancelledLock_);
-    selector = didFailSelector_;
-    block = blocks_->failure;
+    std::lock_guard lock(impl_->cancelledLock);
+    selector = impl_->didFailSelector;
+    block = impl_->blocks->failure;
   }
   if (auto d = lockedDelegate(); d && selector) selector(*d, self);
   if (block) block();
@@ -274,10 +277,10 @@ void HTTPRequest::passOnReceivedData(const std::string& data) {
   DataBlock block;
   bool selectorIsDefault;
   {
-    std::lock_guard lock(cancelledLock_);
-    selector = didReceiveDataSelector_;
-    selectorIsDefault = didReceiveDataSelectorIsDefault_;
-    block = blocks_->dataReceived;
+    std::lock_guard lock(impl_->cancelledLock);
+    selector = impl_->didReceiveDataSelector;
+    selectorIsDefault = impl_->didReceiveDataSelectorIsDefault;
+    block = impl_->blocks->dataReceived;
   }
   if (auto d = lockedDelegate();
       d && selector && (!selectorIsDefault || d->respondsToRequestDidReceiveData()))
@@ -286,11 +289,11 @@ void HTTPRequest::passOnReceivedData(const std::string& data) {
 }
 
 bool HTTPRequest::delegateRespondsToDidReceiveData() const {
-  std::lock_guard lock(cancelledLock_);
-  if (blocks_->dataReceived) return true;
-  auto d = delegate_.lock();
-  if (!d || !didReceiveDataSelector_) return false;
-  return !didReceiveDataSelectorIsDefault_ || d->respondsToRequestDidReceiveData();
+  std::lock_guard lock(impl_->cancelledLock);
+  if (impl_->blocks->dataReceived) return true;
+  auto d = impl_->delegate.lock();
+  if (!d || !impl_->didReceiveDataSelector) return false;
+  return !impl_->didReceiveDataSelectorIsDefault || d->respondsToRequestDidReceiveData();
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -300,16 +303,17 @@ void HTTPRequest::dropConnectionFromPool() {
   std::shared_ptr<net::HTTPReadStream> orphan;
   {
     std::lock_guard lock(classState().connectionsLock);
-    if (connectionInfo_) {
-      connectionInfo_->request.reset();
+    if (impl_->connectionInfo) {
+      impl_->connectionInfo->request.reset();
       auto& pool = classState().persistentConnectionsPool;
-      std::erase(pool, connectionInfo_);
-      if (connectionInfo_->stream && connectionInfo_->stream != readStream_) orphan = connectionInfo_->stream;
-      connectionInfo_->stream.reset();
+      std::erase(pool, impl_->connectionInfo);
+      if (impl_->connectionInfo->stream && impl_->connectionInfo->stream != impl_->readStream)
+        orphan = impl_->connectionInfo->stream;
+      impl_->connectionInfo->stream.reset();
     }
   }
   // A connection taken out of the pool is closed: nobody will reuse it.
-  connectionCanBeReused_ = false;
+  impl_->connectionCanBeReused = false;
   if (orphan) {
     orphan->setClient(0, nullptr);
     orphan->close();
@@ -317,34 +321,34 @@ void HTTPRequest::dropConnectionFromPool() {
 }
 
 void HTTPRequest::failWithError(const core::Error& theError) {
-  std::lock_guard lock(cancelledLock_);
-  complete_ = true;
-  redirectConfirmationPending_ = false;
+  std::lock_guard lock(impl_->cancelledLock);
+  impl_->complete = true;
+  impl_->redirectConfirmationPending = false;
   if (theError.domain != kHTTPRequestErrorDomain ||
       (theError.code != AuthenticationErrorType && theError.code != TooMuchRedirectionErrorType)) {
     dropConnectionFromPool();
     destroyReadStream();
   }
-  if (connectionCanBeReused_ && connectionInfo_) {
+  if (impl_->connectionCanBeReused && impl_->connectionInfo) {
     std::lock_guard poolLock(classState().connectionsLock);
-    connectionInfo_->expires = httpdetail::now() + persistentConnectionTimeoutSeconds_;
+    impl_->connectionInfo->expires = httpdetail::now() + impl_->persistentConnectionTimeoutSeconds;
   }
-  if (isCancelled() || error_) return;
+  if (isCancelled() || impl_->error) return;
 
-  if (downloadCache_ && (cachePolicy_ & FallbackToCacheIfLoadFailsCachePolicy) &&
-      downloadCache_->canUseCachedDataForRequest(*this)) {
+  if (impl_->downloadCache && (impl_->cachePolicy & FallbackToCacheIfLoadFailsCachePolicy) &&
+      impl_->downloadCache->canUseCachedDataForRequest(*this)) {
     useDataFromCache();
     return;
   }
 
-  error_ = theError;
-  auto mainRequest = mainRequest_.lock();
+  impl_->error = theError;
+  auto mainRequest = impl_->mainRequest.lock();
   if (mainRequest) {
-    std::lock_guard mainLock(mainRequest->cancelledLock_);
-    mainRequest->error_ = theError;
+    std::lock_guard mainLock(mainRequest->impl_->cancelledLock);
+    mainRequest->impl_->error = theError;
   }
-  // Reported once no lock is held (never inline here: this runs under cancelledLock_).
+  // Reported once no lock is held (never inline here: this runs under cancelledLock).
   std::shared_ptr<HTTPRequest> target = mainRequest ? mainRequest : shared();
   target->performBlockOnMainThread([target] { target->reportFailure(); });
-  if (inProgress_) markAsFinished();
+  if (impl_->inProgress) markAsFinished();
 }

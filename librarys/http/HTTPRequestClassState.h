@@ -15,6 +15,7 @@
 #include "librarys/http/DataCompressor.h"
 #include "librarys/http/DataDecompressor.h"
 #include "librarys/http/HTTPRequest.h"
+#include "librarys/http/HTTPRequestSettings.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/net/Reachability.h"
 #include "platform/runloop/Clock.h"
@@ -30,9 +31,7 @@ struct HTTPRequest::ClassState {
   std::int64_t nextConnectionNumberToCreate = 0;
   std::int64_t nextRequestID = 0;
   int runningRequestCount = 0;
-  bool shouldUpdateNetworkActivityIndicator = true;
   bool networkActivityIndicatorVisible = false;
-  std::function<void(bool)> networkActivityIndicatorHook;
   // The one pending delayed hide of the indicator, and the loop it waits on.
   std::shared_ptr<rl::Timer> hideIndicatorTimer;
   rl::RunLoop* hideIndicatorLoop = nullptr;
@@ -52,12 +51,8 @@ struct HTTPRequest::ClassState {
   std::mutex savedCredentialsLock;
   std::map<std::string, core::Value> savedCredentials;
 
-  // The class's own monitor: user agent, default cache, network thread.
+  // The class's own monitor: the network thread.
   std::mutex classMonitor;
-  bool defaultUserAgentMade = false;
-  std::optional<std::string> defaultUserAgent;
-  std::shared_ptr<HTTPDownloadCache> defaultCache;
-  std::atomic<double> defaultTimeOutSeconds{10.0};
 
   rl::OperationQueue sharedQueue;
 
@@ -65,7 +60,6 @@ struct HTTPRequest::ClassState {
   std::atomic<std::thread::id> networkThreadId{};
 
   std::mutex reachabilityLock;
-  std::function<int()> internetConnectionStatusHook;
   std::shared_ptr<net::Reachability> internetReachability;
   core::ObserverToken reachabilityObserver;
 };

@@ -10,6 +10,7 @@
 #include "librarys/http/HTTPInputStream.h"
 #include "librarys/http/HTTPRequest.h"
 #include "librarys/http/HTTPRequestClassState.h"
+#include "librarys/http/HTTPRequestImpl.h"
 #include "platform/core/Paths.h"
 #include "platform/core/Text.h"
 #include "platform/net/HTTPMessage.h"
@@ -48,8 +49,8 @@ bool replaceFile(const std::string& from, const std::string& to, int* err) {
 }  // namespace
 
 void HTTPRequest::handleNetworkEvent(net::ReadStreamEvent type) {
-  std::unique_lock lock(cancelledLock_);
-  if (complete_ || isCancelled()) return;
+  std::unique_lock lock(impl_->cancelledLock);
+  if (impl_->complete || isCancelled()) return;
   auto self = shared();  // alive until the event has been handled
   switch (type) {
     case net::kEventHasBytesAvailable:
@@ -66,39 +67,40 @@ void HTTPRequest::handleNetworkEvent(net::ReadStreamEvent type) {
   }
   performThrottling();
   lock.unlock();
-  if (downloadComplete_ && needsRedirect_) {
+  if (impl_->downloadComplete && impl_->needsRedirect) {
     if (!willAskDelegateToConfirmRedirect()) performRedirect();
-  } else if (downloadComplete_ && authenticationNeeded_ != HTTPAuthenticationState::NoAuthenticationNeeded) {
+  } else if (impl_->downloadComplete &&
+             impl_->authenticationNeeded != HTTPAuthenticationState::NoAuthenticationNeeded) {
     attemptToApplyCredentialsAndResume();
   }
 }
 
 void HTTPRequest::handleBytesAvailable() {
-  if (!responseHeaders_.isDictionary()) readResponseHeaders();
-  if (complete_ || !readStream_) return;
+  if (!impl_->responseHeaders.isDictionary()) readResponseHeaders();
+  if (impl_->complete || !impl_->readStream) return;
   // A body announced larger than may be kept in memory is refused before any of it is read.
-  if (contentLength_ > maxResponseDataSize_ && keepsBodyInMemory()) {
+  if (impl_->contentLength > impl_->maxResponseDataSize && keepsBodyInMemory()) {
     failWithTooLargeResponse(tooLargeBodyError());
     return;
   }
-  if (!readStream_->hasBytesAvailable()) {
+  if (!impl_->readStream->hasBytesAvailable()) {
     // The head alone arrived: acknowledged, so the stream tells again when body bytes come.
     std::uint8_t none = 0;
-    readStream_->read(&none, 0);
+    impl_->readStream->read(&none, 0);
     return;
   }
 
   std::size_t bufferSize = 16384;
-  if (contentLength_ > 262144) {
+  if (impl_->contentLength > 262144) {
     bufferSize = 262144;
-  } else if (contentLength_ > 65536) {
+  } else if (impl_->contentLength > 65536) {
     bufferSize = 65536;
   }
   bufferSize = classState().bandwidth.responseReadLength(bufferSize);
 
   thread_local std::vector<std::uint8_t> buffer;
   if (buffer.size() < bufferSize) buffer.resize(bufferSize);
-  std::int64_t bytesRead = readStream_->read(buffer.data(), bufferSize);
+  std::int64_t bytesRead = impl_->readStream->read(buffer.data(), bufferSize);
   if (bytesRead < 0) {
     handleStreamError();
     return;
@@ -107,19 +109,19 @@ void HTTPRequest::handleBytesAvailable() {
   std::string_view raw(reinterpret_cast<const char*>(buffer.data()), static_cast<std::size_t>(bytesRead));
 
   std::optional<std::string> inflated;
-  if (isResponseCompressed() && !shouldWaitToInflateCompressedResponses_) {
-    if (!dataDecompressor_) {
-      dataDecompressor_ = DataDecompressor::decompressor();
-      if (!downloadDestinationPath_.empty()) {
-        dataDecompressor_->setMaxOutputLength(maxInflatedDownloadSize_);
+  if (isResponseCompressed() && !impl_->shouldWaitToInflateCompressedResponses) {
+    if (!impl_->dataDecompressor) {
+      impl_->dataDecompressor = DataDecompressor::decompressor();
+      if (!impl_->downloadDestinationPath.empty()) {
+        impl_->dataDecompressor->setMaxOutputLength(impl_->maxInflatedDownloadSize);
       } else if (keepsBodyInMemory()) {
-        dataDecompressor_->setMaxOutputLength(maxResponseDataSize_);
+        impl_->dataDecompressor->setMaxOutputLength(impl_->maxResponseDataSize);
       }
     }
     core::Error err;
-    inflated = dataDecompressor_->uncompressBytes(raw, &err);
+    inflated = impl_->dataDecompressor->uncompressBytes(raw, &err);
     if (!inflated) {
-      if (dataDecompressor_->outputLimitExceeded()) {
+      if (impl_->dataDecompressor->outputLimitExceeded()) {
         failWithTooLargeResponse(err);
       } else {
         failWithError(err);
@@ -128,12 +130,12 @@ void HTTPRequest::handleBytesAvailable() {
     }
   }
 
-  totalBytesRead_ += static_cast<std::uint64_t>(bytesRead);
-  lastActivityTime_ = clock()->now();
+  impl_->totalBytesRead += static_cast<std::uint64_t>(bytesRead);
+  impl_->lastActivityTime = clock()->now();
   incrementBandwidthUsedInLastSecond(static_cast<unsigned long>(bytesRead));
 
   // The body of a redirect answer to a download that resumes is not kept.
-  if (needsRedirect_ && shouldRedirect_ && allowResumeForFileDownloads_) return;
+  if (impl_->needsRedirect && impl_->shouldRedirect && impl_->allowResumeForFileDownloads) return;
 
   if (delegateRespondsToDidReceiveData()) {
     std::string data = inflated ? std::move(*inflated) : std::string(raw);
@@ -142,44 +144,47 @@ void HTTPRequest::handleBytesAvailable() {
     return;
   }
 
-  if (!downloadDestinationPath_.empty()) {
-    if (fileDownloadOutputFd_ < 0) {
-      bool pathWasSet = !temporaryFileDownloadPath_.empty();
+  if (!impl_->downloadDestinationPath.empty()) {
+    if (impl_->fileDownloadOutputFd < 0) {
+      bool pathWasSet = !impl_->temporaryFileDownloadPath.empty();
       bool sentRange = false;
-      for (const std::string& key : requestHeaders_.dict().keys())
+      for (const std::string& key : impl_->requestHeaders.dict().keys())
         if (core::equalsIgnoringCase(key, "Range")) sentRange = true;
-      if (request_ && request_->headerFieldValue("Range")) sentRange = true;
+      if (impl_->request && impl_->request->headerFieldValue("Range")) sentRange = true;
       bool gotContentRange =
-          responseMessage_ && responseMessage_->headerFieldValue("Content-Range").has_value();
-      bool append = allowResumeForFileDownloads_ && pathWasSet && sentRange && gotContentRange;
-      if (sentRange && !gotContentRange && partialDownloadSize_ > 0) {
+          impl_->responseMessage && impl_->responseMessage->headerFieldValue("Content-Range").has_value();
+      bool append = impl_->allowResumeForFileDownloads && pathWasSet && sentRange && gotContentRange;
+      if (sentRange && !gotContentRange && impl_->partialDownloadSize > 0) {
         // The server sent the whole body again: start the file afresh.
-        incrementDownloadSizeBy(-static_cast<std::int64_t>(partialDownloadSize_));
-        partialDownloadSize_ = 0;
+        incrementDownloadSizeBy(-static_cast<std::int64_t>(impl_->partialDownloadSize));
+        impl_->partialDownloadSize = 0;
       }
-      if (!openFileOutput(fileDownloadOutputFd_, temporaryFileDownloadPath_, append)) {
-        fileError("Failed to write to file at path '" + temporaryFileDownloadPath_ + "'");
+      if (!openFileOutput(impl_->fileDownloadOutputFd, impl_->temporaryFileDownloadPath, append)) {
+        fileError("Failed to write to file at path '" + impl_->temporaryFileDownloadPath + "'");
         return;
       }
-      if (inflated && inflatedFileDownloadOutputFd_ < 0 &&
-          !openFileOutput(inflatedFileDownloadOutputFd_, temporaryUncompressedDataDownloadPath_, append)) {
-        fileError("Failed to write to file at path '" + temporaryUncompressedDataDownloadPath_ + "'");
+      if (inflated && impl_->inflatedFileDownloadOutputFd < 0 &&
+          !openFileOutput(impl_->inflatedFileDownloadOutputFd, impl_->temporaryUncompressedDataDownloadPath,
+                          append)) {
+        fileError("Failed to write to file at path '" + impl_->temporaryUncompressedDataDownloadPath + "'");
         return;
       }
     }
-    if (!writeToFile(fileDownloadOutputFd_, temporaryFileDownloadPath_, raw)) {
+    if (!writeToFile(impl_->fileDownloadOutputFd, impl_->temporaryFileDownloadPath, raw)) {
       // A body that cannot be written (a full disk) ends the request; what was written stays for a resume.
-      fileError("Failed to write to file at path '" + temporaryFileDownloadPath_ + "'");
+      fileError("Failed to write to file at path '" + impl_->temporaryFileDownloadPath + "'");
       return;
     }
     if (inflated) {
-      if (inflatedFileDownloadOutputFd_ < 0 &&
-          !openFileOutput(inflatedFileDownloadOutputFd_, temporaryUncompressedDataDownloadPath_, false)) {
-        fileError("Failed to write to file at path '" + temporaryUncompressedDataDownloadPath_ + "'");
+      if (impl_->inflatedFileDownloadOutputFd < 0 &&
+          !openFileOutput(impl_->inflatedFileDownloadOutputFd, impl_->temporaryUncompressedDataDownloadPath,
+                          false)) {
+        fileError("Failed to write to file at path '" + impl_->temporaryUncompressedDataDownloadPath + "'");
         return;
       }
-      if (!writeToFile(inflatedFileDownloadOutputFd_, temporaryUncompressedDataDownloadPath_, *inflated)) {
-        fileError("Failed to write to file at path '" + temporaryUncompressedDataDownloadPath_ + "'");
+      if (!writeToFile(impl_->inflatedFileDownloadOutputFd, impl_->temporaryUncompressedDataDownloadPath,
+                       *inflated)) {
+        fileError("Failed to write to file at path '" + impl_->temporaryUncompressedDataDownloadPath + "'");
         return;
       }
     }
@@ -190,73 +195,74 @@ void HTTPRequest::handleBytesAvailable() {
 }
 
 bool HTTPRequest::keepsBodyInMemory() const {
-  return downloadDestinationPath_.empty() && requestMethod_ != "HEAD" && !delegateRespondsToDidReceiveData();
+  return impl_->downloadDestinationPath.empty() && impl_->requestMethod != "HEAD" &&
+         !delegateRespondsToDidReceiveData();
 }
 
 bool HTTPRequest::keepInMemory(std::string_view bytes) {
-  if (rawResponseData_.size() + bytes.size() > maxResponseDataSize_) {
+  if (impl_->rawResponseData.size() + bytes.size() > impl_->maxResponseDataSize) {
     failWithTooLargeResponse(tooLargeBodyError());
     return false;
   }
-  rawResponseData_.append(bytes);
+  impl_->rawResponseData.append(bytes);
   return true;
 }
 
 core::Error HTTPRequest::tooLargeBodyError() const {
   core::Error e = makeError(ConnectionFailureErrorType, "A connection failure occurred");
   e.userInfo.set(kHTTPUnderlyingErrorKey,
-                 underlyingValue(core::Error(
-                     net::kNetworkErrorDomain, net::kNetworkDataLengthExceedsMaximum,
-                     "The response body is larger than " + std::to_string(maxResponseDataSize_) + " bytes")));
+                 underlyingValue(core::Error(net::kNetworkErrorDomain, net::kNetworkDataLengthExceedsMaximum,
+                                             "The response body is larger than " +
+                                                 std::to_string(impl_->maxResponseDataSize) + " bytes")));
   return e;
 }
 
 void HTTPRequest::failWithTooLargeResponse(const core::Error& error) {
-  connectionCanBeReused_ = false;
-  std::string().swap(rawResponseData_);  // the memory itself goes, not only the bytes
-  inflatedResponseData_.reset();
-  dataDecompressor_.reset();
+  impl_->connectionCanBeReused = false;
+  std::string().swap(impl_->rawResponseData);  // the memory itself goes, not only the bytes
+  impl_->inflatedResponseData.reset();
+  impl_->dataDecompressor.reset();
   cancelLoad();
-  if (!downloadDestinationPath_.empty()) {
+  if (!impl_->downloadDestinationPath.empty()) {
     // Nothing of an answer this large is worth resuming.
     closeFileOutputs();
-    removeFileAtPath(temporaryFileDownloadPath_, nullptr);
-    removeFileAtPath(temporaryUncompressedDataDownloadPath_, nullptr);
+    removeFileAtPath(impl_->temporaryFileDownloadPath, nullptr);
+    removeFileAtPath(impl_->temporaryUncompressedDataDownloadPath, nullptr);
   }
   failWithError(error);
 }
 
 bool HTTPRequest::responseHasBegun() const {
-  return totalBytesRead_ > 0 || responseMessage_ != nullptr ||
-         (readStream_ && readStream_->responseBytesReceived() > 0);
+  return impl_->totalBytesRead > 0 || impl_->responseMessage != nullptr ||
+         (impl_->readStream && impl_->readStream->responseBytesReceived() > 0);
 }
 
 bool HTTPRequest::isBodyShorterThanContentLength() const {
-  if (!responseMessage_ || requestMethod_ == "HEAD") return false;
-  int code = responseStatusCode_;
+  if (!impl_->responseMessage || impl_->requestMethod == "HEAD") return false;
+  int code = impl_->responseStatusCode;
   if ((code >= 100 && code < 200) || code == 204 || code == 304) return false;
-  if (auto te = responseMessage_->headerFieldValue("Transfer-Encoding");
+  if (auto te = impl_->responseMessage->headerFieldValue("Transfer-Encoding");
       te && core::contains(core::toLower(*te), "chunked"))
     return false;
-  auto cl = responseMessage_->headerFieldValue("Content-Length");
+  auto cl = impl_->responseMessage->headerFieldValue("Content-Length");
   if (!cl) return false;
   std::string text = core::trim(*cl);
   if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos || text.size() > 19)
     return false;
   std::uint64_t expected = std::stoull(text);
-  return totalBytesRead_ < expected;
+  return impl_->totalBytesRead < expected;
 }
 
 void HTTPRequest::handleStreamComplete() {
   setStatusTimer(nullptr);
-  downloadComplete_ = true;
-  if (!responseHeaders_.isDictionary()) readResponseHeaders();
-  if (complete_) return;  // answered from the cache while the headers were read
+  impl_->downloadComplete = true;
+  if (!impl_->responseHeaders.isDictionary()) readResponseHeaders();
+  if (impl_->complete) return;  // answered from the cache while the headers were read
 
   if (isBodyShorterThanContentLength()) {
     // The body ended before its announced length: a broken connection, not a finished download. What
     // arrived stays in the temporary file when the download may resume.
-    connectionCanBeReused_ = false;
+    impl_->connectionCanBeReused = false;
     cancelLoad();
     failWithCode(ConnectionFailureErrorType, "A connection failure occurred",
                  core::Error(net::kNetworkErrorDomain, net::kNetworkConnectionLost,
@@ -267,40 +273,42 @@ void HTTPRequest::handleStreamComplete() {
   std::optional<core::Error> fileErr;
   {
     std::lock_guard progressLock(classState().progressLock);
-    lastBytesSent_ = totalBytesSent_;
-    if (readStream_) totalBytesSent_ = readStream_->requestBytesWritten();
-    complete_ = true;
-    if (contentLength_ == 0) contentLength_ = totalBytesRead_;
+    impl_->lastBytesSent = impl_->totalBytesSent;
+    if (impl_->readStream) impl_->totalBytesSent = impl_->readStream->requestBytesWritten();
+    impl_->complete = true;
+    if (impl_->contentLength == 0) impl_->contentLength = impl_->totalBytesRead;
     updateProgressIndicators();
-    if (postBodyReadStream_) {
-      postBodyReadStream_->close();
-      postBodyReadStream_.reset();
+    if (impl_->postBodyReadStream) {
+      impl_->postBodyReadStream->close();
+      impl_->postBodyReadStream.reset();
     }
-    dataDecompressor_.reset();
-    if (didCreateTemporaryPostDataFile_ &&
-        authenticationNeeded_ == HTTPAuthenticationState::NoAuthenticationNeeded) {
+    impl_->dataDecompressor.reset();
+    if (impl_->didCreateTemporaryPostDataFile &&
+        impl_->authenticationNeeded == HTTPAuthenticationState::NoAuthenticationNeeded) {
       removeTemporaryUploadFile();
       removeTemporaryCompressedUploadFile();
     }
 
-    if (!temporaryFileDownloadPath_.empty()) {
+    if (!impl_->temporaryFileDownloadPath.empty()) {
       closeFileOutputs();
-      if (!(shouldRedirect_ && needsRedirect_ && allowResumeForFileDownloads_)) {
-        if (isResponseCompressed() && shouldWaitToInflateCompressedResponses_) {
+      if (!(impl_->shouldRedirect && impl_->needsRedirect && impl_->allowResumeForFileDownloads)) {
+        if (isResponseCompressed() && impl_->shouldWaitToInflateCompressedResponses) {
           // Inflated next to the destination, then put in its place in one step.
-          std::string inflating = downloadDestinationPath_ + "." + httpdetail::uniqueString() + ".inflating";
+          std::string inflating =
+              impl_->downloadDestinationPath + "." + httpdetail::uniqueString() + ".inflating";
           core::Error err;
           bool tooLarge = false;
-          if (!DataDecompressor::uncompressDataFromFile(temporaryFileDownloadPath_, inflating, &err,
-                                                        maxInflatedDownloadSize_, &tooLarge)) {
+          if (!DataDecompressor::uncompressDataFromFile(impl_->temporaryFileDownloadPath, inflating, &err,
+                                                        impl_->maxInflatedDownloadSize, &tooLarge)) {
             fileErr = err;
             std::remove(inflating.c_str());
-            if (tooLarge) removeFileAtPath(temporaryFileDownloadPath_, nullptr);  // nothing worth resuming
+            if (tooLarge)
+              removeFileAtPath(impl_->temporaryFileDownloadPath, nullptr);  // nothing worth resuming
           } else {
             int code = 0;
-            if (!replaceFile(inflating, downloadDestinationPath_, &code)) {
+            if (!replaceFile(inflating, impl_->downloadDestinationPath, &code)) {
               fileErr = makeError(FileManagementError, "Failed to move file from '" + inflating + "' to '" +
-                                                           downloadDestinationPath_ + "'");
+                                                           impl_->downloadDestinationPath + "'");
               fileErr->userInfo.set(
                   kHTTPUnderlyingErrorKey,
                   underlyingValue(core::Error("NSPOSIXErrorDomain", code, std::strerror(code))));
@@ -310,59 +318,61 @@ void HTTPRequest::handleStreamComplete() {
           if (!fileErr) removeTemporaryDownloadFile();
         } else if (isResponseCompressed()) {
           int code = 0;
-          if (!replaceFile(temporaryUncompressedDataDownloadPath_, downloadDestinationPath_, &code)) {
+          if (!replaceFile(impl_->temporaryUncompressedDataDownloadPath, impl_->downloadDestinationPath,
+                           &code)) {
             fileErr = makeError(FileManagementError, "Failed to move file from '" +
-                                                         temporaryUncompressedDataDownloadPath_ + "' to '" +
-                                                         downloadDestinationPath_ + "'");
+                                                         impl_->temporaryUncompressedDataDownloadPath +
+                                                         "' to '" + impl_->downloadDestinationPath + "'");
             fileErr->userInfo.set(
                 kHTTPUnderlyingErrorKey,
                 underlyingValue(core::Error("NSPOSIXErrorDomain", code, std::strerror(code))));
           } else {
-            temporaryUncompressedDataDownloadPath_.clear();
+            impl_->temporaryUncompressedDataDownloadPath.clear();
             removeTemporaryDownloadFile();
           }
         } else {
           // The finished file replaces the destination in one step (the destination never goes missing).
           int code = 0;
-          if (!replaceFile(temporaryFileDownloadPath_, downloadDestinationPath_, &code)) {
-            fileErr =
-                makeError(FileManagementError, "Failed to move file from '" + temporaryFileDownloadPath_ +
-                                                   "' to '" + downloadDestinationPath_ + "'");
+          if (!replaceFile(impl_->temporaryFileDownloadPath, impl_->downloadDestinationPath, &code)) {
+            fileErr = makeError(FileManagementError, "Failed to move file from '" +
+                                                         impl_->temporaryFileDownloadPath + "' to '" +
+                                                         impl_->downloadDestinationPath + "'");
             fileErr->userInfo.set(
                 kHTTPUnderlyingErrorKey,
                 underlyingValue(core::Error("NSPOSIXErrorDomain", code, std::strerror(code))));
           } else {
-            temporaryFileDownloadPath_.clear();
+            impl_->temporaryFileDownloadPath.clear();
           }
         }
       }
     }
-    if (downloadCache_ && !didUseCachedResponse_)
-      downloadCache_->storeResponseForRequest(*this, secondsToCache_);
+    if (impl_->downloadCache && !impl_->didUseCachedResponse)
+      impl_->downloadCache->storeResponseForRequest(*this, impl_->secondsToCache);
   }
 
   {
     std::lock_guard poolLock(classState().connectionsLock);
-    if (!connectionCanBeReused_) unscheduleReadStream();
-    if (connectionInfo_) {
-      connectionInfo_->request.reset();
-      connectionInfo_->expires = httpdetail::now() + persistentConnectionTimeoutSeconds_;
+    if (!impl_->connectionCanBeReused) unscheduleReadStream();
+    if (impl_->connectionInfo) {
+      impl_->connectionInfo->request.reset();
+      impl_->connectionInfo->expires = httpdetail::now() + impl_->persistentConnectionTimeoutSeconds;
     }
   }
-  if (authenticationNeeded_ == HTTPAuthenticationState::NoAuthenticationNeeded) destroyReadStream();
+  if (impl_->authenticationNeeded == HTTPAuthenticationState::NoAuthenticationNeeded) destroyReadStream();
 
-  if (!needsRedirect_ && authenticationNeeded_ == HTTPAuthenticationState::NoAuthenticationNeeded &&
-      !didUseCachedResponse_ && !error_) {
+  if (!impl_->needsRedirect &&
+      impl_->authenticationNeeded == HTTPAuthenticationState::NoAuthenticationNeeded &&
+      !impl_->didUseCachedResponse && !impl_->error) {
     if (fileErr) {
       failWithError(*fileErr);
-    } else if (isResponseCompressed() && shouldWaitToInflateCompressedResponses_ && keepsBodyInMemory() &&
-               !rawResponseData_.empty()) {
+    } else if (isResponseCompressed() && impl_->shouldWaitToInflateCompressedResponses &&
+               keepsBodyInMemory() && !impl_->rawResponseData.empty()) {
       // A compressed body kept in memory is inflated once, here, within the limit: a body that inflates
       // past it fails the request rather than reaching the caller.
       core::Error err;
       bool tooLarge = false;
-      inflatedResponseData_ =
-          DataDecompressor::uncompressData(rawResponseData_, &err, maxResponseDataSize_, &tooLarge);
+      impl_->inflatedResponseData = DataDecompressor::uncompressData(impl_->rawResponseData, &err,
+                                                                     impl_->maxResponseDataSize, &tooLarge);
       if (tooLarge) {
         failWithTooLargeResponse(err);
       } else {
@@ -376,14 +386,14 @@ void HTTPRequest::handleStreamComplete() {
 }
 
 void HTTPRequest::handleStreamError() {
-  std::optional<net::StreamError> streamError = readStream_ ? readStream_->error() : std::nullopt;
-  if (error_) {
+  std::optional<net::StreamError> streamError = impl_->readStream ? impl_->readStream->error() : std::nullopt;
+  if (impl_->error) {
     cancelLoad();
   } else {
     if (streamError && streamError->isDroppedConnection() && retryUsingNewConnection()) return;
     std::string text = "A connection failure occurred";
     if (streamError && streamError->isSSLError()) text += kSSLText;
-    connectionCanBeReused_ = false;
+    impl_->connectionCanBeReused = false;
     cancelLoad();
     std::optional<core::Error> underlying;
     if (streamError) underlying = streamError->toError();
@@ -394,98 +404,100 @@ void HTTPRequest::handleStreamError() {
 
 bool HTTPRequest::retryUsingNewConnection() {
   // Once part of the answer has come, sending the request again could act twice or mix two answers.
-  if (retryCount_ != 0 || responseHasBegun()) return false;
-  connectionCanBeReused_ = false;
-  willRetryRequest_ = true;
+  if (impl_->retryCount != 0 || responseHasBegun()) return false;
+  impl_->connectionCanBeReused = false;
+  impl_->willRetryRequest = true;
   cancelLoad();
-  willRetryRequest_ = false;
+  impl_->willRetryRequest = false;
   {
     std::lock_guard poolLock(classState().connectionsLock);
-    if (connectionInfo_) {
-      connectionInfo_->request.reset();
-      std::erase(classState().persistentConnectionsPool, connectionInfo_);
-      connectionInfo_->stream.reset();
-      connectionInfo_.reset();
+    if (impl_->connectionInfo) {
+      impl_->connectionInfo->request.reset();
+      std::erase(classState().persistentConnectionsPool, impl_->connectionInfo);
+      impl_->connectionInfo->stream.reset();
+      impl_->connectionInfo.reset();
     }
   }
-  ++retryCount_;
+  ++impl_->retryCount;
   // The server dropped a kept-alive connection: its other idle ones are no better, so the retry opens a
   // fresh one.
-  forceNewConnection_ = true;
+  impl_->forceNewConnection = true;
   prepareForRetry();
   startRequest();
   return true;
 }
 
 bool HTTPRequest::willAskDelegateToConfirmRedirect() {
-  std::unique_lock lock(cancelledLock_);
+  std::unique_lock lock(impl_->cancelledLock);
   bool ask = false;
-  if (auto d = delegate_.lock();
-      d && willRedirectSelector_ &&
-      (!willRedirectSelectorIsDefault_ || d->respondsToRequestWillRedirectToURL())) {
+  if (auto d = impl_->delegate.lock();
+      d && impl_->willRedirectSelector &&
+      (!impl_->willRedirectSelectorIsDefault || d->respondsToRequestWillRedirectToURL())) {
     ask = true;
-  } else if (auto q = queue_.lock(); q && q->respondsToRequestWillRedirectToURL()) {
+  } else if (auto q = impl_->queue.lock(); q && q->respondsToRequestWillRedirectToURL()) {
     ask = true;
   }
   if (!ask) return false;
-  std::optional<core::URL> target = redirectURL_;
-  redirectURL_.reset();
-  redirectConfirmationPending_ = true;
+  std::optional<core::URL> target = impl_->redirectURL;
+  impl_->redirectURL.reset();
+  impl_->redirectConfirmationPending = true;
   if (target) requestWillRedirectToURL(*target);
   return true;
 }
 
 void HTTPRequest::markAsFinished() {
   auto self = shared();
-  request_.reset();
-  requestAuthentication_.reset();
-  proxyAuthentication_.reset();
-  inProgress_ = false;
-  if (!finished_.exchange(true)) rl::Operation::finish();
+  impl_->request.reset();
+  impl_->requestAuthentication.reset();
+  impl_->proxyAuthentication.reset();
+  impl_->inProgress = false;
+  if (!impl_->finished.exchange(true)) rl::Operation::finish();
 }
 
 void HTTPRequest::useDataFromCache() {
-  auto mainRequest = mainRequest_.lock();
+  auto mainRequest = impl_->mainRequest.lock();
   HTTPRequest& target = mainRequest ? *mainRequest : *this;
-  if (!downloadCache_ || !url_) return;
-  core::Value headers = downloadCache_->cachedResponseHeadersForURL(*url_);
-  auto dataPath = downloadCache_->pathToCachedResponseDataForURL(*url_);
+  if (!impl_->downloadCache || !impl_->url) return;
+  core::Value headers = impl_->downloadCache->cachedResponseHeadersForURL(*impl_->url);
+  auto dataPath = impl_->downloadCache->pathToCachedResponseDataForURL(*impl_->url);
   if (!headers.isDictionary() || !dataPath) return;
 
-  responseStatusCode_ = static_cast<int>(headers["X-HTTPRequest-Response-Status-Code"].toInt());
-  didUseCachedResponse_ = true;
-  target.responseHeaders_ = headers;
-  if (!target.downloadDestinationPath_.empty()) {
-    target.downloadDestinationPath_ = *dataPath;
+  impl_->responseStatusCode = static_cast<int>(headers["X-HTTPRequest-Response-Status-Code"].toInt());
+  impl_->didUseCachedResponse = true;
+  target.impl_->responseHeaders = headers;
+  if (!target.impl_->downloadDestinationPath.empty()) {
+    target.impl_->downloadDestinationPath = *dataPath;
   } else {
-    target.rawResponseData_ = downloadCache_->cachedResponseDataForURL(*url_).value_or(std::string());
+    target.impl_->rawResponseData =
+        impl_->downloadCache->cachedResponseDataForURL(*impl_->url).value_or(std::string());
   }
   std::uint64_t length = static_cast<std::uint64_t>(headers["Content-Length"].toInt());
-  target.contentLength_ = length;
-  target.totalBytesRead_ = length;
+  target.impl_->contentLength = length;
+  target.impl_->totalBytesRead = length;
   // Encoding and cookies from the stored headers.
   std::string contentType = headers["Content-Type"].toString();
   std::string mime;
   std::string encoding;
   parseMimeType(&mime, &encoding, contentType);
-  target.responseEncoding_ = encoding.empty() ? target.defaultResponseEncoding_ : encoding;
+  target.impl_->responseEncoding = encoding.empty() ? target.impl_->defaultResponseEncoding : encoding;
   net::HeaderList lines;
   for (const auto& [name, value] : headers.dict()) lines.emplace_back(name, value.toString());
-  target.responseCookies_ = HTTPCookie::cookiesWithResponseHeaderLines(lines, *url_, 0);
+  target.impl_->responseCookies = HTTPCookie::cookiesWithResponseHeaderLines(lines, *impl_->url, 0);
 
   auto location = headers["Location"];
-  int code = responseStatusCode_;
-  if (shouldRedirect_ && location.isString() && (code == 301 || code == 302 || code == 303 || code == 307)) {
-    if (auto next = url_->resolve(location.str())) {
-      redirectURL_ = next;
-      needsRedirect_ = true;
+  int code = impl_->responseStatusCode;
+  if (impl_->shouldRedirect && location.isString() &&
+      (code == 301 || code == 302 || code == 303 || code == 307)) {
+    if (auto next = impl_->url->resolve(location.str())) {
+      impl_->redirectURL = next;
+      impl_->needsRedirect = true;
       if (!willAskDelegateToConfirmRedirect()) performRedirect();
       return;
     }
   }
-  target.complete_ = true;
-  target.downloadComplete_ = true;
-  if (target.redirectCount_ == 0) target.originalURL_ = target.url_;
+  target.impl_->complete = true;
+  target.impl_->downloadComplete = true;
+  if (target.impl_->redirectCount == 0) target.impl_->originalURL = target.impl_->url;
   target.updateProgressIndicators();
   target.requestFinished();
   target.markAsFinished();
@@ -496,41 +508,44 @@ void HTTPRequest::useDataFromCache() {
 // Scheduling
 
 void HTTPRequest::scheduleReadStream() {
-  if (!readStream_ || readStreamIsScheduled_) return;
+  if (!impl_->readStream || impl_->readStreamIsScheduled) return;
+  const bool updateIndicator = HTTPRequestSettings::shared().shouldUpdateNetworkActivityIndicator();
   {
     std::lock_guard poolLock(classState().connectionsLock);
     ++classState().runningRequestCount;
-    if (classState().shouldUpdateNetworkActivityIndicator) showNetworkActivityIndicator();
+    if (updateIndicator) showNetworkActivityIndicator();
   }
-  lastActivityTime_ = clock()->now();
+  impl_->lastActivityTime = clock()->now();
   std::weak_ptr<HTTPRequest> weak = shared();
-  readStream_->setClient(kStreamEvents, [weak](net::ReadStreamEvent event) {
+  impl_->readStream->setClient(kStreamEvents, [weak](net::ReadStreamEvent event) {
     if (auto request = weak.lock()) request->handleNetworkEvent(event);
   });
-  if (!requestRunLoop_) requestRunLoop_ = &rl::RunLoop::current();
-  readStream_->scheduleInRunLoop(*requestRunLoop_, runLoopMode_);
-  readStreamIsScheduled_ = true;
+  if (!impl_->requestRunLoop) impl_->requestRunLoop = &rl::RunLoop::current();
+  impl_->readStream->scheduleInRunLoop(*impl_->requestRunLoop, impl_->runLoopMode);
+  impl_->readStreamIsScheduled = true;
 }
 
 void HTTPRequest::unscheduleReadStream() {
-  if (!readStream_ || !readStreamIsScheduled_) return;
+  if (!impl_->readStream || !impl_->readStreamIsScheduled) return;
+  const bool updateIndicator = HTTPRequestSettings::shared().shouldUpdateNetworkActivityIndicator();
   {
     std::lock_guard poolLock(classState().connectionsLock);
     --classState().runningRequestCount;
-    if (classState().shouldUpdateNetworkActivityIndicator && classState().runningRequestCount == 0)
+    if (updateIndicator && classState().runningRequestCount == 0)
       rl::performOnMainThread([] { hideNetworkActivityIndicatorAfterDelay(); }, false);
   }
-  readStream_->setClient(0, nullptr);
-  if (requestRunLoop_) readStream_->unscheduleFromRunLoop(*requestRunLoop_, runLoopMode_);
-  readStreamIsScheduled_ = false;
+  impl_->readStream->setClient(0, nullptr);
+  if (impl_->requestRunLoop)
+    impl_->readStream->unscheduleFromRunLoop(*impl_->requestRunLoop, impl_->runLoopMode);
+  impl_->readStreamIsScheduled = false;
 }
 
 void HTTPRequest::destroyReadStream() {
-  if (!readStream_) return;
+  if (!impl_->readStream) return;
   unscheduleReadStream();
-  if (!connectionCanBeReused_) {
-    readStream_->setClient(0, nullptr);
-    readStream_->close();
+  if (!impl_->connectionCanBeReused) {
+    impl_->readStream->setClient(0, nullptr);
+    impl_->readStream->close();
   }
-  readStream_.reset();
+  impl_->readStream.reset();
 }

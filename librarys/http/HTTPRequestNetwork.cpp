@@ -13,6 +13,7 @@
 
 #include "librarys/http/HTTPRequest.h"
 #include "librarys/http/HTTPRequestClassState.h"
+#include "librarys/http/HTTPRequestImpl.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/net/Transport.h"
 #include "platform/runloop/RunLoop.h"
@@ -108,20 +109,18 @@ bool HTTPRequest::isNetworkThread() {
 // ---------------------------------------------------------------------------------------------------
 // Defaults
 
-double HTTPRequest::defaultTimeOutSeconds() { return classState().defaultTimeOutSeconds.load(); }
+double HTTPRequest::defaultTimeOutSeconds() { return HTTPRequestSettings::shared().defaultTimeOutSeconds(); }
 void HTTPRequest::setDefaultTimeOutSeconds(double seconds) {
-  classState().defaultTimeOutSeconds.store(seconds);
+  HTTPRequestSettings::shared().setDefaultTimeOutSeconds(seconds);
 }
 rl::OperationQueue& HTTPRequest::sharedQueue() { return classState().sharedQueue; }
 
 std::shared_ptr<HTTPDownloadCache> HTTPRequest::defaultCache() {
-  std::lock_guard lock(classState().classMonitor);
-  return classState().defaultCache;
+  return HTTPRequestSettings::shared().defaultCache();
 }
 
 void HTTPRequest::setDefaultCache(std::shared_ptr<HTTPDownloadCache> cache) {
-  std::lock_guard lock(classState().classMonitor);
-  classState().defaultCache = std::move(cache);
+  HTTPRequestSettings::shared().setDefaultCache(std::move(cache));
 }
 
 bool HTTPRequest::isMultitaskingSupported() { return false; }
@@ -135,8 +134,7 @@ bool HTTPRequest::isNetworkInUse() {
 }
 
 void HTTPRequest::setShouldUpdateNetworkActivityIndicator(bool update) {
-  std::lock_guard lock(classState().connectionsLock);
-  classState().shouldUpdateNetworkActivityIndicator = update;
+  HTTPRequestSettings::shared().setShouldUpdateNetworkActivityIndicator(update);
 }
 
 bool HTTPRequest::isNetworkActivityIndicatorVisible() {
@@ -145,27 +143,24 @@ bool HTTPRequest::isNetworkActivityIndicatorVisible() {
 }
 
 void HTTPRequest::setNetworkActivityIndicatorHook(std::function<void(bool visible)> hook) {
-  std::lock_guard lock(classState().connectionsLock);
-  classState().networkActivityIndicatorHook = std::move(hook);
+  HTTPRequestSettings::shared().setNetworkActivityIndicatorHook(std::move(hook));
 }
 
 void HTTPRequest::showNetworkActivityIndicator() {
-  std::function<void(bool)> hook;
   {
     std::lock_guard lock(classState().connectionsLock);
     classState().networkActivityIndicatorVisible = true;
-    hook = classState().networkActivityIndicatorHook;
   }
+  std::function<void(bool)> hook = HTTPRequestSettings::shared().networkActivityIndicatorHook();
   if (hook) rl::performOnMainThread([hook] { hook(true); }, false);
 }
 
 void HTTPRequest::hideNetworkActivityIndicator() {
-  std::function<void(bool)> hook;
   {
     std::lock_guard lock(classState().connectionsLock);
     classState().networkActivityIndicatorVisible = false;
-    hook = classState().networkActivityIndicatorHook;
   }
+  std::function<void(bool)> hook = HTTPRequestSettings::shared().networkActivityIndicatorHook();
   if (hook) rl::performOnMainThread([hook] { hook(false); }, false);
 }
 
@@ -207,6 +202,7 @@ unsigned long HTTPRequest::maxBandwidthPerSecond() { return classState().bandwid
 
 void HTTPRequest::setMaxBandwidthPerSecond(unsigned long bytes) {
   classState().bandwidth.setMaxBandwidthPerSecond(bytes);
+  HTTPRequestSettings::shared().setMaxBandwidthPerSecond(bytes);
 }
 
 bool HTTPRequest::isBandwidthThrottled() { return classState().bandwidth.isBandwidthThrottled(); }
@@ -238,17 +234,17 @@ unsigned long HTTPRequest::averageBandwidthUsedPerSecond() {
 }
 
 void HTTPRequest::performThrottling() {
-  if (!readStream_) return;
+  if (!impl_->readStream) return;
   auto& bandwidth = classState().bandwidth;
   bandwidth.measureBandwidthUsage();
   if (!bandwidth.isBandwidthThrottled()) {
-    if (!readStreamIsScheduled_) scheduleReadStream();
+    if (!impl_->readStreamIsScheduled) scheduleReadStream();
     return;
   }
   if (!bandwidth.throttleWakeUpTime()) return;
   if (bandwidth.isAsleep()) {
-    if (readStreamIsScheduled_) unscheduleReadStream();
-  } else if (!readStreamIsScheduled_) {
+    if (impl_->readStreamIsScheduled) unscheduleReadStream();
+  } else if (!impl_->readStreamIsScheduled) {
     scheduleReadStream();
   }
 }
@@ -263,17 +259,20 @@ void HTTPRequest::setShouldThrottleBandwidthForWWAN(bool throttle) {
   }
   unsubscribeFromNetworkReachabilityNotifications();
   classState().bandwidth.stopThrottling();
+  HTTPRequestSettings::shared().setThrottleBandwidthForWWANOnly(false);
+  HTTPRequestSettings::shared().setMaxBandwidthPerSecond(0);
 }
 
 void HTTPRequest::throttleBandwidthForWWANUsingLimit(unsigned long limit) {
   classState().bandwidth.throttleForWWANOnlyUsingLimit(limit);
+  HTTPRequestSettings::shared().setThrottleBandwidthForWWANOnly(true);
+  HTTPRequestSettings::shared().setMaxBandwidthPerSecond(limit);
   registerForNetworkReachabilityNotifications();
   reachabilityChanged();
 }
 
 void HTTPRequest::setInternetConnectionStatusHook(std::function<int()> hook) {
-  std::lock_guard lock(classState().reachabilityLock);
-  classState().internetConnectionStatusHook = std::move(hook);
+  HTTPRequestSettings::shared().setInternetConnectionStatusHook(std::move(hook));
 }
 
 void HTTPRequest::registerForNetworkReachabilityNotifications() {
@@ -296,11 +295,10 @@ void HTTPRequest::unsubscribeFromNetworkReachabilityNotifications() {
 }
 
 bool HTTPRequest::isNetworkReachableViaWWAN() {
-  std::function<int()> hook;
+  std::function<int()> hook = HTTPRequestSettings::shared().internetConnectionStatusHook();
   std::shared_ptr<net::Reachability> watcher;
   {
     std::lock_guard lock(classState().reachabilityLock);
-    hook = classState().internetConnectionStatusHook;
     watcher = classState().internetReachability;
   }
   if (hook) return hook() == net::ReachableViaWWAN;

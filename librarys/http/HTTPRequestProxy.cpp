@@ -9,6 +9,7 @@
 
 #include "librarys/http/HTTPRequest.h"
 #include "librarys/http/HTTPRequestClassState.h"
+#include "librarys/http/HTTPRequestImpl.h"
 #include "platform/core/Paths.h"
 #include "platform/core/Text.h"
 #include "platform/net/ProxyConfig.h"
@@ -45,11 +46,11 @@ void applyProxy(HTTPRequest& r, const net::ProxySettings& p) {
 }  // namespace
 
 bool HTTPRequest::configureProxies() {
-  if (isPACFileRequest_ || !proxyHost_.empty() || proxyPort_ != 0) return true;
-  if (!PACurl_) {
-    auto proxies = net::proxiesForURL(*url_);
+  if (impl_->isPACFileRequest || !impl_->proxyHost.empty() || impl_->proxyPort != 0) return true;
+  if (!impl_->PACurl) {
+    auto proxies = net::proxiesForURL(*impl_->url);
     if (!proxies) {
-      readStream_.reset();
+      impl_->readStream.reset();
       failWithError(makeError(InternalErrorWhileBuildingRequestType,
                               "Unable to obtain information on proxy servers needed for request"));
       return false;
@@ -58,19 +59,19 @@ bool HTTPRequest::configureProxies() {
       applyProxy(*this, proxies->front());
       return true;
     }
-    PACurl_ = net::autoConfigURLForURL(*url_);
-    if (!PACurl_) return true;
+    impl_->PACurl = net::autoConfigURLForURL(*impl_->url);
+    if (!impl_->PACurl) return true;
   }
   fetchPACFile();
   return false;
 }
 
 void HTTPRequest::fetchPACFile() {
-  std::string scheme = core::toLower(PACurl_->scheme);
+  std::string scheme = core::toLower(impl_->PACurl->scheme);
   if (scheme == "file") {
     // A local script is read at once; anything but a regular file (a pipe that might never end) is
     // ignored, and the request goes on without a proxy.
-    std::string path = core::removingPercentEscapes(PACurl_->path).value_or(PACurl_->path);
+    std::string path = core::removingPercentEscapes(impl_->PACurl->path).value_or(impl_->PACurl->path);
     struct stat st {};
     if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
       if (auto bytes = core::Paths::readFile(path))
@@ -83,12 +84,12 @@ void HTTPRequest::fetchPACFile() {
     startRequest();
     return;
   }
-  auto pac = requestWithURL(PACurl_);
+  auto pac = requestWithURL(impl_->PACurl);
   pac->setIsPACFileRequest(true);
-  pac->setTimeOutSeconds(timeOutSeconds_);
-  pac->setClock(clock_);
+  pac->setTimeOutSeconds(impl_->timeOutSeconds);
+  pac->setClock(impl_->clock);
   pac->setUseCookiePersistence(false);
-  if (isSynchronous_) {
+  if (impl_->isSynchronous) {
     pac->startSynchronous();
     if (!pac->error()) {
       if (auto text = pac->responseString()) runPACScript(*text);
@@ -96,7 +97,7 @@ void HTTPRequest::fetchPACFile() {
     startRequest();
     return;
   }
-  PACFileRequest_ = pac;
+  impl_->PACFileRequest = pac;
   pac->setQueuePriority(rl::Operation::High);
   std::weak_ptr<HTTPRequest> weak = shared();
   auto done = [weak, pacWeak = std::weak_ptr<HTTPRequest>(pac)] {
@@ -124,12 +125,12 @@ void HTTPRequest::finishedDownloadingPACFile(const std::shared_ptr<HTTPRequest>&
     auto& q = sharedQueue();
     q.setMaxConcurrentOperationCount(q.maxConcurrentOperationCount() - 1);
   }
-  PACFileRequest_.reset();
-  if (!isCancelled() && !error_) startRequest();
+  impl_->PACFileRequest.reset();
+  if (!isCancelled() && !impl_->error) startRequest();
 }
 
 void HTTPRequest::runPACScript(const std::string& script) {
-  if (script.empty() || !url_) return;
+  if (script.empty() || !impl_->url) return;
 #ifdef VD_HAVE_PACPARSER
   // The script engine is one per process: one evaluation at a time.
   static std::mutex pacLock;
@@ -139,10 +140,10 @@ void HTTPRequest::runPACScript(const std::string& script) {
   pacparser_set_error_printer([](const char*, va_list) { return 0; });
   if (pacparser_init()) {
     if (pacparser_parse_pac_string(script.c_str())) {
-      std::string url = url_->toString();
+      std::string url = impl_->url->toString();
       // The answer belongs to the script engine (released by pacparser_cleanup). The engine itself leaks
       // a few bytes per call (its escaped copies of the URL and host); nothing to be done from here.
-      if (const char* found = pacparser_find_proxy(url.c_str(), url_->host.c_str())) answer = found;
+      if (const char* found = pacparser_find_proxy(url.c_str(), impl_->url->host.c_str())) answer = found;
     }
     pacparser_cleanup();
   }

@@ -9,6 +9,7 @@
 #include "librarys/http/HTTPCookieStorage.h"
 #include "librarys/http/HTTPRequest.h"
 #include "librarys/http/HTTPRequestClassState.h"
+#include "librarys/http/HTTPRequestImpl.h"
 #include "platform/core/Date.h"
 #include "platform/core/Text.h"
 #include "platform/net/HTTPMessage.h"
@@ -90,85 +91,89 @@ std::optional<std::string> decodeText(const std::string& data, const std::string
 }  // namespace
 
 std::optional<std::string> HTTPRequest::responseString() const {
-  if (!responseMessage_ && rawResponseData_.empty()) return std::nullopt;
-  if (!downloadDestinationPath_.empty() && rawResponseData_.empty()) return std::nullopt;
-  return decodeText(responseData(), responseEncoding_);
+  if (!impl_->responseMessage && impl_->rawResponseData.empty()) return std::nullopt;
+  if (!impl_->downloadDestinationPath.empty() && impl_->rawResponseData.empty()) return std::nullopt;
+  return decodeText(responseData(), impl_->responseEncoding);
 }
 
 void HTTPRequest::parseStringEncodingFromHeaders() {
   std::string contentType;
-  if (responseMessage_) contentType = responseMessage_->headerFieldValue("Content-Type").value_or("");
+  if (impl_->responseMessage)
+    contentType = impl_->responseMessage->headerFieldValue("Content-Type").value_or("");
   std::string mimeType;
   std::string encoding;
   parseMimeType(&mimeType, &encoding, contentType);
-  responseEncoding_ = encoding.empty() ? defaultResponseEncoding_ : encoding;
+  impl_->responseEncoding = encoding.empty() ? impl_->defaultResponseEncoding : encoding;
 }
 
 void HTTPRequest::readResponseHeaders() {
-  authenticationNeeded_ = HTTPAuthenticationState::NoAuthenticationNeeded;
-  auto message = readStream_ ? readStream_->copyResponseHeader() : nullptr;
+  impl_->authenticationNeeded = HTTPAuthenticationState::NoAuthenticationNeeded;
+  auto message = impl_->readStream ? impl_->readStream->copyResponseHeader() : nullptr;
   if (!message || !message->isHeaderComplete()) return;
 
-  responseMessage_ = message;
-  responseHeaders_ = message->copyAllHeaderFields();
-  responseStatusCode_ = message->statusCode();
-  responseStatusMessage_ = message->statusLine();
-  connectionCanBeReused_ = false;
+  impl_->responseMessage = message;
+  impl_->responseHeaders = message->copyAllHeaderFields();
+  impl_->responseStatusCode = message->statusCode();
+  impl_->responseStatusMessage = message->statusLine();
+  impl_->connectionCanBeReused = false;
 
-  if (downloadCache_ && downloadCache_->canUseCachedDataForRequest(*this)) {
-    downloadCache_->updateExpiryForRequest(*this, secondsToCache_);
+  if (impl_->downloadCache && impl_->downloadCache->canUseCachedDataForRequest(*this)) {
+    impl_->downloadCache->updateExpiryForRequest(*this, impl_->secondsToCache);
     useDataFromCache();
     return;
   }
 
-  if (responseStatusCode_ == 401) authenticationNeeded_ = HTTPAuthenticationState::HTTPAuthenticationNeeded;
-  if (responseStatusCode_ == 407) authenticationNeeded_ = HTTPAuthenticationState::ProxyAuthenticationNeeded;
+  if (impl_->responseStatusCode == 401)
+    impl_->authenticationNeeded = HTTPAuthenticationState::HTTPAuthenticationNeeded;
+  if (impl_->responseStatusCode == 407)
+    impl_->authenticationNeeded = HTTPAuthenticationState::ProxyAuthenticationNeeded;
 
-  if (authenticationNeeded_ == HTTPAuthenticationState::NoAuthenticationNeeded && !requestAuthentication_ &&
-      authenticationScheme_ == "Basic" && !username_.empty() && !password_.empty() &&
-      useSessionPersistence_) {
+  if (impl_->authenticationNeeded == HTTPAuthenticationState::NoAuthenticationNeeded &&
+      !impl_->requestAuthentication && impl_->authenticationScheme == "Basic" && !impl_->username.empty() &&
+      !impl_->password.empty() && impl_->useSessionPersistence) {
     SessionCredentials entry;
-    entry.credentials = core::Value(core::Dictionary{{"username", username_}, {"password", password_}});
-    entry.url = url_;
+    entry.credentials =
+        core::Value(core::Dictionary{{"username", impl_->username}, {"password", impl_->password}});
+    entry.url = impl_->url;
     entry.authenticationScheme = "Basic";
     storeAuthenticationCredentialsInSessionStore(entry);
   }
 
   parseStringEncodingFromHeaders();
 
-  responseCookies_ = HTTPCookie::cookiesWithResponseHeaderLines(message->headerLines(), *url_,
-                                                                core::Date::now().secondsSince1970);
-  if (useCookiePersistence_ && !responseCookies_.empty()) {
-    HTTPCookieStorage::sharedHTTPCookieStorage().setCookies(responseCookies_, *url_);
-    for (const HTTPCookie& cookie : responseCookies_) addSessionCookie(cookie);
+  impl_->responseCookies = HTTPCookie::cookiesWithResponseHeaderLines(message->headerLines(), *impl_->url,
+                                                                      core::Date::now().secondsSince1970);
+  if (impl_->useCookiePersistence && !impl_->responseCookies.empty()) {
+    HTTPCookieStorage::sharedHTTPCookieStorage().setCookies(impl_->responseCookies, *impl_->url);
+    for (const HTTPCookie& cookie : impl_->responseCookies) addSessionCookie(cookie);
   }
 
   if (!willRedirect()) {
-    auto mainRequest = mainRequest_.lock();
+    auto mainRequest = impl_->mainRequest.lock();
     HTTPRequest& target = mainRequest ? *mainRequest : *this;
     std::optional<std::uint64_t> length;
     if (auto cl = message->headerFieldValue("Content-Length")) length = parseContentLength(*cl);
     if (length) {
       // The flags read are this request's own: a HEAD pre-request carries those its main request had
       // when the queue took it, before the queue cleared the main request's reset flag.
-      if (mainRequest && allowCompressedResponse_ && *length == 20 && showAccurateProgress_ &&
-          shouldResetDownloadProgress_) {
+      if (mainRequest && impl_->allowCompressedResponse && *length == 20 && impl_->showAccurateProgress &&
+          impl_->shouldResetDownloadProgress) {
         // A compressed empty answer to a HEAD request: the size of the download is not known.
-        target.showAccurateProgress_ = false;
+        target.impl_->showAccurateProgress = false;
         target.incrementDownloadSizeBy(1);
       } else {
-        target.contentLength_ = *length;
-        if (showAccurateProgress_ && shouldResetDownloadProgress_)
+        target.impl_->contentLength = *length;
+        if (impl_->showAccurateProgress && impl_->shouldResetDownloadProgress)
           target.incrementDownloadSizeBy(
-              static_cast<std::int64_t>(target.contentLength_ + target.partialDownloadSize_));
+              static_cast<std::int64_t>(target.impl_->contentLength + target.impl_->partialDownloadSize));
       }
-    } else if (showAccurateProgress_ && shouldResetDownloadProgress_) {
-      target.showAccurateProgress_ = false;
+    } else if (impl_->showAccurateProgress && impl_->shouldResetDownloadProgress) {
+      target.impl_->showAccurateProgress = false;
       target.incrementDownloadSizeBy(1);
     }
   }
 
-  if (shouldAttemptPersistentConnection_) {
+  if (impl_->shouldAttemptPersistentConnection) {
     std::string connection = core::toLower(message->headerFieldValue("Connection").value_or(""));
     if ((message->version() != "HTTP/1.0" || connection == "keep-alive") && connection != "close") {
       if (auto keepAlive = message->headerFieldValue("Keep-Alive")) {
@@ -176,62 +181,63 @@ void HTTPRequest::readResponseHeaders() {
         int max = 0;
         scanKeepAlive(*keepAlive, timeout, max);
         if (max > 5) {
-          connectionCanBeReused_ = true;
-          persistentConnectionTimeoutSeconds_ = timeout;
+          impl_->connectionCanBeReused = true;
+          impl_->persistentConnectionTimeoutSeconds = timeout;
         }
       } else {
-        connectionCanBeReused_ = true;
+        impl_->connectionCanBeReused = true;
       }
     }
   }
 
-  requestReceivedResponseHeaders(responseHeaders_);
+  requestReceivedResponseHeaders(impl_->responseHeaders);
 }
 
 bool HTTPRequest::willRedirect() {
-  if (!shouldRedirect_ || !responseMessage_) return false;
-  auto location = responseMessage_->headerFieldValue("Location");
+  if (!impl_->shouldRedirect || !impl_->responseMessage) return false;
+  auto location = impl_->responseMessage->headerFieldValue("Location");
   if (!location) return false;
-  int code = responseStatusCode_;
+  int code = impl_->responseStatusCode;
   if (code != 301 && code != 302 && code != 303 && code != 307) return false;
-  std::optional<core::URL> target = url_ ? url_->resolve(core::trim(*location)) : std::nullopt;
+  std::optional<core::URL> target = impl_->url ? impl_->url->resolve(core::trim(*location)) : std::nullopt;
   if (!target) return false;  // a "Location" that is no URL is not followed
 
   requestRedirected();
 
-  if (code == 307 || (shouldUseRFC2616RedirectBehaviour_ && code != 303)) {
+  if (code == 307 || (impl_->shouldUseRFC2616RedirectBehaviour && code != 303)) {
     // Method and body are kept; the cookies for the new address are applied when it is asked.
   } else {
-    requestMethod_ = "GET";
-    postBody_.clear();
-    compressedPostBody_.clear();
-    postLength_ = 0;
-    shouldStreamPostDataFromDisk_ = false;
+    impl_->requestMethod = "GET";
+    impl_->postBody.clear();
+    impl_->compressedPostBody.clear();
+    impl_->postLength = 0;
+    impl_->shouldStreamPostDataFromDisk = false;
     core::Value kept = core::Value::newDictionary();
-    for (const auto& [name, value] : requestHeaders_.dict()) {
+    for (const auto& [name, value] : impl_->requestHeaders.dict()) {
       if (core::equalsIgnoringCase(name, "User-Agent") || core::equalsIgnoringCase(name, "Accept"))
         kept.set(name, value);
     }
-    requestHeaders_ = kept;
-    haveBuiltRequestHeaders_ = false;
+    impl_->requestHeaders = kept;
+    impl_->haveBuiltRequestHeaders = false;
   }
-  redirectURL_ = target;
-  needsRedirect_ = true;
-  requestCookies_.clear();
+  impl_->redirectURL = target;
+  impl_->needsRedirect = true;
+  impl_->requestCookies.clear();
   return true;
 }
 
 void HTTPRequest::applyCookieHeader() {
-  if (useCookiePersistence_ && url_) {
-    for (const HTTPCookie& cookie : HTTPCookieStorage::sharedHTTPCookieStorage().cookiesForURL(*url_)) {
+  if (impl_->useCookiePersistence && impl_->url) {
+    for (const HTTPCookie& cookie : HTTPCookieStorage::sharedHTTPCookieStorage().cookiesForURL(*impl_->url)) {
       bool present = false;
-      for (const HTTPCookie& c : requestCookies_)
+      for (const HTTPCookie& c : impl_->requestCookies)
         if (c.sameIdentity(cookie)) present = true;
-      if (!present) requestCookies_.push_back(cookie);
+      if (!present) impl_->requestCookies.push_back(cookie);
     }
   }
-  auto mainRequest = mainRequest_.lock();
-  const std::vector<HTTPCookie>& cookies = mainRequest ? mainRequest->requestCookies_ : requestCookies_;
+  auto mainRequest = impl_->mainRequest.lock();
+  const std::vector<HTTPCookie>& cookies =
+      mainRequest ? mainRequest->impl_->requestCookies : impl_->requestCookies;
   if (cookies.empty()) return;
   std::string header;
   for (const HTTPCookie& c : cookies) {

@@ -12,6 +12,7 @@
 #include "librarys/http/HTTPCookieStorage.h"
 #include "librarys/http/HTTPRequest.h"
 #include "librarys/http/HTTPRequestClassState.h"
+#include "librarys/http/HTTPRequestImpl.h"
 #include "platform/core/Bundle.h"
 #include "platform/core/Paths.h"
 #include "platform/core/Text.h"
@@ -117,23 +118,24 @@ void HTTPRequest::removeProxyAuthenticationCredentialsFromSessionStore(const cor
 
 std::optional<HTTPRequest::SessionCredentials> HTTPRequest::findSessionAuthenticationCredentials() const {
   std::lock_guard lock(classState().sessionCredentialsLock);
-  if (!url_) return std::nullopt;
+  if (!impl_->url) return std::nullopt;
   std::optional<SessionCredentials> closeMatch;
   for (const SessionCredentials& entry : classState().sessionCredentials) {
     if (!entry.url) continue;
-    bool exact = *entry.url == *url_;
+    bool exact = *entry.url == *impl_->url;
     if (!exact) {
       if (closeMatch) continue;
-      bool samePort =
-          (entry.url->port < 0 && url_->port < 0) || (url_->port >= 0 && entry.url->port == url_->port);
-      if (!(entry.url->host == url_->host && samePort && entry.url->scheme == url_->scheme)) continue;
+      bool samePort = (entry.url->port < 0 && impl_->url->port < 0) ||
+                      (impl_->url->port >= 0 && entry.url->port == impl_->url->port);
+      if (!(entry.url->host == impl_->url->host && samePort && entry.url->scheme == impl_->url->scheme))
+        continue;
     }
-    if (!authenticationRealm_.empty() && !entry.authenticationRealm.empty() &&
-        entry.authenticationRealm != authenticationRealm_)
+    if (!impl_->authenticationRealm.empty() && !entry.authenticationRealm.empty() &&
+        entry.authenticationRealm != impl_->authenticationRealm)
       continue;
-    if (!username_.empty() && !password_.empty()) {
-      if (entry.credentials["username"].toString() != username_ ||
-          entry.credentials["password"].toString() != password_)
+    if (!impl_->username.empty() && !impl_->password.empty()) {
+      if (entry.credentials["username"].toString() != impl_->username ||
+          entry.credentials["password"].toString() != impl_->password)
         continue;
     }
     if (exact) return entry;
@@ -146,7 +148,7 @@ std::optional<HTTPRequest::SessionCredentials> HTTPRequest::findSessionProxyAuth
     const {
   std::lock_guard lock(classState().sessionCredentialsLock);
   for (const SessionCredentials& entry : classState().sessionProxyCredentials)
-    if (entry.host == proxyHost_ && entry.port == proxyPort_) return entry;
+    if (entry.host == impl_->proxyHost && entry.port == impl_->proxyPort) return entry;
   return std::nullopt;
 }
 
@@ -298,23 +300,15 @@ std::optional<std::string> HTTPRequest::userAgentFromBundleInfo(const core::Valu
 }
 
 std::optional<std::string> HTTPRequest::defaultUserAgentString() {
-  auto& cs = classState();
-  std::lock_guard lock(cs.classMonitor);
-  if (cs.defaultUserAgentMade) return cs.defaultUserAgent;
-  auto agent =
-      userAgentFromBundleInfo(core::Value(core::Bundle::main().infoDictionary()), sys::Device::model(),
-                              sys::Device::systemName(), sys::Device::systemVersion(), localeIdentifier());
-  if (!agent) return std::nullopt;  // nothing stored: asked again next time
-  cs.defaultUserAgent = agent;
-  cs.defaultUserAgentMade = true;
-  return agent;
+  return HTTPRequestSettings::shared().defaultUserAgent([] {
+    return userAgentFromBundleInfo(core::Value(core::Bundle::main().infoDictionary()), sys::Device::model(),
+                                   sys::Device::systemName(), sys::Device::systemVersion(),
+                                   localeIdentifier());
+  });
 }
 
 void HTTPRequest::setDefaultUserAgentString(std::optional<std::string> agent) {
-  auto& cs = classState();
-  std::lock_guard lock(cs.classMonitor);
-  cs.defaultUserAgent = std::move(agent);
-  cs.defaultUserAgentMade = cs.defaultUserAgent.has_value();
+  HTTPRequestSettings::shared().setDefaultUserAgent(std::move(agent));
 }
 
 // ---------------------------------------------------------------------------------------------------

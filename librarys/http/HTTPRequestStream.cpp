@@ -4,6 +4,7 @@
 #include "librarys/http/HTTPInputStream.h"
 #include "librarys/http/HTTPRequest.h"
 #include "librarys/http/HTTPRequestClassState.h"
+#include "librarys/http/HTTPRequestImpl.h"
 #include "platform/core/Paths.h"
 #include "platform/core/Text.h"
 #include "platform/net/HTTPMessage.h"
@@ -32,8 +33,8 @@ void HTTPRequest::setProgressIndicator(bool upload, std::uint64_t progress, std:
 
 std::optional<std::int64_t> HTTPRequest::connectionID() const {
   std::lock_guard lock(classState().connectionsLock);
-  if (!connectionInfo_) return std::nullopt;
-  return connectionInfo_->id;
+  if (!impl_->connectionInfo) return std::nullopt;
+  return impl_->connectionInfo->id;
 }
 
 void HTTPRequest::expirePersistentConnections() {
@@ -58,76 +59,78 @@ void HTTPRequest::expirePersistentConnections() {
 
 void HTTPRequest::startRequest() {
   if (isCancelled()) return;
-  std::lock_guard lock(cancelledLock_);
+  std::lock_guard lock(impl_->cancelledLock);
   auto self = shared();
-  requestRunLoop_ = &rl::RunLoop::current();
+  impl_->requestRunLoop = &rl::RunLoop::current();
   requestStarted();
 
-  downloadComplete_ = false;
-  complete_ = false;
-  totalBytesRead_ = 0;
-  lastBytesRead_ = 0;
-  if (redirectCount_ == 0) originalURL_ = url_;
-  if (lastBytesSent_ > 0) removeUploadProgressSoFar();
-  lastBytesSent_ = 0;
-  contentLength_ = 0;
-  responseHeaders_ = core::Value();
-  responseMessage_.reset();
-  if (downloadDestinationPath_.empty()) rawResponseData_.clear();
-  inflatedResponseData_.reset();
-  readStreamIsScheduled_ = false;
+  impl_->downloadComplete = false;
+  impl_->complete = false;
+  impl_->totalBytesRead = 0;
+  impl_->lastBytesRead = 0;
+  if (impl_->redirectCount == 0) impl_->originalURL = impl_->url;
+  if (impl_->lastBytesSent > 0) removeUploadProgressSoFar();
+  impl_->lastBytesSent = 0;
+  impl_->contentLength = 0;
+  impl_->responseHeaders = core::Value();
+  impl_->responseMessage.reset();
+  if (impl_->downloadDestinationPath.empty()) impl_->rawResponseData.clear();
+  impl_->inflatedResponseData.reset();
+  impl_->readStreamIsScheduled = false;
 
   // The body source.
   std::shared_ptr<HTTPInputStream> body;
-  if (shouldStreamPostDataFromDisk_ && !postBodyFilePath_.empty() &&
-      core::Paths::fileExists(postBodyFilePath_)) {
-    bool compressed =
-        !compressedPostBodyFilePath_.empty() && core::Paths::fileExists(compressedPostBodyFilePath_);
+  if (impl_->shouldStreamPostDataFromDisk && !impl_->postBodyFilePath.empty() &&
+      core::Paths::fileExists(impl_->postBodyFilePath)) {
+    bool compressed = !impl_->compressedPostBodyFilePath.empty() &&
+                      core::Paths::fileExists(impl_->compressedPostBodyFilePath);
     body = HTTPInputStream::inputStreamWithFileAtPath(
-        compressed ? compressedPostBodyFilePath_ : postBodyFilePath_, self);
-  } else if (!postBody_.empty()) {
-    bool compressed = shouldCompressRequestBody_ && !compressedPostBody_.empty();
-    body = HTTPInputStream::inputStreamWithData(compressed ? compressedPostBody_ : postBody_, self);
+        compressed ? impl_->compressedPostBodyFilePath : impl_->postBodyFilePath, self);
+  } else if (!impl_->postBody.empty()) {
+    bool compressed = impl_->shouldCompressRequestBody && !impl_->compressedPostBody.empty();
+    body =
+        HTTPInputStream::inputStreamWithData(compressed ? impl_->compressedPostBody : impl_->postBody, self);
   }
-  postBodyReadStream_ = body;
+  impl_->postBodyReadStream = body;
   if (body) {
-    readStream_ = net::HTTPReadStream::createForStreamedRequest(
-        request_,
+    impl_->readStream = net::HTTPReadStream::createForStreamedRequest(
+        impl_->request,
         net::BodySource::reader([body](std::uint8_t* buf, std::size_t max) { return body->read(buf, max); }));
   } else {
-    readStream_ = request_ ? net::HTTPReadStream::create(request_) : nullptr;
+    impl_->readStream = impl_->request ? net::HTTPReadStream::create(impl_->request) : nullptr;
   }
-  if (!readStream_) {
+  if (!impl_->readStream) {
     failWithError(makeError(InternalErrorWhileBuildingRequestType, "Unable to create read stream"));
     return;
   }
 
   // TLS.
-  if (core::toLower(url_->scheme) == "https") {
+  if (core::toLower(impl_->url->scheme) == "https") {
     net::SSLSettings ssl;
-    if (!validatesSecureCertificate_) {
+    if (!impl_->validatesSecureCertificate) {
       ssl.validatesCertificateChain = false;
       ssl.allowsExpiredCertificates = true;
       ssl.allowsAnyRoot = true;
       ssl.peerName = std::string();
     }
-    ssl.additionalTrustedCertificatesFile = additionalTrustedCertificatesFile_;
-    readStream_->setSSLSettings(ssl);
+    ssl.additionalTrustedCertificatesFile = impl_->additionalTrustedCertificatesFile;
+    impl_->readStream->setSSLSettings(ssl);
   }
 
   // Proxy.
-  if (!proxyHost_.empty() && proxyPort_ > 0) {
-    if (proxyType_.empty()) proxyType_ = "HTTP";
+  if (!impl_->proxyHost.empty() && impl_->proxyPort > 0) {
+    if (impl_->proxyType.empty()) impl_->proxyType = "HTTP";
     net::ProxySettings proxy;
-    proxy.type = core::equalsIgnoringCase(proxyType_, "SOCKS") ? net::ProxySettings::Type::SOCKS
-                                                               : net::ProxySettings::Type::HTTP;
-    proxy.host = proxyHost_;
-    proxy.port = proxyPort_;
-    readStream_->setProxy(proxy);
+    proxy.type = core::equalsIgnoringCase(impl_->proxyType, "SOCKS") ? net::ProxySettings::Type::SOCKS
+                                                                     : net::ProxySettings::Type::HTTP;
+    proxy.host = impl_->proxyHost;
+    proxy.port = impl_->proxyPort;
+    impl_->readStream->setProxy(proxy);
     // Through an HTTP proxy an https request's proxy credentials go on the CONNECT of its tunnel.
-    if (proxy.type == net::ProxySettings::Type::HTTP && core::toLower(url_->scheme) == "https" && request_)
-      if (auto value = request_->headerFieldValue("Proxy-Authorization"))
-        readStream_->setTunnelProxyAuthorization(*value);
+    if (proxy.type == net::ProxySettings::Type::HTTP && core::toLower(impl_->url->scheme) == "https" &&
+        impl_->request)
+      if (auto value = impl_->request->headerFieldValue("Proxy-Authorization"))
+        impl_->readStream->setTunnelProxyAuthorization(*value);
   }
 
   // A connection from the pool.
@@ -137,80 +140,81 @@ void HTTPRequest::startRequest() {
   {
     std::lock_guard poolLock(classState().connectionsLock);
     auto& cs = classState();
-    if (!url_ || url_->host.empty() || url_->scheme.empty()) {
-      connectionInfo_.reset();
-      shouldAttemptPersistentConnection_ = false;
+    if (!impl_->url || impl_->url->host.empty() || impl_->url->scheme.empty()) {
+      impl_->connectionInfo.reset();
+      impl_->shouldAttemptPersistentConnection = false;
     }
-    if (shouldAttemptPersistentConnection_) {
-      const std::string& host = url_->host;
-      const std::string& scheme = url_->scheme;
-      int port = poolPort(*url_);
+    if (impl_->shouldAttemptPersistentConnection) {
+      const std::string& host = impl_->url->host;
+      const std::string& scheme = impl_->url->scheme;
+      int port = poolPort(*impl_->url);
       double now = httpdetail::now();
-      if (connectionInfo_) {
-        bool same = connectionInfo_->host == host && connectionInfo_->scheme == scheme &&
-                    connectionInfo_->port == port;
-        bool expired = connectionInfo_->expires && *connectionInfo_->expires <= now;
-        bool busy = connectionInfo_->request.has_value();
+      if (impl_->connectionInfo) {
+        bool same = impl_->connectionInfo->host == host && impl_->connectionInfo->scheme == scheme &&
+                    impl_->connectionInfo->port == port;
+        bool expired = impl_->connectionInfo->expires && *impl_->connectionInfo->expires <= now;
+        bool busy = impl_->connectionInfo->request.has_value();
         if (!same || expired || busy) {
           if (expired && !busy) {
-            std::erase(cs.persistentConnectionsPool, connectionInfo_);
-            expiredStream = connectionInfo_->stream;
-            connectionInfo_->stream.reset();
+            std::erase(cs.persistentConnectionsPool, impl_->connectionInfo);
+            expiredStream = impl_->connectionInfo->stream;
+            impl_->connectionInfo->stream.reset();
           }
-          connectionInfo_.reset();
+          impl_->connectionInfo.reset();
         }
       }
-      if (!connectionInfo_ && !forceNewConnection_) {
+      if (!impl_->connectionInfo && !impl_->forceNewConnection) {
         for (const auto& entry : cs.persistentConnectionsPool) {
           if (!entry->request && entry->host == host && entry->scheme == scheme && entry->port == port)
-            connectionInfo_ = entry;  // the last matching one in pool order
+            impl_->connectionInfo = entry;  // the last matching one in pool order
         }
       }
-      forceNewConnection_ = false;
-      if (!connectionInfo_) {
-        connectionInfo_ = std::make_shared<ConnectionInfo>();
-        connectionInfo_->id = ++cs.nextConnectionNumberToCreate;
-        connectionInfo_->host = host;
-        connectionInfo_->port = port;
-        connectionInfo_->scheme = scheme;
-        cs.persistentConnectionsPool.push_back(connectionInfo_);
+      impl_->forceNewConnection = false;
+      if (!impl_->connectionInfo) {
+        impl_->connectionInfo = std::make_shared<ConnectionInfo>();
+        impl_->connectionInfo->id = ++cs.nextConnectionNumberToCreate;
+        impl_->connectionInfo->host = host;
+        impl_->connectionInfo->port = port;
+        impl_->connectionInfo->scheme = scheme;
+        cs.persistentConnectionsPool.push_back(impl_->connectionInfo);
       }
-      if (!requestID_) requestID_ = ++cs.nextRequestID;
-      connectionInfo_->request = requestID_;
-      previousStream = connectionInfo_->stream;
-      connectionInfo_->stream = readStream_;
-      readStream_->setAttemptPersistentConnection(true);
-      readStream_->setStreamID(connectionInfo_->id);
+      if (!impl_->requestID) impl_->requestID = ++cs.nextRequestID;
+      impl_->connectionInfo->request = impl_->requestID;
+      previousStream = impl_->connectionInfo->stream;
+      impl_->connectionInfo->stream = impl_->readStream;
+      impl_->readStream->setAttemptPersistentConnection(true);
+      impl_->readStream->setStreamID(impl_->connectionInfo->id);
     }
   }
   if (expiredStream) expiredStream->close();
 
-  if (!readStreamIsScheduled_ && !classState().bandwidth.isAsleep()) scheduleReadStream();
+  if (!impl_->readStreamIsScheduled && !classState().bandwidth.isAsleep()) scheduleReadStream();
 
   std::weak_ptr<HTTPRequest> weak = self;
-  readStream_->setClient(kStreamEvents, [weak](net::ReadStreamEvent event) {
+  impl_->readStream->setClient(kStreamEvents, [weak](net::ReadStreamEvent event) {
     if (auto request = weak.lock()) request->handleNetworkEvent(event);
   });
-  if (!readStream_->open()) {
-    connectionCanBeReused_ = false;
+  if (!impl_->readStream->open()) {
+    impl_->connectionCanBeReused = false;
     destroyReadStream();
     failWithError(makeError(InternalErrorWhileBuildingRequestType, "Unable to start HTTP connection"));
     return;
   }
-  if (previousStream && previousStream != readStream_) {
+  if (previousStream && previousStream != impl_->readStream) {
     previousStream->setClient(0, nullptr);
     previousStream->close();
   }
 
-  if (mainRequest_.expired()) {
-    if (shouldResetUploadProgress_) {
-      incrementUploadSizeBy(showAccurateProgress_ ? static_cast<std::int64_t>(postLength_) : 1);
+  if (impl_->mainRequest.expired()) {
+    if (impl_->shouldResetUploadProgress) {
+      incrementUploadSizeBy(impl_->showAccurateProgress ? static_cast<std::int64_t>(impl_->postLength) : 1);
       setProgressIndicator(true, 0, 1);
     }
-    if (shouldResetDownloadProgress_ && partialDownloadSize_ == 0) setProgressIndicator(false, 0, 1);
+    if (impl_->shouldResetDownloadProgress && impl_->partialDownloadSize == 0)
+      setProgressIndicator(false, 0, 1);
   }
 
-  lastActivityTime_ = clock()->now();
+  impl_->lastActivityTime = clock()->now();
   auto timer = rl::Timer::make(0.25, true, [weak](rl::Timer& t) {
     auto request = weak.lock();
     if (!request) {
@@ -219,129 +223,137 @@ void HTTPRequest::startRequest() {
     }
     request->updateStatus();
   });
-  requestRunLoop_->addTimer(timer, runLoopMode_);
+  impl_->requestRunLoop->addTimer(timer, impl_->runLoopMode);
   setStatusTimer(timer);
 }
 
 void HTTPRequest::setStatusTimer(std::shared_ptr<rl::Timer> timer) {
-  if (timer == statusTimer_) return;
-  if (statusTimer_) statusTimer_->invalidate();
-  statusTimer_ = std::move(timer);
+  if (timer == impl_->statusTimer) return;
+  if (impl_->statusTimer) impl_->statusTimer->invalidate();
+  impl_->statusTimer = std::move(timer);
 }
 
 void HTTPRequest::updateStatus() {
   auto self = shared();
   checkRequestStatus();
-  if (!inProgress_) setStatusTimer(nullptr);
+  if (!impl_->inProgress) setStatusTimer(nullptr);
 }
 
 bool HTTPRequest::shouldTimeOut() {
-  if (!readStream_ || !readStreamIsScheduled_ || !lastActivityTime_ || timeOutSeconds_ <= 0) return false;
-  double idle = clock()->now() - *lastActivityTime_;
-  if (idle <= timeOutSeconds_) return false;
-  if (postLength_ == 0 || (uploadBufferSize_ > 0 && totalBytesSent_ > uploadBufferSize_)) return true;
-  return idle > 1.5 * timeOutSeconds_;
+  if (!impl_->readStream || !impl_->readStreamIsScheduled || !impl_->lastActivityTime ||
+      impl_->timeOutSeconds <= 0)
+    return false;
+  double idle = clock()->now() - *impl_->lastActivityTime;
+  if (idle <= impl_->timeOutSeconds) return false;
+  if (impl_->postLength == 0 ||
+      (impl_->uploadBufferSize > 0 && impl_->totalBytesSent > impl_->uploadBufferSize))
+    return true;
+  return idle > 1.5 * impl_->timeOutSeconds;
 }
 
 void HTTPRequest::prepareForRetry() {
   // What the failed attempt wrote stays on disk only for a download that resumes: the file is reopened
   // when the answer comes and either continues ("Content-Range") or starts again.
   closeFileOutputs();
-  dataDecompressor_.reset();
-  if (request_ && allowResumeForFileDownloads_ && !downloadDestinationPath_.empty()) {
-    partialDownloadSize_ = 0;
+  impl_->dataDecompressor.reset();
+  if (impl_->request && impl_->allowResumeForFileDownloads && !impl_->downloadDestinationPath.empty()) {
+    impl_->partialDownloadSize = 0;
     updatePartialDownloadSize();
-    if (partialDownloadSize_ > 0) {
-      request_->setHeaderFieldValue("Range", "bytes=" + std::to_string(partialDownloadSize_) + "-");
+    if (impl_->partialDownloadSize > 0) {
+      impl_->request->setHeaderFieldValue("Range",
+                                          "bytes=" + std::to_string(impl_->partialDownloadSize) + "-");
     } else {
-      request_->removeHeaderField("Range");
+      impl_->request->removeHeaderField("Range");
     }
   }
 }
 
 void HTTPRequest::checkRequestStatus() {
-  std::unique_lock lock(cancelledLock_);
-  if (isCancelled() || complete_) return;
+  std::unique_lock lock(impl_->cancelledLock);
+  if (isCancelled() || impl_->complete) return;
   performThrottling();
-  if (deadlineSeconds_ > 0 && startTime_ && clock()->now() - *startTime_ > deadlineSeconds_) {
+  if (impl_->deadlineSeconds > 0 && impl_->startTime &&
+      clock()->now() - *impl_->startTime > impl_->deadlineSeconds) {
     // However steadily the bytes come, the request ends at its deadline: no retry.
     failWithError(makeError(RequestTimedOutErrorType, "The request did not end within its deadline"));
     cancelLoad();
-    complete_ = true;
+    impl_->complete = true;
     return;
   }
   if (shouldTimeOut()) {
-    if (retryCount_ < numberOfTimesToRetryOnTimeout_) {
-      ++retryCount_;
+    if (impl_->retryCount < impl_->numberOfTimesToRetryOnTimeout) {
+      ++impl_->retryCount;
       // The stalled connection is given up: closed and out of the pool.
-      connectionCanBeReused_ = false;
+      impl_->connectionCanBeReused = false;
       dropConnectionFromPool();
       destroyReadStream();
-      connectionInfo_.reset();
+      impl_->connectionInfo.reset();
       prepareForRetry();
-      if (error_) return;
+      if (impl_->error) return;
       lock.unlock();
       startRequest();
       return;
     }
     failWithError(makeError(RequestTimedOutErrorType, "The request timed out"));
     cancelLoad();
-    complete_ = true;
+    impl_->complete = true;
     return;
   }
-  if (readStream_ && postLength_ > 0) {
-    lastBytesSent_ = totalBytesSent_;
-    totalBytesSent_ = readStream_->requestBytesWritten();
-    if (totalBytesSent_ > lastBytesSent_) {
-      lastActivityTime_ = clock()->now();
-      incrementBandwidthUsedInLastSecond(static_cast<unsigned long>(totalBytesSent_ - lastBytesSent_));
+  if (impl_->readStream && impl_->postLength > 0) {
+    impl_->lastBytesSent = impl_->totalBytesSent;
+    impl_->totalBytesSent = impl_->readStream->requestBytesWritten();
+    if (impl_->totalBytesSent > impl_->lastBytesSent) {
+      impl_->lastActivityTime = clock()->now();
+      incrementBandwidthUsedInLastSecond(
+          static_cast<unsigned long>(impl_->totalBytesSent - impl_->lastBytesSent));
     }
   }
   updateProgressIndicators();
 }
 
 void HTTPRequest::cancelLoad() {
-  std::lock_guard lock(cancelledLock_);
+  std::lock_guard lock(impl_->cancelledLock);
   destroyReadStream();
-  if (postBodyReadStream_) {
-    postBodyReadStream_->close();
-    postBodyReadStream_.reset();
+  if (impl_->postBodyReadStream) {
+    impl_->postBodyReadStream->close();
+    impl_->postBodyReadStream.reset();
   }
-  if (!complete_ && downloadDestinationPath_.empty()) rawResponseData_.clear();
-  if (!downloadDestinationPath_.empty()) {
+  if (!impl_->complete && impl_->downloadDestinationPath.empty()) impl_->rawResponseData.clear();
+  if (!impl_->downloadDestinationPath.empty()) {
     closeFileOutputs();
-    if (!complete_) {
-      if (!allowResumeForFileDownloads_) removeTemporaryDownloadFile();
+    if (!impl_->complete) {
+      if (!impl_->allowResumeForFileDownloads) removeTemporaryDownloadFile();
       removeTemporaryUncompressedDownloadFile();
     }
   }
-  if (authenticationNeeded_ == HTTPAuthenticationState::NoAuthenticationNeeded && !willRetryRequest_ &&
-      didCreateTemporaryPostDataFile_) {
-    if (!postBodyFilePath_.empty()) removeFileAtPath(postBodyFilePath_, nullptr);
-    if (!compressedPostBodyFilePath_.empty()) removeFileAtPath(compressedPostBodyFilePath_, nullptr);
-    postBodyFilePath_.clear();
-    compressedPostBodyFilePath_.clear();
+  if (impl_->authenticationNeeded == HTTPAuthenticationState::NoAuthenticationNeeded &&
+      !impl_->willRetryRequest && impl_->didCreateTemporaryPostDataFile) {
+    if (!impl_->postBodyFilePath.empty()) removeFileAtPath(impl_->postBodyFilePath, nullptr);
+    if (!impl_->compressedPostBodyFilePath.empty())
+      removeFileAtPath(impl_->compressedPostBodyFilePath, nullptr);
+    impl_->postBodyFilePath.clear();
+    impl_->compressedPostBodyFilePath.clear();
   }
 }
 
 void HTTPRequest::performRedirect() {
-  std::lock_guard lock(cancelledLock_);
+  std::lock_guard lock(impl_->cancelledLock);
   auto self = shared();
-  std::optional<core::URL> target = redirectURL_;
-  redirectConfirmationPending_ = false;
+  std::optional<core::URL> target = impl_->redirectURL;
+  impl_->redirectConfirmationPending = false;
   setURL(target);
-  complete_ = true;
-  needsRedirect_ = false;
-  ++redirectCount_;
-  if (redirectCount_ > 5) {
+  impl_->complete = true;
+  impl_->needsRedirect = false;
+  ++impl_->redirectCount;
+  if (impl_->redirectCount > 5) {
     failWithError(
         makeError(TooMuchRedirectionErrorType, "The request failed because it redirected too many times"));
-    complete_ = true;
+    impl_->complete = true;
     return;
   }
-  if (haveBuiltRequestHeaders_ && mainRequest_.expired()) {
+  if (impl_->haveBuiltRequestHeaders && impl_->mainRequest.expired()) {
     // Headers kept across the redirect: the cookies sent are those of the new address.
-    core::Dictionary headers = requestHeaders_.dict();
+    core::Dictionary headers = impl_->requestHeaders.dict();
     for (const std::string& key : headers.keys())
       if (core::equalsIgnoringCase(key, "Cookie")) headers.remove(key);
     applyCookieHeader();
@@ -351,8 +363,8 @@ void HTTPRequest::performRedirect() {
 
 void HTTPRequest::redirectToURL(const core::URL& newURL) {
   {
-    std::lock_guard lock(cancelledLock_);
-    redirectURL_ = newURL;
+    std::lock_guard lock(impl_->cancelledLock);
+    impl_->redirectURL = newURL;
   }
   auto self = shared();
   performOnRequestThread([self] { self->performRedirect(); });

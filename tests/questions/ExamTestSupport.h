@@ -15,6 +15,7 @@
 #include "dao/BankLocation.h"
 #include "librarys/http/HTTPCookieStorage.h"
 #include "librarys/http/HTTPRequest.h"
+#include "librarys/http/HTTPRequestSettings.h"
 #include "librarys/json/JsonParser.h"
 #include "librarys/json/JsonWriter.h"
 #include "model/Questions.h"
@@ -89,7 +90,6 @@ class ServerSuite : public SampleBankTest {
     ServerConfig::reload();
     core::UserDefaults::resetStandard();
     core::Bundle::resetMain();
-    HTTPRequest::setSessionCookies(std::nullopt);
     HTTPCookieStorage::sharedHTTPCookieStorage().removeAllCookies();
     setServiceShell({});
     harness_ = std::make_unique<ui::test::Harness>();
@@ -128,6 +128,7 @@ class ServerSuite : public SampleBankTest {
 
   std::optional<testsupport::TempHome> homeTemp_;
   std::string home_;
+  HTTPRequestSettings::Override httpSettings_;  // the session cookies go with the test
   std::unique_ptr<ui::test::Harness> harness_;
 };
 

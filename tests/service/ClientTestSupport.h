@@ -22,6 +22,7 @@
 #include "dao/BankLocation.h"
 #include "librarys/http/HTTPCookieStorage.h"
 #include "librarys/http/HTTPRequest.h"
+#include "librarys/http/HTTPRequestSettings.h"
 #include "librarys/json/JsonParser.h"
 #include "librarys/json/JsonWriter.h"
 #include "platform/core/Bundle.h"
@@ -160,7 +161,6 @@ class ClientSuite : public ::testing::Test {
     bank_.reset();
     shellOverride_.reset();
     harness_.reset();
-    HTTPRequest::setSessionCookies(std::nullopt);
     HTTPCookieStorage::sharedHTTPCookieStorage().removeAllCookies();
     bankTemp_.reset();
   }
@@ -281,6 +281,7 @@ class ClientSuite : public ::testing::Test {
   }
 
   std::shared_ptr<ShellState> shell_ = std::make_shared<ShellState>();
+  HTTPRequestSettings::Override httpSettings_;  // the session cookies go with the test
   std::unique_ptr<ui::test::Harness> harness_;
   std::optional<testsupport::TempDir> bankTemp_;
   std::string bankDir_;

@@ -16,6 +16,7 @@
 
 #include "librarys/http/HTTPCookieStorage.h"
 #include "librarys/http/HTTPRequest.h"
+#include "librarys/http/HTTPRequestSettings.h"
 #include "librarys/json/JsonParser.h"
 #include "platform/core/Bundle.h"
 #include "platform/core/Text.h"
@@ -142,7 +143,6 @@ class RequestLayerSuite : public ::testing::Test {
     rl::RunLoop::main().runUntilIdle();
     shellOverride_.reset();
     harness_.reset();
-    HTTPRequest::setSessionCookies(std::nullopt);
     HTTPCookieStorage::sharedHTTPCookieStorage().removeAllCookies();
   }
 
@@ -178,6 +178,7 @@ class RequestLayerSuite : public ::testing::Test {
   std::vector<ProgressHUD*> overlays() { return h().findAll<ProgressHUD>(); }
 
   std::shared_ptr<ShellRecord> shell_ = std::make_shared<ShellRecord>();
+  HTTPRequestSettings::Override httpSettings_;  // the session cookies go with the test
   std::unique_ptr<ui::test::Harness> harness_;
   std::optional<testsupport::ScopedOverride<ServiceShell>> shellOverride_;
 };

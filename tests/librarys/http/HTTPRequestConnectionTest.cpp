@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "librarys/http/HTTPCookieStorage.h"
+#include "librarys/http/HTTPRequestSettings.h"
 #include "librarys/json/JsonParser.h"
 #include "platform/runloop/Clock.h"
 #include "tests/librarys/http/HTTPTestSupport.h"
@@ -315,6 +316,7 @@ TEST_F(Redirects, ADelegateThatConfirmsRedirectsIsAskedFirst) {
 class Cookies : public LoopbackSuite {};
 
 TEST_F(Cookies, CookiesSetByAResponseAreStoredAndSentBack) {
+  HTTPRequestSettings::Override settings;
   HTTPCookieStorage::sharedHTTPCookieStorage().removeAllCookies();
   HTTPRequest::setSessionCookies(std::nullopt);
   auto set = makeRequest("/cookie?set=a%3D1&set=b%3D2%3B%20Path%3D%2F");

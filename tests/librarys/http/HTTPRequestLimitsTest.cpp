@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "librarys/http/HTTPRequestSettings.h"
 #include "tests/librarys/http/HTTPTestSupport.h"
 
 namespace {
@@ -137,6 +138,7 @@ TEST_F(Limits, ADroppedConnectionIsRetriedOnlyWhenNothingOfTheAnswerHadCome) {
 // hidden a little later; those asks share one timer, so the main loop's timers do not pile up while it
 // runs in the requests' own mode.
 TEST_F(Limits, ThousandsOfSynchronousRequestsLeaveNoTimersBehind) {
+  HTTPRequestSettings::Override settings;
   HTTPRequest::setShouldUpdateNetworkActivityIndicator(true);
   auto first = makeRequest("/bytes?n=10");
   first->startSynchronous();

@@ -5,6 +5,7 @@
 
 #include "librarys/http/HTTPCookie.h"
 #include "librarys/http/HTTPCookieStorage.h"
+#include "librarys/http/HTTPRequestSettings.h"
 #include "tests/librarys/http/HTTPTestSupport.h"
 
 namespace {
@@ -140,6 +141,7 @@ TEST(HTTPRequestHelpers, CookieParsingAndMatching) {
 }
 
 TEST(HTTPRequestHelpers, SessionCookiesReplaceByIdentityAndLeaveWithTheSession) {
+  HTTPRequestSettings::Override settings;
   HTTPRequest::setSessionCookies(std::nullopt);
   EXPECT_TRUE(HTTPRequest::sessionCookies().empty());
   HTTPCookie a{"a", "1", "h.example", "/", std::nullopt, false, false};

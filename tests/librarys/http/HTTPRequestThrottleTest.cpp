@@ -5,16 +5,15 @@
 
 #include "librarys/http/BandwidthThrottle.h"
 #include "librarys/http/HTTPInputStream.h"
+#include "librarys/http/HTTPRequestSettings.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/runloop/Clock.h"
 #include "tests/librarys/http/HTTPTestSupport.h"
 #include "tests/support/ScopedMainClock.h"
-#include "tests/support/ScopedOverride.h"
 
 namespace {
 
 using namespace httptest;
-using testsupport::ScopedOverride;
 
 // The measure and the throttle on a manual clock, with the first window open.
 class Throttle : public ::testing::Test {
@@ -97,9 +96,9 @@ class Throttling : public ::testing::Test {};
 
 TEST_F(Throttling, WWANOnlyThrottlingFollowsTheNetwork) {
   int status = 2;  // Wi-Fi
-  ScopedOverride<std::function<int()>> reach{HTTPRequest::setInternetConnectionStatusHook, [&] { return status; },
-                                             nullptr};
-  ScopedOverride<bool> wwan{HTTPRequest::setShouldThrottleBandwidthForWWAN, true, false};
+  HTTPRequestSettings::Override settings;
+  HTTPRequest::setInternetConnectionStatusHook([&] { return status; });
+  HTTPRequest::setShouldThrottleBandwidthForWWAN(true);
   EXPECT_EQ(HTTPRequest::maxBandwidthPerSecond(), 14800u);
   EXPECT_FALSE(HTTPRequest::isBandwidthThrottled());
 
@@ -125,7 +124,8 @@ TEST_F(Throttling, BodyStreamReadsOneByteWithoutAllowanceAndCountsWhatItRead) {
   EXPECT_EQ(stream->read(buf, 4), 4);
   EXPECT_EQ(HTTPRequest::bandwidthUsedInLastSecond(), before + 4);
   // Throttled with the second's allowance used up: one byte per read.
-  ScopedOverride<unsigned long> cap{HTTPRequest::setMaxBandwidthPerSecond, 4, HTTPRequest::maxBandwidthPerSecond()};
+  HTTPRequestSettings::Override settings;
+  HTTPRequest::setMaxBandwidthPerSecond(4);
   EXPECT_EQ(stream->read(buf, 16), 1);
   EXPECT_EQ(HTTPRequest::bandwidthUsedInLastSecond(), before + 5);
   EXPECT_EQ(stream->read(buf, 16), 1);
@@ -145,8 +145,8 @@ TEST_F(ThrottledDownload, AThrottledDownloadStillArrivesWhole) {
   // Real clock: 400 KB/s for 600 KB: the reads pause at least once until the next second.
   auto r = makeRequest("/bytes?n=600000");
   {
-    ScopedOverride<unsigned long> cap{HTTPRequest::setMaxBandwidthPerSecond, 400000,
-                                      HTTPRequest::maxBandwidthPerSecond()};
+    HTTPRequestSettings::Override settings;
+    HTTPRequest::setMaxBandwidthPerSecond(400000);
     runAsync(r);
   }
   ASSERT_FALSE(r->error());
@@ -159,8 +159,8 @@ TEST_F(Indicator, GoesOffHalfASecondAfterTheLastStream) {
   auto mainClock = std::make_shared<rl::ManualClock>(100);
   testsupport::ScopedMainClock clock{mainClock};
   std::vector<bool> changes;
-  ScopedOverride<std::function<void(bool)>> indicator{HTTPRequest::setNetworkActivityIndicatorHook,
-                                                      [&](bool visible) { changes.push_back(visible); }, nullptr};
+  HTTPRequestSettings::Override settings;
+  HTTPRequest::setNetworkActivityIndicatorHook([&](bool visible) { changes.push_back(visible); });
 
   auto r = makeRequest("/bytes?n=10");
   auto record = runAsync(r);

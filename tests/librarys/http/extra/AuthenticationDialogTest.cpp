@@ -3,6 +3,7 @@
 // for other places get their own dialog after the first has gone.
 #include <gtest/gtest.h>
 
+#include "librarys/http/HTTPRequestSettings.h"
 #include "widgets/AuthenticationDialog.h"
 #include "tests/librarys/http/HTTPTestSupport.h"
 #include "tests/support/RunUntil.h"
@@ -25,9 +26,10 @@ class Dialog : public LoopbackSuite {
     harness->settle();
     pump([] { return false; }, 0.2);
     EXPECT_EQ(AuthenticationDialog::shownDialog(), nullptr);
-    HTTPRequest::setAuthenticationDialogPresenter({});
     harness.reset();
   }
+
+  HTTPRequestSettings::Override settings_;  // the dialog's presenter goes with the test
 
   // Runs what the network thread hands to the main thread until `done` (bounded in real time).
   template <typename Pred>
