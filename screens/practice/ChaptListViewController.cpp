@@ -20,20 +20,18 @@
 
 namespace {
 
-using Self = ChaptListViewController;
-
 bool hasChildren(const core::Value& node) { return node["Childs"].isArray() && node["Childs"].size() > 0; }
 
 }  // namespace
 
-void Self::loadView() {
+void ChaptListViewController::loadView() {
   auto [root, table] = ScreenLayout::tableScreen(defaultViewFrame());
   tableView_ = table;
   tableView_->setRowHeight(60);
   setView(root);
 }
 
-void Self::viewDidLoad() {
+void ChaptListViewController::viewDidLoad() {
   setTitle(navigationItemTitle_);
   tableView_->setDataSource(weakAs<ui::TableViewDataSource>());
   tableView_->setDelegate(weakAs<ui::TableViewDelegate>());
@@ -46,33 +44,35 @@ void Self::viewDidLoad() {
   chapterBll_->getLocalNavigation();
 }
 
-void Self::didGetNavigation(bool ok, const core::Value& json) {
+void ChaptListViewController::didGetNavigation(bool ok, const core::Value& json) {
   if (!ok) return;
   arrayOriginal_ = json["Body"];
   arForTable_ = arrayOriginal_.deepCopy();
   tableView_->reloadData();
 }
 
-void Self::viewWillAppear(bool animated) {
+void ChaptListViewController::viewWillAppear(bool animated) {
   if (ui::NavigationController* nav = navigationController()) nav->setNavigationBarHidden(false, animated);
   getRecordByUser();
   tableView_->reloadData();
 }
 
-void Self::viewDidAppear(bool) { VDAppStatistics::pageviewStartWithViewController(*this); }
+void ChaptListViewController::viewDidAppear(bool) { VDAppStatistics::pageviewStartWithViewController(*this); }
 
-void Self::viewWillDisappear(bool) { VDAppStatistics::pageviewEndWithViewController(*this); }
+void ChaptListViewController::viewWillDisappear(bool) {
+  VDAppStatistics::pageviewEndWithViewController(*this);
+}
 
 // ---- results ----
 
-void Self::getRecordByUser() {
+void ChaptListViewController::getRecordByUser() {
   const std::string path = ChapterResultFile::pathFor(VDHelper::recordSavePath(), testMode_ == 0);
   if (!core::Paths::isRegularFile(path)) return;
   const core::Value read = ChapterResultFile(path).read();
   if (read.isArray()) recordList_ = read;
 }
 
-bool Self::isDiscolor(const core::Value& entry, const core::Value& node) const {
+bool ChaptListViewController::isDiscolor(const core::Value& entry, const core::Value& node) const {
   const core::Value session = PracticeLaunch::session();
   const std::optional<SessionUser> loggedIn = Session::currentUser();
   if (!loggedIn) return false;
@@ -84,11 +84,12 @@ bool Self::isDiscolor(const core::Value& entry, const core::Value& node) const {
 
 // ---- table ----
 
-int Self::numberOfRowsInSection(ui::TableView&, int) {
+int ChaptListViewController::numberOfRowsInSection(ui::TableView&, int) {
   return arForTable_.isArray() ? static_cast<int>(arForTable_.size()) : 0;
 }
 
-std::shared_ptr<ui::TableViewCell> Self::cellForRowAtIndexPath(ui::TableView& tableView, ui::IndexPath indexPath) {
+std::shared_ptr<ui::TableViewCell> ChaptListViewController::cellForRowAtIndexPath(ui::TableView& tableView,
+                                                                                  ui::IndexPath indexPath) {
   auto cell = tableView.dequeueReusableCellWithIdentifier(kCellIdentifier);
   if (!cell) cell = std::make_shared<ui::TableViewCell>(ui::TableViewCellStyle::Subtitle, kCellIdentifier);
   const core::Value node = arForTable_[indexPath.row];
@@ -109,7 +110,7 @@ std::shared_ptr<ui::TableViewCell> Self::cellForRowAtIndexPath(ui::TableView& ta
   return cell;
 }
 
-void Self::didSelectRowAtIndexPath(ui::TableView& tableView, ui::IndexPath indexPath) {
+void ChaptListViewController::didSelectRowAtIndexPath(ui::TableView& tableView, ui::IndexPath indexPath) {
   tableView.deselectRowAtIndexPath(indexPath, true);
   const core::Value node = arForTable_[indexPath.row];
   if (!node.isDictionary()) return;
@@ -118,7 +119,7 @@ void Self::didSelectRowAtIndexPath(ui::TableView& tableView, ui::IndexPath index
     return;
   }
   auto made = VDViewControllerFactory::shareFactory().instantiateViewControllerWithIdentifier(kIdentifier);
-  auto* level = dynamic_cast<Self*>(made.get());
+  auto* level = dynamic_cast<ChaptListViewController*>(made.get());
   ui::NavigationController* nav = navigationController();
   if (!level || !nav) return;
   level->setNavigationItemTitle(node["Name"].describe());
@@ -131,7 +132,7 @@ void Self::didSelectRowAtIndexPath(ui::TableView& tableView, ui::IndexPath index
 
 // ---- into the answering screen ----
 
-void Self::toExamming(const core::Value& node) {
+void ChaptListViewController::toExamming(const core::Value& node) {
   chapterBuilder_ = std::make_shared<ChapterTestBuilder>();
   chapterBuilder_->setSoftname(ChosenSubject::current().product.value);
   chapterBuilder_->setChapterid(node["ID"].describe());
@@ -156,7 +157,7 @@ void Self::toExamming(const core::Value& node) {
       });
 }
 
-void Self::pushVC() {
+void ChaptListViewController::pushVC() {
   const bool chapterTest = testMode_ == 1;
   PracticeLaunch::open(*this, testArray_, nullptr, [this, chapterTest](AnsweringScreen& screen) {
     screen.setOriginalMode(static_cast<AnsweringMode>(testMode_));
@@ -171,14 +172,14 @@ void Self::pushVC() {
   });
 }
 
-void Self::pushToExamingVC(const RestoredRun& run) {
+void ChaptListViewController::pushToExamingVC(const RestoredRun& run) {
   PracticeLaunch::resume(*this, run, [](AnsweringScreen& screen) {
     screen.setRedoMode(AnsweringMode::Exam);
     screen.setIsAllow(true);
   });
 }
 
-bool Self::isLoginCheck() {
+bool ChaptListViewController::isLoginCheck() {
   if (PracticeLaunch::isLoggedIn()) return true;
   const auto weak = ui::weakScreen(*this);
   auto alert = std::make_shared<UIAlertViewBlock>(
