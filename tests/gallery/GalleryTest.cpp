@@ -32,18 +32,18 @@
 #include "librarys/json/JsonWriter.h"
 #include "platform/core/Bundle.h"
 #include "screens/home/MainInterfaceViewController1.h"
-#include "screens/home/SidePanelController.h"
 #include "screens/notes/UpdateNoteViewController.h"
 #include "tests/gallery/GalleryChecks.h"
 #include "tests/road/Road.h"
 #include "tests/road/RoadSteps.h"
 #include "tools/testserver/apiserver/ApiServer.h"
 #include "ui/AlertLayer.h"
-#include "ui/PageResources.h"
 #include "ui/BarButtonItem.h"
 #include "ui/NavigationController.h"
+#include "ui/PageResources.h"
 #include "ui/TableView.h"
 #include "ui/Window.h"
+#include "widgets/SidePanelController.h"
 
 namespace {
 

@@ -37,7 +37,6 @@
 #include "screens/AllScreens.h"
 #include "screens/account/AccountScreens.h"
 #include "screens/home/MainInterfaceViewController1.h"
-#include "screens/home/SidePanelController.h"
 #include "service/ServerConfig.h"
 #include "service/ServiceShell.h"
 #include "statistics/UsageStats.h"
@@ -51,6 +50,7 @@
 #include "tools/testserver/apiserver/ApiServer.h"
 #include "ui/NavigationController.h"
 #include "ui/test/Harness.h"
+#include "widgets/SidePanelController.h"
 
 namespace home_test {
 
