@@ -248,7 +248,7 @@ TEST_F(Register, ALaterScreenFindsTheCodesTheApplicationKept) {
   EXPECT_EQ(Screen::smsCode(), "");
   EXPECT_EQ(VerificationCodeImage::guid(), "");
   Screen& first = openRegister();
-  ASSERT_NO_FATAL_FAILURE(reachStep1(first, "13900000003"));
+  ASSERT_NO_FATAL_FAILURE(reachStep1(first, "13900000001"));
   fill(*first.txtPhone(), kSMSCode);
   ASSERT_TRUE(h().tap(*first.btnPhoneregist()));
   waitReplies();
