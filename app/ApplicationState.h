@@ -30,6 +30,7 @@ class ApplicationState : public Session {
   // update badge and the update prompt read it); nullopt until one came.
   const std::optional<UpdateCentreReply>& updateReply() const override { return updateReply_; }
   void setUpdateReply(std::optional<UpdateCentreReply> reply) override { updateReply_ = std::move(reply); }
+  AccountCodes& accountCodes() override { return accountCodes_; }
   std::int64_t SqlErrorNumber() const { return sqlErrorNumber_; }
   void setSqlErrorNumber(std::int64_t n) { sqlErrorNumber_ = n; }
   // The internet-connection watcher (null before the launch made one).
@@ -44,6 +45,7 @@ class ApplicationState : public Session {
   core::Value userSession_;
   core::Value downSession_;
   std::optional<UpdateCentreReply> updateReply_;
+  AccountCodes accountCodes_;
   std::int64_t sqlErrorNumber_ = 0;
   std::shared_ptr<ReachabilityWatcher> hostReach_;
   std::function<core::Date()> clock_;  // empty: the system clock

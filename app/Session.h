@@ -38,6 +38,16 @@ class Session {
   DownloadState downloadState() const { return DownloadState::from(downSession()); }
   void setDownloadState(const DownloadState& state);
 
+  // What the account screens hand on from one screen to the next for as long as the application runs:
+  // the id of the last image verification code, the SMS code typed in registration and the number of
+  // the phone binding in progress ("" until set). A new application starts without them.
+  struct AccountCodes {
+    std::string imageCodeGuid;
+    std::string registrationSMSCode;
+    std::string bindingPhone;
+  };
+  virtual AccountCodes& accountCodes() = 0;
+
   // One entry of the user session (Nil when missing), and setting one.
   core::Value entry(const std::string& key) const;
   void setEntry(const std::string& key, core::Value value);

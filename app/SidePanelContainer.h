@@ -3,7 +3,7 @@
 // home screen in a navigation controller as centre panel, the "more" menu as left panel. Each load of
 // its view starts the background question-bank check the shell hands in (BankCheck).
 //
-// The home screens' folder implements it (SidePanelController) and registers the maker at start-up
+// The home screens' folder implements it (MainSidePanelController) and registers the maker at start-up
 // (registerAllScreens); without a maker the shell makes no main screen. Main thread.
 
 #include <functional>

@@ -14,23 +14,25 @@ namespace {
 const char kObserverOwner = 0;
 }  // namespace
 
-void VDAppStatistics::installUpdateAlertHooks() {
-  UsageStats::setUpdateAlertPresenter(
-      [](const UsageStats::UpdateAlert& a, std::function<void(int buttonIndex)> clicked) {
-        auto alert = std::make_shared<UIAlertViewBlock>(
-            a.title, a.message, [clicked](bool, int index) { clicked(index); }, a.cancelButtonTitle,
-            std::vector<std::string>{a.otherButtonTitle});
-        alert->show();
-      });
-  UsageStats::setURLOpener([](const std::string& url) { return VDHelper::openURL(url); });
+StatsServices VDAppStatistics::withUpdateAlertHooks(StatsServices services) {
+  if (!services.updateAlertPresenter) {
+    services.updateAlertPresenter = [](const StatsServices::UpdateAlert& a,
+                                       std::function<void(int buttonIndex)> clicked) {
+      auto alert = std::make_shared<UIAlertViewBlock>(
+          a.title, a.message, [clicked](bool, int index) { clicked(index); }, a.cancelButtonTitle,
+          std::vector<std::string>{a.otherButtonTitle});
+      alert->show();
+    };
+  }
+  if (!services.urlOpener) services.urlOpener = [](const std::string& url) { return VDHelper::openURL(url); };
+  return services;
 }
 
 void VDAppStatistics::startStatsTrack() { startStatsTrack(StatsServices{}); }
 
 void VDAppStatistics::startStatsTrack(const StatsServices& services) {
-  StatsServices::install(services);
+  StatsServices::install(withUpdateAlertHooks(services));
   core::Bundle& bundle = core::Bundle::main();
-  installUpdateAlertHooks();
   UsageStats::setCrashReportEnabled(false);
   UsageStats::setAppVersion(bundle.shortVersion());
   UsageStats::setLogSendInterval(kLogSendInterval);

@@ -62,9 +62,10 @@ class VDAppStatistics {
   // first gets its services (wall clock, log sink): `services`, by default the real ones.
   static void startStatsTrack();
   static void startStatsTrack(const StatsServices& services);
-  // Gives the statistics component what it cannot show itself: its update alert (a block alert on the
-  // key window) and the opener of the alert's address. startStatsTrack installs them.
-  static void installUpdateAlertHooks();
+  // `services` with what the statistics component cannot show itself filled in where it is empty: its
+  // update alert (a block alert on the key window) and the opener of the alert's address
+  // (VDHelper::openURL). startStatsTrack hands the component these.
+  static StatsServices withUpdateAlertHooks(StatsServices services);
 
   // Counts an event; with a label; with the label "<screen name>-<name>" (the name missing:
   // "<screen name>-未定义点击事件的名称").

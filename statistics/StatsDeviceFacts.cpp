@@ -4,7 +4,6 @@
 #include <net/if.h>
 #include <netinet/in.h>
 
-#include <atomic>
 #include <cstdlib>
 #include <ctime>
 
@@ -13,8 +12,9 @@
 
 namespace {
 
-std::atomic<int> gScreenWidth{320};
-std::atomic<int> gScreenHeight{480};
+// The app's phone-sized screen, in pixels.
+constexpr int kScreenWidth = 320;
+constexpr int kScreenHeight = 480;
 
 std::string env(const char* name) {
   const char* v = std::getenv(name);
@@ -68,7 +68,7 @@ StatsDeviceFacts StatsDeviceFacts::current() {
   f.systemVersion = sys::Device::systemVersion();
   f.model = sys::Device::machine();
   f.macAddress = sys::Device::hardwareAddress().value_or("");
-  f.resolution = std::to_string(gScreenHeight.load()) + " x " + std::to_string(gScreenWidth.load());
+  f.resolution = std::to_string(kScreenHeight) + " x " + std::to_string(kScreenWidth);
   f.access = accessFromInterfaces();
   f.carrier = "";
   const std::string locale = messagesLocale();
@@ -79,9 +79,4 @@ StatsDeviceFacts StatsDeviceFacts::current() {
   f.timezone = std::to_string(local.tm_gmtoff / 3600);
   f.language = languageFromLocale(env("LANGUAGE"), locale);
   return f;
-}
-
-void StatsDeviceFacts::setScreenSize(int widthPixels, int heightPixels) {
-  gScreenWidth = widthPixels;
-  gScreenHeight = heightPixels;
 }

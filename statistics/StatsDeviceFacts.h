@@ -6,8 +6,7 @@
 //   model          sys::Device::machine(), the hardware machine text ("x86_64", "aarch64")
 //   macAddress     sys::Device::hardwareAddress(): the first interface that is not a loopback and has a
 //                  six-byte address, "%02X:%02X:%02X:%02X:%02X:%02X"; empty when there is none
-//   resolution     "%d x %d", height then width in pixels, of the app's phone-sized screen (480 x 320
-//                  unless the app sets another with setScreenSize)
+//   resolution     "%d x %d", height then width in pixels, of the app's phone-sized screen: "480 x 320"
 //   access         "WiFi" when an interface other than a loopback has an IPv4 address (a wired or a
 //                  wireless link counts as Wi-Fi, as in the reachability monitor); empty when none has
 //   carrier        always empty: a desktop has no telephony service and so no carrier name
@@ -39,8 +38,6 @@ class StatsDeviceFacts {
 
   // The facts of this machine now.
   static StatsDeviceFacts current();
-  // The screen the resolution is reported for, in pixels (default 320 wide, 480 high). Thread-safe.
-  static void setScreenSize(int widthPixels, int heightPixels);
 
   // The readers of the environment texts, split out so their rules can be checked with fixed input.
   static std::string countryFromLocale(const std::string& locale);

@@ -404,8 +404,6 @@ void UsageStats::reset() {
     s.alertOther.reset();
     s.updateCallback = nullptr;
     s.updatePath.reset();
-    s.presenter = nullptr;
-    s.urlOpener = nullptr;
   }
   if (firstLaunch) firstLaunch->invalidate();
   if (crashCatcher) crashCatcher->invalidate();

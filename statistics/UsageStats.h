@@ -41,6 +41,7 @@
 #include <utility>
 
 #include "platform/core/Value.h"
+#include "statistics/StatsServices.h"
 #include "statistics/UsageStatsDelegate.h"
 
 namespace core {
@@ -226,21 +227,17 @@ class UsageStats {
                                       std::function<void(const core::Value& reply)> callback);
   static void checkAppUpdateResult();
   static bool checkAppUpdate(const std::string& address);
-  // Shows the update alert through the presenter the app installed (title: the alert title followed
+  // Shows the update alert through the presenter of the installed services (title: the alert title followed
   // by the reply's "version"; message: "update_log"; buttons: cancel 0, other 1), keeping "path".
   static void appUpdateWithAlert(const core::Value& reply);
   // The update alert's button: 1 opens the kept path with the URL opener; 0 does nothing.
   static void alertViewClickedButtonAtIndex(int buttonIndex);
 
-  // What the UI shows of the update alert: the app installs a presenter (this library has no UI) and
-  // an opener of outside addresses. Without them the alert is only logged and nothing is opened.
-  struct UpdateAlert {
-    std::string title, message, cancelButtonTitle, otherButtonTitle;
-  };
-  using UpdateAlertPresenter =
-      std::function<void(const UpdateAlert& alert, std::function<void(int buttonIndex)> clicked)>;
-  static void setUpdateAlertPresenter(UpdateAlertPresenter presenter);
-  static void setURLOpener(std::function<bool(const std::string& url)> opener);
+  // What the UI shows of the update alert comes from the owner's services (StatsServices: the
+  // presenter and the opener of outside addresses). Without them the alert is only logged and nothing
+  // is opened.
+  using UpdateAlert = StatsServices::UpdateAlert;
+  using UpdateAlertPresenter = StatsServices::UpdateAlertPresenter;
 
   // ---- crash catcher ----
 

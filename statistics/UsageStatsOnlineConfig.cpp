@@ -222,7 +222,7 @@ bool UsageStats::checkAppUpdate(const std::string& address) {
 
 void UsageStats::appUpdateWithAlert(const core::Value& reply) {
   UpdateAlert alert;
-  UpdateAlertPresenter presenter;
+  const UpdateAlertPresenter presenter = StatsServices::installed().updateAlertPresenter;
   {
     auto& s = state();
     std::lock_guard lock(s.mutex);
@@ -232,7 +232,6 @@ void UsageStats::appUpdateWithAlert(const core::Value& reply) {
     alert.title = s.alertTitle.value_or("") + (version.isNilOrNull() ? "" : version.describe());
     alert.cancelButtonTitle = s.alertCancel.value_or("");
     alert.otherButtonTitle = s.alertOther.value_or("");
-    presenter = s.presenter;
   }
   const core::Value log = reply["update_log"];
   alert.message = log.isNilOrNull() ? "" : log.describe();
@@ -246,12 +245,11 @@ void UsageStats::appUpdateWithAlert(const core::Value& reply) {
 void UsageStats::alertViewClickedButtonAtIndex(int buttonIndex) {
   if (buttonIndex != 1) return;
   std::optional<std::string> path;
-  std::function<bool(const std::string&)> opener;
+  const std::function<bool(const std::string&)> opener = StatsServices::installed().urlOpener;
   {
     auto& s = state();
     std::lock_guard lock(s.mutex);
     path = s.updatePath;
-    opener = s.urlOpener;
   }
   // Only a web address is handed to the desktop's opener: the reply comes from the network.
   const auto url = path ? core::URL::parse(*path) : std::nullopt;
@@ -261,16 +259,4 @@ void UsageStats::alertViewClickedButtonAtIndex(int buttonIndex) {
     return;
   }
   if (opener) opener(*path);
-}
-
-void UsageStats::setUpdateAlertPresenter(UpdateAlertPresenter presenter) {
-  auto& s = state();
-  std::lock_guard lock(s.mutex);
-  s.presenter = std::move(presenter);
-}
-
-void UsageStats::setURLOpener(std::function<bool(const std::string& url)> opener) {
-  auto& s = state();
-  std::lock_guard lock(s.mutex);
-  s.urlOpener = std::move(opener);
 }

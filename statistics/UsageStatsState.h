@@ -42,8 +42,6 @@ struct UsageStats::State {
   std::optional<std::string> alertTitle, alertCancel, alertOther;  // the update alert's texts
   std::function<void(const core::Value&)> updateCallback;
   std::optional<std::string> updatePath;  // the address the update alert offers
-  UsageStats::UpdateAlertPresenter presenter;
-  std::function<bool(const std::string&)> urlOpener;
 
   std::shared_ptr<rl::Timer> firstLaunchTimer;
   std::shared_ptr<rl::Timer> crashCatcherTimer;

@@ -43,6 +43,11 @@ std::shared_ptr<ui::ViewController> makeFindPasswordScreen() {
   return maker ? maker() : nullptr;
 }
 
+Session::AccountCodes* accountCodes() {
+  Session* session = Session::current();
+  return session ? &session->accountCodes() : nullptr;
+}
+
 ui::Color accountAccentColor() { return ui::Color::rgb255(18, 143, 209); }
 
 std::string maskedPhoneNumber(std::string_view number) {

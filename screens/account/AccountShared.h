@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/Session.h"
 #include "platform/core/Value.h"
 #include "ui/Button.h"
 #include "ui/Color.h"
@@ -27,6 +28,11 @@ void leaveScreen(ui::ViewController& screen);
 using AccountScreenMaker = std::function<std::shared_ptr<ui::ViewController>()>;
 void setFindPasswordScreenMaker(AccountScreenMaker maker);
 std::shared_ptr<ui::ViewController> makeFindPasswordScreen();
+
+// The values the account screens hand on from one screen to the next (the image-code id, the SMS code
+// of registration, the number of the phone binding), kept by the running application's session;
+// nullptr when no application runs, and then nothing is kept.
+Session::AccountCodes* accountCodes();
 
 // The accent colour of the account forms (buttons, active tabs and steps): 18, 143, 209.
 ui::Color accountAccentColor();

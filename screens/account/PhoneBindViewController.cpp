@@ -10,20 +10,16 @@
 #include "ui/WeakScreen.h"
 #include "util/VDValidateHelper.h"
 
-namespace {
-
-std::string& sharedPhone() {
-  static std::string number;
-  return number;
-}
-
-}  // namespace
-
 ui::Color PhoneBindViewController::smsButtonColor() { return ui::Color::rgb255(255, 51, 0); }
 
-std::string PhoneBindViewController::currentPhone() { return sharedPhone(); }
+std::string PhoneBindViewController::currentPhone() {
+  const Session::AccountCodes* codes = accountCodes();
+  return codes ? codes->bindingPhone : std::string();
+}
 
-void PhoneBindViewController::setCurrentPhone(std::string number) { sharedPhone() = std::move(number); }
+void PhoneBindViewController::setCurrentPhone(std::string number) {
+  if (Session::AccountCodes* codes = accountCodes()) codes->bindingPhone = std::move(number);
+}
 
 void PhoneBindViewController::loadView() {
   auto root = std::make_shared<ui::View>(defaultViewFrame());

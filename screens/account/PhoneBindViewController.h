@@ -7,7 +7,8 @@
 // the number, and a sent SMS leads to the second screen ("phonebind2"), keeping the number in the user
 // default "telInfo" ({"tel": number}).
 //
-// The number of the binding in progress is one text shared by the two screens (currentPhone()). The
+// The number of the binding in progress is one text shared by the two screens (currentPhone(), kept by
+// the application's session). The
 // countdown belongs to the screen and stops with it.
 //
 // Main thread only.
@@ -46,7 +47,8 @@ class PhoneBindViewController : public ui::ViewController, public UserDelegate, 
 
   // The SMS button's colour while it can be pressed: 255, 51, 0.
   static ui::Color smsButtonColor();
-  // The number of the binding in progress, shared by the two screens.
+  // The number of the binding in progress, shared by the two screens through the application's session
+  // (Session::accountCodes; "" and not kept while no application runs).
   static std::string currentPhone();
   static void setCurrentPhone(std::string number);
 

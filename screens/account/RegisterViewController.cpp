@@ -23,11 +23,6 @@ constexpr double kTabHeight = 44;
 constexpr double kNextButtonY = 166;
 constexpr double kCodeRowY = 118;
 
-std::string& sharedSMSCode() {
-  static std::string code;
-  return code;
-}
-
 ui::Color hintRed() { return ui::Color::rgb255(230, 30, 30); }
 
 std::shared_ptr<ui::Label> label(ui::Rect frame, const std::string& text, double size, ui::Color color) {
@@ -54,7 +49,10 @@ std::string counting(const char* format, int seconds) {
 
 }  // namespace
 
-std::string RegisterViewController::smsCode() { return sharedSMSCode(); }
+std::string RegisterViewController::smsCode() {
+  const Session::AccountCodes* codes = accountCodes();
+  return codes ? codes->registrationSMSCode : std::string();
+}
 
 std::string RegisterViewController::passwordHint(const std::string& password) {
   const std::size_t length = core::utf16Length(password);
@@ -396,7 +394,7 @@ void RegisterViewController::CheckCaptcha() {
       lbPhone_->setText(kCodeMissing);
       return;
     }
-    sharedSMSCode() = text;
+    if (Session::AccountCodes* codes = accountCodes()) codes->registrationSMSCode = text;
     newUser()->checkSMSCode(text);
   } else {
     if (text.empty()) {
@@ -516,7 +514,7 @@ void RegisterViewController::phoneRegist() {
   core::Value body = registBody();
   body.set("Password", txtPhone_->text());
   body.set("Tel", hide_tel_->text());
-  body.set("LoginCheckCode", sharedSMSCode());
+  body.set("LoginCheckCode", smsCode());
   sendRegist(body);
 }
 

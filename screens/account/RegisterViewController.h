@@ -13,9 +13,9 @@
 // and digits only. Field hints are red labels under the fields; refusals are alerts. The step reached
 // is kept across mode switches. Every request goes through a new account client.
 //
-// The image-code id and the SMS code typed in step 1 are kept for the whole process (a later
-// registration screen finds them until it replaces them); the countdown belongs to the screen and
-// stops with it.
+// The image-code id and the SMS code typed in step 1 are kept by the application's session while it
+// runs (Session::accountCodes: a later registration screen finds them until it replaces them); the countdown
+// belongs to the screen and stops with it.
 //
 // Main thread only.
 
@@ -124,7 +124,8 @@ class RegisterViewController : public ui::ViewController,
   bool isUsable() const { return isUsable_; }
   int second() const { return countdown_ ? countdown_->second() : CountdownTimer::kFullTime; }
   const CountdownTimer* countdown() const { return countdown_.get(); }
-  // The SMS code typed in step 1, kept for the whole process.
+  // The SMS code typed in step 1, kept by the application's session (Session::accountCodes) while it
+  // runs.
   static std::string smsCode();
 
   // ---- widgets ----

@@ -5,20 +5,14 @@
 #include "screens/account/AccountShared.h"
 #include "service/ServerConfig.h"
 
-namespace {
-
-std::string& sharedGuid() {
-  static std::string guid;
-  return guid;
-}
-
-}  // namespace
-
 VerificationCodeImage::VerificationCodeImage(ui::Rect frame) : webView_(std::make_shared<ui::WebView>(frame)) {
   webView_->setScalesPageToFit(true);
 }
 
-std::string VerificationCodeImage::guid() { return sharedGuid(); }
+std::string VerificationCodeImage::guid() {
+  const Session::AccountCodes* codes = accountCodes();
+  return codes ? codes->imageCodeGuid : std::string();
+}
 
 std::string VerificationCodeImage::imageURL(const std::string& guid) {
   return ServerConfig::current().verificationCodeURL(kImagePage + core::escapeComponent(guid));
@@ -37,8 +31,9 @@ void VerificationCodeImage::didgetVeritifyCodeGetGuid(bool, const core::Value& j
     return;
   }
   if (json["msg"].toString() == "true" && !json["guid"].toString().empty()) {
-    sharedGuid() = json["guid"].toString();
-    webView_->loadRequest(imageURL(sharedGuid()));
+    const std::string guid = json["guid"].toString();
+    if (Session::AccountCodes* codes = accountCodes()) codes->imageCodeGuid = guid;
+    webView_->loadRequest(imageURL(guid));
     return;
   }
   if (onRefused) onRefused(verificationMessage(json));

@@ -1,7 +1,8 @@
 #pragma once
 // VerificationCodeImage: the image verification code of the account screens. getGuid() asks the
 // verification-code service for a new code id ("guid"); a reply whose "msg" is "true" keeps its "guid"
-// for the whole process (the screens send the latest one with the typed code) and loads the code's
+// in the application's session (Session::accountCodes: the screens send the latest one with the typed
+// code) and loads the code's
 // picture, the page "VerificationCode/CreateVerificationCode/?guid=<id>" of the verification-code base,
 // into the web view (scaled to fit). Any other reply goes to onRefused with its "msg" (the localized
 // "requestFaile" text when no reply came), for the screen's alert.
@@ -28,7 +29,7 @@ class VerificationCodeImage : public UserDelegate, public std::enable_shared_fro
 
   // Asks for a new code id (the reply loads its picture).
   void getGuid();
-  // The id of the latest code picture, kept for the whole process ("" before the first one).
+  // The id of the latest code picture, kept while the application runs ("" before the first one).
   static std::string guid();
   // The picture's address for an id on the verification-code base.
   static std::string imageURL(const std::string& guid);

@@ -1,7 +1,6 @@
 #include "screens/notes/AllNoteViewController.h"
 
 #include <algorithm>
-#include <set>
 
 #include "app/ReplyCheck.h"
 #include "app/Session.h"
@@ -256,17 +255,9 @@ void AllNoteViewController::didGetAllNoteByAID(bool ok, const core::Value& json)
 void AllNoteViewController::mergeNotes(bool ok, VDHelper::NoteArray notes) {
   currentLoadNoteArray_.clear();
   if (ok) {
-    if (isNextPage_) {
-      std::set<std::int32_t> shown;
-      for (const auto& note : noteArray_) shown.insert(note->NID);
-      std::erase_if(notes, [&](const std::shared_ptr<Note>& n) { return shown.count(n->NID) > 0; });
-    }
-    if (!notes.empty()) {
-      if (isNextPage_) ++nextPage_;
+    if (NoteListPaging::takePage(notes, noteArray_, isNextPage_, nextPage_)) {
       currentLoadNoteArray_ = std::move(notes);
       nextInitArray();
-    } else {
-      VDNetworkHelper::hudPrompt(kNoMoreToast);
     }
   } else {
     if (isLoading_) VDNetworkHelper::hudPrompt(kNoMoreToast);
@@ -285,10 +276,7 @@ void AllNoteViewController::finishLoading() {
 void AllNoteViewController::nextInitArray() {
   // A deleted note has left the list already (noteDeleted).
   isDelete_ = false;
-  std::vector<std::size_t> positions;
-  for (std::size_t i = 0; i < noteArray_.size(); ++i) {
-    if (noteArray_[i]->indexPage == updatePage_) positions.push_back(i);
-  }
+  const std::vector<std::size_t> positions = NoteListPaging::positionsOfPage(noteArray_, updatePage_);
   std::vector<bool> fromReply(noteArray_.size(), false);
   for (std::size_t k = 0; k < currentLoadNoteArray_.size(); ++k) {
     if (k < positions.size()) {
@@ -302,11 +290,10 @@ void AllNoteViewController::nextInitArray() {
   if (!isNextPage_ && !currentLoadNoteArray_.empty()) {
     // Notes move between pages as others write or delete: a note the reload brings is not listed again
     // where another page showed it before.
-    std::set<std::int32_t> loaded;
-    for (const auto& note : currentLoadNoteArray_) loaded.insert(note->NID);
+    const std::vector<bool> twice = NoteListPaging::listedTwice(noteArray_, fromReply, currentLoadNoteArray_);
     VDHelper::NoteArray kept;
     for (std::size_t i = 0; i < noteArray_.size(); ++i) {
-      if (fromReply[i] || !loaded.count(noteArray_[i]->NID)) kept.push_back(noteArray_[i]);
+      if (!twice[i]) kept.push_back(noteArray_[i]);
     }
     noteArray_ = std::move(kept);
   }
@@ -338,12 +325,7 @@ std::shared_ptr<ui::TableViewCell> AllNoteViewController::cellForRowAtIndexPath(
   if (row + 1 == viewArr_.size()) {
     // The last row: the first rendering after a load hides the footer's strip below the end, and the
     // list scrolls (and offers more) only when it is longer than the screen.
-    if (isHaveMore_) {
-      ui::Size size = tableView.contentSize();
-      size.height += updatePage_ == 1 ? -kFooterHeight : 20;
-      tableView.setContentSize(size);
-      isHaveMore_ = false;
-    }
+    NoteListPaging::correctContentHeight(tableView, updatePage_, isHaveMore_);
     const bool scrolls = tableView.contentSize().height - kFooterHeight >= tableView.frame().height();
     tableView.setScrollEnabled(scrolls);
     loadMoreFooterView_->setHidden(!scrolls);
@@ -369,11 +351,9 @@ void AllNoteViewController::didSelectRowAtIndexPath(ui::TableView& tableView, ui
 }
 
 void AllNoteViewController::scrollViewDidScroll(ui::ScrollView& scrollView) {
-  const double bottom = static_cast<int>(scrollView.contentOffset().y) + scrollView.frame().height();
-  isLoading_ = bottom > scrollView.contentSize().height + kPullDistance;
-  if (isLoading_) loadMoreFooterView_->loadMoreScrollViewDidScroll(scrollView);
+  isLoading_ = NoteListPaging::scrolled(scrollView, *loadMoreFooterView_);
 }
 
 void AllNoteViewController::scrollViewDidEndDragging(ui::ScrollView& scrollView, bool) {
-  if (isLoading_) loadMoreFooterView_->loadMoreshScrollViewDidEndDragging(scrollView);
+  NoteListPaging::endedDragging(isLoading_, scrollView, *loadMoreFooterView_);
 }

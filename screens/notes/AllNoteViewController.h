@@ -29,6 +29,7 @@
 #include "platform/core/Value.h"
 #include "screens/answering/AllNoteScreen.h"
 #include "screens/notes/MyNotePanelOwner.h"
+#include "screens/notes/NoteListPaging.h"
 #include "service/MyNote.h"
 #include "ui/TableView.h"
 #include "ui/ViewController.h"
@@ -47,9 +48,9 @@ class AllNoteViewController : public ui::ViewController,
   static constexpr const char* kIdentifier = "allNote";
   static constexpr const char* kTitle = "我的笔记";
   static constexpr const char* kCellIdentifier = "allNoteCell";
-  static constexpr const char* kNoMoreToast = "没数据了";
-  static constexpr double kFooterHeight = 40;
-  static constexpr double kPullDistance = 40;
+  static constexpr const char* kNoMoreToast = NoteListPaging::kNoMoreToast;
+  static constexpr double kFooterHeight = NoteListPaging::kFooterHeight;
+  static constexpr double kPullDistance = NoteListPaging::kPullDistance;
 
   std::string className() const override { return "AllNoteViewController"; }
 

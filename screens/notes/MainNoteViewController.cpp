@@ -1,7 +1,6 @@
 #include "screens/notes/MainNoteViewController.h"
 
 #include <algorithm>
-#include <set>
 
 #include "app/AvatarFile.h"
 #include "app/ReplyCheck.h"
@@ -517,17 +516,9 @@ void MainNoteViewController::didGetMyNotes(bool ok, const core::Value& json) {
 void MainNoteViewController::showPage(bool ok, VDHelper::NoteArray notes) {
   currentLoadNoteArray_.clear();
   if (ok) {
-    if (isNextPage_) {
-      std::set<std::int32_t> shown;
-      for (const auto& note : *noteArray_) shown.insert(note->NID);
-      std::erase_if(notes, [&](const std::shared_ptr<Note>& n) { return shown.count(n->NID) > 0; });
-    }
-    if (!notes.empty()) {
-      if (isNextPage_) ++nextPage_;
+    if (NoteListPaging::takePage(notes, *noteArray_, isNextPage_, nextPage_)) {
       currentLoadNoteArray_ = std::move(notes);
       nextInitArray();
-    } else {
-      VDNetworkHelper::hudPrompt(kNoMoreToast);
     }
   } else if (isLoading_) {
     VDNetworkHelper::hudPrompt(kNoMoreToast);
@@ -544,10 +535,7 @@ void MainNoteViewController::finishLoading() {
 
 void MainNoteViewController::nextInitArray() {
   VDHelper::NoteArray& notes = *noteArray_;
-  std::vector<std::size_t> positions;
-  for (std::size_t i = 0; i < notes.size(); ++i) {
-    if (notes[i]->indexPage == updatePage_) positions.push_back(i);
-  }
+  const std::vector<std::size_t> positions = NoteListPaging::positionsOfPage(notes, updatePage_);
   std::vector<bool> fromReply(notes.size(), false);
   for (std::size_t k = 0; k < currentLoadNoteArray_.size(); ++k) {
     const std::shared_ptr<Note>& note = currentLoadNoteArray_[k];
@@ -568,10 +556,9 @@ void MainNoteViewController::nextInitArray() {
   }
   if (!isNextPage_) {
     // A note that the reload brings is not listed again where another page showed it before.
-    std::set<std::int32_t> loaded;
-    for (const auto& note : currentLoadNoteArray_) loaded.insert(note->NID);
+    const std::vector<bool> twice = NoteListPaging::listedTwice(notes, fromReply, currentLoadNoteArray_);
     for (std::size_t i = notes.size(); i-- > 0;) {
-      if (fromReply[i] || !loaded.count(notes[i]->NID)) continue;
+      if (!twice[i]) continue;
       viewArr_.erase(viewArr_.begin() + static_cast<std::ptrdiff_t>(i + 1));
       rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(i));
       notes.erase(notes.begin() + static_cast<std::ptrdiff_t>(i));
@@ -602,12 +589,7 @@ std::shared_ptr<ui::TableViewCell> MainNoteViewController::cellForRowAtIndexPath
   cell->setBackgroundView(noteArray_->empty() ? std::make_shared<ui::View>() : nullptr);
 
   if (row + 1 == viewArr_.size()) {
-    if (isHaveMore_) {
-      ui::Size size = tableView.contentSize();
-      size.height += updatePage_ == 1 ? -kFooterHeight : 20;
-      tableView.setContentSize(size);
-      isHaveMore_ = false;
-    }
+    NoteListPaging::correctContentHeight(tableView, updatePage_, isHaveMore_);
     if (tableView.contentSize().height < tableView.frame().height()) {
       loadMoreFooterView_->setHidden(true);
     } else {
@@ -637,11 +619,9 @@ void MainNoteViewController::didSelectRowAtIndexPath(ui::TableView& tableView, u
 }
 
 void MainNoteViewController::scrollViewDidScroll(ui::ScrollView& scrollView) {
-  const double bottom = static_cast<int>(scrollView.contentOffset().y) + scrollView.frame().height();
-  isLoading_ = bottom > scrollView.contentSize().height + kPullDistance;
-  if (isLoading_) loadMoreFooterView_->loadMoreScrollViewDidScroll(scrollView);
+  isLoading_ = NoteListPaging::scrolled(scrollView, *loadMoreFooterView_);
 }
 
 void MainNoteViewController::scrollViewDidEndDragging(ui::ScrollView& scrollView, bool) {
-  if (isLoading_) loadMoreFooterView_->loadMoreshScrollViewDidEndDragging(scrollView);
+  NoteListPaging::endedDragging(isLoading_, scrollView, *loadMoreFooterView_);
 }

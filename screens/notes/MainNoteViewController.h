@@ -30,6 +30,7 @@
 #include "model/Questions.h"
 #include "platform/core/Value.h"
 #include "screens/common/MainNoteScreen.h"
+#include "screens/notes/NoteListPaging.h"
 #include "service/MyNote.h"
 #include "ui/Button.h"
 #include "ui/ImageView.h"
@@ -50,7 +51,7 @@ class MainNoteViewController : public ui::ViewController,
   static constexpr const char* kIdentifier = "mainNote";
   static constexpr const char* kTitle = "我的笔记";
   static constexpr const char* kCellIdentifier = "mainNoteCell";
-  static constexpr const char* kNoMoreToast = "没数据了";
+  static constexpr const char* kNoMoreToast = NoteListPaging::kNoMoreToast;
   static constexpr const char* kDeleteQuestion = "您确定删除该笔记吗？";
   static constexpr const char* kDeleteFailedToast = "删除失败";
   static constexpr const char* kShowOptionImage = "ic_showOption_Btn.png";
@@ -61,8 +62,8 @@ class MainNoteViewController : public ui::ViewController,
   static constexpr int kNoteLabelTag = 101;
   static constexpr int kShowOptionViewTag = 108;
   static constexpr int kLineTag = 110;
-  static constexpr double kFooterHeight = 40;
-  static constexpr double kPullDistance = 40;
+  static constexpr double kFooterHeight = NoteListPaging::kFooterHeight;
+  static constexpr double kPullDistance = NoteListPaging::kPullDistance;
   static constexpr double kHeaderHeight = 60;
 
   std::string className() const override { return "MainNoteViewController"; }

@@ -23,20 +23,18 @@
 
 namespace {
 
-using Self = ChaptListViewController;
-
 bool hasChildren(const core::Value& node) { return node["Childs"].isArray() && node["Childs"].size() > 0; }
 
 }  // namespace
 
-void Self::loadView() {
+void ChaptListViewController::loadView() {
   auto [root, table] = ScreenLayout::tableScreen(defaultViewFrame());
   tableView_ = table;
   tableView_->setRowHeight(60);
   setView(root);
 }
 
-void Self::viewDidLoad() {
+void ChaptListViewController::viewDidLoad() {
   setTitle(navigationItemTitle_);
   tableView_->setDataSource(weakAs<ui::TableViewDataSource>());
   tableView_->setDelegate(weakAs<ui::TableViewDelegate>());
@@ -49,25 +47,27 @@ void Self::viewDidLoad() {
   chapterBll_->getLocalNavigation();
 }
 
-void Self::didGetNavigation(bool ok, const core::Value& json) {
+void ChaptListViewController::didGetNavigation(bool ok, const core::Value& json) {
   if (!ok) return;
   arrayOriginal_ = json["Body"];
   arForTable_ = arrayOriginal_.deepCopy();
   tableView_->reloadData();
 }
 
-void Self::viewWillAppear(bool animated) {
+void ChaptListViewController::viewWillAppear(bool animated) {
   if (ui::NavigationController* nav = navigationController()) nav->setNavigationBarHidden(false, animated);
   getRecordByUser();
 }
 
-void Self::viewDidAppear(bool) { VDAppStatistics::pageviewStartWithViewController(*this); }
+void ChaptListViewController::viewDidAppear(bool) { VDAppStatistics::pageviewStartWithViewController(*this); }
 
-void Self::viewWillDisappear(bool) { VDAppStatistics::pageviewEndWithViewController(*this); }
+void ChaptListViewController::viewWillDisappear(bool) {
+  VDAppStatistics::pageviewEndWithViewController(*this);
+}
 
 // ---- results ----
 
-void Self::getRecordByUser() {
+void ChaptListViewController::getRecordByUser() {
   // The rows show the results known so far and are coloured again when the file's read is back.
   tableView_->reloadData();
   rl::postTaskAndReply(
@@ -76,14 +76,14 @@ void Self::getRecordByUser() {
         if (!core::Paths::isRegularFile(path)) return core::Value();
         return ChapterResultFile(path).read();
       },
-      [read = ++resultReads_](Self& self, core::Value results) {
+      [read = ++resultReads_](ChaptListViewController& self, core::Value results) {
         if (read != self.resultReads_) return;  // a newer read was asked for
         if (results.isArray()) self.recordList_ = std::move(results);
         self.tableView_->reloadData();
       });
 }
 
-bool Self::isDiscolor(const core::Value& entry, const core::Value& node) const {
+bool ChaptListViewController::isDiscolor(const core::Value& entry, const core::Value& node) const {
   const core::Value session = PracticeLaunch::session();
   const std::optional<SessionUser> loggedIn = Session::currentUser();
   if (!loggedIn) return false;
@@ -95,11 +95,12 @@ bool Self::isDiscolor(const core::Value& entry, const core::Value& node) const {
 
 // ---- table ----
 
-int Self::numberOfRowsInSection(ui::TableView&, int) {
+int ChaptListViewController::numberOfRowsInSection(ui::TableView&, int) {
   return arForTable_.isArray() ? static_cast<int>(arForTable_.size()) : 0;
 }
 
-std::shared_ptr<ui::TableViewCell> Self::cellForRowAtIndexPath(ui::TableView& tableView, ui::IndexPath indexPath) {
+std::shared_ptr<ui::TableViewCell> ChaptListViewController::cellForRowAtIndexPath(ui::TableView& tableView,
+                                                                                  ui::IndexPath indexPath) {
   auto cell = tableView.dequeueReusableCellWithIdentifier(kCellIdentifier);
   if (!cell) cell = std::make_shared<ui::TableViewCell>(ui::TableViewCellStyle::Subtitle, kCellIdentifier);
   const core::Value node = arForTable_[indexPath.row];
@@ -120,7 +121,7 @@ std::shared_ptr<ui::TableViewCell> Self::cellForRowAtIndexPath(ui::TableView& ta
   return cell;
 }
 
-void Self::didSelectRowAtIndexPath(ui::TableView& tableView, ui::IndexPath indexPath) {
+void ChaptListViewController::didSelectRowAtIndexPath(ui::TableView& tableView, ui::IndexPath indexPath) {
   tableView.deselectRowAtIndexPath(indexPath, true);
   const core::Value node = arForTable_[indexPath.row];
   if (!node.isDictionary()) return;
@@ -129,7 +130,7 @@ void Self::didSelectRowAtIndexPath(ui::TableView& tableView, ui::IndexPath index
     return;
   }
   auto made = VDViewControllerFactory::shareFactory().instantiateViewControllerWithIdentifier(kIdentifier);
-  auto* level = dynamic_cast<Self*>(made.get());
+  auto* level = dynamic_cast<ChaptListViewController*>(made.get());
   ui::NavigationController* nav = navigationController();
   if (!level || !nav) return;
   level->setNavigationItemTitle(node["Name"].describe());
@@ -142,7 +143,7 @@ void Self::didSelectRowAtIndexPath(ui::TableView& tableView, ui::IndexPath index
 
 // ---- into the answering screen ----
 
-void Self::toExamming(const core::Value& node) {
+void ChaptListViewController::toExamming(const core::Value& node) {
   chapterBuilder_ = std::make_shared<ChapterTestBuilder>();
   chapterBuilder_->setSoftname(ChosenSubject::current().product.value);
   chapterBuilder_->setChapterid(node["ID"].describe());
@@ -167,7 +168,7 @@ void Self::toExamming(const core::Value& node) {
       });
 }
 
-void Self::pushVC() {
+void ChaptListViewController::pushVC() {
   const bool chapterTest = testMode_ == 1;
   AnsweringLauncher::open(*this, testArray_, nullptr, [this, chapterTest](AnsweringScreen& screen) {
     screen.setOriginalMode(static_cast<AnsweringMode>(testMode_));
@@ -182,14 +183,14 @@ void Self::pushVC() {
   });
 }
 
-void Self::pushToExamingVC(const RestoredRun& run) {
+void ChaptListViewController::pushToExamingVC(const RestoredRun& run) {
   AnsweringLauncher::resume(*this, run, [](AnsweringScreen& screen) {
     screen.setRedoMode(AnsweringMode::Exam);
     screen.setIsAllow(true);
   });
 }
 
-bool Self::isLoginCheck() {
+bool ChaptListViewController::isLoginCheck() {
   if (PracticeLaunch::isLoggedIn()) return true;
   const auto weak = ui::weakScreen(*this);
   auto alert = std::make_shared<UIAlertViewBlock>(

@@ -11,26 +11,20 @@
 #include "ui/TextMeasurer.h"
 #include "ui/WeakScreen.h"
 
-namespace {
-
-using Self = ExamSetting1ViewController;
-
-}  // namespace
-
-void Self::loadView() {
+void ExamSetting1ViewController::loadView() {
   auto [root, table] = ScreenLayout::tableScreen(defaultViewFrame(), ScreenLayout::kBottomBarHeight);
   mytableview_ = table;
   auto [select, next] = ScreenLayout::bottomButtons(*root, kUncheckAllTitle, kNextTitle);
   btnSelect_ = select;
   btnSelect_->addTarget(ui::ControlEvent::TouchUpInside,
-                        ui::whileAlive(*this, [](Self& s) { s.cancelCheckAll(); }));
+                        ui::whileAlive(*this, [](ExamSetting1ViewController& s) { s.cancelCheckAll(); }));
   btnNext_ = next;
   btnNext_->addTarget(ui::ControlEvent::TouchUpInside,
-                      ui::whileAlive(*this, [](Self& s) { s.nextSetting(); }));
+                      ui::whileAlive(*this, [](ExamSetting1ViewController& s) { s.nextSetting(); }));
   setView(root);
 }
 
-void Self::viewDidLoad() {
+void ExamSetting1ViewController::viewDidLoad() {
   setTitle(kTitle);
   didDeselect_ = 0;
   mytableview_->setDataSource(weakAs<ui::TableViewDataSource>());
@@ -40,14 +34,16 @@ void Self::viewDidLoad() {
   getNavigation();
 }
 
-void Self::viewWillAppear(bool animated) {
+void ExamSetting1ViewController::viewWillAppear(bool animated) {
   VDAppStatistics::pageviewStartWithViewController(*this);
   if (ui::NavigationController* nav = navigationController()) nav->setNavigationBarHidden(false, animated);
 }
 
-void Self::viewWillDisappear(bool) { VDAppStatistics::pageviewEndWithViewController(*this); }
+void ExamSetting1ViewController::viewWillDisappear(bool) {
+  VDAppStatistics::pageviewEndWithViewController(*this);
+}
 
-std::shared_ptr<Chapter> Self::getChapterBll() {
+std::shared_ptr<Chapter> ExamSetting1ViewController::getChapterBll() {
   if (!chapterBll_) {
     chapterBll_ = std::make_shared<Chapter>();
     chapterBll_->delegate = weakAs<ChapterDelegate>();
@@ -55,7 +51,7 @@ std::shared_ptr<Chapter> Self::getChapterBll() {
   return chapterBll_;
 }
 
-std::shared_ptr<SimulationExam> Self::getSimulationExamBll() {
+std::shared_ptr<SimulationExam> ExamSetting1ViewController::getSimulationExamBll() {
   if (!simulationExamBll_) {
     simulationExamBll_ = std::make_shared<SimulationExam>();
     simulationExamBll_->delegate = weakAs<SimulationExamDelegate>();
@@ -63,9 +59,9 @@ std::shared_ptr<SimulationExam> Self::getSimulationExamBll() {
   return simulationExamBll_;
 }
 
-void Self::getNavigation() { getChapterBll()->getLocalNavigation(); }
+void ExamSetting1ViewController::getNavigation() { getChapterBll()->getLocalNavigation(); }
 
-void Self::didGetNavigation(bool ok, const core::Value& json) {
+void ExamSetting1ViewController::didGetNavigation(bool ok, const core::Value& json) {
   if (!ok) return;
   listData_ = json["Body"];
   for (const core::Value& top : listData_.array()) {
@@ -79,7 +75,7 @@ void Self::didGetNavigation(bool ok, const core::Value& json) {
   mytableview_->reloadData();
 }
 
-void Self::cancelCheckAll() {
+void ExamSetting1ViewController::cancelCheckAll() {
   const bool uncheck = btnSelect_->currentTitle() == kUncheckAllTitle;
   for (core::Value row : sbjArr_.array()) row.set("isChecked", uncheck ? 0 : 1);
   didDeselect_ = uncheck ? static_cast<int>(sbjArr_.size()) : 0;
@@ -87,7 +83,7 @@ void Self::cancelCheckAll() {
   mytableview_->reloadData();
 }
 
-void Self::nextSetting() {
+void ExamSetting1ViewController::nextSetting() {
   std::string ids;
   for (const core::Value& row : sbjArr_.array()) {
     if (row["isChecked"].toInt() != 1) continue;
@@ -101,7 +97,7 @@ void Self::nextSetting() {
   getSimulationExamBll()->getSbjsStyle(ids);
 }
 
-void Self::didGetSbjsStyle(bool ok, const core::Value& json) {
+void ExamSetting1ViewController::didGetSbjsStyle(bool ok, const core::Value& json) {
   // The next screen makes a row per style: without a list of styles the user is told why nothing opens.
   if (!ok || !ReplyCheck::bodyIsRecordList(json, SimulationExam::kMaxStyles)) {
     if (json["LoginState"].toInt() != 2)  // the forced logout has its own alert
@@ -118,7 +114,7 @@ void Self::didGetSbjsStyle(bool ok, const core::Value& json) {
   nav->pushViewController(made, true);
 }
 
-double Self::rowHeightFor(const std::string& subjectName) {
+double ExamSetting1ViewController::rowHeightFor(const std::string& subjectName) {
   if (subjectName.empty()) return 44;
   const ui::Size size = ui::TextMeasurer::current()->measure(subjectName, ui::Font::system(20), {1000, 1000},
                                                              ui::LineBreakMode::WordWrap);
@@ -127,9 +123,12 @@ double Self::rowHeightFor(const std::string& subjectName) {
 
 // ---- table ----
 
-int Self::numberOfRowsInSection(ui::TableView&, int) { return static_cast<int>(sbjArr_.size()); }
+int ExamSetting1ViewController::numberOfRowsInSection(ui::TableView&, int) {
+  return static_cast<int>(sbjArr_.size());
+}
 
-std::shared_ptr<ui::TableViewCell> Self::cellForRowAtIndexPath(ui::TableView& tableView, ui::IndexPath indexPath) {
+std::shared_ptr<ui::TableViewCell> ExamSetting1ViewController::cellForRowAtIndexPath(
+    ui::TableView& tableView, ui::IndexPath indexPath) {
   auto cell = tableView.dequeueReusableCellWithIdentifier(kCellIdentifier);
   if (!cell) cell = std::make_shared<ui::TableViewCell>(ui::TableViewCellStyle::Default, kCellIdentifier);
   const core::Value row = sbjArr_[indexPath.row];
@@ -140,11 +139,11 @@ std::shared_ptr<ui::TableViewCell> Self::cellForRowAtIndexPath(ui::TableView& ta
   return cell;
 }
 
-double Self::heightForRowAtIndexPath(ui::TableView&, ui::IndexPath indexPath) {
+double ExamSetting1ViewController::heightForRowAtIndexPath(ui::TableView&, ui::IndexPath indexPath) {
   return rowHeightFor(sbjArr_[indexPath.row]["subjectName"].toString());
 }
 
-void Self::didSelectRowAtIndexPath(ui::TableView& tableView, ui::IndexPath indexPath) {
+void ExamSetting1ViewController::didSelectRowAtIndexPath(ui::TableView& tableView, ui::IndexPath indexPath) {
   tableView.deselectRowAtIndexPath(indexPath, true);
   core::Value row = sbjArr_[indexPath.row];
   if (!row.isDictionary()) return;

@@ -16,8 +16,6 @@
 
 namespace {
 
-using Self = ExamSetting2ViewController;
-
 constexpr std::size_t kMaxCountDigits = 2;
 
 bool allDigits(const std::string& text) {
@@ -30,9 +28,9 @@ class StyleCountCell : public ui::TableViewCell {
   explicit StyleCountCell(const std::string& reuseIdentifier)
       : ui::TableViewCell(ui::TableViewCellStyle::Default, reuseIdentifier) {
     label_ = std::make_shared<ui::Label>(ui::Rect{15, 10, 190, 30});
-    label_->setTag(Self::kStyleLabelTag);
+    label_->setTag(ExamSetting2ViewController::kStyleLabelTag);
     field_ = std::make_shared<ui::TextField>(ui::Rect{215, 10, 80, 30});
-    field_->setTag(Self::kCountFieldTag);
+    field_->setTag(ExamSetting2ViewController::kCountFieldTag);
     field_->setBorderStyle(ui::TextBorderStyle::RoundedRect);
     field_->setKeyboardType(ui::KeyboardType::NumberPad);
     field_->setPlaceholder("0");
@@ -51,31 +49,31 @@ class StyleCountCell : public ui::TableViewCell {
 
 }  // namespace
 
-void Self::setStyleList(core::Value styles) {
+void ExamSetting2ViewController::setStyleList(core::Value styles) {
   styleList_ = styles.isArray() ? std::move(styles) : core::Value::newArray();
   counts_.assign(styleList_.size(), std::string());
 }
 
-void Self::loadView() {
+void ExamSetting2ViewController::loadView() {
   auto [root, table] = ScreenLayout::tableScreen(defaultViewFrame(), ScreenLayout::kBottomBarHeight);
   mytableview_ = table;
   mytableview_->setRowHeight(kRowHeight);
   // A tap on the table ends editing and still reaches the rows.
   auto tap = std::make_shared<ui::TapGestureRecognizer>(
-      ui::whileAlive(*this, [](Self& s) { s.view().endEditing(true); }));
+      ui::whileAlive(*this, [](ExamSetting2ViewController& s) { s.view().endEditing(true); }));
   tap->setCancelsTouchesInView(false);
   mytableview_->addGestureRecognizer(tap);
   auto [previous, start] = ScreenLayout::bottomButtons(*root, kPreviousTitle, kStartTitle);
   btnPrevious_ = previous;
   btnPrevious_->addTarget(ui::ControlEvent::TouchUpInside,
-                          ui::whileAlive(*this, [](Self& s) { s.previous(); }));
+                          ui::whileAlive(*this, [](ExamSetting2ViewController& s) { s.previous(); }));
   btnStart_ = start;
   btnStart_->addTarget(ui::ControlEvent::TouchUpInside,
-                       ui::whileAlive(*this, [](Self& s) { s.startExam(); }));
+                       ui::whileAlive(*this, [](ExamSetting2ViewController& s) { s.startExam(); }));
   setView(root);
 }
 
-void Self::viewDidLoad() {
+void ExamSetting2ViewController::viewDidLoad() {
   setTitle(kTitle);
   mytableview_->setDataSource(weakAs<ui::TableViewDataSource>());
   mytableview_->setDelegate(weakAs<ui::TableViewDelegate>());
@@ -83,19 +81,21 @@ void Self::viewDidLoad() {
   mytableview_->reloadData();
 }
 
-void Self::viewWillAppear(bool animated) {
+void ExamSetting2ViewController::viewWillAppear(bool animated) {
   VDAppStatistics::pageviewStartWithViewController(*this);
   if (ui::NavigationController* nav = navigationController()) nav->setNavigationBarHidden(false, animated);
 }
 
-void Self::viewWillDisappear(bool) { VDAppStatistics::pageviewEndWithViewController(*this); }
+void ExamSetting2ViewController::viewWillDisappear(bool) {
+  VDAppStatistics::pageviewEndWithViewController(*this);
+}
 
-const std::string& Self::countAt(int row) const {
+const std::string& ExamSetting2ViewController::countAt(int row) const {
   static const std::string none;
   return row >= 0 && row < static_cast<int>(counts_.size()) ? counts_[static_cast<std::size_t>(row)] : none;
 }
 
-core::Value Self::keywords() const {
+core::Value ExamSetting2ViewController::keywords() const {
   core::Value out = core::Value::newArray();
   int row = 0;
   for (const core::Value& style : styleList_.array()) {
@@ -106,7 +106,7 @@ core::Value Self::keywords() const {
   return out;
 }
 
-void Self::startExam() {
+void ExamSetting2ViewController::startExam() {
   view().endEditing(true);
   const core::Value entries = keywords();
   bool any = false;
@@ -128,7 +128,8 @@ void Self::startExam() {
       });
 }
 
-void Self::examBuilt(bool ok, const core::Value& reply, const std::optional<QuestionsArray>& questions) {
+void ExamSetting2ViewController::examBuilt(bool ok, const core::Value& reply,
+                                           const std::optional<QuestionsArray>& questions) {
   if (!ok) {
     // The reply says why (not logged in, no such subject ...); without one the request failed.
     VDHelper::createAlert(kExamTitle, PracticeLaunch::failureText(reply, "requestFaile", "nodataMessage"), "确定");
@@ -148,15 +149,18 @@ void Self::examBuilt(bool ok, const core::Value& reply, const std::optional<Ques
   });
 }
 
-void Self::previous() {
+void ExamSetting2ViewController::previous() {
   if (ui::NavigationController* nav = navigationController()) nav->popViewController(true);
 }
 
 // ---- table ----
 
-int Self::numberOfRowsInSection(ui::TableView&, int) { return static_cast<int>(styleList_.size()); }
+int ExamSetting2ViewController::numberOfRowsInSection(ui::TableView&, int) {
+  return static_cast<int>(styleList_.size());
+}
 
-std::shared_ptr<ui::TableViewCell> Self::cellForRowAtIndexPath(ui::TableView& tableView, ui::IndexPath indexPath) {
+std::shared_ptr<ui::TableViewCell> ExamSetting2ViewController::cellForRowAtIndexPath(
+    ui::TableView& tableView, ui::IndexPath indexPath) {
   auto cell = std::dynamic_pointer_cast<StyleCountCell>(tableView.dequeueReusableCellWithIdentifier(kCellIdentifier));
   if (!cell) {
     cell = std::make_shared<StyleCountCell>(kCellIdentifier);
@@ -172,12 +176,13 @@ std::shared_ptr<ui::TableViewCell> Self::cellForRowAtIndexPath(ui::TableView& ta
 
 // ---- count fields ----
 
-int Self::rowOf(const ui::TextField& field) const {
+int ExamSetting2ViewController::rowOf(const ui::TextField& field) const {
   const auto at = fieldRows_.find(&field);
   return at == fieldRows_.end() ? -1 : at->second;
 }
 
-bool Self::shouldChangeCharactersInRange(ui::TextField& field, ui::Range16 range, const std::string& replacement) {
+bool ExamSetting2ViewController::shouldChangeCharactersInRange(ui::TextField& field, ui::Range16 range,
+                                                               const std::string& replacement) {
   if (!allDigits(replacement)) return false;
   const auto changed = ui::replaceUtf16Range(field.text(), range, replacement);
   if (!changed || changed->size() > kMaxCountDigits) return false;
@@ -186,7 +191,7 @@ bool Self::shouldChangeCharactersInRange(ui::TextField& field, ui::Range16 range
   return true;
 }
 
-void Self::textFieldDidBeginEditing(ui::TextField& field) {
+void ExamSetting2ViewController::textFieldDidBeginEditing(ui::TextField& field) {
   // Keeps the edited row clear of the keyboard: its top goes one row below the table's top.
   const int row = rowOf(field);
   if (row <= 0) return;
@@ -194,7 +199,7 @@ void Self::textFieldDidBeginEditing(ui::TextField& field) {
   if (rect.origin.y > 0) mytableview_->setContentOffset({0, rect.origin.y - rect.height()}, true);
 }
 
-bool Self::textFieldShouldReturn(ui::TextField& field) {
+bool ExamSetting2ViewController::textFieldShouldReturn(ui::TextField& field) {
   field.resignFirstResponder();
   return true;
 }

@@ -22,8 +22,6 @@
 
 namespace {
 
-using Self = FastLearnDetailViewController;
-
 // The entries of `all` from `start`, at most `count` of them.
 template <class T>
 std::vector<T> cut(const std::vector<T>& all, std::size_t start, std::size_t count) {
@@ -34,7 +32,7 @@ std::vector<T> cut(const std::vector<T>& all, std::size_t start, std::size_t cou
 
 }  // namespace
 
-void Self::loadView() {
+void FastLearnDetailViewController::loadView() {
   auto root = std::make_shared<ui::View>(defaultViewFrame());
   root->setBackgroundColor(ui::Color::white());
   root->setAutoresizingMask(ui::kAutoresizingFlexibleWidth | ui::kAutoresizingFlexibleHeight);
@@ -52,15 +50,16 @@ void Self::loadView() {
                                         ui::whileAlive(*this, action));
   };
   auto flexible = [] { return ui::BarButtonItem::withSystemItem(ui::BarButtonItem::SystemItem::FlexibleSpace); };
-  pageButton_ = item("", [](Self& s) { s.fastPaging(); });
-  bottomToolBar_->setItems({item("上一页", [](Self& s) { s.previousPage(); }), flexible(), pageButton_, flexible(),
-                            item("下一页", [](Self& s) { s.nextPage(); }), flexible(),
-                            item("浏览本页", [](Self& s) { s.browsePage(); })});
+  pageButton_ = item("", [](FastLearnDetailViewController& s) { s.fastPaging(); });
+  bottomToolBar_->setItems(
+      {item("上一页", [](FastLearnDetailViewController& s) { s.previousPage(); }), flexible(), pageButton_,
+       flexible(), item("下一页", [](FastLearnDetailViewController& s) { s.nextPage(); }), flexible(),
+       item("浏览本页", [](FastLearnDetailViewController& s) { s.browsePage(); })});
   root->addSubview(bottomToolBar_);
   setView(root);
 }
 
-void Self::viewDidLoad() {
+void FastLearnDetailViewController::viewDidLoad() {
   pageIndex_ = 1;
   fastLearnTableView_->setDataSource(weakAs<ui::TableViewDataSource>());
   fastLearnTableView_->setDelegate(weakAs<ui::TableViewDelegate>());
@@ -71,16 +70,18 @@ void Self::viewDidLoad() {
   getChapterTests();
 }
 
-void Self::viewWillAppear(bool animated) {
+void FastLearnDetailViewController::viewWillAppear(bool animated) {
   VDAppStatistics::pageviewStartWithViewController(*this);
   if (ui::NavigationController* nav = navigationController()) nav->setNavigationBarHidden(false, animated);
 }
 
-void Self::viewWillDisappear(bool) { VDAppStatistics::pageviewEndWithViewController(*this); }
+void FastLearnDetailViewController::viewWillDisappear(bool) {
+  VDAppStatistics::pageviewEndWithViewController(*this);
+}
 
 // ---- loading ----
 
-void Self::getChapterTests() {
+void FastLearnDetailViewController::getChapterTests() {
   chapterBll_ = std::make_shared<ChapterTestBuilder>();
   chapterBll_->setSoftname(softname_);
   chapterBll_->setChapterid(chapterid_);
@@ -90,7 +91,7 @@ void Self::getChapterTests() {
   });
 }
 
-void Self::chapterAnswered(bool ok, const core::Value& reply) {
+void FastLearnDetailViewController::chapterAnswered(bool ok, const core::Value& reply) {
   if (!ok) {
     VDHelper::createAlert(navTitle_, PracticeLaunch::localized(reply.isNil() ? "requestFaile" : "nodataMessage"),
                           "OK");
@@ -110,13 +111,13 @@ void Self::chapterAnswered(bool ok, const core::Value& reply) {
         for (const auto& q : built.questions) built.rows.push_back(CreateTestsList::analysisListItem(*q));
         return built;
       },
-      [reply](Self& self, Built built) {
+      [reply](FastLearnDetailViewController& self, Built built) {
         self.chapterBuilt(reply, std::move(built.questions), std::move(built.rows));
       });
 }
 
-void Self::chapterBuilt(const core::Value& reply, QuestionsArray questions,
-                        std::vector<QuestionListRow> rows) {
+void FastLearnDetailViewController::chapterBuilt(const core::Value& reply, QuestionsArray questions,
+                                                 std::vector<QuestionListRow> rows) {
   testsList_ = std::move(questions);
   testsJSON_ = reply;
   AppShell* app = AppShell::current();
@@ -132,7 +133,7 @@ void Self::chapterBuilt(const core::Value& reply, QuestionsArray questions,
   initFastLearnData(std::move(rows));
 }
 
-void Self::initFastLearnData(std::vector<QuestionListRow> rows) {
+void FastLearnDetailViewController::initFastLearnData(std::vector<QuestionListRow> rows) {
   chapterTestArray_ = std::move(rows);
   testsCount_ = static_cast<std::int64_t>(chapterTestArray_.size());
   pageCount_ = getPageCount(testsCount_);
@@ -142,9 +143,11 @@ void Self::initFastLearnData(std::vector<QuestionListRow> rows) {
   showPage();
 }
 
-int Self::getPageCount(std::int64_t count) { return QuestionListPaging::pageCountFor(count); }
+int FastLearnDetailViewController::getPageCount(std::int64_t count) {
+  return QuestionListPaging::pageCountFor(count);
+}
 
-void Self::showPage() {
+void FastLearnDetailViewController::showPage() {
   const std::size_t start = static_cast<std::size_t>(pageIndex_ - 1) * kPageSize;
   displayArray_ = cut(chapterTestArray_, start, kPageSize);
   currentPageTestsArray_ = cut(testsList_, start, kPageSize);
@@ -153,11 +156,13 @@ void Self::showPage() {
   setToolBarPageButton();
 }
 
-void Self::setToolBarPageButton() { pageButton_->setTitle(QuestionListPaging::pageButtonTitle(pageIndex_, pageCount_)); }
+void FastLearnDetailViewController::setToolBarPageButton() {
+  pageButton_->setTitle(QuestionListPaging::pageButtonTitle(pageIndex_, pageCount_));
+}
 
 // ---- paging ----
 
-void Self::previousPage() {
+void FastLearnDetailViewController::previousPage() {
   if (pageIndex_ <= 1) {
     VDHelper::createAlert(navTitle_, QuestionListPaging::kFirstPageMessage, "OK");
     return;
@@ -166,7 +171,7 @@ void Self::previousPage() {
   showPage();
 }
 
-void Self::nextPage() {
+void FastLearnDetailViewController::nextPage() {
   if (pageIndex_ >= pageCount_) {
     VDHelper::createAlert(navTitle_, kLastPageMessage, "OK");
     return;
@@ -175,8 +180,9 @@ void Self::nextPage() {
   showPage();
 }
 
-void Self::fastPaging() {
-  PageJumpAlert::show(kJumpTitle, ui::whileAlive(*this, [](Self& self, const std::string& typed) {
+void FastLearnDetailViewController::fastPaging() {
+  PageJumpAlert::show(kJumpTitle, ui::whileAlive(*this, [](FastLearnDetailViewController& self,
+                                                           const std::string& typed) {
                         if (auto page = PageJumpAlert::pageToOpen(typed, self.pageIndex_, self.pageCount_,
                                                                   kSamePageMessage)) {
                           self.pageIndex_ = *page;
@@ -185,11 +191,11 @@ void Self::fastPaging() {
                       }));
 }
 
-void Self::browsePage() {
+void FastLearnDetailViewController::browsePage() {
   if (!currentPageTestsArray_.empty()) pushToExamingVC(currentPageTestsArray_.front());
 }
 
-void Self::pushToExamingVC(const std::shared_ptr<Questions>& current) {
+void FastLearnDetailViewController::pushToExamingVC(const std::shared_ptr<Questions>& current) {
   AnsweringLauncher::open(*this, currentPageTestsArray_, current, [this](AnsweringScreen& screen) {
     screen.setOriginalMode(AnsweringMode::Reading);
     screen.setRedoMode(AnsweringMode::Exam);
@@ -201,21 +207,26 @@ void Self::pushToExamingVC(const std::shared_ptr<Questions>& current) {
 
 // ---- table ----
 
-int Self::numberOfRowsInSection(ui::TableView&, int) { return static_cast<int>(displayArray_.size()); }
+int FastLearnDetailViewController::numberOfRowsInSection(ui::TableView&, int) {
+  return static_cast<int>(displayArray_.size());
+}
 
-std::shared_ptr<ui::TableViewCell> Self::cellForRowAtIndexPath(ui::TableView& tableView, ui::IndexPath indexPath) {
+std::shared_ptr<ui::TableViewCell> FastLearnDetailViewController::cellForRowAtIndexPath(
+    ui::TableView& tableView, ui::IndexPath indexPath) {
   auto cell = QuestionRowCell::dequeue(tableView, kCellIdentifier);
   if (indexPath.row >= 0 && indexPath.row < static_cast<int>(displayArray_.size()))
     cell->fill(displayArray_[static_cast<std::size_t>(indexPath.row)]);
   return cell;
 }
 
-double Self::heightForRowAtIndexPath(ui::TableView& tableView, ui::IndexPath indexPath) {
+double FastLearnDetailViewController::heightForRowAtIndexPath(ui::TableView& tableView,
+                                                              ui::IndexPath indexPath) {
   if (indexPath.row < 0 || indexPath.row >= static_cast<int>(displayArray_.size())) return tableView.rowHeight();
   return QuestionRowCell::rowHeight(tableView, displayArray_[static_cast<std::size_t>(indexPath.row)]);
 }
 
-void Self::didSelectRowAtIndexPath(ui::TableView& tableView, ui::IndexPath indexPath) {
+void FastLearnDetailViewController::didSelectRowAtIndexPath(ui::TableView& tableView,
+                                                            ui::IndexPath indexPath) {
   tableView.deselectRowAtIndexPath(indexPath, true);
   if (indexPath.row < 0 || indexPath.row >= static_cast<int>(currentPageTestsArray_.size())) return;
   pushToExamingVC(currentPageTestsArray_[static_cast<std::size_t>(indexPath.row)]);

@@ -10,18 +10,14 @@
 #include "ui/NavigationController.h"
 #include "ui/NavigationItem.h"
 
-namespace {
-using Self = FastLearnViewController;
-}  // namespace
-
-void Self::loadView() {
+void FastLearnViewController::loadView() {
   auto [root, table] = ScreenLayout::tableScreen(defaultViewFrame());
   fastLearnTableView_ = table;
   fastLearnTableView_->setRowHeight(60);
   setView(root);
 }
 
-void Self::viewDidLoad() {
+void FastLearnViewController::viewDidLoad() {
   fastLearnTableView_->setDataSource(weakAs<ui::TableViewDataSource>());
   fastLearnTableView_->setDelegate(weakAs<ui::TableViewDelegate>());
   fastLearnTableView_->setHidden(true);
@@ -38,14 +34,16 @@ void Self::viewDidLoad() {
   chapterBll_->getLocalNavigation();
 }
 
-void Self::viewWillAppear(bool animated) {
+void FastLearnViewController::viewWillAppear(bool animated) {
   VDAppStatistics::pageviewStartWithViewController(*this);
   if (ui::NavigationController* nav = navigationController()) nav->setNavigationBarHidden(false, animated);
 }
 
-void Self::viewWillDisappear(bool) { VDAppStatistics::pageviewEndWithViewController(*this); }
+void FastLearnViewController::viewWillDisappear(bool) {
+  VDAppStatistics::pageviewEndWithViewController(*this);
+}
 
-void Self::didGetNavigation(bool ok, const core::Value& json) {
+void FastLearnViewController::didGetNavigation(bool ok, const core::Value& json) {
   if (!ok) {
     VDHelper::createAlert(kTitle, PracticeLaunch::localized(json.isNil() ? "requestFaile" : "nodataMessage"), "OK");
     return;
@@ -57,11 +55,12 @@ void Self::didGetNavigation(bool ok, const core::Value& json) {
   fastLearnTableView_->reloadData();
 }
 
-int Self::numberOfRowsInSection(ui::TableView&, int) {
+int FastLearnViewController::numberOfRowsInSection(ui::TableView&, int) {
   return arForTable_.isArray() ? static_cast<int>(arForTable_.size()) : 0;
 }
 
-std::shared_ptr<ui::TableViewCell> Self::cellForRowAtIndexPath(ui::TableView& tableView, ui::IndexPath indexPath) {
+std::shared_ptr<ui::TableViewCell> FastLearnViewController::cellForRowAtIndexPath(ui::TableView& tableView,
+                                                                                  ui::IndexPath indexPath) {
   auto cell = tableView.dequeueReusableCellWithIdentifier(kCellIdentifier);
   if (!cell) cell = std::make_shared<ui::TableViewCell>(ui::TableViewCellStyle::Subtitle, kCellIdentifier);
   const core::Value node = arForTable_[indexPath.row];
@@ -72,7 +71,7 @@ std::shared_ptr<ui::TableViewCell> Self::cellForRowAtIndexPath(ui::TableView& ta
   return cell;
 }
 
-void Self::didSelectRowAtIndexPath(ui::TableView& tableView, ui::IndexPath indexPath) {
+void FastLearnViewController::didSelectRowAtIndexPath(ui::TableView& tableView, ui::IndexPath indexPath) {
   tableView.deselectRowAtIndexPath(indexPath, true);
   const core::Value node = arForTable_[indexPath.row];
   if (!node.isDictionary() || !node.contains("Childs")) return;
@@ -82,7 +81,7 @@ void Self::didSelectRowAtIndexPath(ui::TableView& tableView, ui::IndexPath index
   }
   if (!node["Childs"].isArray()) return;
   auto made = VDViewControllerFactory::shareFactory().instantiateViewControllerWithIdentifier(kIdentifier);
-  auto* level = dynamic_cast<Self*>(made.get());
+  auto* level = dynamic_cast<FastLearnViewController*>(made.get());
   ui::NavigationController* nav = navigationController();
   if (!level || !nav) return;
   level->setArForCopy(node["Childs"].deepCopy());
@@ -91,7 +90,7 @@ void Self::didSelectRowAtIndexPath(ui::TableView& tableView, ui::IndexPath index
   nav->pushViewController(made, true);
 }
 
-void Self::toFastLearnDetail(const core::Value& node) {
+void FastLearnViewController::toFastLearnDetail(const core::Value& node) {
   chapterid_ = node["ID"].describe();
   navTitle_ = node["Name"].describe();
   testsCount_ = node["Total"].toInt();
@@ -99,7 +98,7 @@ void Self::toFastLearnDetail(const core::Value& node) {
   pushVC();
 }
 
-void Self::pushVC() {
+void FastLearnViewController::pushVC() {
   auto made = VDViewControllerFactory::shareFactory().instantiateViewControllerWithIdentifier(
       FastLearnDetailViewController::kIdentifier);
   auto* detail = dynamic_cast<FastLearnDetailViewController*>(made.get());
@@ -112,6 +111,6 @@ void Self::pushVC() {
   nav->pushViewController(made, true);
 }
 
-void Self::backToMainInterface() {
+void FastLearnViewController::backToMainInterface() {
   if (ui::NavigationController* nav = navigationController()) nav->popViewController(true);
 }

@@ -16,13 +16,11 @@
 
 namespace {
 
-using Self = SimulateExamsViewController;
-
 constexpr const char* kChapterBackTitle = "章节练习";
 
 }  // namespace
 
-void Self::loadView() {
+void SimulateExamsViewController::loadView() {
   auto root = std::make_shared<ui::View>(defaultViewFrame());
   root->setBackgroundColor(ui::Color::rgb255(238, 238, 238));
   root->setAutoresizingMask(ui::kAutoresizingFlexibleWidth | ui::kAutoresizingFlexibleHeight);
@@ -47,41 +45,48 @@ void Self::loadView() {
     root->addSubview(m.button);
     y += 90;
   }
-  btnExamSetting_->addTarget(ui::ControlEvent::TouchUpInside,
-                             ui::whileAlive(*this, [](Self& s) { s.toExamSetting1(); }));
+  btnExamSetting_->addTarget(
+      ui::ControlEvent::TouchUpInside,
+      ui::whileAlive(*this, [](SimulateExamsViewController& s) { s.toExamSetting1(); }));
   btnChapter_->addTarget(ui::ControlEvent::TouchUpInside,
-                         ui::whileAlive(*this, [](Self& s) { s.toChapter(); }));
-  btnChapterPratice_->addTarget(ui::ControlEvent::TouchUpInside,
-                                ui::whileAlive(*this, [](Self& s) { s.toChapterPratice(); }));
-  btnFastLearning_->addTarget(ui::ControlEvent::TouchUpInside,
-                              ui::whileAlive(*this, [](Self& s) { s.toFastLearning(); }));
+                         ui::whileAlive(*this, [](SimulateExamsViewController& s) { s.toChapter(); }));
+  btnChapterPratice_->addTarget(
+      ui::ControlEvent::TouchUpInside,
+      ui::whileAlive(*this, [](SimulateExamsViewController& s) { s.toChapterPratice(); }));
+  btnFastLearning_->addTarget(
+      ui::ControlEvent::TouchUpInside,
+      ui::whileAlive(*this, [](SimulateExamsViewController& s) { s.toFastLearning(); }));
   setView(root);
 }
 
-void Self::viewDidLoad() {
+void SimulateExamsViewController::viewDidLoad() {
   setTitle(kTitle);
   navigationItem().setBackBarButtonItem(ui::BarButtonItem::withTitle("返回", ui::BarButtonItem::Style::Plain, {}));
 }
 
-void Self::viewWillAppear(bool animated) {
+void SimulateExamsViewController::viewWillAppear(bool animated) {
   VDAppStatistics::pageviewStartWithViewController(*this);
   if (ui::NavigationController* nav = navigationController()) nav->setNavigationBarHidden(false, animated);
   // The resume offer follows the latest record.
   if (MainInterfaceScreen* home = homeScreen()) home->getLastLearningRecordByUser();
 }
 
-void Self::viewWillDisappear(bool) { VDAppStatistics::pageviewEndWithViewController(*this); }
+void SimulateExamsViewController::viewWillDisappear(bool) {
+  VDAppStatistics::pageviewEndWithViewController(*this);
+}
 
-MainInterfaceScreen* Self::homeScreen() const {
+MainInterfaceScreen* SimulateExamsViewController::homeScreen() const {
   AppShell* app = AppShell::current();
   return app ? dynamic_cast<MainInterfaceScreen*>(app->mainInterfaceVC().get()) : nullptr;
 }
 
 // ---- entries ----
 
-void Self::toExamSetting1() { enter({2, 1, "examSetting1", VDAppStatistics::kSimulationExam}); }
+void SimulateExamsViewController::toExamSetting1() {
+  enter({2, 1, "examSetting1", VDAppStatistics::kSimulationExam});
+}
 
-void Self::toChapter() {
+void SimulateExamsViewController::toChapter() {
   if (VDHelper::isHavefileName()) {
     btnChapter_->setSelected(true);
     btnChapterPratice_->setSelected(false);
@@ -89,7 +94,7 @@ void Self::toChapter() {
   enter({9, 0, ChaptListViewController::kIdentifier, VDAppStatistics::kChapterExam});
 }
 
-void Self::toChapterPratice() {
+void SimulateExamsViewController::toChapterPratice() {
   if (VDHelper::isHavefileName()) {
     btnChapterPratice_->setSelected(true);
     btnChapter_->setSelected(false);
@@ -97,9 +102,9 @@ void Self::toChapterPratice() {
   enter({1, 0, ChaptListViewController::kIdentifier, nullptr});
 }
 
-void Self::toFastLearning() { enter({10, 0, "fastLearnList", nullptr}); }
+void SimulateExamsViewController::toFastLearning() { enter({10, 0, "fastLearnList", nullptr}); }
 
-void Self::enter(const Entry& entry) {
+void SimulateExamsViewController::enter(const Entry& entry) {
   if (!VDHelper::isHavefileName()) {
     downLibrary();
     return;
@@ -127,7 +132,7 @@ void Self::openEntry(const Entry& entry) {
   pushEntryScreen(entry.identifier);
 }
 
-void Self::pushEntryScreen(const std::string& identifier) {
+void SimulateExamsViewController::pushEntryScreen(const std::string& identifier) {
   auto made = VDViewControllerFactory::shareFactory().instantiateViewControllerWithIdentifier(identifier);
   ui::NavigationController* nav = navigationController();
   if (!made || !nav) return;
@@ -140,7 +145,7 @@ void Self::pushEntryScreen(const std::string& identifier) {
   nav->pushViewController(made, true);
 }
 
-void Self::alertViewBlock(const std::string& identifier) {
+void SimulateExamsViewController::alertViewBlock(const std::string& identifier) {
   const auto weak = ui::weakScreen(*this);
   auto alert = std::make_shared<UIAlertViewBlock>(
       PracticeLaunch::localized("alertTitle"), kResumeMessage,
@@ -159,14 +164,14 @@ void Self::alertViewBlock(const std::string& identifier) {
   alert->show();
 }
 
-void Self::pushToExamingVC(const RestoredRun& run) {
+void SimulateExamsViewController::pushToExamingVC(const RestoredRun& run) {
   // The run's questions may have left the bank since the offer was made.
   if (!AnsweringLauncher::resume(*this, run, {}))
     VDHelper::createAlert(PracticeLaunch::localized("alertTitle"), PracticeLaunch::localized("nodataMessage"),
                           "OK");
 }
 
-void Self::downLibrary() {
+void SimulateExamsViewController::downLibrary() {
   AppShell* app = AppShell::current();
   if (!app) return;
   BankDownload::start({.isFirstOpenMain = app->isFirstOpenMain()});

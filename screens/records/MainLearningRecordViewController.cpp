@@ -16,8 +16,6 @@
 
 namespace {
 
-using Self = MainLearningRecordViewController;
-
 constexpr double kTabHeight = 44;
 constexpr const char* kWrongAnswerViews[] = {WrongAnswerGrouping::kBySubject, WrongAnswerGrouping::kByTime,
                                              WrongAnswerGrouping::kByNumber};
@@ -28,7 +26,7 @@ ui::Color chosenTitleColour() { return ui::Color::rgb(50 / 255.0, 174 / 255.0, 1
 
 }  // namespace
 
-void Self::loadView() {
+void MainLearningRecordViewController::loadView() {
   auto root = std::make_shared<ui::View>(defaultViewFrame());
   root->setBackgroundColor(ui::Color::white());
   root->setAutoresizingMask(ui::kAutoresizingFlexibleWidth | ui::kAutoresizingFlexibleHeight);
@@ -65,7 +63,7 @@ void Self::loadView() {
   setView(root);
 }
 
-void Self::viewDidLoad() {
+void MainLearningRecordViewController::viewDidLoad() {
   if (title().empty()) setTitle(kTitle);
   recordTableView_->setDataSource(weakAs<ui::TableViewDataSource>());
   recordTableView_->setDelegate(weakAs<ui::TableViewDelegate>());
@@ -74,17 +72,19 @@ void Self::viewDidLoad() {
       ui::BarButtonItem::withTitle("返回", ui::BarButtonItem::Style::Plain, {}));
 }
 
-void Self::viewWillAppear(bool) {
+void MainLearningRecordViewController::viewWillAppear(bool) {
   VDAppStatistics::pageviewStartWithViewController(*this);
   softName_ = ChosenSubject::current().product.value;
   selectRecord(nullptr);
 }
 
-void Self::viewWillDisappear(bool) { VDAppStatistics::pageviewEndWithViewController(*this); }
+void MainLearningRecordViewController::viewWillDisappear(bool) {
+  VDAppStatistics::pageviewEndWithViewController(*this);
+}
 
 // ---- tabs ----
 
-void Self::selectRecord(ui::Button* sender) {
+void MainLearningRecordViewController::selectRecord(ui::Button* sender) {
   if (sender) currentRecordType_ = sender->tag();
   setButtonType(currentRecordType_);
   switch (currentRecordType_) {
@@ -116,7 +116,7 @@ void Self::selectRecord(ui::Button* sender) {
   }
 }
 
-void Self::setButtonType(int type) {
+void MainLearningRecordViewController::setButtonType(int type) {
   for (const auto& view : btnView_->subviews()) {
     auto* button = dynamic_cast<ui::Button*>(view.get());
     if (!button) continue;
@@ -127,12 +127,12 @@ void Self::setButtonType(int type) {
   }
 }
 
-void Self::setViewHidden(bool hidden) {
+void MainLearningRecordViewController::setViewHidden(bool hidden) {
   nilLabel_->setHidden(hidden);
   recordTableView_->setHidden(!hidden);
 }
 
-void Self::showRows() {
+void MainLearningRecordViewController::showRows() {
   if (recordArray_.size() > 0) {
     recordTableView_->reloadData();
     setViewHidden(true);
@@ -143,7 +143,7 @@ void Self::showRows() {
 
 // ---- favourites ----
 
-void Self::getFavoriteInfo() {
+void MainLearningRecordViewController::getFavoriteInfo() {
   AppShell* app = AppShell::current();
   if (app && !app->isReachable()) {
     setViewHidden(false);
@@ -155,7 +155,7 @@ void Self::getFavoriteInfo() {
   myFavoriteBll_->favourInfo(softName_);
 }
 
-void Self::didFavourInfo(bool ok, const core::Value& json) {
+void MainLearningRecordViewController::didFavourInfo(bool ok, const core::Value& json) {
   if (currentRecordType_ != Favourites) return;  // the user has moved on to another tab
   const core::Value body = json["Body"];
   if (!ok || !body.isArray() || body.size() == 0) {
@@ -169,7 +169,7 @@ void Self::didFavourInfo(bool ok, const core::Value& json) {
   showRows();
 }
 
-void Self::pushMyFavoritesDetailVC(int row) {
+void MainLearningRecordViewController::pushMyFavoritesDetailVC(int row) {
   const core::Value item = recordArray_[row];
   auto made = VDViewControllerFactory::shareFactory().instantiateViewControllerWithIdentifier(
       FavoritesDetailScreen::kIdentifier);
@@ -185,7 +185,7 @@ void Self::pushMyFavoritesDetailVC(int row) {
 
 // ---- wrong answers ----
 
-void Self::pushToErrorRedoVC() {
+void MainLearningRecordViewController::pushToErrorRedoVC() {
   wrongRedoBll_ = std::make_shared<WrongRedo>();
   wrongRedoBll_->delegate = weakAs<WrongRedoDelegate>();
   if (selectType_ == WrongAnswerGrouping::kBySubject)
@@ -196,12 +196,12 @@ void Self::pushToErrorRedoVC() {
     wrongRedoBll_->getListToErrorCount(softName_);
 }
 
-void Self::didSubjectInfoList(bool ok, const core::Value& json) {
+void MainLearningRecordViewController::didSubjectInfoList(bool ok, const core::Value& json) {
   pushToErrorRedoList(ok ? WrongAnswerGrouping::groupingRows(WrongAnswerGrouping::BySubject, json["Body"])
                          : core::Value::newArray());
 }
 
-void Self::didGetListToTime(bool ok, const core::Value& json) {
+void MainLearningRecordViewController::didGetListToTime(bool ok, const core::Value& json) {
   if (!ok) {
     VDNetworkHelper::hudPrompt(localized("requestFaile"));
     return;
@@ -209,7 +209,7 @@ void Self::didGetListToTime(bool ok, const core::Value& json) {
   pushToErrorRedoList(WrongAnswerGrouping::groupingRows(WrongAnswerGrouping::ByTime, json["Body"]));
 }
 
-void Self::didGetListToErrorCount(bool ok, const core::Value& json) {
+void MainLearningRecordViewController::didGetListToErrorCount(bool ok, const core::Value& json) {
   if (!ok) {
     VDNetworkHelper::hudPrompt(localized("requestFaile"));
     return;
@@ -218,25 +218,29 @@ void Self::didGetListToErrorCount(bool ok, const core::Value& json) {
 }
 
 // The grouping's rows have nowhere to go yet: this tab only fetches them.
-void Self::pushToErrorRedoList(const core::Value&) {}
+void MainLearningRecordViewController::pushToErrorRedoList(const core::Value&) {}
 
 // ---- records ----
 
-void Self::getTestsList(int row) {
+void MainLearningRecordViewController::getTestsList(int row) {
   if (opening_) return;  // one run is being restored: a second tap opens nothing more
   opening_ = true;
-  LearningRecordList::pushToExamingVC(*this, recordArray_[row],
-                                      ui::whileAlive(*this, [](Self& self, bool opened) {
-                                        self.opening_ = false;
-                                        if (!opened) VDNetworkHelper::hudPrompt(localized("nodataMessage"));
-                                      }));
+  LearningRecordList::pushToExamingVC(
+      *this, recordArray_[row],
+      ui::whileAlive(*this, [](MainLearningRecordViewController& self, bool opened) {
+        self.opening_ = false;
+        if (!opened) VDNetworkHelper::hudPrompt(localized("nodataMessage"));
+      }));
 }
 
 // ---- table ----
 
-int Self::numberOfRowsInSection(ui::TableView&, int) { return static_cast<int>(recordArray_.size()); }
+int MainLearningRecordViewController::numberOfRowsInSection(ui::TableView&, int) {
+  return static_cast<int>(recordArray_.size());
+}
 
-std::shared_ptr<ui::TableViewCell> Self::cellForRowAtIndexPath(ui::TableView& tableView, ui::IndexPath indexPath) {
+std::shared_ptr<ui::TableViewCell> MainLearningRecordViewController::cellForRowAtIndexPath(
+    ui::TableView& tableView, ui::IndexPath indexPath) {
   const core::Value row = recordArray_[indexPath.row];
   if (currentRecordType_ == LearningRecords)
     return LearningRecordViewController::recordCell(tableView, kCellIdentifier, row);
@@ -251,13 +255,15 @@ std::shared_ptr<ui::TableViewCell> Self::cellForRowAtIndexPath(ui::TableView& ta
   return cell;
 }
 
-double Self::heightForRowAtIndexPath(ui::TableView& tableView, ui::IndexPath indexPath) {
+double MainLearningRecordViewController::heightForRowAtIndexPath(ui::TableView& tableView,
+                                                                 ui::IndexPath indexPath) {
   if (currentRecordType_ == LearningRecords)
     return LearningRecordViewController::recordRowHeight(recordArray_[indexPath.row], tableView.bounds().width());
   return 56;
 }
 
-void Self::didSelectRowAtIndexPath(ui::TableView& tableView, ui::IndexPath indexPath) {
+void MainLearningRecordViewController::didSelectRowAtIndexPath(ui::TableView& tableView,
+                                                               ui::IndexPath indexPath) {
   tableView.deselectRowAtIndexPath(indexPath, true);
   switch (currentRecordType_) {
     case LearningRecords:

@@ -26,8 +26,6 @@
 
 namespace {
 
-using Self = TestsRankViewController;
-
 constexpr double kBarHeight = 44;
 
 std::string localized(const char* key) { return core::Bundle::main().localizedString(key); }
@@ -40,19 +38,19 @@ double textHeight(const std::string& text, double width) {
 
 }  // namespace
 
-std::string Self::pageTitle(int pageIndex, int pageCount) {
+std::string TestsRankViewController::pageTitle(int pageIndex, int pageCount) {
   char text[64];
   std::snprintf(text, sizeof text, "     %d/%d", pageIndex, pageCount);
   return text;
 }
 
-void Self::showAlertTitle(const std::string& message) {
+void TestsRankViewController::showAlertTitle(const std::string& message) {
   VDHelper::createAlert(localized("alertTitle"), message, "OK");
 }
 
 // ---- views ----
 
-void Self::loadView() {
+void TestsRankViewController::loadView() {
   auto root = std::make_shared<ui::View>(defaultViewFrame());
   root->setBackgroundColor(ui::Color::white());
   root->setAutoresizingMask(ui::kAutoresizingFlexibleWidth | ui::kAutoresizingFlexibleHeight);
@@ -90,7 +88,7 @@ void Self::loadView() {
   setView(root);
 }
 
-void Self::viewDidLoad() {
+void TestsRankViewController::viewDidLoad() {
   if (title().empty()) setTitle(kTitle);
   navigationItem().setBackBarButtonItem(
       ui::BarButtonItem::withTitle("返回", ui::BarButtonItem::Style::Plain, {}));
@@ -103,17 +101,21 @@ void Self::viewDidLoad() {
   getErrorTestRank(softName_);
 }
 
-void Self::viewWillAppear(bool) { VDAppStatistics::pageviewStartWithViewController(*this); }
+void TestsRankViewController::viewWillAppear(bool) {
+  VDAppStatistics::pageviewStartWithViewController(*this);
+}
 
-void Self::viewWillDisappear(bool) { VDAppStatistics::pageviewEndWithViewController(*this); }
+void TestsRankViewController::viewWillDisappear(bool) {
+  VDAppStatistics::pageviewEndWithViewController(*this);
+}
 
 // ---- the two ranks ----
 
-Self::Rank Self::shownRank() const {
+TestsRankViewController::Rank TestsRankViewController::shownRank() const {
   return segmentedControl_->selectedSegmentIndex() == 1 ? Rank::Favour : Rank::Error;
 }
 
-void Self::segSwitch() {
+void TestsRankViewController::segSwitch() {
   pageIndex_ = 1;
   const int segment = segmentedControl_->selectedSegmentIndex();
   VDAppStatistics::logEvent(VDAppStatistics::kSegSwitchEvent,
@@ -125,7 +127,7 @@ void Self::segSwitch() {
     getFavourRank(softName_);
 }
 
-void Self::getErrorTestRank(const std::string& bank) {
+void TestsRankViewController::getErrorTestRank(const std::string& bank) {
   if (!errorTestsArray_.empty() && !errorTestsList_.empty()) {
     testsJSON_ = errorTestsJSON_;
     intRankView(errorTestsArray_, errorTestsList_);
@@ -136,7 +138,7 @@ void Self::getErrorTestRank(const std::string& bank) {
   wrongRedoBll_->errorTestRank(bank);
 }
 
-void Self::getFavourRank(const std::string& bank) {
+void TestsRankViewController::getFavourRank(const std::string& bank) {
   if (!favTestsArray_.empty() && !favTestsList_.empty()) {
     testsJSON_ = favTestsJSON_;
     intRankView(favTestsArray_, favTestsList_);
@@ -147,11 +149,15 @@ void Self::getFavourRank(const std::string& bank) {
   myFavoriteBll_->favourRank(bank);
 }
 
-void Self::didErrorTestRank(bool ok, const core::Value& json) { rankReplied(Rank::Error, ok, json); }
+void TestsRankViewController::didErrorTestRank(bool ok, const core::Value& json) {
+  rankReplied(Rank::Error, ok, json);
+}
 
-void Self::didFavourRank(bool ok, const core::Value& json) { rankReplied(Rank::Favour, ok, json); }
+void TestsRankViewController::didFavourRank(bool ok, const core::Value& json) {
+  rankReplied(Rank::Favour, ok, json);
+}
 
-void Self::rankReplied(Rank rank, bool ok, const core::Value& json) {
+void TestsRankViewController::rankReplied(Rank rank, bool ok, const core::Value& json) {
   if (!ok) {
     // A null "Body" comes with the client's no-data text; a reply of the wrong shape says so.
     showAlertTitle(ReplyCheck::failureMessage(json));
@@ -171,13 +177,13 @@ void Self::rankReplied(Rank rank, bool ok, const core::Value& json) {
         for (const auto& q : built.questions) built.rows.push_back(CreateTestsList::analysisListItem(*q));
         return built;
       },
-      [rank, json](Self& self, Built built) {
+      [rank, json](TestsRankViewController& self, Built built) {
         self.rankBuilt(rank, json, std::move(built.questions), std::move(built.rows));
       });
 }
 
-void Self::rankBuilt(Rank rank, const core::Value& json, QuestionsArray questions,
-                     std::vector<QuestionListRow> rows) {
+void TestsRankViewController::rankBuilt(Rank rank, const core::Value& json, QuestionsArray questions,
+                                        std::vector<QuestionListRow> rows) {
   QuestionsArray& list = rank == Rank::Error ? errorTestsList_ : favTestsList_;
   (rank == Rank::Error ? errorTestsJSON_ : favTestsJSON_) = json;
   if (questions.empty()) {
@@ -194,7 +200,8 @@ void Self::rankBuilt(Rank rank, const core::Value& json, QuestionsArray question
   intRankView(shownRows, list);
 }
 
-void Self::intRankView(const std::vector<QuestionListRow>& rows, const QuestionsArray& questions) {
+void TestsRankViewController::intRankView(const std::vector<QuestionListRow>& rows,
+                                          const QuestionsArray& questions) {
   rankArray_ = setTestsRankData(rows);
   testsList_ = setTestsRankData(questions);
   initScrollView(0, true);
@@ -203,11 +210,15 @@ void Self::intRankView(const std::vector<QuestionListRow>& rows, const Questions
 
 // ---- page tables ----
 
-int Self::pageWidth() const { return std::max(1, static_cast<int>(rankScrollView_->bounds().width())); }
+int TestsRankViewController::pageWidth() const {
+  return std::max(1, static_cast<int>(rankScrollView_->bounds().width()));
+}
 
-int Self::shownPage() const { return static_cast<int>(rankScrollView_->contentOffset().x) / pageWidth(); }
+int TestsRankViewController::shownPage() const {
+  return static_cast<int>(rankScrollView_->contentOffset().x) / pageWidth();
+}
 
-std::vector<int> Self::pagesWithTables() const {
+std::vector<int> TestsRankViewController::pagesWithTables() const {
   std::vector<int> pages;
   for (const auto& view : rankScrollView_->subviews())
     if (dynamic_cast<ui::TableView*>(view.get())) pages.push_back(view->tag() - 1);
@@ -215,13 +226,13 @@ std::vector<int> Self::pagesWithTables() const {
   return pages;
 }
 
-void Self::removeTables(const std::function<bool(int page)>& drop) {
+void TestsRankViewController::removeTables(const std::function<bool(int page)>& drop) {
   const auto views = rankScrollView_->subviews();  // a copy: removal changes the list
   for (const auto& view : views)
     if (dynamic_cast<ui::TableView*>(view.get()) && drop(view->tag() - 1)) view->removeFromSuperview();
 }
 
-void Self::addTable(int page) {
+void TestsRankViewController::addTable(int page) {
   // A page kept on screen while the window moved (see loadTestView) still has its table.
   for (const auto& view : rankScrollView_->subviews())
     if (dynamic_cast<ui::TableView*>(view.get()) && view->tag() == page + 1) return;
@@ -235,7 +246,7 @@ void Self::addTable(int page) {
   table->reloadData();
 }
 
-void Self::initScrollView(int page, bool isFirst) {
+void TestsRankViewController::initScrollView(int page, bool isFirst) {
   removeTables([](int) { return true; });
   rankScrollView_->setPagingEnabled(true);
   rankScrollView_->setShowsHorizontalScrollIndicator(false);
@@ -261,7 +272,7 @@ void Self::initScrollView(int page, bool isFirst) {
       {static_cast<double>(pages) * pageWidth(), rankScrollView_->frame().height()});
 }
 
-void Self::loadTestView(int page) {
+void TestsRankViewController::loadTestView(int page) {
   const int pages = pageCount();
   int n = 0;
   int step = 1;
@@ -287,7 +298,7 @@ void Self::loadTestView(int page) {
   endIndex_ += n * step;
 }
 
-void Self::scrollViewDidScroll(ui::ScrollView& scrollView) {
+void TestsRankViewController::scrollViewDidScroll(ui::ScrollView& scrollView) {
   if (&scrollView != rankScrollView_.get()) return;
   const int x = static_cast<int>(scrollView.contentOffset().x);
   if (x > lastOffsetX_) {
@@ -300,11 +311,11 @@ void Self::scrollViewDidScroll(ui::ScrollView& scrollView) {
   setPageButton();
 }
 
-void Self::scrollViewDidEndDecelerating(ui::ScrollView& scrollView) {
+void TestsRankViewController::scrollViewDidEndDecelerating(ui::ScrollView& scrollView) {
   if (&scrollView == rankScrollView_.get()) setPageButton();
 }
 
-void Self::setPageButton() {
+void TestsRankViewController::setPageButton() {
   pageButton_->setHidden(false);
   pageIndex_ = static_cast<int>(rankScrollView_->contentOffset().x / pageWidth() + 1);
   pageButton_->setTitle(pageTitle(pageIndex_, pageCount()));
@@ -312,7 +323,7 @@ void Self::setPageButton() {
 
 // ---- jump to a page ----
 
-void Self::fastPaging() {
+void TestsRankViewController::fastPaging() {
   auto alert = std::make_shared<UIAlertViewBlock>("快速翻页", QuestionListPaging::kJumpMessage, nullptr,
                                                   QuestionListPaging::kCancelButton,
                                                   std::vector<std::string>{QuestionListPaging::kJumpButton});
@@ -341,30 +352,31 @@ void Self::fastPaging() {
 
 // ---- rows ----
 
-int Self::numberOfRowsInSection(ui::TableView& tableView, int) {
+int TestsRankViewController::numberOfRowsInSection(ui::TableView& tableView, int) {
   const int page = tableView.tag() - 1;
   if (page < 0 || page >= pageCount()) return 0;
   return static_cast<int>(rankArray_[page].size());
 }
 
-std::shared_ptr<ui::TableViewCell> Self::cellForRowAtIndexPath(ui::TableView& tableView, ui::IndexPath indexPath) {
+std::shared_ptr<ui::TableViewCell> TestsRankViewController::cellForRowAtIndexPath(ui::TableView& tableView,
+                                                                                  ui::IndexPath indexPath) {
   auto cell = QuestionRowCell::dequeue(tableView, kCellIdentifier);
   cell->fill(rankArray_[tableView.tag() - 1][indexPath.row]);
   return cell;
 }
 
-double Self::heightForRowAtIndexPath(ui::TableView& tableView, ui::IndexPath indexPath) {
+double TestsRankViewController::heightForRowAtIndexPath(ui::TableView& tableView, ui::IndexPath indexPath) {
   const QuestionListRow& row = rankArray_[tableView.tag() - 1][indexPath.row];
   const double width = tableView.bounds().width();
   return textHeight(row.Title, width) + textHeight(QuestionRowCell::answerLine(row), width) + 20;
 }
 
-void Self::didSelectRowAtIndexPath(ui::TableView& tableView, ui::IndexPath indexPath) {
+void TestsRankViewController::didSelectRowAtIndexPath(ui::TableView& tableView, ui::IndexPath indexPath) {
   tableView.deselectRowAtIndexPath(indexPath, true);
   pushToExamingVC(tableView.tag() - 1, indexPath.row);
 }
 
-void Self::pushToExamingVC(int page, int row) {
+void TestsRankViewController::pushToExamingVC(int page, int row) {
   if (page < 0 || page >= static_cast<int>(testsList_.size())) return;
   const QuestionsArray& questions = testsList_[page];
   if (row < 0 || row >= static_cast<int>(questions.size())) return;

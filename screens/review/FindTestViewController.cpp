@@ -23,8 +23,6 @@
 
 namespace {
 
-using Self = FindTestViewController;
-
 std::string localized(const char* key) { return core::Bundle::main().localizedString(key); }
 
 // The height of a text at 14 points within `width`, at most 1000 (word wrapping).
@@ -35,11 +33,12 @@ double textHeight(const std::string& text, double width) {
 
 }  // namespace
 
-void Self::showAlert(const std::string& title, const std::string& message) {
+void FindTestViewController::showAlert(const std::string& title, const std::string& message) {
   VDHelper::createAlert(title, message, QuestionListPaging::kOKButton);
 }
 
-std::string Self::searchJson(const std::string& softName, const std::string& words, int pageIndex) {
+std::string FindTestViewController::searchJson(const std::string& softName, const std::string& words,
+                                               int pageIndex) {
   return JSONRepresentation(core::Dictionary{{"AppEName", softName},
                                              {"SbjIDs", ""},
                                              {"Word", words},
@@ -48,7 +47,7 @@ std::string Self::searchJson(const std::string& softName, const std::string& wor
       .value_or("{}");
 }
 
-std::string Self::favouriteJson(const std::string& softName, const std::string& aid) {
+std::string FindTestViewController::favouriteJson(const std::string& softName, const std::string& aid) {
   return JSONRepresentation(
              core::Dictionary{
                  {"AppEName", softName}, {"AllTestID", aid}, {"StarNum", "3"}, {"FavTypeID", "1"}})
@@ -57,7 +56,7 @@ std::string Self::favouriteJson(const std::string& softName, const std::string& 
 
 // ---- views ----
 
-void Self::loadView() {
+void FindTestViewController::loadView() {
   auto root = std::make_shared<ui::View>(defaultViewFrame());
   root->setBackgroundColor(ui::Color::white());
   root->setAutoresizingMask(ui::kAutoresizingFlexibleWidth | ui::kAutoresizingFlexibleHeight);
@@ -87,18 +86,19 @@ void Self::loadView() {
   auto flexible = [] {
     return ui::BarButtonItem::withSystemItem(ui::BarButtonItem::SystemItem::FlexibleSpace);
   };
-  pageButton_ = item("", [](Self& s, auto&&...) { s.fastPaging(); });
+  pageButton_ = item("", [](FindTestViewController& s, auto&&...) { s.fastPaging(); });
   // Four Chinese characters need more room than the toolbar's estimate of a title gives them.
-  auto browse = item("浏览本页", [](Self& s, auto&&...) { s.browsePage(); });
+  auto browse = item("浏览本页", [](FindTestViewController& s, auto&&...) { s.browsePage(); });
   browse->setWidth(84);
-  bottomToolbar_->setItems({item("上一页", [](Self& s, auto&&...) { s.previousPage(); }), flexible(),
-                            pageButton_, flexible(), item("下一页", [](Self& s, auto&&...) { s.nextPage(); }),
+  bottomToolbar_->setItems({item("上一页", [](FindTestViewController& s, auto&&...) { s.previousPage(); }),
+                            flexible(), pageButton_, flexible(),
+                            item("下一页", [](FindTestViewController& s, auto&&...) { s.nextPage(); }),
                             flexible(), browse});
   root->addSubview(bottomToolbar_);
   setView(root);
 }
 
-void Self::viewDidLoad() {
+void FindTestViewController::viewDidLoad() {
   VDAppStatistics::pageviewStartWithViewController(*this);
   setTitle(kTitle);
   lblHint_->setText(kHint);
@@ -106,7 +106,7 @@ void Self::viewDidLoad() {
   tableView_->setDataSource(weakAs<ui::TableViewDataSource>());
   tableView_->setDelegate(weakAs<ui::TableViewDelegate>());
   auto press = std::make_shared<ui::LongPressGestureRecognizer>(
-      ui::whileAlive(*this, [](Self& s, ui::GestureRecognizer& r) { s.longPressed(r); }));
+      ui::whileAlive(*this, [](FindTestViewController& s, ui::GestureRecognizer& r) { s.longPressed(r); }));
   press->setMinimumPressDuration(kLongPressDuration);
   tableView_->addGestureRecognizer(press);
   pageIndex_ = 1;
@@ -117,11 +117,13 @@ void Self::viewDidLoad() {
       ui::BarButtonItem::withTitle("返回", ui::BarButtonItem::Style::Plain, {}));
 }
 
-void Self::viewDidDisappear(bool animated) { VDAppStatistics::pageviewEndWithViewController(*this); }
+void FindTestViewController::viewDidDisappear(bool animated) {
+  VDAppStatistics::pageviewEndWithViewController(*this);
+}
 
 // ---- searching ----
 
-void Self::searchBarSearchButtonClicked(ui::SearchBar& searchBar) {
+void FindTestViewController::searchBarSearchButtonClicked(ui::SearchBar& searchBar) {
   searchBar.resignFirstResponder();
   findContent_ = searchBar.text();
   const std::size_t length = core::utf16Length(findContent_);
@@ -136,19 +138,19 @@ void Self::searchBarSearchButtonClicked(ui::SearchBar& searchBar) {
   }
 }
 
-void Self::search() {
+void FindTestViewController::search() {
   searchTestBll_ = std::make_shared<SearchTest>();
-  searchTestBll_->findTest(
-      searchJson(softName_, findContent_, pageIndex_),
-      ui::whileAlive(*this, [](Self& s, bool ok, const core::Value& json) { s.searchReplied(ok, json); }));
+  searchTestBll_->findTest(searchJson(softName_, findContent_, pageIndex_),
+                           ui::whileAlive(*this, [](FindTestViewController& s, bool ok,
+                                                    const core::Value& json) { s.searchReplied(ok, json); }));
 }
 
-void Self::restoreShownSearch() {
+void FindTestViewController::restoreShownSearch() {
   findContent_ = shownContent_;
   pageIndex_ = shownPage_ > 0 ? shownPage_ : 1;
 }
 
-void Self::searchReplied(bool ok, const core::Value& json) {
+void FindTestViewController::searchReplied(bool ok, const core::Value& json) {
   // A later reply supersedes a page still being built.
   const std::uint64_t serial = ++searchSerial_;
   if (!ok) {
@@ -165,12 +167,13 @@ void Self::searchReplied(bool ok, const core::Value& json) {
   rl::postTaskAndReply(
       rl::DispatchQueue::global(), ui::weakScreen(*this),
       [body = body.deepCopy()] { return QuestionListPaging::buildPage(body); },
-      [serial, hits = json["Message"].toInt()](Self& self, std::optional<QuestionListPaging::Page> page) {
+      [serial, hits = json["Message"].toInt()](FindTestViewController& self,
+                                               std::optional<QuestionListPaging::Page> page) {
         if (serial == self.searchSerial_) self.showResults(hits, std::move(page));
       });
 }
 
-void Self::showResults(std::int64_t hits, std::optional<QuestionListPaging::Page> page) {
+void FindTestViewController::showResults(std::int64_t hits, std::optional<QuestionListPaging::Page> page) {
   if (!page) {
     restoreShownSearch();
     showAlert(kListTitle, localized("unFindTest"));
@@ -192,7 +195,7 @@ void Self::showResults(std::int64_t hits, std::optional<QuestionListPaging::Page
 
 // ---- paging ----
 
-void Self::previousPage() {
+void FindTestViewController::previousPage() {
   if (pageIndex_ <= 1) {
     showAlert(kListTitle, QuestionListPaging::kFirstPageMessage);
     return;
@@ -201,7 +204,7 @@ void Self::previousPage() {
   search();
 }
 
-void Self::nextPage() {
+void FindTestViewController::nextPage() {
   if (pageIndex_ >= pageCount_) {
     showAlert(kListTitle, "已经是最后一页了！");
     return;
@@ -210,9 +213,10 @@ void Self::nextPage() {
   search();
 }
 
-void Self::fastPaging() {
+void FindTestViewController::fastPaging() {
   if (pageCount_ <= 1) return;
-  PageJumpAlert::show("快速翻页", ui::whileAlive(*this, [](Self& self, const std::string& typed) {
+  PageJumpAlert::show("快速翻页",
+                      ui::whileAlive(*this, [](FindTestViewController& self, const std::string& typed) {
                         if (auto page = PageJumpAlert::pageToOpen(typed, self.pageIndex_, self.pageCount_,
                                                                   QuestionListPaging::kSamePageMessage)) {
                           self.pageIndex_ = *page;
@@ -221,7 +225,7 @@ void Self::fastPaging() {
                       }));
 }
 
-void Self::browsePage() {
+void FindTestViewController::browsePage() {
   if (testsList_.empty()) return;
   AnsweringLauncher::openReading(*this, testsList_, testsList_.front(), FunctionModule::FindTest, kTitle,
                                  std::nullopt);
@@ -229,7 +233,7 @@ void Self::browsePage() {
 
 // ---- favourites ----
 
-void Self::longPressed(ui::GestureRecognizer& recognizer) {
+void FindTestViewController::longPressed(ui::GestureRecognizer& recognizer) {
   const ui::GestureState state = recognizer.state();
   if (state != ui::GestureState::Began && state != ui::GestureState::Changed) return;
   longPressRow_ = tableView_->indexPathForRowAtPoint(recognizer.locationInView(tableView_.get()));
@@ -247,13 +251,13 @@ void Self::longPressed(ui::GestureRecognizer& recognizer) {
   sheet->showInView(view());
 }
 
-void Self::addFavourite(const std::string& aid) {
+void FindTestViewController::addFavourite(const std::string& aid) {
   myFavoriteBll_ = std::make_shared<MyFavorite>();
   myFavoriteBll_->delegate = weakAs<MyFavoriteDelegate>();
   myFavoriteBll_->addfavour(favouriteJson(softName_, aid));
 }
 
-void Self::didAddfavour(bool ok, const core::Value& json) {
+void FindTestViewController::didAddfavour(bool ok, const core::Value& json) {
   if (!ok) {
     showAlert(kFavouriteTitle, localized(json.isNil() ? "requestFaile" : "nodataMessage"));
     return;
@@ -272,23 +276,26 @@ void Self::didAddfavour(bool ok, const core::Value& json) {
 
 // ---- table ----
 
-int Self::numberOfRowsInSection(ui::TableView&, int) { return static_cast<int>(findTestsArray_.size()); }
+int FindTestViewController::numberOfRowsInSection(ui::TableView&, int) {
+  return static_cast<int>(findTestsArray_.size());
+}
 
-std::shared_ptr<ui::TableViewCell> Self::cellForRowAtIndexPath(ui::TableView& tableView, ui::IndexPath ip) {
+std::shared_ptr<ui::TableViewCell> FindTestViewController::cellForRowAtIndexPath(ui::TableView& tableView,
+                                                                                 ui::IndexPath ip) {
   auto cell = QuestionRowCell::dequeue(tableView, "testCell");
   if (ip.row >= 0 && ip.row < static_cast<int>(findTestsArray_.size()))
     cell->fill(findTestsArray_[static_cast<std::size_t>(ip.row)]);
   return cell;
 }
 
-double Self::heightForRowAtIndexPath(ui::TableView& tableView, ui::IndexPath ip) {
+double FindTestViewController::heightForRowAtIndexPath(ui::TableView& tableView, ui::IndexPath ip) {
   if (ip.row < 0 || ip.row >= static_cast<int>(findTestsArray_.size())) return tableView.rowHeight();
   const QuestionListRow& row = findTestsArray_[static_cast<std::size_t>(ip.row)];
   const double width = tableView.bounds().width();
   return textHeight(row.Title, width) + textHeight(QuestionRowCell::answerLine(row), width) + 34;
 }
 
-void Self::didSelectRowAtIndexPath(ui::TableView& tableView, ui::IndexPath ip) {
+void FindTestViewController::didSelectRowAtIndexPath(ui::TableView& tableView, ui::IndexPath ip) {
   tableView.deselectRowAtIndexPath(ip, true);
   if (ip.row < 0 || ip.row >= static_cast<int>(testsList_.size())) return;
   AnsweringLauncher::openReading(*this, testsList_, testsList_[static_cast<std::size_t>(ip.row)],

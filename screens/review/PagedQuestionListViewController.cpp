@@ -18,21 +18,18 @@
 #include "ui/WeakScreen.h"
 #include "widgets/UIAlertViewBlock.h"
 
-namespace {
+std::string PagedQuestionListViewController::localized(const char* key) {
+  return core::Bundle::main().localizedString(key);
+}
 
-using Self = PagedQuestionListViewController;
-
-}  // namespace
-
-std::string Self::localized(const char* key) { return core::Bundle::main().localizedString(key); }
-
-void Self::showAlert(const std::string& title, const std::string& message, const std::string& button) {
+void PagedQuestionListViewController::showAlert(const std::string& title, const std::string& message,
+                                                const std::string& button) {
   VDHelper::createAlert(title, message, button);
 }
 
 // ---- views ----
 
-void Self::loadView() {
+void PagedQuestionListViewController::loadView() {
   auto root = std::make_shared<ui::View>(defaultViewFrame());
   root->setBackgroundColor(ui::Color::white());
   root->setAutoresizingMask(ui::kAutoresizingFlexibleWidth | ui::kAutoresizingFlexibleHeight);
@@ -46,8 +43,9 @@ void Self::loadView() {
   btnBatchRemove2_->setBackgroundColor(ui::Color::rgb255(220, 50, 40));
   btnBatchRemove2_->setHidden(true);
   btnBatchRemove2_->setAutoresizingMask(ui::kAutoresizingFlexibleWidth | ui::kAutoresizingFlexibleTopMargin);
-  btnBatchRemove2_->addTarget(ui::ControlEvent::TouchUpInside,
-                              ui::whileAlive(*this, [](Self& s) { s.batchRemove2(); }));
+  btnBatchRemove2_->addTarget(
+      ui::ControlEvent::TouchUpInside,
+      ui::whileAlive(*this, [](PagedQuestionListViewController& s) { s.batchRemove2(); }));
   root->addSubview(btnBatchRemove2_);
 
   bottomToolBar_ = std::make_shared<ui::Toolbar>();
@@ -61,17 +59,18 @@ void Self::loadView() {
   auto flexible = [] {
     return ui::BarButtonItem::withSystemItem(ui::BarButtonItem::SystemItem::FlexibleSpace);
   };
-  pageButton_ = item("", [](Self& s) { s.fastPaging(); });
-  browseButton_ = item(kBrowseTitle, [](Self& s) { s.browsePage(); });
-  bottomToolBar_->setItems({item(kPreviousTitle, [](Self& s) { s.previousPage(); }), flexible(), pageButton_,
-                            flexible(), item(kNextTitle, [](Self& s) { s.nextPage(); }), flexible(),
-                            browseButton_});
+  pageButton_ = item("", [](PagedQuestionListViewController& s) { s.fastPaging(); });
+  browseButton_ = item(kBrowseTitle, [](PagedQuestionListViewController& s) { s.browsePage(); });
+  bottomToolBar_->setItems(
+      {item(kPreviousTitle, [](PagedQuestionListViewController& s) { s.previousPage(); }), flexible(),
+       pageButton_, flexible(), item(kNextTitle, [](PagedQuestionListViewController& s) { s.nextPage(); }),
+       flexible(), browseButton_});
   root->addSubview(bottomToolBar_);
   setView(root);
   layoutBottom();
 }
 
-void Self::layoutBottom() {
+void PagedQuestionListViewController::layoutBottom() {
   const ui::Rect b = view().bounds();
   const double barTop = b.height() - ui::Toolbar::kHeight;
   bottomToolBar_->setFrame({0, barTop, b.width(), ui::Toolbar::kHeight});
@@ -80,20 +79,22 @@ void Self::layoutBottom() {
   tableView_->setFrame({0, 0, b.width(), std::max(0.0, tableBottom)});
 }
 
-void Self::viewDidLoad() {
+void PagedQuestionListViewController::viewDidLoad() {
   tableView_->setDataSource(weakAs<ui::TableViewDataSource>());
   tableView_->setDelegate(weakAs<ui::TableViewDelegate>());
-  btnBatchRemove_ = ui::BarButtonItem::withTitle(kBatchRemoveTitle, ui::BarButtonItem::Style::Bordered,
-                                                 ui::whileAlive(*this, [](Self& s) { s.batchRemove(); }));
-  selectAllButton_ = ui::BarButtonItem::withTitle(kSelectAllTitle, ui::BarButtonItem::Style::Bordered,
-                                                  ui::whileAlive(*this, [](Self& s) { s.selectAllItem(); }));
+  btnBatchRemove_ = ui::BarButtonItem::withTitle(
+      kBatchRemoveTitle, ui::BarButtonItem::Style::Bordered,
+      ui::whileAlive(*this, [](PagedQuestionListViewController& s) { s.batchRemove(); }));
+  selectAllButton_ = ui::BarButtonItem::withTitle(
+      kSelectAllTitle, ui::BarButtonItem::Style::Bordered,
+      ui::whileAlive(*this, [](PagedQuestionListViewController& s) { s.selectAllItem(); }));
   navigationItem().setRightBarButtonItems({btnBatchRemove_});
   navigationItem().setBackBarButtonItem(
       ui::BarButtonItem::withTitle(kBackTitle, ui::BarButtonItem::Style::Plain, {}));
   setTitle(caption());
 }
 
-void Self::viewWillAppear(bool animated) {
+void PagedQuestionListViewController::viewWillAppear(bool animated) {
   VDAppStatistics::pageviewStartWithViewController(*this);
   if (batchMode_) leaveBatchMode(false);
   pageIndex_ = 1;
@@ -108,18 +109,20 @@ void Self::viewWillAppear(bool animated) {
   requestPage();
 }
 
-void Self::viewWillDisappear(bool animated) { VDAppStatistics::pageviewEndWithViewController(*this); }
+void PagedQuestionListViewController::viewWillDisappear(bool animated) {
+  VDAppStatistics::pageviewEndWithViewController(*this);
+}
 
 // ---- pages ----
 
-void Self::goToPage(int page) {
+void PagedQuestionListViewController::goToPage(int page) {
   pageIndex_ = page;
   requestPage();
 }
 
-void Self::restoreShownPage() { pageIndex_ = shownPage_ > 0 ? shownPage_ : 1; }
+void PagedQuestionListViewController::restoreShownPage() { pageIndex_ = shownPage_ > 0 ? shownPage_ : 1; }
 
-void Self::pageLoaded(bool ok, const core::Value& json) {
+void PagedQuestionListViewController::pageLoaded(bool ok, const core::Value& json) {
   // A later reply supersedes a page still being built.
   const std::uint64_t serial = ++pageSerial_;
   if (!ok) {
@@ -136,12 +139,13 @@ void Self::pageLoaded(bool ok, const core::Value& json) {
   rl::postTaskAndReply(
       rl::DispatchQueue::global(), ui::weakScreen(*this),
       [body = body.deepCopy()] { return QuestionListPaging::buildPage(body); },
-      [serial, json](Self& self, std::optional<QuestionListPaging::Page> page) {
+      [serial, json](PagedQuestionListViewController& self, std::optional<QuestionListPaging::Page> page) {
         if (serial == self.pageSerial_) self.showPage(json, std::move(page));
       });
 }
 
-void Self::showPage(const core::Value& json, std::optional<QuestionListPaging::Page> page) {
+void PagedQuestionListViewController::showPage(const core::Value& json,
+                                               std::optional<QuestionListPaging::Page> page) {
   if (!page) {
     restoreShownPage();
     showAlert(texts().listTitle, localized("nodataMessage"), QuestionListPaging::kOKButton);
@@ -161,12 +165,12 @@ void Self::showPage(const core::Value& json, std::optional<QuestionListPaging::P
   tableView_->setContentOffset({0, 0});
 }
 
-void Self::updatePageButton() {
+void PagedQuestionListViewController::updatePageButton() {
   pageButton_->setEnabled(pageCount_ > 1);
   pageButton_->setTitle(QuestionListPaging::pageButtonTitle(pageIndex_, pageCount_));
 }
 
-void Self::previousPage() {
+void PagedQuestionListViewController::previousPage() {
   if (pageIndex_ <= 1) {
     showAlert(texts().listTitle, QuestionListPaging::kFirstPageMessage, QuestionListPaging::kOKButton);
     return;
@@ -174,7 +178,7 @@ void Self::previousPage() {
   goToPage(pageIndex_ - 1);
 }
 
-void Self::nextPage() {
+void PagedQuestionListViewController::nextPage() {
   if (pageIndex_ >= pageCount_) {
     showAlert(texts().listTitle, texts().lastPageMessage, QuestionListPaging::kOKButton);
     return;
@@ -182,23 +186,24 @@ void Self::nextPage() {
   goToPage(pageIndex_ + 1);
 }
 
-void Self::fastPaging() {
-  PageJumpAlert::show(texts().jumpTitle, ui::whileAlive(*this, [](Self& self, const std::string& typed) {
+void PagedQuestionListViewController::fastPaging() {
+  PageJumpAlert::show(texts().jumpTitle, ui::whileAlive(*this, [](PagedQuestionListViewController& self,
+                                                                  const std::string& typed) {
                         if (auto page = PageJumpAlert::pageToOpen(typed, self.pageIndex_, self.pageCount_,
                                                                   QuestionListPaging::kSamePageMessage))
                           self.goToPage(*page);
                       }));
 }
 
-void Self::browsePage() {
+void PagedQuestionListViewController::browsePage() {
   if (!browseButton_->isEnabled() || testsList_.empty()) return;
   AnsweringLauncher::openReading(*this, testsList_, testsList_.front(), texts().module,
                                  texts().answeringTitle, testsJSON_);
 }
 
-void Self::disableBrowsing() { browseButton_->setEnabled(false); }
+void PagedQuestionListViewController::disableBrowsing() { browseButton_->setEnabled(false); }
 
-void Self::openAnsweringAtRow(int row) {
+void PagedQuestionListViewController::openAnsweringAtRow(int row) {
   if (row < 0 || row >= static_cast<int>(rows_.size())) return;
   std::shared_ptr<Questions> question;
   if (rows_.size() == testsList_.size()) {
@@ -218,21 +223,24 @@ void Self::openAnsweringAtRow(int row) {
 
 // ---- table ----
 
-int Self::numberOfRowsInSection(ui::TableView&, int) { return static_cast<int>(rows_.size()); }
+int PagedQuestionListViewController::numberOfRowsInSection(ui::TableView&, int) {
+  return static_cast<int>(rows_.size());
+}
 
-std::shared_ptr<ui::TableViewCell> Self::cellForRowAtIndexPath(ui::TableView& tableView, ui::IndexPath ip) {
+std::shared_ptr<ui::TableViewCell> PagedQuestionListViewController::cellForRowAtIndexPath(
+    ui::TableView& tableView, ui::IndexPath ip) {
   auto cell = QuestionRowCell::dequeue(tableView, texts().rowIdentifier);
   if (ip.row >= 0 && ip.row < static_cast<int>(rows_.size()))
     cell->fill(rows_[static_cast<std::size_t>(ip.row)]);
   return cell;
 }
 
-double Self::heightForRowAtIndexPath(ui::TableView& tableView, ui::IndexPath ip) {
+double PagedQuestionListViewController::heightForRowAtIndexPath(ui::TableView& tableView, ui::IndexPath ip) {
   if (ip.row < 0 || ip.row >= static_cast<int>(rows_.size())) return tableView.rowHeight();
   return QuestionRowCell::rowHeight(tableView, rows_[static_cast<std::size_t>(ip.row)]);
 }
 
-void Self::didSelectRowAtIndexPath(ui::TableView& tableView, ui::IndexPath ip) {
+void PagedQuestionListViewController::didSelectRowAtIndexPath(ui::TableView& tableView, ui::IndexPath ip) {
   if (!tableView.isEditing()) {
     tableView.deselectRowAtIndexPath(ip, true);
     openAnsweringAtRow(ip.row);
@@ -243,7 +251,7 @@ void Self::didSelectRowAtIndexPath(ui::TableView& tableView, ui::IndexPath ip) {
   showSelectedCount();
 }
 
-void Self::didDeselectRowAtIndexPath(ui::TableView& tableView, ui::IndexPath ip) {
+void PagedQuestionListViewController::didDeselectRowAtIndexPath(ui::TableView& tableView, ui::IndexPath ip) {
   if (!tableView.isEditing()) return;
   if (ip.row < static_cast<int>(rows_.size()))
     setRowsOfQuestions(rows_[static_cast<std::size_t>(ip.row)].AID, false);
@@ -251,7 +259,7 @@ void Self::didDeselectRowAtIndexPath(ui::TableView& tableView, ui::IndexPath ip)
   showSelectedCount();
 }
 
-void Self::setRowsOfQuestions(const std::string& aid, bool selected) {
+void PagedQuestionListViewController::setRowsOfQuestions(const std::string& aid, bool selected) {
   for (std::size_t r = 0; r < rows_.size(); ++r) {
     if (rows_[r].AID != aid) continue;
     const ui::IndexPath ip{0, static_cast<int>(r)};
@@ -263,7 +271,7 @@ void Self::setRowsOfQuestions(const std::string& aid, bool selected) {
   }
 }
 
-void Self::showSelectedCount() {
+void PagedQuestionListViewController::showSelectedCount() {
   const auto n = tableView_->indexPathsForSelectedRows().size();
   if (n > 0) {
     btnBatchRemove2_->setTitle(std::string(kRemoveTitle) + "(" + std::to_string(n) + ")");
@@ -276,8 +284,9 @@ void Self::showSelectedCount() {
 
 // ---- removal ----
 
-void Self::commitEditingStyle(ui::TableView& tableView, ui::TableViewCellEditingStyle style,
-                              ui::IndexPath ip) {
+void PagedQuestionListViewController::commitEditingStyle(ui::TableView& tableView,
+                                                         ui::TableViewCellEditingStyle style,
+                                                         ui::IndexPath ip) {
   if (style != ui::TableViewCellEditingStyle::Delete || ip.row < 0 ||
       ip.row >= static_cast<int>(rows_.size()))
     return;
@@ -288,7 +297,7 @@ void Self::commitEditingStyle(ui::TableView& tableView, ui::TableViewCellEditing
   requestRemoval(deleteList_);
 }
 
-void Self::batchRemove() {
+void PagedQuestionListViewController::batchRemove() {
   if (batchMode_) {
     removeSelected();
   } else {
@@ -296,11 +305,11 @@ void Self::batchRemove() {
   }
 }
 
-void Self::batchRemove2() {
+void PagedQuestionListViewController::batchRemove2() {
   if (batchMode_) removeSelected();
 }
 
-void Self::enterBatchMode() {
+void PagedQuestionListViewController::enterBatchMode() {
   batchMode_ = true;
   tableView_->setAllowsMultipleSelectionDuringEditing(true);
   tableView_->setEditing(true, true);
@@ -314,7 +323,7 @@ void Self::enterBatchMode() {
   layoutBottom();
 }
 
-void Self::selectAllItem() {
+void PagedQuestionListViewController::selectAllItem() {
   if (!batchMode_) return;
   if (selectAllButton_->title() == kSelectAllTitle) {
     for (std::size_t r = 0; r < rows_.size(); ++r)
@@ -328,7 +337,7 @@ void Self::selectAllItem() {
   showSelectedCount();
 }
 
-void Self::removeSelected() {
+void PagedQuestionListViewController::removeSelected() {
   originalArray_ = rows_;
   deleteList_.clear();
   std::set<int> chosen;
@@ -366,7 +375,7 @@ void Self::removeSelected() {
   confirm->show();
 }
 
-void Self::leaveBatchMode(bool restoreRows) {
+void PagedQuestionListViewController::leaveBatchMode(bool restoreRows) {
   if (restoreRows) rows_ = originalArray_;
   deleteList_.clear();
   batchMode_ = false;
@@ -380,7 +389,7 @@ void Self::leaveBatchMode(bool restoreRows) {
   tableView_->reloadData();
 }
 
-void Self::removalAnswered(bool ok, const core::Value& json) {
+void PagedQuestionListViewController::removalAnswered(bool ok, const core::Value& json) {
   const std::size_t removed = deleteList_.size();
   if (ok) {
     const auto weak = ui::weakScreen(*this);
@@ -401,7 +410,7 @@ void Self::removalAnswered(bool ok, const core::Value& json) {
   leaveBatchMode(false);
 }
 
-void Self::afterRemoval(std::size_t removed) {
+void PagedQuestionListViewController::afterRemoval(std::size_t removed) {
   const std::int64_t before = testsCount_;
   const auto gone = static_cast<std::int64_t>(std::min<std::size_t>(removed, INT64_MAX));
   // The total came from the server and may be any count: never below zero, never overflowing.

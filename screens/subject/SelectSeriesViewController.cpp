@@ -1,7 +1,6 @@
 #include "screens/subject/SelectSeriesViewController.h"
 
 #include "app/ReplyCheck.h"
-#include "app/VDAppStatistics.h"
 #include "app/VDViewControllerFactory.h"
 #include "platform/core/Bundle.h"
 #include "screens/subject/ChoiceScreenLayout.h"
@@ -30,19 +29,6 @@ void SelectSeriesViewController::viewDidLoad() {
   navigationItem().setBackBarButtonItem(
       ui::BarButtonItem::withTitle(ChoiceScreenLayout::kBackTitle, ui::BarButtonItem::Style::Plain, {}));
   seriesTableView_->reloadData();
-}
-
-void SelectSeriesViewController::viewWillAppear(bool animated) {
-  VDAppStatistics::pageviewStartWithViewController(*this);
-}
-
-void SelectSeriesViewController::viewWillDisappear(bool animated) {
-  VDAppStatistics::pageviewEndWithViewController(*this);
-}
-
-std::shared_ptr<System> SelectSeriesViewController::getSystemBll() {
-  if (!systemBll_) systemBll_ = std::make_shared<System>();
-  return systemBll_;
 }
 
 // ---- the subjects of a series ----
@@ -135,17 +121,9 @@ void SelectSeriesViewController::textDidChange(ui::SearchBar&, const std::string
   getAppENameAndQuoteEName(ChoiceScreenLayout::removeBlanks(searchText));
 }
 
-void SelectSeriesViewController::searchBarSearchButtonClicked(ui::SearchBar& searchBar) {
-  if (ui::NavigationController* nav = navigationController()) nav->setNavigationBarHidden(false, true);
-  searchBar.resignFirstResponder();
-}
-
-void SelectSeriesViewController::searchBarCancelButtonClicked(ui::SearchBar& searchBar) {
+void SelectSeriesViewController::restoreRows() {
   series_ = seriesCopy_;
   isFindSuccess_ = false;
-  searchBar.setText("");
-  searchBar.resignFirstResponder();
-  seriesTableView_->reloadData();
 }
 
 // ---- table ----

@@ -16,16 +16,13 @@
 #include <string>
 
 #include "platform/core/Value.h"
+#include "screens/subject/SearchChoiceViewController.h"
 #include "service/System.h"
 #include "ui/SearchBar.h"
 #include "ui/TableView.h"
 #include "ui/ViewController.h"
 
-class SelectSeriesViewController : public ui::ViewController,
-                                   public ui::TableViewDataSource,
-                                   public ui::TableViewDelegate,
-                                   public ui::SearchBarDelegate,
-                                   public SystemDelegate {
+class SelectSeriesViewController : public SearchChoiceViewController {
  public:
   static constexpr const char* kIdentifier = "selectSeries";
   static constexpr const char* kNoProvince = "无分类";
@@ -36,8 +33,6 @@ class SelectSeriesViewController : public ui::ViewController,
 
   void loadView() override;
   void viewDidLoad() override;
-  void viewWillAppear(bool animated) override;
-  void viewWillDisappear(bool animated) override;
 
   // ---- properties set before the push ----
   std::int64_t currentSeriesType() const { return currentSeriesType_; }
@@ -56,7 +51,6 @@ class SelectSeriesViewController : public ui::ViewController,
   bool isFindSuccess() const { return isFindSuccess_; }
   ui::TableView* seriesTableView() const { return seriesTableView_.get(); }
   ui::SearchBar* find_SearchBar() const { return find_SearchBar_.get(); }
-  std::shared_ptr<System> getSystemBll();
 
   // ---- steps ----
   void getQuoteProduct(const core::Value& seriesEntry);
@@ -77,8 +71,10 @@ class SelectSeriesViewController : public ui::ViewController,
 
   // ---- search bar ----
   void textDidChange(ui::SearchBar& searchBar, const std::string& searchText) override;
-  void searchBarSearchButtonClicked(ui::SearchBar& searchBar) override;
-  void searchBarCancelButtonClicked(ui::SearchBar& searchBar) override;
+
+ protected:
+  void restoreRows() override;
+  ui::TableView* choiceTable() const override { return seriesTableView_.get(); }
 
  private:
   std::int64_t currentSeriesType_ = 0;
@@ -88,7 +84,6 @@ class SelectSeriesViewController : public ui::ViewController,
   std::string titleStr_;
   core::Value quoteNameDict_;
   bool isFindSuccess_ = false;
-  std::shared_ptr<System> systemBll_;
   // The search on its way, if any.
   std::shared_ptr<System> searchBll_;
   std::shared_ptr<ui::TableView> seriesTableView_;

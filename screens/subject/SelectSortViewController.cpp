@@ -2,7 +2,6 @@
 
 #include "app/AppShell.h"
 #include "app/ReplyCheck.h"
-#include "app/VDAppStatistics.h"
 #include "app/VDHelper.h"
 #include "app/VDViewControllerFactory.h"
 #include "platform/core/Bundle.h"
@@ -21,15 +20,6 @@
 namespace {
 
 std::string localized(const char* key) { return core::Bundle::main().localizedString(key); }
-
-// The three first-use defaults of the home screen, the more menu and the login screen.
-void setFirstUseDefaults(bool value) {
-  auto& defaults = core::UserDefaults::standard();
-  defaults.setBool("isFirstMain", value);
-  defaults.setBool("isFirstEvenMore", value);
-  defaults.setBool("isFirstLoginApp", value);
-  defaults.synchronize();
-}
 
 }  // namespace
 
@@ -56,25 +46,16 @@ void SelectSortViewController::viewDidLoad() {
 
   if (core::UserDefaults::standard().boolForKey("isFirstOpen")) {
     getQuote();
-    setFirstUseDefaults(false);
+    WelcomePages::writeFirstUseDefaults(false);
   } else {
     experienceAnimation();
-    setFirstUseDefaults(true);
+    WelcomePages::writeFirstUseDefaults(true);
   }
 }
 
 void SelectSortViewController::viewWillAppear(bool animated) {
   setTitle(kTitle);
-  VDAppStatistics::pageviewStartWithViewController(*this);
-}
-
-void SelectSortViewController::viewWillDisappear(bool animated) {
-  VDAppStatistics::pageviewEndWithViewController(*this);
-}
-
-std::shared_ptr<System> SelectSortViewController::getSystemBll() {
-  if (!systemBll_) systemBll_ = std::make_shared<System>();
-  return systemBll_;
+  SearchChoiceViewController::viewWillAppear(animated);
 }
 
 // ---- welcome pages ----
@@ -218,17 +199,9 @@ void SelectSortViewController::textDidChange(ui::SearchBar&, const std::string& 
   getAppENameAndQuoteEName(ChoiceScreenLayout::removeBlanks(searchText));
 }
 
-void SelectSortViewController::searchBarSearchButtonClicked(ui::SearchBar& searchBar) {
-  if (ui::NavigationController* nav = navigationController()) nav->setNavigationBarHidden(false, true);
-  searchBar.resignFirstResponder();
-}
-
-void SelectSortViewController::searchBarCancelButtonClicked(ui::SearchBar& searchBar) {
+void SelectSortViewController::restoreRows() {
   sortArray_ = sortArrayCopy_;
   isFindSuccess_ = false;
-  searchBar.setText("");
-  searchBar.resignFirstResponder();
-  selectSortTableView_->reloadData();
 }
 
 // ---- table ----

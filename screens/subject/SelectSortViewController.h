@@ -22,6 +22,7 @@
 #include <string>
 
 #include "platform/core/Value.h"
+#include "screens/subject/SearchChoiceViewController.h"
 #include "service/System.h"
 #include "ui/Button.h"
 #include "ui/ScrollView.h"
@@ -29,11 +30,7 @@
 #include "ui/TableView.h"
 #include "ui/ViewController.h"
 
-class SelectSortViewController : public ui::ViewController,
-                                 public ui::TableViewDataSource,
-                                 public ui::TableViewDelegate,
-                                 public ui::SearchBarDelegate,
-                                 public SystemDelegate {
+class SelectSortViewController : public SearchChoiceViewController {
  public:
   static constexpr const char* kIdentifier = "selectSort";
   static constexpr const char* kTitle = "Vardo";
@@ -47,7 +44,6 @@ class SelectSortViewController : public ui::ViewController,
   void loadView() override;
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
-  void viewWillDisappear(bool animated) override;
 
   // ---- properties ----
   const core::Value& sortArray() const { return sortArray_; }  // category names, or search hits
@@ -59,7 +55,6 @@ class SelectSortViewController : public ui::ViewController,
   ui::Button* btnRefresh() const { return btnRefresh_.get(); }
   ui::TableView* selectSortTableView() const { return selectSortTableView_.get(); }
   ui::SearchBar* find_SearchBar() const { return find_SearchBar_.get(); }
-  std::shared_ptr<System> getSystemBll();
 
   // ---- steps ----
   void experienceAnimation();
@@ -86,8 +81,10 @@ class SelectSortViewController : public ui::ViewController,
 
   // ---- search bar ----
   void textDidChange(ui::SearchBar& searchBar, const std::string& searchText) override;
-  void searchBarSearchButtonClicked(ui::SearchBar& searchBar) override;
-  void searchBarCancelButtonClicked(ui::SearchBar& searchBar) override;
+
+ protected:
+  void restoreRows() override;
+  ui::TableView* choiceTable() const override { return selectSortTableView_.get(); }
 
  private:
   core::Value sortArray_ = core::Value::newArray();
@@ -97,7 +94,6 @@ class SelectSortViewController : public ui::ViewController,
   std::shared_ptr<ui::ScrollView> scrollView_ = std::make_shared<ui::ScrollView>();
   std::shared_ptr<ui::Button> btnOpen_;
   std::shared_ptr<ui::Button> btnRefresh_;
-  std::shared_ptr<System> systemBll_;
   // The search on its way, if any.
   std::shared_ptr<System> searchBll_;
   std::shared_ptr<ui::TableView> selectSortTableView_;

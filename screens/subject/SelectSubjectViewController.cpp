@@ -3,7 +3,6 @@
 #include "app/AppShell.h"
 #include "app/ReplyCheck.h"
 #include "app/Session.h"
-#include "app/VDAppStatistics.h"
 #include "app/VDHelper.h"
 #include "platform/core/Bundle.h"
 #include "platform/core/UserDefaults.h"
@@ -21,14 +20,6 @@
 namespace {
 
 std::string bundleName() { return core::Bundle::main().bundleName(); }
-
-void setFirstUseDefaults(bool value) {
-  auto& defaults = core::UserDefaults::standard();
-  defaults.setBool("isFirstMain", value);
-  defaults.setBool("isFirstEvenMore", value);
-  defaults.setBool("isFirstLoginApp", value);
-  defaults.synchronize();
-}
 
 }  // namespace
 
@@ -60,24 +51,11 @@ void SelectSubjectViewController::viewDidLoad() {
   find_SearchBar_->setDelegate(weakAs<ui::SearchBarDelegate>());
   if (core::UserDefaults::standard().boolForKey("isFirstOpen")) {
     loadSeries(bundleName());
-    setFirstUseDefaults(false);
+    WelcomePages::writeFirstUseDefaults(false);
   } else {
     experienceAnimation();
-    setFirstUseDefaults(true);
+    WelcomePages::writeFirstUseDefaults(true);
   }
-}
-
-void SelectSubjectViewController::viewWillAppear(bool animated) {
-  VDAppStatistics::pageviewStartWithViewController(*this);
-}
-
-void SelectSubjectViewController::viewWillDisappear(bool animated) {
-  VDAppStatistics::pageviewEndWithViewController(*this);
-}
-
-std::shared_ptr<System> SelectSubjectViewController::getSystemBll() {
-  if (!systemBll_) systemBll_ = std::make_shared<System>();
-  return systemBll_;
 }
 
 // ---- welcome pages (single-series build) ----
@@ -200,17 +178,7 @@ void SelectSubjectViewController::textDidChange(ui::SearchBar&, const std::strin
   postFindInfo(searchText);
 }
 
-void SelectSubjectViewController::searchBarSearchButtonClicked(ui::SearchBar& searchBar) {
-  if (ui::NavigationController* nav = navigationController()) nav->setNavigationBarHidden(false, true);
-  searchBar.resignFirstResponder();
-}
-
-void SelectSubjectViewController::searchBarCancelButtonClicked(ui::SearchBar& searchBar) {
-  array_ = arraycopy_;
-  searchBar.setText("");
-  searchBar.resignFirstResponder();
-  tableView_->reloadData();
-}
+void SelectSubjectViewController::restoreRows() { array_ = arraycopy_; }
 
 // ---- table ----
 

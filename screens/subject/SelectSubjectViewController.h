@@ -22,17 +22,14 @@
 #include <string>
 
 #include "platform/core/Value.h"
+#include "screens/subject/SearchChoiceViewController.h"
 #include "service/System.h"
 #include "ui/ScrollView.h"
 #include "ui/SearchBar.h"
 #include "ui/TableView.h"
 #include "ui/ViewController.h"
 
-class SelectSubjectViewController : public ui::ViewController,
-                                    public ui::TableViewDataSource,
-                                    public ui::TableViewDelegate,
-                                    public ui::SearchBarDelegate,
-                                    public SystemDelegate {
+class SelectSubjectViewController : public SearchChoiceViewController {
  public:
   static constexpr const char* kIdentifier = "selectSubject";
   static constexpr const char* kGenericBundleName = "vardo";
@@ -47,8 +44,6 @@ class SelectSubjectViewController : public ui::ViewController,
 
   void loadView() override;
   void viewDidLoad() override;
-  void viewWillAppear(bool animated) override;
-  void viewWillDisappear(bool animated) override;
 
   // ---- properties ----
   const core::Value& quoteName() const { return quoteName_; }  // the series entry
@@ -63,7 +58,6 @@ class SelectSubjectViewController : public ui::ViewController,
   ui::View* bottomView() const { return bottomView_.get(); }
   ui::SearchBar* find_SearchBar() const { return find_SearchBar_.get(); }
   ui::ScrollView* welcomeScrollView() const { return welcomeScrollView_.get(); }
-  std::shared_ptr<System> getSystemBll();
 
   // Whether this is a single-series build (the bundle name is not "vardo").
   static bool isSingleSeriesBuild();
@@ -89,8 +83,10 @@ class SelectSubjectViewController : public ui::ViewController,
 
   // ---- search bar ----
   void textDidChange(ui::SearchBar& searchBar, const std::string& searchText) override;
-  void searchBarSearchButtonClicked(ui::SearchBar& searchBar) override;
-  void searchBarCancelButtonClicked(ui::SearchBar& searchBar) override;
+
+ protected:
+  void restoreRows() override;
+  ui::TableView* choiceTable() const override { return tableView_.get(); }
 
  private:
   // The catalogue, then the subjects of this build's series.
@@ -102,7 +98,6 @@ class SelectSubjectViewController : public ui::ViewController,
   core::Value array_ = core::Value::newArray();
   core::Value arraycopy_ = core::Value::newArray();
   std::int64_t seriesType_ = 0;
-  std::shared_ptr<System> systemBll_;
   std::string seriesToLoad_;
   std::shared_ptr<ui::TableView> tableView_;
   std::shared_ptr<ui::View> bottomView_;

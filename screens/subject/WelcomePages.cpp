@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/core/UserDefaults.h"
 #include "platform/runloop/RunLoop.h"
 #include "ui/Image.h"
 #include "ui/ImageView.h"
@@ -37,4 +38,12 @@ void WelcomePages::dismiss(const std::shared_ptr<ui::ScrollView>& pages) {
   if (!pages) return;
   pages->setHidden(true);
   rl::RunLoop::main().post([pages] { pages->removeFromSuperview(); });
+}
+
+void WelcomePages::writeFirstUseDefaults(bool value) {
+  auto& defaults = core::UserDefaults::standard();
+  defaults.setBool("isFirstMain", value);
+  defaults.setBool("isFirstEvenMore", value);
+  defaults.setBool("isFirstLoginApp", value);
+  defaults.synchronize();
 }

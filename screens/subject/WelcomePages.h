@@ -27,4 +27,7 @@ class WelcomePages {
   static bool reachedEnd(const ui::ScrollView& pages);
   // Hides the pages and takes them off the window on the next turn of the main loop.
   static void dismiss(const std::shared_ptr<ui::ScrollView>& pages);
+  // The first-use defaults of the home screen, the more menu and the login screen ("isFirstMain",
+  // "isFirstEvenMore", "isFirstLoginApp"), written and synchronised: YES on the first start, NO later.
+  static void writeFirstUseDefaults(bool value);
 };

@@ -6,13 +6,13 @@
 #include "platform/runloop/BlockingCall.h"
 #include "platform/security/Keychain.h"
 #include "platform/system/Device.h"
-#include "screens/home/SidePanelController.h"
 #include "tests/app/StartupFixture.h"
 #include "tests/support/KeychainGate.h"
 #include "ui/AlertLayer.h"
 #include "ui/NavigationBar.h"
 #include "ui/NavigationController.h"
 #include "util/SystemVersion.h"
+#include "widgets/SidePanelController.h"
 
 using namespace startup_test;
 using ::testing::ElementsAre;

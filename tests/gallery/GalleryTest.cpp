@@ -32,7 +32,6 @@
 #include "screens/answering/ImageBrowserViewController.h"
 #include "screens/answering/TestResultViewController.h"
 #include "screens/home/MainInterfaceViewController1.h"
-#include "screens/home/SidePanelController.h"
 #include "screens/notes/UpdateNoteViewController.h"
 #include "tests/gallery/GalleryChecks.h"
 #include "tests/road/Road.h"
@@ -44,6 +43,7 @@
 #include "ui/PageResources.h"
 #include "ui/TableView.h"
 #include "ui/Window.h"
+#include "widgets/SidePanelController.h"
 
 namespace {
 

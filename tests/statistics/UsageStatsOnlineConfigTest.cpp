@@ -15,7 +15,6 @@
 #include "platform/core/URL.h"
 #include "platform/core/UserDefaults.h"
 #include "tests/statistics/SessionTestSupport.h"
-#include "tests/support/ScopedOverride.h"
 #include "ui/test/Harness.h"
 
 namespace stats_test {
@@ -165,19 +164,18 @@ class UpdateCheck : public ServerSessionFixture {
     ServerSessionFixture::SetUp();
     harness_ = std::make_unique<ui::test::Harness>();  // the main loop now runs on the harness's clock
     setClock([] { return core::Date{kNow + rl::RunLoop::main().now()}; });
-    VDAppStatistics::installUpdateAlertHooks();
-    // In place of the application's opener (VDHelper::openURL) the hooks installed.
-    opener_.emplace(UsageStats::setURLOpener,
-                    [this](const std::string& url) {
-                      opened.push_back(url);
-                      return true;
-                    },
-                    nullptr);
+    // The application's update alert, with an opener of the test's own in place of VDHelper::openURL
+    // (the fixture puts its services back afterwards).
+    StatsServices services = StatsServices::installed();
+    services.urlOpener = [this](const std::string& url) {
+      opened.push_back(url);
+      return true;
+    };
+    StatsServices::install(VDAppStatistics::withUpdateAlertHooks(std::move(services)));
     UsageStats::startWithAppkey(kKey, 0, "瓦朵题库");
     UsageStats::setAppVersion("2.0");
   }
   void TearDown() override {
-    opener_.reset();
     harness_.reset();
     ServerSessionFixture::TearDown();
   }
@@ -185,7 +183,6 @@ class UpdateCheck : public ServerSessionFixture {
 
   std::unique_ptr<ui::test::Harness> harness_;
   std::vector<std::string> opened;
-  std::optional<testsupport::ScopedOverride<std::function<bool(const std::string&)>>> opener_;
 };
 
 TEST_F(UpdateCheck, ANewerVersionShowsTheAlertAndItsOtherButtonOpensTheAddress) {

@@ -241,6 +241,32 @@ TEST_F(Register, ARefusedNumberOrImageCodeSendsNoSMS) {
   EXPECT_EQ(h().web(*screen.Codeimage()).url(), VerificationCodeImage::imageURL(VerificationCodeImage::guid()));
 }
 
+// The image-code id and the SMS code are the running application's (its session keeps them): a later
+// registration screen finds the SMS code of the one before until it replaces it, and its own image
+// replaces the id.
+TEST_F(Register, ALaterScreenFindsTheCodesTheApplicationKept) {
+  EXPECT_EQ(Screen::smsCode(), "");
+  EXPECT_EQ(VerificationCodeImage::guid(), "");
+  Screen& first = openRegister();
+  ASSERT_NO_FATAL_FAILURE(reachStep1(first, "13900000001"));
+  fill(*first.txtPhone(), kSMSCode);
+  ASSERT_TRUE(h().tap(*first.btnPhoneregist()));
+  waitReplies();
+  ASSERT_EQ(first.buttonType(), 2);
+  const std::string firstGuid = VerificationCodeImage::guid();
+  EXPECT_EQ(app().accountCodes().imageCodeGuid, firstGuid);
+  EXPECT_EQ(app().accountCodes().registrationSMSCode, kSMSCode);
+
+  server().clearJournal();
+  Screen& second = openRegister();
+  EXPECT_EQ(second.buttonType(), 0);
+  EXPECT_EQ(Screen::smsCode(), kSMSCode);
+  ASSERT_EQ(requests("CreateGuid").size(), 1u);
+  EXPECT_EQ(h().web(*second.Codeimage()).url(),
+            VerificationCodeImage::imageURL(VerificationCodeImage::guid()));
+  EXPECT_EQ(app().accountCodes().imageCodeGuid, VerificationCodeImage::guid());
+}
+
 TEST_F(Register, TheEmailRoadChecksInOrderAndLeadsToTheVerification) {
   Screen& screen = openRegister();
   ASSERT_TRUE(h().tap(*screen.btnEmail()));

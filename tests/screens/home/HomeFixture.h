@@ -38,7 +38,6 @@
 #include "screens/answering/ExamScreens.h"
 #include "screens/answering/ExammingViewController.h"
 #include "screens/home/MainInterfaceViewController1.h"
-#include "screens/home/SidePanelController.h"
 #include "service/ServerConfig.h"
 #include "service/ServiceShell.h"
 #include "statistics/UsageStats.h"
@@ -53,6 +52,7 @@
 #include "tools/testserver/apiserver/ApiServer.h"
 #include "ui/NavigationController.h"
 #include "ui/test/Harness.h"
+#include "widgets/SidePanelController.h"
 
 namespace home_test {
 

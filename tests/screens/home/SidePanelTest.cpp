@@ -20,7 +20,6 @@
 #include "platform/runloop/RunLoop.h"
 #include "platform/runloop/Timer.h"
 #include "screens/AllScreens.h"
-#include "screens/home/SidePanelController.h"
 #include "tests/support/AppLaunch.h"
 #include "tests/support/StandInScreens.h"
 #include "tests/support/TempDir.h"
@@ -30,6 +29,7 @@
 #include "ui/NavigationController.h"
 #include "ui/NavigationItem.h"
 #include "ui/test/Harness.h"
+#include "widgets/SidePanelController.h"
 
 namespace sidepanel_test {
 

@@ -12,11 +12,11 @@
 
 #include "app/URLOpener.h"
 #include "screens/AllScreens.h"
-#include "screens/home/SidePanelController.h"
 #include "screens/settings/EvenMoreViewController.h"
 #include "tests/screens/home/HomeFixture.h"
 #include "ui/TableViewCell.h"
 #include "widgets/ProgressHUD.h"
+#include "widgets/SidePanelController.h"
 
 namespace menusettings_test {
 

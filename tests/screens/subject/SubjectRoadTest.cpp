@@ -3,9 +3,9 @@
 // series and the sample subject by touch alone, and lands on the home screen of that subject, which
 // offers the subject's question bank for download.
 
-#include "screens/home/SidePanelController.h"
 #include "tests/screens/subject/SubjectFixture.h"
 #include "ui/Window.h"
+#include "widgets/SidePanelController.h"
 
 namespace subject_test {
 namespace {

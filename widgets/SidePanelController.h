@@ -3,9 +3,9 @@
 // centre panel and optional left and right panels (child controllers) and shows one side panel at a
 // time by sliding the centre panel aside. The user opens and closes the side panel by dragging the
 // centre panel, by tapping the strip of the centre that stays uncovered, or with the menu bar button
-// the container places on the centre's first screen. AppDelegate::showMainVC makes one through
-// SidePanelContainer, with the default settings: the home screen in a navigation controller in the
-// centre and the "more" menu on the left.
+// the container places on the centre's first screen. The main screen's container
+// (MainSidePanelController, screens/home) is one with the default settings: the home screen in a
+// navigation controller in the centre and the "more" menu on the left.
 //
 // States: 1 centre visible, 2 left panel visible, 3 right panel visible (0 until the view loads).
 // Styles: 0 single active (the centre slides over a full-size side panel; a transparent tap view covers
@@ -19,17 +19,14 @@
 // that opens a side panel ends with a bounce of bouncePercentage of the distance still to slide
 // (bounceDuration ease-out out, bounceDuration ease-in back).
 //
-// Each load of the view starts the background question-bank check (examineExam) that the owner hands
-// in (BankCheck): the container knows neither the application delegate nor where banks are stored.
+// A subclass that has work to start when the view loads overrides viewDidLoad and calls this one first.
 //
-// Everything runs on the main thread but the file check of examineExam, which goes to a worker through
-// rl::postTaskAndReply (platform/runloop/TaskAndReply.h: the rules for work off the main thread).
+// Main thread only.
 
 #include <functional>
 #include <memory>
 #include <string>
 
-#include "app/SidePanelContainer.h"
 #include "ui/Application.h"
 #include "ui/GestureRecognizer.h"
 #include "ui/ViewController.h"
@@ -41,17 +38,12 @@ class PanGestureRecognizer;
 class View;
 }  // namespace ui
 
-class SidePanelController : public ui::ViewController,
-                            public SidePanelContainer,
-                            public ui::GestureRecognizerDelegate {
+class SidePanelController : public ui::ViewController, public ui::GestureRecognizerDelegate {
  public:
   enum State { kStateNone = 0, kCenterVisible = 1, kLeftVisible = 2, kRightVisible = 3 };
   enum Style { kSingleActive = 0, kMultipleActive = 1 };
 
-  // The background question-bank check, from the owner (see SidePanelContainer).
-  using BankCheck = SidePanelContainer::BankCheck;
-
-  explicit SidePanelController(BankCheck bankCheck = {});
+  SidePanelController() = default;
   ~SidePanelController() override;
   std::string className() const override { return "SidePanelController"; }
 
@@ -61,8 +53,8 @@ class SidePanelController : public ui::ViewController,
   std::shared_ptr<ui::ViewController> rightPanel() const { return rightPanel_; }
   // Replacing the centre while a side panel is open slides the old centre off first (0.2 s), swaps it and
   // slides the new one in.
-  void setCenterPanel(std::shared_ptr<ui::ViewController> panel) override;
-  void setLeftPanel(std::shared_ptr<ui::ViewController> panel) override;
+  void setCenterPanel(std::shared_ptr<ui::ViewController> panel);
+  void setLeftPanel(std::shared_ptr<ui::ViewController> panel);
   void setRightPanel(std::shared_ptr<ui::ViewController> panel);
   ui::ViewController* visiblePanel() const { return visiblePanel_.lock().get(); }
 
@@ -153,11 +145,6 @@ class SidePanelController : public ui::ViewController,
   void styleContainer(ui::View& container, bool animate, double duration);
   void stylePanel(ui::View& panel);  // corner radius 6, clipped
 
-  // The background question-bank check: whether the chosen subject's database file exists is looked up
-  // on a worker; then, on the main thread, the owner's BankCheck::finished gets the answer (the
-  // application delegate writes its DownSession flags and runs the library check).
-  void examineExam();
-
   // Rotation: the screens are portrait only, so delegating to the visible panel allows portrait only.
   bool shouldAutorotateToInterfaceOrientation(ui::InterfaceOrientation orientation) const;
   void willAnimateRotation(double duration);
@@ -203,8 +190,6 @@ class SidePanelController : public ui::ViewController,
   void unhideCenterPanel();
   bool isOnTopLevel(const ui::ViewController* vc) const;
   ui::Rect viewBounds() const;
-
-  BankCheck bankCheck_;
 
   std::shared_ptr<ui::ViewController> centerPanel_;
   std::shared_ptr<ui::ViewController> leftPanel_;

@@ -1,11 +1,7 @@
-#include "screens/home/SidePanelController.h"
+#include "widgets/SidePanelController.h"
 
 #include <cmath>
 
-#include "platform/core/Paths.h"
-#include "platform/runloop/DispatchQueue.h"
-#include "platform/runloop/RunLoop.h"
-#include "platform/runloop/TaskAndReply.h"
 #include "ui/BarButtonItem.h"
 #include "ui/GestureRecognizer.h"
 #include "ui/Image.h"
@@ -38,8 +34,6 @@ ui::ScrollView* firstScrollView(ui::View& root) {
 }
 
 }  // namespace
-
-SidePanelController::SidePanelController(BankCheck bankCheck) : bankCheck_(std::move(bankCheck)) {}
 
 SidePanelController::~SidePanelController() { stopObservingCenterPanel(); }
 
@@ -143,7 +137,6 @@ void SidePanelController::viewDidLoad() {
   setState(kCenterVisible);
   swapCenter(nullptr, kStateNone, centerPanel_);
   root.bringSubviewToFront(*centerPanelContainer_);
-  examineExam();
 }
 
 void SidePanelController::configureContainers() {
@@ -790,21 +783,6 @@ void SidePanelController::unhideCenterPanel() {
   panel.setFrame(centerPanelContainer_->bounds());
   stylePanel(panel);
   centerPanelContainer_->insertSubview(centerPanel_->sharedView(), 0);
-}
-
-// ---- the background question-bank check ----
-
-void SidePanelController::examineExam() {
-  // The path is worked out here, on the main thread (it reads the subject choice); only the file-system
-  // look-up goes to a worker. The answer comes back to the owner on this thread.
-  if (!bankCheck_.finished) return;
-  const std::string path = bankCheck_.bankFile ? bankCheck_.bankFile() : std::string();
-  rl::postTaskAndReply(
-      rl::DispatchQueue::global(), ui::weakScreen(*this),
-      [path] { return !path.empty() && core::Paths::fileExists(path); },
-      [](SidePanelController& self, bool exists) {
-        if (self.bankCheck_.finished) self.bankCheck_.finished(exists);
-      });
 }
 
 // ---- finding the container ----

@@ -1,0 +1,72 @@
+#include "screens/notes/NoteListPaging.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <set>
+
+#include "app/VDNetworkHelper.h"
+#include "model/Note.h"
+#include "ui/TableView.h"
+#include "widgets/LoadMoreFooterView.h"
+
+namespace {
+
+std::set<std::int32_t> idsOf(const VDHelper::NoteArray& notes) {
+  std::set<std::int32_t> ids;
+  for (const auto& note : notes) ids.insert(note->NID);
+  return ids;
+}
+
+}  // namespace
+
+bool NoteListPaging::takePage(VDHelper::NoteArray& notes, const VDHelper::NoteArray& shown, bool isNextPage,
+                              int& nextPage) {
+  if (isNextPage) {
+    const std::set<std::int32_t> ids = idsOf(shown);
+    std::erase_if(notes, [&](const std::shared_ptr<Note>& n) { return ids.count(n->NID) > 0; });
+  }
+  if (notes.empty()) {
+    VDNetworkHelper::hudPrompt(kNoMoreToast);
+    return false;
+  }
+  if (isNextPage) ++nextPage;
+  return true;
+}
+
+std::vector<std::size_t> NoteListPaging::positionsOfPage(const VDHelper::NoteArray& notes, int page) {
+  std::vector<std::size_t> positions;
+  for (std::size_t i = 0; i < notes.size(); ++i) {
+    if (notes[i]->indexPage == page) positions.push_back(i);
+  }
+  return positions;
+}
+
+std::vector<bool> NoteListPaging::listedTwice(const VDHelper::NoteArray& notes,
+                                              const std::vector<bool>& fromReply,
+                                              const VDHelper::NoteArray& loaded) {
+  const std::set<std::int32_t> ids = idsOf(loaded);
+  std::vector<bool> twice(notes.size(), false);
+  for (std::size_t i = 0; i < notes.size(); ++i) {
+    twice[i] = !(i < fromReply.size() && fromReply[i]) && ids.count(notes[i]->NID) > 0;
+  }
+  return twice;
+}
+
+void NoteListPaging::correctContentHeight(ui::TableView& tableView, int updatePage, bool& isHaveMore) {
+  if (!isHaveMore) return;
+  ui::Size size = tableView.contentSize();
+  size.height += updatePage == 1 ? -kFooterHeight : 20;
+  tableView.setContentSize(size);
+  isHaveMore = false;
+}
+
+bool NoteListPaging::scrolled(ui::ScrollView& scrollView, LoadMoreFooterView& footer) {
+  const double bottom = static_cast<int>(scrollView.contentOffset().y) + scrollView.frame().height();
+  const bool pulled = bottom > scrollView.contentSize().height + kPullDistance;
+  if (pulled) footer.loadMoreScrollViewDidScroll(scrollView);
+  return pulled;
+}
+
+void NoteListPaging::endedDragging(bool pulled, ui::ScrollView& scrollView, LoadMoreFooterView& footer) {
+  if (pulled) footer.loadMoreshScrollViewDidEndDragging(scrollView);
+}
