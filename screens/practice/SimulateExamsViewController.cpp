@@ -127,7 +127,7 @@ void SimulateExamsViewController::enter(const Entry& entry) {
   });
 }
 
-void Self::openEntry(const Entry& entry) {
+void SimulateExamsViewController::openEntry(const Entry& entry) {
   if (entry.event) VDAppStatistics::logEvent(entry.event);
   pushEntryScreen(entry.identifier);
 }
