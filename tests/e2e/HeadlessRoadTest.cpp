@@ -166,9 +166,14 @@ TEST_F(HeadlessRoad, FromNoBankToAnOpenFunction) {
   EXPECT_EQ(homeScreen()->registButton()->currentTitle(), "注销");
 
   // Back on the home screen, the function opens.
+  // (the tap is answered once the home screen's read of the last learning record is back)
+  ASSERT_TRUE(runUntil([this] { return homeScreen() && homeScreen()->isRecordKnown(); }));
   ASSERT_TRUE(tapFunction(2));
+  ASSERT_TRUE(runUntil([this] {
+    h().settle();
+    return top() == "ExamSetting1ViewController";
+  })) << h().screens();
   EXPECT_EQ(h().alert(), nullptr);
-  EXPECT_EQ(top(), "ExamSetting1ViewController");
   EXPECT_EQ(loopback_.app().currentModule(), 2);
 }
 

@@ -353,7 +353,8 @@ TEST_F(Login, AfterAForcedLogoutTheLoginScreenIsTheRootAndALoginShowsTheMainScre
   auto* login = dynamic_cast<LoginViewController*>(root->topViewController());
   ASSERT_NE(login, nullptr);
   EXPECT_TRUE(login->isStolen());
-  EXPECT_EQ(login->usernameField()->text(), "user01") << "from the keychain";
+  // The kept account fills in when the keychain's read is back.
+  EXPECT_TRUE(runUntil([login] { return login->usernameField()->text() == "user01"; })) << "from the keychain";
 
   // Not a first login, yet it ends on the main screen, logged in.
   server().clearJournal();
