@@ -1,7 +1,7 @@
 #include "app/VDAppStatistics.h"
 
 #include "app/SubjectChoice.h"
-#include "app/VDHelper.h"
+#include "app/URLOpener.h"
 #include "platform/core/Bundle.h"
 #include "platform/core/NotificationCenter.h"
 #include "statistics/UsageStats.h"
@@ -22,7 +22,7 @@ void VDAppStatistics::installUpdateAlertHooks() {
             std::vector<std::string>{a.otherButtonTitle});
         alert->show();
       });
-  UsageStats::setURLOpener([](const std::string& url) { return VDHelper::openURL(url); });
+  UsageStats::setURLOpener([](const std::string& url) { return URLOpener::openInApplication(url); });
 }
 
 void VDAppStatistics::startStatsTrack() { startStatsTrack(StatsServices{}); }

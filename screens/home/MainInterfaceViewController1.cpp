@@ -7,8 +7,10 @@
 #include "app/AppPaths.h"
 #include "app/AppServices.h"
 #include "app/AppShell.h"
+#include "app/BankUpdateCheck.h"
 #include "app/ReplyCheck.h"
 #include "app/Session.h"
+#include "app/SubjectChoice.h"
 #include "app/VDAppStatistics.h"
 #include "app/VDHelper.h"
 #include "app/VDNetworkHelper.h"
@@ -225,7 +227,7 @@ void MainInterfaceViewController1::viewDidLoad() {
   if (!session()["appInfo"]["Name"].toString().empty())
     VDNetworkHelper::setMinNavigationTitle();
   else
-    VDNetworkHelper::getAppInfo(VDHelper::getSubjectEName());
+    VDNetworkHelper::getAppInfo(SubjectChoice::subjectEName());
   // 3. The grid.
   theScroller_->setContentSize({kContentWidth, kContentHeight});
   for (const FunctionRow& row : kGrid) {
@@ -328,7 +330,7 @@ void MainInterfaceViewController1::pushScreen(const std::string& identifier, con
 void MainInterfaceViewController1::Verify(const ui::View& sender) {
   const Function* f = functionFor(sender.tag());
   // The bank first: a missing bank starts its download instead of the function.
-  const bool haveBank = VDHelper::isHavefileName();
+  const bool haveBank = AppPaths::isHavefileName();
   downLibrary(haveBank);
   if (!haveBank || !f) return;
 
@@ -349,7 +351,7 @@ void MainInterfaceViewController1::Verify(const ui::View& sender) {
     case Open::Random:
       randomBll_ = std::make_shared<RandomTest>();
       randomBll_->delegate = weakAs<RandomTestDelegate>();
-      randomBll_->getRandomTest(VDHelper::getSubjectEName(), "20");
+      randomBll_->getRandomTest(SubjectChoice::subjectEName(), "20");
       break;
     case Open::Notes:
       myNoteBll_ = std::make_shared<MyNote>(&Session::copiedEntry);
@@ -474,7 +476,7 @@ void MainInterfaceViewController1::getAnnouncement() {
       core::Bundle::main().objectForInfoDictionaryKey("CFBundleVersion").toString().substr(0, 3);
   auto system = std::make_shared<System>();
   system->delegate = weakAs<SystemDelegate>();
-  system->getServiceAnnouncement(version, VDHelper::getSubjectEName());
+  system->getServiceAnnouncement(version, SubjectChoice::subjectEName());
 }
 
 void MainInterfaceViewController1::didServiceAnnouncement(bool ok, const core::Value& json) {
@@ -581,7 +583,7 @@ void MainInterfaceViewController1::downLibrary(bool haveBank) {
   Session* session = Session::current();
   if (!session) return;
   session->setDownloadState(DownloadState{});
-  VDHelper::downloadDBWithCancelBlock(
+  BankUpdateCheck::downloadDBWithCancelBlock(
       [] {},
       [](bool) {
         // May run on the update run's thread: the update centre is asked on the bank's worker, the
@@ -630,7 +632,7 @@ bool MainInterfaceViewController1::operateZipFile(const UnpackPaths& p) {
   if (!QuestionBank::installArchive(p.bank, zip, p.cacheDirectory, true)) return false;
   if (!VDHelper::removeFile(p.cacheDirectory)) return false;
   // The reply only sets the "more" tab's image, and no tab bar is passed: it is asked and dropped.
-  VDHelper::getLibrarySyn();
+  BankUpdateCheck::getLibrarySyn();
   return true;
 }
 
@@ -680,7 +682,7 @@ void MainInterfaceViewController1::getLastLearningRecordByUser() {
   if (!name) return;
   // Through the file's reader: a save of the answering screen may still be on its way to the disk.
   lastLearningRecordDic_ =
-      LastLearningRecordFile(VDHelper::lastLearningRecordSavePath() + "/" + *name).read();
+      LastLearningRecordFile(AppPaths::lastLearningRecordSavePath() + "/" + *name).read();
   if (!lastLearningRecordDic_.isDictionary()) return;
   // Whether its set still has questions is asked on a worker, before the user taps a function.
   rl::postTaskAndReply(
@@ -694,7 +696,7 @@ void MainInterfaceViewController1::getLastLearningRecordByUser() {
 bool MainInterfaceViewController1::isHaveRecord(int module) {
   if (!lastLearningRecordDic_.isDictionary()) return false;
   // Only a record this build wrote, of the chosen bank and of this module (asked first: it reads no bank).
-  if (!LastLearningRecordFile::matches(lastLearningRecordDic_, VDHelper::getSubjectEName(), module))
+  if (!LastLearningRecordFile::matches(lastLearningRecordDic_, SubjectChoice::subjectEName(), module))
     return false;
   // A tap before the worker's answer asks here.
   if (!recordHasQuestions_) recordHasQuestions_ = recordHasQuestions(lastLearningRecordDic_);

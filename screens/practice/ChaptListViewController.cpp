@@ -1,10 +1,11 @@
 #include "screens/practice/ChaptListViewController.h"
 
+#include "app/AppAlerts.h"
+#include "app/AppPaths.h"
 #include "app/AppShell.h"
 #include "app/ChosenSubject.h"
 #include "app/Session.h"
 #include "app/VDAppStatistics.h"
-#include "app/VDHelper.h"
 #include "app/VDViewControllerFactory.h"
 #include "exam/sets/ChapterResultFile.h"
 #include "model/AnsweringMode.h"
@@ -66,7 +67,7 @@ void Self::viewWillDisappear(bool) { VDAppStatistics::pageviewEndWithViewControl
 // ---- results ----
 
 void Self::getRecordByUser() {
-  const std::string path = ChapterResultFile::pathFor(VDHelper::recordSavePath(), testMode_ == 0);
+  const std::string path = ChapterResultFile::pathFor(AppPaths::recordSavePath(), testMode_ == 0);
   if (!core::Paths::isRegularFile(path)) return;
   const core::Value read = ChapterResultFile(path).read();
   if (read.isArray()) recordList_ = read;
@@ -150,8 +151,8 @@ void Self::toExamming(const core::Value& node) {
           self->chapterID_ = node["ID"].describe();
           self->pushVC();
         } else {
-          VDHelper::createAlert(kEmptySetTitle, PracticeLaunch::failureText(reply, "nodataMessage", "nodataMessage"),
-                                "确定");
+          AppAlerts::createAlert(
+              kEmptySetTitle, PracticeLaunch::failureText(reply, "nodataMessage", "nodataMessage"), "确定");
         }
       });
 }

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "app/AppAlerts.h"
 #include "app/AppShell.h"
 #include "app/VDAppStatistics.h"
-#include "app/VDHelper.h"
 #include "exam/sets/CreateTestsList.h"
 #include "exam/sets/TestBuilder.h"
 #include "model/AnsweringMode.h"
@@ -91,8 +91,8 @@ void Self::getChapterTests() {
 
 void Self::chapterAnswered(bool ok, const core::Value& reply) {
   if (!ok) {
-    VDHelper::createAlert(navTitle_, PracticeLaunch::localized(reply.isNil() ? "requestFaile" : "nodataMessage"),
-                          "OK");
+    AppAlerts::createAlert(navTitle_,
+                           PracticeLaunch::localized(reply.isNil() ? "requestFaile" : "nodataMessage"), "OK");
     return;
   }
   // The chapter's questions are read from the bank on a worker (from a copy of the reply), with their
@@ -124,8 +124,8 @@ void Self::chapterBuilt(const core::Value& reply, QuestionsArray questions,
     return;
   }
   if (testsList_.empty()) {
-    VDHelper::createAlert(kListTitle, PracticeLaunch::failureText(reply, "requestFaile", "nodataMessage"),
-                          "OK");
+    AppAlerts::createAlert(kListTitle, PracticeLaunch::failureText(reply, "requestFaile", "nodataMessage"),
+                           "OK");
     return;
   }
   initFastLearnData(std::move(rows));
@@ -158,7 +158,7 @@ void Self::setToolBarPageButton() { pageButton_->setTitle(QuestionListPaging::pa
 
 void Self::previousPage() {
   if (pageIndex_ <= 1) {
-    VDHelper::createAlert(navTitle_, QuestionListPaging::kFirstPageMessage, "OK");
+    AppAlerts::createAlert(navTitle_, QuestionListPaging::kFirstPageMessage, "OK");
     return;
   }
   --pageIndex_;
@@ -167,7 +167,7 @@ void Self::previousPage() {
 
 void Self::nextPage() {
   if (pageIndex_ >= pageCount_) {
-    VDHelper::createAlert(navTitle_, kLastPageMessage, "OK");
+    AppAlerts::createAlert(navTitle_, kLastPageMessage, "OK");
     return;
   }
   ++pageIndex_;

@@ -1,9 +1,10 @@
 #include "screens/practice/SimulateExamsViewController.h"
 
+#include "app/AppAlerts.h"
+#include "app/AppPaths.h"
 #include "app/AppShell.h"
 #include "app/BankDownload.h"
 #include "app/VDAppStatistics.h"
-#include "app/VDHelper.h"
 #include "app/VDViewControllerFactory.h"
 #include "screens/common/MainInterfaceScreen.h"
 #include "screens/practice/ChaptListViewController.h"
@@ -81,7 +82,7 @@ MainInterfaceScreen* Self::homeScreen() const {
 void Self::toExamSetting1() { enter({2, 1, "examSetting1", VDAppStatistics::kSimulationExam}); }
 
 void Self::toChapter() {
-  if (VDHelper::isHavefileName()) {
+  if (AppPaths::isHavefileName()) {
     btnChapter_->setSelected(true);
     btnChapterPratice_->setSelected(false);
   }
@@ -89,7 +90,7 @@ void Self::toChapter() {
 }
 
 void Self::toChapterPratice() {
-  if (VDHelper::isHavefileName()) {
+  if (AppPaths::isHavefileName()) {
     btnChapterPratice_->setSelected(true);
     btnChapter_->setSelected(false);
   }
@@ -99,7 +100,7 @@ void Self::toChapterPratice() {
 void Self::toFastLearning() { enter({10, 0, "fastLearnList", nullptr}); }
 
 void Self::enter(const Entry& entry) {
-  if (!VDHelper::isHavefileName()) {
+  if (!AppPaths::isHavefileName()) {
     downLibrary();
     return;
   }
@@ -149,8 +150,8 @@ void Self::alertViewBlock(const std::string& identifier) {
 void Self::pushToExamingVC(const RestoredRun& run) {
   // The run's questions may have left the bank since the offer was made.
   if (!PracticeLaunch::resume(*this, run, {}))
-    VDHelper::createAlert(PracticeLaunch::localized("alertTitle"), PracticeLaunch::localized("nodataMessage"),
-                          "OK");
+    AppAlerts::createAlert(PracticeLaunch::localized("alertTitle"),
+                           PracticeLaunch::localized("nodataMessage"), "OK");
 }
 
 void Self::downLibrary() {

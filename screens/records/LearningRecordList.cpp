@@ -1,8 +1,8 @@
 #include "screens/records/LearningRecordList.h"
 
+#include "app/AppPaths.h"
 #include "app/ChosenSubject.h"
 #include "app/Session.h"
-#include "app/VDHelper.h"
 #include "app/VDViewControllerFactory.h"
 #include "exam/sets/AnsweringScreen.h"
 #include "exam/sets/LearningRecordFile.h"
@@ -12,7 +12,7 @@
 #include "ui/WeakScreen.h"
 
 core::Value LearningRecordList::getLearningRecordByUser(const std::string& userName) {
-  const auto path = LearningRecordFile::pathFor(VDHelper::learningRecordSavePath(), userName);
+  const auto path = LearningRecordFile::pathFor(AppPaths::learningRecordSavePath(), userName);
   if (!path) return core::Value::newArray();
   return LearningRecordFile(*path).records(ChosenSubject::current().product.value);
 }

@@ -4,11 +4,11 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/AppAlerts.h"
 #include "app/AppShell.h"
 #include "app/ChosenSubject.h"
 #include "app/ReplyCheck.h"
 #include "app/VDAppStatistics.h"
-#include "app/VDHelper.h"
 #include "app/VDViewControllerFactory.h"
 #include "exam/sets/AnsweringScreen.h"
 #include "exam/sets/CreateTestsList.h"
@@ -49,7 +49,7 @@ std::string Self::pageTitle(int pageIndex, int pageCount) {
 }
 
 void Self::showAlertTitle(const std::string& message) {
-  VDHelper::createAlert(localized("alertTitle"), message, "OK");
+  AppAlerts::createAlert(localized("alertTitle"), message, "OK");
 }
 
 // ---- views ----

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <set>
 
+#include "app/AppAlerts.h"
 #include "app/VDAppStatistics.h"
-#include "app/VDHelper.h"
 #include "platform/core/Bundle.h"
 #include "platform/core/Saturating.h"
 #include "platform/runloop/TaskAndReply.h"
@@ -27,7 +27,7 @@ using Self = PagedQuestionListViewController;
 std::string Self::localized(const char* key) { return core::Bundle::main().localizedString(key); }
 
 void Self::showAlert(const std::string& title, const std::string& message, const std::string& button) {
-  VDHelper::createAlert(title, message, button);
+  AppAlerts::createAlert(title, message, button);
 }
 
 // ---- views ----

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "app/VDAppStatistics.h"
-#include "app/VDHelper.h"
 #include "platform/core/DateFormatter.h"
 #include "platform/core/URL.h"
 #include "platform/core/UserDefaults.h"
@@ -166,7 +165,7 @@ class UpdateCheck : public ServerSessionFixture {
     harness_ = std::make_unique<ui::test::Harness>();  // the main loop now runs on the harness's clock
     setClock([] { return core::Date{kNow + rl::RunLoop::main().now()}; });
     VDAppStatistics::installUpdateAlertHooks();
-    // In place of the application's opener (VDHelper::openURL) the hooks installed.
+    // In place of the application's opener (URLOpener::openInApplication) the hooks installed.
     opener_.emplace(UsageStats::setURLOpener,
                     [this](const std::string& url) {
                       opened.push_back(url);

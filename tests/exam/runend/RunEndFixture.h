@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/VDHelper.h"
+#include "app/AppPaths.h"
 #include "exam/sets/LastLearningRecordFile.h"
 #include "exam/sets/LearningRecordFile.h"
 #include "platform/core/PropertyList.h"
@@ -21,12 +21,12 @@ class RunEnd : public answering_test::AnsweringFixture {
  protected:
   void SetUp() override {
     AnsweringFixture::SetUp();
-    VDHelper::installBankLocation();
+    AppPaths::installBankLocation();
   }
 
   void installSampleBank() {
     const auto sample = std::filesystem::path(testserver::ApiServer::defaultSampleDir()) / "GKSample.db";
-    std::filesystem::copy_file(sample, VDHelper::dbSavePath() + "/GKSample.db",
+    std::filesystem::copy_file(sample, AppPaths::dbSavePath() + "/GKSample.db",
                                std::filesystem::copy_options::overwrite_existing);
   }
   void loginAs(const std::string& user) {
@@ -45,10 +45,10 @@ class RunEnd : public answering_test::AnsweringFixture {
   }
 
   static std::string historyPath(const std::string& user) {
-    return *LearningRecordFile::pathFor(VDHelper::learningRecordSavePath(), user);
+    return *LearningRecordFile::pathFor(AppPaths::learningRecordSavePath(), user);
   }
   static std::string lastPath(const std::string& user) {
-    return *LearningRecordFile::pathFor(VDHelper::lastLearningRecordSavePath(), user);
+    return *LearningRecordFile::pathFor(AppPaths::lastLearningRecordSavePath(), user);
   }
   // The disk once the writes the application queued have landed (the test may wait; the screen never).
   static bool onDisk(const std::string& path) {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/AppDelegate.h"
+#include "app/AppPaths.h"
 #include "app/AppServices.h"
 #include "app/VDHelper.h"
 #include "app/VDViewControllerFactory.h"
@@ -102,7 +103,7 @@ class AccountFixture : public ::testing::Test {
     defaults.setBool("isAutoLogon", false);
     defaults.setBool("isKeepPassword", false);
     ASSERT_NO_FATAL_FAILURE(loopback_.chooseSampleSubject());
-    VDHelper::installBankLocation();
+    AppPaths::installBankLocation();
     KeychainItemStore(LoginViewController::kKeychainIdentifier).resetKeychainItem();
   }
   void TearDown() override {

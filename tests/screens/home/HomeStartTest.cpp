@@ -3,6 +3,8 @@
 
 #include <future>
 
+#include "app/AppPaths.h"
+#include "app/VDHelper.h"
 #include "exam/sets/LastLearningRecordFile.h"
 #include "platform/core/PropertyList.h"
 #include "platform/runloop/BlockingCall.h"
@@ -172,7 +174,7 @@ void writeRecord(const std::string& user, const Record& r) {
                                          {"CurrentModule", r.module},
                                          {"LearningRecordArr", learning},
                                          {"PackageName", r.packageName}};
-  const std::string path = VDHelper::lastLearningRecordSavePath() + "/" + *stringFromMD5(user);
+  const std::string path = AppPaths::lastLearningRecordSavePath() + "/" + *stringFromMD5(user);
   rl::ScopedAllowBlocking setUp;  // the test's own write, not the application's
   ASSERT_TRUE(core::PropertyList::writeFile(path, core::Array{element}));
 }
@@ -380,8 +382,8 @@ TEST_F(Home, AnArchiveInTheDocumentsIsUnpackedIntoTheBankAndImages) {
   hold.release();
   ASSERT_TRUE(runUntil([&] { return MainInterfaceViewController1::finishedUnpacks() > before; }));
   settleRequests();
-  EXPECT_TRUE(VDHelper::isHavefileName());
-  EXPECT_TRUE(core::Paths::isRegularFile(VDHelper::imageSavePath() + "/gk_compass.PNG"));
+  EXPECT_TRUE(AppPaths::isHavefileName());
+  EXPECT_TRUE(core::Paths::isRegularFile(AppPaths::imageSavePath() + "/gk_compass.PNG"));
   EXPECT_FALSE(core::Paths::fileExists(documentsArchive()));
   EXPECT_FALSE(core::Paths::fileExists(cacheDirectory()));
   // The update centre is asked at the end, with the new bank's batch.
@@ -394,7 +396,7 @@ TEST_F(Home, AnArchiveInTheDocumentsIsUnpackedIntoTheBankAndImages) {
   homeScreen().navigationController()->popViewController(false);
   h().settle();
   ASSERT_TRUE(runUntil([] { return !MainInterfaceViewController1::isUnpacking(); }));
-  EXPECT_TRUE(VDHelper::isHavefileName());
+  EXPECT_TRUE(AppPaths::isHavefileName());
 }
 
 TEST_F(Home, AnArchiveWithoutTheBankStopsAfterTheUnzip) {
@@ -413,10 +415,10 @@ TEST_F(Home, AnArchiveWithoutTheBankStopsAfterTheUnzip) {
   hold.release();
   ASSERT_TRUE(runUntil([&] { return MainInterfaceViewController1::finishedUnpacks() > before; }));
   settleRequests();
-  EXPECT_FALSE(VDHelper::isHavefileName());
+  EXPECT_FALSE(AppPaths::isHavefileName());
   // The cache directory stays with what was unzipped; no image reached the image directory.
   EXPECT_TRUE(core::Paths::isRegularFile(cacheDirectory() + "/ImgDir_GKSample.zip"));
-  EXPECT_FALSE(core::Paths::fileExists(VDHelper::imageSavePath() + "/gk_compass.PNG"));
+  EXPECT_FALSE(core::Paths::fileExists(AppPaths::imageSavePath() + "/gk_compass.PNG"));
   EXPECT_TRUE(bankQueries().empty());
   // The home screen keeps working: without a bank the download is offered.
   ASSERT_TRUE(tapFunction(3));
@@ -443,7 +445,7 @@ TEST_F(Home, OnlyOneUnpackRunsAtATime) {
   ASSERT_TRUE(runUntil([] { return !MainInterfaceViewController1::isUnpacking(); }));
   EXPECT_EQ(hold.entered.load(), 1);
   EXPECT_EQ(MainInterfaceViewController1::finishedUnpacks(), before + 1);
-  EXPECT_TRUE(VDHelper::isHavefileName());
+  EXPECT_TRUE(AppPaths::isHavefileName());
 }
 
 }  // namespace

@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "app/VDHelper.h"
+#include "app/SubjectChoice.h"
 #include "exam/ExamScreens.h"
 #include "exam/TestHtmlVCFactory.h"
 #include "platform/core/Bundle.h"
-#include "tests/ui/gtk/WindowSession.h"
 #include "tests/exam/qpage/QuestionPageSupport.h"
 #include "tests/support/TempDir.h"
+#include "tests/ui/gtk/WindowSession.h"
 #include "ui/PageResources.h"
 #include "ui/gtk/WebKitEngine.h"
 
@@ -89,7 +89,7 @@ TEST(QuestionPageWindow, TheConsoleReportsScriptErrors) {
 TEST(QuestionPageWindow, AClickOnAnOptionAnswersThroughThePageBridge) {
   testsupport::TempHome home("vd-gtk-qpage");
   core::Bundle::resetMain();
-  ASSERT_TRUE(VDHelper::saveQuoteProduct(core::Dictionary{{"Key", "常识"}, {"Value", "GKSample"}}));
+  ASSERT_TRUE(SubjectChoice::saveQuoteProduct(core::Dictionary{{"Key", "常识"}, {"Value", "GKSample"}}));
   registerExamScreens();
   ConsoleRecorder console;
   WindowSession s;
