@@ -96,3 +96,5 @@ BankLocation AppPaths::bankLocation() {
   };
   return location;
 }
+
+void AppPaths::installBankLocation() { BankLocation::set(bankLocation()); }

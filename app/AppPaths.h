@@ -43,6 +43,8 @@ class AppPaths {
   // downloadCacheDirectoryUpdate ("" without a subject), and a counter that adds 1 to the application's
   // SqlErrorNumber on the main thread. Every function may be called from any thread.
   static BankLocation bankLocation();
+  // Points the data-access objects at this storage (BankLocation::set with bankLocation()).
+  static void installBankLocation();
   // The chosen subject's bank paths for the question bank (QuestionBank); nothing is made on disk.
   static BankPaths bankPaths();
 

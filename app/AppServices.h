@@ -86,7 +86,7 @@ struct AppServices {
   // request layer's shell side, the data-access location, the HTTP client's authentication dialog.
   std::function<void()> connectShell;
   // The question-bank check the main screen's background check ends with (the update centre is
-  // asked: VDHelper::getLibrary). Empty: the check only fills its DownSession flags.
+  // asked: BankUpdateCheck::getLibrary). Empty: the check only fills its DownSession flags.
   std::function<void()> libraryCheck;
   // Opens outside addresses (the store page). Empty: the desktop's opener.
   std::shared_ptr<URLOpener> urlOpener;
@@ -99,7 +99,7 @@ struct AppServices {
   // The application's wall clock: relative note times, exam dates and the traffic counter's days
   // (ApplicationState::now). Empty: the system clock.
   std::function<core::Date()> clock;
-  // Whether the local bank holds a question, by its id (VDHelper::isQuestionInLocalBank). Empty: the
+  // Whether the local bank holds a question, by its id (NotePageFiller::isQuestionInLocalBank). Empty: the
   // chosen subject's bank is asked. Called on the thread that shapes a page of notes (a worker too).
   std::function<bool(std::int32_t aid)> questionInLocalBank;
 

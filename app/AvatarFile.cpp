@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "app/VDHelper.h"
+#include "app/AppPaths.h"
 #include "librarys/http/HTTPRequest.h"
 #include "platform/core/Paths.h"
 #include "platform/core/URL.h"
@@ -31,7 +31,7 @@ std::string AvatarFile::fileName(std::string_view name) {
 std::string AvatarFile::path(std::string_view name) {
   const std::string file = fileName(name);
   if (file.empty()) return "";
-  return VDHelper::headPortraitSavePath() + "/" + file;
+  return AppPaths::headPortraitSavePath() + "/" + file;
 }
 
 std::optional<std::string> AvatarFile::existing(const core::Value& userInfo) {

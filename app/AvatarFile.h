@@ -1,6 +1,6 @@
 #pragma once
 // AvatarFile: where a user's avatar picture lies on the device: "<name>.jpg" in the avatar directory
-// (VDHelper::headPortraitSavePath()), named after the user name or, as a second choice, after the
+// (AppPaths::headPortraitSavePath()), named after the user name or, as a second choice, after the
 // e-mail address. The picture is a JPEG at quality 0.5.
 //
 // Names come from the user and the server and become file names. An ordinary name is used as it is;

@@ -2,8 +2,8 @@
 
 #include "app/AppDelegate.h"
 #include "app/AppPaths.h"
+#include "app/BankUpdateCheck.h"
 #include "app/Session.h"
-#include "app/VDHelper.h"
 #include "bank/QuestionBank.h"
 #include "platform/runloop/RunLoop.h"
 
@@ -14,7 +14,7 @@ void askUpdateCentre(BankDownload::Done done) {
   auto bank = QuestionBank::make(AppPaths::bankPaths());
   // The bank object lives until its answer is in.
   bank->checkUpdate([bank, done = std::move(done)](std::optional<UpdateCentreReply> reply) {
-    AppDelegate* app = VDHelper::getAppdelegate();
+    AppDelegate* app = AppDelegate::current();
     if (app && reply) app->setUpdateReply(reply);
     if (done) done(reply);
   });
@@ -27,13 +27,14 @@ void BankDownload::start(const Flags& flags, Done done) {
   if (!session) return;
   session->setDownloadState({.isFirstOpenMain = flags.isFirstOpenMain,
                              .isEvenMore = flags.isEvenMore,
-                             .isHavefileName = VDHelper::isHavefileName(),
+                             .isHavefileName = AppPaths::isHavefileName(),
                              .main = false,
                              .isUpdateDB = flags.isUpdateDB});
-  VDHelper::downloadDBWithCancelBlock([] {},
-                                      [done = std::move(done)](bool) {
-                                        // The completion may come on the update run's thread.
-                                        rl::performOnMainThread([done] { askUpdateCentre(done); }, false);
-                                      },
-                                      [] {});
+  BankUpdateCheck::downloadDBWithCancelBlock([] {},
+                                             [done = std::move(done)](bool) {
+                                               // The completion may come on the update run's thread.
+                                               rl::performOnMainThread([done] { askUpdateCentre(done); },
+                                                                       false);
+                                             },
+                                             [] {});
 }

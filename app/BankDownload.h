@@ -2,7 +2,7 @@
 // BankDownload: a question-bank download a screen starts (the practice hub's library download, the
 // settings' database update, the menu's update check and library download). It marks the application's
 // download session (made when it has none) with where the download comes from, runs the bank check
-// and download (VDHelper::downloadDBWithCancelBlock) and, once that completes, asks the update centre
+// and download (BankUpdateCheck::downloadDBWithCancelBlock) and, once that completes, asks the update centre
 // again (QuestionBank::checkUpdate, off the main thread) for the update list the menus show.
 
 #include <functional>

@@ -42,7 +42,7 @@ core::Value downSession() {
   return session;
 }
 
-// The System client's callbacks go to VDHelper's class methods.
+// The System client's callbacks go to BankUpdateCheck's class methods.
 class QueryDelegate : public SystemDelegate {
  public:
   void didQuery(bool ok, const core::Value& json) override { BankUpdateCheck::didQuery(ok, json); }

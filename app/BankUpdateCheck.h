@@ -1,6 +1,5 @@
 #pragma once
-// BankUpdateCheck: the question-bank check and its download prompts (VDHelper's class methods of the
-// same names forward here).
+// BankUpdateCheck: the question-bank check and its download prompts.
 
 #include <functional>
 #include <string>

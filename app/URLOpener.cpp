@@ -3,6 +3,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include "app/AppDelegate.h"
 #include "platform/runloop/DispatchQueue.h"
 
 extern char** environ;
@@ -19,4 +20,11 @@ bool DesktopURLOpener::openURL(const std::string& url) {
     waitpid(pid, &status, 0);
   });
   return true;
+}
+
+bool URLOpener::openInApplication(const std::string& url) {
+  AppDelegate* app = AppDelegate::current();
+  if (app && app->services().urlOpener) return app->services().urlOpener->openURL(url);
+  DesktopURLOpener desktop;
+  return desktop.openURL(url);
 }

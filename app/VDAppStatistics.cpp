@@ -1,7 +1,7 @@
 #include "app/VDAppStatistics.h"
 
 #include "app/SubjectChoice.h"
-#include "app/VDHelper.h"
+#include "app/URLOpener.h"
 #include "platform/core/Bundle.h"
 #include "platform/core/NotificationCenter.h"
 #include "statistics/UsageStats.h"
@@ -24,7 +24,8 @@ StatsServices VDAppStatistics::withUpdateAlertHooks(StatsServices services) {
       alert->show();
     };
   }
-  if (!services.urlOpener) services.urlOpener = [](const std::string& url) { return VDHelper::openURL(url); };
+  if (!services.urlOpener)
+    services.urlOpener = [](const std::string& url) { return URLOpener::openInApplication(url); };
   return services;
 }
 

@@ -18,9 +18,7 @@
 #include "app/PageScriptTarget.h"
 #include "app/SubjectChoice.h"
 #include "app/URLOpener.h"
-#include "bank/BankFiles.h"
 #include "bank/QuestionBank.h"
-#include "dao/BankLocation.h"
 #include "platform/core/Bundle.h"
 #include "platform/core/DateFormatter.h"
 #include "platform/core/Paths.h"
@@ -70,48 +68,9 @@ constexpr const char* kTimePattern = "yyyy-MM-dd HH:mm:ss";
 
 AppDelegate* VDHelper::getAppdelegate() { return AppDelegate::current(); }
 
-// ---- directories and resources ----
-
-std::string VDHelper::getDirectory(std::string_view suffix) { return AppPaths::getDirectory(suffix); }
-std::string VDHelper::createDirectory(const std::string& path) { return AppPaths::createDirectory(path); }
-std::string VDHelper::subjectName() { return AppPaths::subjectName(); }
-std::string VDHelper::downloadCacheDirectoryUpdate() { return AppPaths::downloadCacheDirectoryUpdate(); }
-std::string VDHelper::downloadUpdateDBImagePacket() { return AppPaths::downloadUpdateDBImagePacket(); }
-std::string VDHelper::downloadSoftware() { return AppPaths::downloadSoftware(); }
-std::string VDHelper::downloadCacheDirectory() { return AppPaths::downloadCacheDirectory(); }
-std::string VDHelper::dbSavePath() { return AppPaths::dbSavePath(); }
-std::string VDHelper::imageSavePath() { return AppPaths::imageSavePath(); }
-std::string VDHelper::studyNotesSavePath() { return AppPaths::studyNotesSavePath(); }
-std::string VDHelper::learningRecordSavePath() { return AppPaths::learningRecordSavePath(); }
-std::string VDHelper::lastLearningRecordSavePath() { return AppPaths::lastLearningRecordSavePath(); }
-std::string VDHelper::recordSavePath() { return AppPaths::recordSavePath(); }
-std::string VDHelper::feedbackSavePath() { return AppPaths::feedbackSavePath(); }
-std::string VDHelper::headPortraitSavePath() { return AppPaths::headPortraitSavePath(); }
-std::optional<std::string> VDHelper::configPath() { return AppPaths::configPath(); }
-std::optional<std::string> VDHelper::logPath() { return AppPaths::logPath(); }
-bool VDHelper::isHavefileName() { return AppPaths::isHavefileName(); }
-bool VDHelper::isHavefile(const std::string& path) { return AppPaths::isHavefile(path); }
-
-// ---- subject choice ----
-
-bool VDHelper::isUsableSubjectName(std::string_view name) { return SubjectChoice::isUsableSubjectName(name); }
-bool VDHelper::isUsableQuoteProduct(const core::Value& choice) {
-  return SubjectChoice::isUsableQuoteProduct(choice);
-}
-core::Value VDHelper::getVDAppName() { return SubjectChoice::appName(); }
-core::Value VDHelper::getVDQuoteName() { return SubjectChoice::quoteName(); }
-std::string VDHelper::getSubjectEName() { return SubjectChoice::subjectEName(); }
-bool VDHelper::saveQuoteProduct(const core::Value& choice) { return SubjectChoice::saveQuoteProduct(choice); }
-bool VDHelper::saveQuoteName(const core::Value& choice) { return SubjectChoice::saveQuoteName(choice); }
-
 // ---- small helpers ----
 
 std::optional<std::string> VDHelper::macaddress() { return ::macaddress(); }
-
-void VDHelper::createAlert(const std::string& title, const std::string& message,
-                           const std::string& cancelButtonTitle) {
-  AppAlerts::createAlert(title, message, cancelButtonTitle);
-}
 
 VDHelper& VDHelper::sharedInstance() {
   static VDHelper instance;
@@ -131,13 +90,6 @@ bool VDHelper::openItunes() {
   if (app && app->services().urlOpener) return openItunes(*app->services().urlOpener);
   DesktopURLOpener desktop;
   return openItunes(desktop);
-}
-
-bool VDHelper::openURL(const std::string& url) {
-  AppDelegate* app = getAppdelegate();
-  if (app && app->services().urlOpener) return app->services().urlOpener->openURL(url);
-  DesktopURLOpener desktop;
-  return desktop.openURL(url);
 }
 
 bool VDHelper::openItunes(URLOpener& opener) {
@@ -221,7 +173,7 @@ core::Value VDHelper::getTimeProperty(core::Date date) {
 }
 
 std::optional<std::string> VDHelper::intervalSinceNow(const std::string& time) {
-  return intervalSinceNow(time, now());
+  return intervalSinceNow(time, ApplicationState::now());
 }
 
 std::optional<std::string> VDHelper::intervalSinceNow(const std::string& time, core::Date now) {
@@ -246,8 +198,6 @@ std::optional<std::string> VDHelper::intervalSinceNow(const std::string& time, c
   return result;
 }
 
-core::Date VDHelper::now() { return ApplicationState::now(); }
-
 // ---- root screens ----
 
 void VDHelper::showMainVC() {
@@ -258,46 +208,7 @@ void VDHelper::showSelectSeriesVC() {
   if (AppDelegate* app = getAppdelegate()) app->showSelectSeriesVC();
 }
 
-// ---- question-bank check and download prompts ----
-
-VDHelper::DownSessionBlocks VDHelper::downSessionBlocks() { return BankUpdateCheck::downSessionBlocks(); }
-
-void VDHelper::downloadDBWithCancelBlock(CancelBlock cancelBlock, CompleteBlock completeBlock,
-                                         StopBlock stopBlock) {
-  BankUpdateCheck::downloadDBWithCancelBlock(std::move(cancelBlock), std::move(completeBlock),
-                                             std::move(stopBlock));
-}
-
-void VDHelper::getLibrary() { BankUpdateCheck::getLibrary(); }
-
-core::Value VDHelper::getLibrarySyn() { return BankUpdateCheck::getLibrarySyn(); }
-
-void VDHelper::didQuery(bool ok, const core::Value& json) { BankUpdateCheck::didQuery(ok, json); }
-
-void VDHelper::updateAlert(CancelBlock cancelBlock, CompleteBlock completeBlock, StopBlock stopBlock,
-                           const core::Value& downSession) {
-  BankUpdateCheck::updateAlert(std::move(cancelBlock), std::move(completeBlock), std::move(stopBlock),
-                               downSession);
-}
-
-std::string VDHelper::getUpdateMess(const core::Value& updateList) {
-  return BankUpdateCheck::getUpdateMess(updateList);
-}
-
-core::Value VDHelper::packetsToFetch(const core::Value& updateList, bool firstOpenMain, bool evenMore,
-                                     bool haveFile) {
-  return BankUpdateCheck::packetsToFetch(updateList, firstOpenMain, evenMore, haveFile);
-}
-
 // ---- file helpers ----
-
-bool VDHelper::unZip(const std::string& zipPath, const std::string& unZipPath) {
-  return BankFiles::unZip(zipPath, unZipPath);
-}
-
-bool VDHelper::moveFileAtPath(const std::string& from, const std::string& to) {
-  return BankFiles::moveFileAtPath(from, to);
-}
 
 bool VDHelper::removeFile(const std::string& path) {
   if (path.empty() || !core::Paths::fileExists(path)) return false;
@@ -311,7 +222,3 @@ bool VDHelper::removeUpdateFolder() {
   if (subject.empty()) return false;
   return removeFile(AppPaths::updateDirectoryPath(subject));
 }
-
-// ---- data-access location ----
-
-void VDHelper::installBankLocation() { BankLocation::set(AppPaths::bankLocation()); }

@@ -5,7 +5,6 @@
 
 #include "app/AppDelegate.h"
 #include "app/ReplyCheck.h"
-#include "app/VDHelper.h"
 #include "platform/core/Bundle.h"
 #include "ui/AlertView.h"
 #include "ui/Application.h"
@@ -30,7 +29,7 @@ std::vector<std::shared_ptr<VDAppInfoClient>>& pendingClients() {
 std::size_t VDNetworkHelper::pendingRequests() { return pendingClients().size(); }
 
 void VDNetworkHelper::getAppInfo(const std::string& bankShortName) {
-  AppDelegate* app = VDHelper::getAppdelegate();
+  AppDelegate* app = AppDelegate::current();
   if (!app) return;
   if (app->isReachable() == 0) {
     app->networkAlert(localized("alertNetwork"));
@@ -58,7 +57,7 @@ void VDNetworkHelper::getAppInfo(const std::string& bankShortName) {
 void VDNetworkHelper::didAppInfo(bool ok, const core::Value& json) {
   // The application information is a record; anything else is not stored over the one there is.
   if (ok && ReplyCheck::bodyIsRecord(json)) {
-    if (AppDelegate* app = VDHelper::getAppdelegate()) app->userSession().set("appInfo", json["Body"]);
+    if (AppDelegate* app = AppDelegate::current()) app->userSession().set("appInfo", json["Body"]);
     setMinNavigationTitle();
     return;
   }
@@ -80,7 +79,7 @@ std::string VDNetworkHelper::minVersion(const std::string& version) {
 }
 
 void VDNetworkHelper::setMinNavigationTitle() {
-  AppDelegate* app = VDHelper::getAppdelegate();
+  AppDelegate* app = AppDelegate::current();
   if (!app) return;
   std::shared_ptr<ui::NavigationItem> item = app->mainNavigationItem();
   if (!item) return;

@@ -29,3 +29,5 @@ struct Note {
   // empty reply list. Missing keys leave 0 and empty texts.
   static std::shared_ptr<Note> fromServerEntry(const core::Value& entry, std::int32_t indexPage);
 };
+
+using NoteArray = std::vector<std::shared_ptr<Note>>;

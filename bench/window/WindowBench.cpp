@@ -39,8 +39,9 @@
 #include <vector>
 
 #include "app/AppDelegate.h"
+#include "app/AppPaths.h"
 #include "app/AppServices.h"
-#include "app/VDHelper.h"
+#include "app/SubjectChoice.h"
 #include "app/VDViewControllerFactory.h"
 #include "bench/window/BenchClock.h"
 #include "model/TestPager.h"
@@ -182,11 +183,11 @@ int runProject(std::int64_t t0) {
   winbench::reportText("renderer", winbench::rendererOf(toplevel));
 
   // The way to a chapter: the subject chosen, its bank in place, two seconds after the first frame.
-  VDHelper::saveQuoteProduct(core::Dictionary{{"Key", "常识综合（样例）"}, {"Value", kSubject}});
-  VDHelper::installBankLocation();
+  SubjectChoice::saveQuoteProduct(core::Dictionary{{"Key", "常识综合（样例）"}, {"Value", kSubject}});
+  AppPaths::installBankLocation();
   std::error_code error;
   std::filesystem::copy_file(std::filesystem::path(testserver::ApiServer::defaultSampleDir()) / "GKSample.db",
-                             VDHelper::dbSavePath() + "/" + kSubject + ".db",
+                             AppPaths::dbSavePath() + "/" + kSubject + ".db",
                              std::filesystem::copy_options::overwrite_existing, error);
   delegate->userSession().set("appInfo", core::Dictionary{{"Name", "常识综合（样例）"}, {"EName", kSubject}});
   auto nav = std::make_shared<ui::NavigationController>(std::make_shared<ui::ViewController>());

@@ -1,5 +1,6 @@
 #include "screens/account/LoginViewController.h"
 
+#include "app/AppPaths.h"
 #include "app/AppShell.h"
 #include "app/AvatarFile.h"
 #include "app/ChosenSubject.h"
@@ -296,7 +297,7 @@ void LoginViewController::setImage(bool fromText) {
   const std::string name = fromText ? usernameFieldText_ : (usernameField_ ? usernameField_->text() : "");
   const std::string file = AvatarFile::path(name);
   std::shared_ptr<ui::Image> image;
-  if (!file.empty() && VDHelper::isHavefile(file)) image = ui::Image::withContentsOfFile(file);
+  if (!file.empty() && AppPaths::isHavefile(file)) image = ui::Image::withContentsOfFile(file);
   userImage_->setImage(image);
 }
 
@@ -407,7 +408,7 @@ void LoginViewController::didLogin(bool ok, const core::Value& json) {
   // closed meanwhile gets nothing.
   const std::string avatar = AvatarFile::path(usernameFieldText_);
   std::string avatarURL;
-  if (!avatar.empty() && !VDHelper::isHavefile(avatar))
+  if (!avatar.empty() && !AppPaths::isHavefile(avatar))
     avatarURL = AvatarFile::downloadURL(userInfo["ID"].toString());
   centerBll_ = std::make_shared<Center>();
   centerBll_->delegate = weakAs<CenterDelegate>();

@@ -5,7 +5,9 @@
 #include <utility>
 #include <vector>
 
+#include "app/AppPaths.h"
 #include "app/SettingDefaults.h"
+#include "app/SubjectChoice.h"
 #include "app/VDHelper.h"
 #include "app/VDLogHelper.h"
 #include "app/VDViewControllerFactory.h"
@@ -147,9 +149,9 @@ QuestionPageInput BaseTestHtmlViewController::pageInput() {
 
   input.fontSize = SettingDefaults::fontSize();
   input.nightMode = SettingDefaults::isNightMode();
-  input.imageDirectory = VDHelper::imageSavePath();
+  input.imageDirectory = AppPaths::imageSavePath();
   ui::PageResources::setImageDirectory(input.imageDirectory);  // what the page's image URLs name
-  const std::string subject = VDHelper::getSubjectEName();
+  const std::string subject = SubjectChoice::subjectEName();
   if (!subject.empty())
     input.imageURLBase =
         ServerConfig::current().resourceURL("/tk_img/imgdir_" + core::escapeComponent(subject) + "/");

@@ -9,6 +9,7 @@
 #include "app/ReplyCheck.h"
 #include "app/Session.h"
 #include "app/SettingDefaults.h"
+#include "app/SubjectChoice.h"
 #include "app/VDAppStatistics.h"
 #include "app/VDHelper.h"
 #include "app/VDNetworkHelper.h"
@@ -648,7 +649,7 @@ void ExammingViewController::favClick() {
       std::static_pointer_cast<ExammingViewController>(shared_from_this()), test);
   favouriteReplies_.push_back(reply);
   favoriteBLL_->delegate = reply;
-  const std::string bank = VDHelper::getSubjectEName();
+  const std::string bank = SubjectChoice::subjectEName();
   if (test->IsFav) {
     core::Value ids = core::Value::newArray();
     ids.push_back(core::Value(test->AllTestID));

@@ -1,9 +1,11 @@
 // ExammingViewController: submission, the reply log and the learning records.
 #include <cstdio>
 
+#include "app/AppPaths.h"
 #include "app/AppShell.h"
+#include "app/ApplicationState.h"
 #include "app/Session.h"
-#include "app/VDHelper.h"
+#include "app/SubjectChoice.h"
 #include "app/VDViewControllerFactory.h"
 #include "model/FunctionModule.h"
 #include "platform/core/Bundle.h"
@@ -94,7 +96,7 @@ void ExammingViewController::markExamPapers(bool onlyCurrent) {
   ReplyLogRequest::Run run;
   run.caption = getCaption();
   run.chapterID = chapterID_;
-  run.now = VDHelper::now();
+  run.now = ApplicationState::now();
   run.startTime = core::Date{run.now.secondsSince1970 - (rl::RunLoop::main().now() - startTime_)};
   run.testKind = getFunctionModule();
   run.originalMode = originalMode_;
@@ -112,7 +114,7 @@ int ExammingViewController::getFunctionModule() const {
 
 std::string ExammingViewController::getCaption() const {
   if (functionState_ == FunctionModule::ChapterPractice) return chapterName_;
-  return chapterName_ + "[" + core::DateFormatter("yyyy-MM-dd HH:mm").format(VDHelper::now()) + "]";
+  return chapterName_ + "[" + core::DateFormatter("yyyy-MM-dd HH:mm").format(ApplicationState::now()) + "]";
 }
 
 bool ExammingViewController::replyIsEmpty() const {
@@ -137,30 +139,30 @@ void ExammingViewController::resultViewExitClick() {
 core::Value ExammingViewController::createDicLearningRecord() {
   std::shared_ptr<Questions> current = testPager_ ? testPager_->currentTest() : nullptr;
   chapterCurrentID_ = current ? current->AllTestID : std::string();
-  return LearningRecordFile::record(currentMode_, chapterName_, VDHelper::now(), tests(), current,
+  return LearningRecordFile::record(currentMode_, chapterName_, ApplicationState::now(), tests(), current,
                                     testsJSON_);
 }
 
 void ExammingViewController::saveToLearningRecord() {
-  const auto path = LearningRecordFile::pathFor(VDHelper::learningRecordSavePath(), userName());
+  const auto path = LearningRecordFile::pathFor(AppPaths::learningRecordSavePath(), userName());
   if (!path || !replyIsEmpty()) return;
   const core::Value record = createDicLearningRecord();
-  LearningRecordFile(*path).store(VDHelper::getSubjectEName(), record);
+  LearningRecordFile(*path).store(SubjectChoice::subjectEName(), record);
 }
 
 void ExammingViewController::saveToLastLearningRecord() {
   if (currentMode_ == AnsweringMode::Reading || unSaveRecord_) return;
-  const auto path = LearningRecordFile::pathFor(VDHelper::lastLearningRecordSavePath(), userName());
+  const auto path = LearningRecordFile::pathFor(AppPaths::lastLearningRecordSavePath(), userName());
   if (!path) return;
   AppShell* app = AppShell::current();
   // Written off the main thread; a newer save replaces one still waiting (the home screen reads what
   // waits through LastLearningRecordFile::read).
-  LastLearningRecordFile(*path).save(VDHelper::getSubjectEName(), createDicLearningRecord(),
+  LastLearningRecordFile(*path).save(SubjectChoice::subjectEName(), createDicLearningRecord(),
                                      app ? app->currentModule() : 0);
 }
 
 void ExammingViewController::delectLastLearningRecord() {
-  if (const auto path = LearningRecordFile::pathFor(VDHelper::lastLearningRecordSavePath(), userName()))
+  if (const auto path = LearningRecordFile::pathFor(AppPaths::lastLearningRecordSavePath(), userName()))
     LastLearningRecordFile(*path).discard();
 }
 

@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
+#include "app/AppPaths.h"
 #include "app/Session.h"
 #include "app/VDAppStatistics.h"
-#include "app/VDHelper.h"
 #include "questions/ChapterResultFile.h"
 #include "ui/Application.h"
 #include "ui/WeakScreen.h"
@@ -108,7 +108,7 @@ void TestResultViewController::newResultDic(int yidaResult, int daduiResult, dou
 }
 
 void TestResultViewController::saveRecord() {
-  ChapterResultFile(ChapterResultFile::pathFor(VDHelper::recordSavePath(), isChapterTest_)).store(resultDic_);
+  ChapterResultFile(ChapterResultFile::pathFor(AppPaths::recordSavePath(), isChapterTest_)).store(resultDic_);
 }
 
 void TestResultViewController::browseClick() {

@@ -8,8 +8,10 @@
 #include "app/AppPaths.h"
 #include "app/AppServices.h"
 #include "app/AppShell.h"
+#include "app/BankUpdateCheck.h"
 #include "app/ReplyCheck.h"
 #include "app/Session.h"
+#include "app/SubjectChoice.h"
 #include "app/VDAppStatistics.h"
 #include "app/VDHelper.h"
 #include "app/VDNetworkHelper.h"
@@ -226,7 +228,7 @@ void MainInterfaceViewController1::viewDidLoad() {
   if (!session()["appInfo"]["Name"].toString().empty())
     VDNetworkHelper::setMinNavigationTitle();
   else
-    VDNetworkHelper::getAppInfo(VDHelper::getSubjectEName());
+    VDNetworkHelper::getAppInfo(SubjectChoice::subjectEName());
   // 3. The grid.
   theScroller_->setContentSize({kContentWidth, kContentHeight});
   for (const FunctionRow& row : kGrid) {
@@ -345,7 +347,7 @@ void MainInterfaceViewController1::pushScreen(const std::string& identifier, con
 void MainInterfaceViewController1::Verify(const ui::View& sender) {
   const Function* f = functionFor(sender.tag());
   // The bank first: a missing bank starts its download instead of the function.
-  const bool haveBank = VDHelper::isHavefileName();
+  const bool haveBank = AppPaths::isHavefileName();
   downLibrary(haveBank);
   if (!haveBank || !f) return;
 
@@ -385,7 +387,7 @@ void MainInterfaceViewController1::openFunction(int tag) {
     case Open::Random:
       randomBll_ = std::make_shared<RandomTest>();
       randomBll_->delegate = weakAs<RandomTestDelegate>();
-      randomBll_->getRandomTest(VDHelper::getSubjectEName(), "20");
+      randomBll_->getRandomTest(SubjectChoice::subjectEName(), "20");
       break;
     case Open::Notes:
       myNoteBll_ = std::make_shared<MyNote>(&Session::copiedEntry);
@@ -511,7 +513,7 @@ void MainInterfaceViewController1::getAnnouncement() {
       core::Bundle::main().objectForInfoDictionaryKey("CFBundleVersion").toString().substr(0, 3);
   auto system = std::make_shared<System>();
   system->delegate = weakAs<SystemDelegate>();
-  system->getServiceAnnouncement(version, VDHelper::getSubjectEName());
+  system->getServiceAnnouncement(version, SubjectChoice::subjectEName());
 }
 
 void MainInterfaceViewController1::didServiceAnnouncement(bool ok, const core::Value& json) {
@@ -615,7 +617,7 @@ void MainInterfaceViewController1::downLibrary(bool haveBank) {
   Session* session = Session::current();
   if (!session) return;
   session->setDownloadState(DownloadState{});
-  VDHelper::downloadDBWithCancelBlock(
+  BankUpdateCheck::downloadDBWithCancelBlock(
       [] {},
       [](bool) {
         // May run on the update run's thread: the update centre is asked on the bank's worker, the
@@ -664,7 +666,7 @@ bool MainInterfaceViewController1::operateZipFile(const UnpackPaths& p) {
   if (!QuestionBank::installArchive(p.bank, zip, p.cacheDirectory, true)) return false;
   if (!VDHelper::removeFile(p.cacheDirectory)) return false;
   // The reply only sets the "more" tab's image, and no tab bar is passed: it is asked and dropped.
-  VDHelper::getLibrarySyn();
+  BankUpdateCheck::getLibrarySyn();
   return true;
 }
 
@@ -724,7 +726,7 @@ void MainInterfaceViewController1::getLastLearningRecordByUser() {
   };
   rl::postTaskAndReply(
       rl::DispatchQueue::global(), ui::weakScreen(*this),
-      [path = VDHelper::lastLearningRecordSavePath() + "/" + *name] {
+      [path = AppPaths::lastLearningRecordSavePath() + "/" + *name] {
         Read read;
         read.record = LastLearningRecordFile(path).read();
         if (read.record.isDictionary()) read.hasQuestions = recordHasQuestions(read.record);
@@ -749,7 +751,7 @@ void MainInterfaceViewController1::recordLoaded(core::Value record, bool hasQues
 bool MainInterfaceViewController1::decideHaveRecord(int module) const {
   if (!lastLearningRecordDic_.isDictionary()) return false;
   // Only a record this build wrote, of the chosen bank and of this module, whose set has questions.
-  return LastLearningRecordFile::matches(lastLearningRecordDic_, VDHelper::getSubjectEName(), module) &&
+  return LastLearningRecordFile::matches(lastLearningRecordDic_, SubjectChoice::subjectEName(), module) &&
          recordHasQuestions_;
 }
 

@@ -112,9 +112,9 @@ class MainInterfaceViewController1 : public ui::ViewController,
     BankPaths bank;              // the question bank's paths (QuestionBank)
     std::string subject;         // the chosen subject's "Value"
     std::string documentsZip;    // documents/<V>.zip
-    std::string cacheDirectory;  // the path of VDHelper::downloadCacheDirectory()
-    std::string dbDirectory;     // the path of VDHelper::dbSavePath()
-    std::string imageDirectory;  // the path of VDHelper::imageSavePath()
+    std::string cacheDirectory;  // the path of AppPaths::downloadCacheDirectory()
+    std::string dbDirectory;     // the path of AppPaths::dbSavePath()
+    std::string imageDirectory;  // the path of AppPaths::imageSavePath()
   };
   static std::optional<UnpackPaths> unpackPaths();
   static bool moveZipFile(const UnpackPaths& paths);

@@ -2,11 +2,14 @@
 
 #include <algorithm>
 
+#include "app/NotePageFiller.h"
 #include "app/ReplyCheck.h"
 #include "app/Session.h"
 #include "app/VDAppStatistics.h"
+#include "app/VDHelper.h"
 #include "app/VDNetworkHelper.h"
 #include "app/VDViewControllerFactory.h"
+#include "model/Note.h"
 #include "platform/runloop/TaskAndReply.h"
 #include "screens/notes/MyNoteViewController.h"
 #include "screens/notes/NoteLayout.h"
@@ -75,7 +78,7 @@ void AllNoteViewController::initArray() {
     viewArr_.push_back(std::make_shared<ui::View>(ui::Rect(0, 0, kWidth, 10)));
   }
 
-  if (json_.isArray()) noteArray_ = VDHelper::getNoteArr(json_, 1);
+  if (json_.isArray()) noteArray_ = NotePageFiller::getNoteArr(json_, 1);
   rebuildNoteRows();
 
   if (!loadMoreFooterView_) {
@@ -206,17 +209,17 @@ void AllNoteViewController::loadFurtherPage() {
   const int page = updatePage_;
   struct Page {
     bool ok = false;
-    VDHelper::NoteArray notes;
+    NoteArray notes;
   };
   // The worker also shapes the page, which looks its notes' questions up in the bank (one read).
   rl::postTaskAndReply(
       rl::DispatchQueue::global(), ui::weakScreen(*this),
-      [eName, question, page, context = VDHelper::notePageContext()] {
+      [eName, question, page, context = NotePageFiller::notePageContext()] {
         Page out;
         if (eName.empty() || question.empty()) return out;
         const core::Value reply = std::make_shared<MyNote>()->getDataSynchroUserNoteSyn(question, eName, page);
         out.ok = !reply.isNil() && apiclient::bodyNonEmpty(reply) && pageIsUsable(reply);
-        if (out.ok) out.notes = VDHelper::getNoteArr(reply["Body"], page, context);
+        if (out.ok) out.notes = NotePageFiller::getNoteArr(reply["Body"], page, context);
         return out;
       },
       [page](AllNoteViewController& self, Page reply) {
@@ -242,17 +245,17 @@ void AllNoteViewController::didGetAllNoteByAID(bool ok, const core::Value& json)
   // The page is shaped on a worker (it looks its notes' questions up in the bank), then merged.
   rl::postTaskAndReply(
       rl::DispatchQueue::global(), ui::weakScreen(*this),
-      [body = json["Body"].deepCopy(), page, context = VDHelper::notePageContext()] {
-        return VDHelper::getNoteArr(body, page, context);
+      [body = json["Body"].deepCopy(), page, context = NotePageFiller::notePageContext()] {
+        return NotePageFiller::getNoteArr(body, page, context);
       },
-      [page](AllNoteViewController& self, VDHelper::NoteArray notes) {
+      [page](AllNoteViewController& self, NoteArray notes) {
         self.updatePage_ = page;
         self.isNextPage_ = false;
         self.mergeNotes(true, std::move(notes));
       });
 }
 
-void AllNoteViewController::mergeNotes(bool ok, VDHelper::NoteArray notes) {
+void AllNoteViewController::mergeNotes(bool ok, NoteArray notes) {
   currentLoadNoteArray_.clear();
   if (ok) {
     if (NoteListPaging::takePage(notes, noteArray_, isNextPage_, nextPage_)) {
@@ -291,7 +294,7 @@ void AllNoteViewController::nextInitArray() {
     // Notes move between pages as others write or delete: a note the reload brings is not listed again
     // where another page showed it before.
     const std::vector<bool> twice = NoteListPaging::listedTwice(noteArray_, fromReply, currentLoadNoteArray_);
-    VDHelper::NoteArray kept;
+    NoteArray kept;
     for (std::size_t i = 0; i < noteArray_.size(); ++i) {
       if (!twice[i]) kept.push_back(noteArray_[i]);
     }

@@ -24,7 +24,6 @@
 #include <string>
 #include <vector>
 
-#include "app/VDHelper.h"
 #include "model/Note.h"
 #include "platform/core/Value.h"
 #include "screens/answering/AllNoteScreen.h"
@@ -64,7 +63,7 @@ class AllNoteViewController : public ui::ViewController,
   void setMyNoteJson(const core::Value& myNotes) override { myNoteJson_ = myNotes; }
 
   // ---- state ----
-  const VDHelper::NoteArray& noteArray() const { return noteArray_; }
+  const NoteArray& noteArray() const { return noteArray_; }
   // The row views, each note's built first (the table builds a note's row only when it shows it).
   const std::vector<std::shared_ptr<ui::View>>& viewArr();
   // How many note rows have their views built.
@@ -112,7 +111,7 @@ class AllNoteViewController : public ui::ViewController,
   void loadFurtherPage();
   // The notes of a page (updatePage_, a further page when isNextPage_; ok false: the page failed),
   // shaped on a worker: merged, or a toast.
-  void mergeNotes(bool ok, VDHelper::NoteArray notes);
+  void mergeNotes(bool ok, NoteArray notes);
   // A page is a list of note records within MyNote::kMaxNotesPerPage; any other counts as a failed one.
   static bool pageIsUsable(const core::Value& reply);
   void finishLoading();
@@ -120,8 +119,8 @@ class AllNoteViewController : public ui::ViewController,
   core::Value json_;
   core::Value myNoteJson_;
   std::string questionId_;  // the session's "ALLTESTID" when the screen loaded
-  VDHelper::NoteArray noteArray_;
-  VDHelper::NoteArray currentLoadNoteArray_;
+  NoteArray noteArray_;
+  NoteArray currentLoadNoteArray_;
   std::vector<std::shared_ptr<ui::View>> viewArr_;
   std::shared_ptr<ui::View> placeholder_;
   int nextPage_ = 1;

@@ -2,12 +2,15 @@
 
 #include <algorithm>
 
+#include "app/AppPaths.h"
 #include "app/AvatarFile.h"
+#include "app/NotePageFiller.h"
 #include "app/ReplyCheck.h"
 #include "app/Session.h"
 #include "app/VDAppStatistics.h"
 #include "app/VDNetworkHelper.h"
 #include "app/VDViewControllerFactory.h"
+#include "model/Note.h"
 #include "platform/core/Bundle.h"
 #include "platform/runloop/TaskAndReply.h"
 #include "questions/AnsweringScreen.h"
@@ -82,7 +85,7 @@ void MainNoteViewController::viewDidLoad() {
   const std::string userName = user ? user->userName : std::string();
   nameLable_->setText(nick.empty() ? userName : nick);
   const std::string avatar = AvatarFile::path(userName);
-  if (!avatar.empty() && VDHelper::isHavefile(avatar)) {
+  if (!avatar.empty() && AppPaths::isHavefile(avatar)) {
     headImageView_->setImage(ui::Image::create(avatar, {40, 40}));
   } else {
     headImageView_->setImage(nullptr);
@@ -151,13 +154,13 @@ void MainNoteViewController::shapeFirstPage() {
   shapingFirstPage_ = true;
   rl::postTaskAndReply(
       rl::DispatchQueue::global(), ui::weakScreen(*this),
-      [page = json_.deepCopy(), context = VDHelper::notePageContext()] {
-        return VDHelper::getNoteArr(page, 1, context);
+      [page = json_.deepCopy(), context = NotePageFiller::notePageContext()] {
+        return NotePageFiller::getNoteArr(page, 1, context);
       },
-      [](MainNoteViewController& self, VDHelper::NoteArray notes) { self.showFirstPage(std::move(notes)); });
+      [](MainNoteViewController& self, NoteArray notes) { self.showFirstPage(std::move(notes)); });
 }
 
-void MainNoteViewController::showFirstPage(VDHelper::NoteArray notes) {
+void MainNoteViewController::showFirstPage(NoteArray notes) {
   shapingFirstPage_ = false;
   // Before anything a further page brought meanwhile; each row is built when it shows.
   const std::size_t count = notes.size();
@@ -488,18 +491,18 @@ void MainNoteViewController::GetMyNotes(int page) {
   const bool further = isNextPage_;
   struct Page {
     bool ok = false;
-    VDHelper::NoteArray notes;
+    NoteArray notes;
   };
   rl::postTaskAndReply(
       rl::DispatchQueue::global(), ui::weakScreen(*this),
-      [eName, page, context = VDHelper::notePageContext()] {
+      [eName, page, context = NotePageFiller::notePageContext()] {
         Page out;
         if (eName.empty()) return out;
         const core::Value reply = std::make_shared<MyNote>()->getMyNotesSyn(eName, page);
         // A page past the client's limit, or not of note records, counts as a failed one.
         out.ok = !reply.isNil() && apiclient::bodyNonEmpty(reply) &&
                  ReplyCheck::bodyIsRecordList(reply, MyNote::kMaxNotesPerPage);
-        if (out.ok) out.notes = VDHelper::getNoteArr(reply["Body"], page, context);
+        if (out.ok) out.notes = NotePageFiller::getNoteArr(reply["Body"], page, context);
         return out;
       },
       [page, further](MainNoteViewController& self, Page reply) {
@@ -510,10 +513,10 @@ void MainNoteViewController::GetMyNotes(int page) {
 }
 
 void MainNoteViewController::didGetMyNotes(bool ok, const core::Value& json) {
-  showPage(ok, ok ? VDHelper::getNoteArr(json["Body"], updatePage_) : VDHelper::NoteArray{});
+  showPage(ok, ok ? NotePageFiller::getNoteArr(json["Body"], updatePage_) : NoteArray{});
 }
 
-void MainNoteViewController::showPage(bool ok, VDHelper::NoteArray notes) {
+void MainNoteViewController::showPage(bool ok, NoteArray notes) {
   currentLoadNoteArray_.clear();
   if (ok) {
     if (NoteListPaging::takePage(notes, *noteArray_, isNextPage_, nextPage_)) {
@@ -534,7 +537,7 @@ void MainNoteViewController::finishLoading() {
 }
 
 void MainNoteViewController::nextInitArray() {
-  VDHelper::NoteArray& notes = *noteArray_;
+  NoteArray& notes = *noteArray_;
   const std::vector<std::size_t> positions = NoteListPaging::positionsOfPage(notes, updatePage_);
   std::vector<bool> fromReply(notes.size(), false);
   for (std::size_t k = 0; k < currentLoadNoteArray_.size(); ++k) {

@@ -25,7 +25,6 @@
 #include <string>
 #include <vector>
 
-#include "app/VDHelper.h"
 #include "model/Note.h"
 #include "model/Questions.h"
 #include "platform/core/Value.h"
@@ -77,7 +76,7 @@ class MainNoteViewController : public ui::ViewController,
   void setJson(const core::Value& notes) override { json_ = notes; }
 
   // ---- state ----
-  const std::shared_ptr<VDHelper::NoteArray>& noteArray() const { return noteArray_; }
+  const std::shared_ptr<NoteArray>& noteArray() const { return noteArray_; }
   // The row views, each note's built first (the table builds a note's row only when it shows it).
   const std::vector<std::shared_ptr<ui::View>>& viewArr();
   // How many note rows have their views built.
@@ -154,18 +153,18 @@ class MainNoteViewController : public ui::ViewController,
   void nextInitArray();
   void finishLoading();
   // A page's notes shaped (ok false: the page failed) shown as didGetMyNotes says.
-  void showPage(bool ok, VDHelper::NoteArray notes);
+  void showPage(bool ok, NoteArray notes);
   // The first page handed over (json_) shaped on a worker, then listed by showFirstPage.
   void shapeFirstPage();
-  void showFirstPage(VDHelper::NoteArray notes);
+  void showFirstPage(NoteArray notes);
   // The answering screen over a note's question set, or the toast when it has no question.
   void openNoteQuestion(const std::optional<QuestionsArray>& tests);
   void noteEditDone();
   std::shared_ptr<MyNote> newClient();
 
   core::Value json_;
-  std::shared_ptr<VDHelper::NoteArray> noteArray_ = std::make_shared<VDHelper::NoteArray>();
-  VDHelper::NoteArray currentLoadNoteArray_;
+  std::shared_ptr<NoteArray> noteArray_ = std::make_shared<NoteArray>();
+  NoteArray currentLoadNoteArray_;
   std::vector<std::shared_ptr<ui::View>> viewArr_;
   // rows_[i] shows note i in viewArr_[i + 1]; a row not yet shown has no views (contentView and its
   // place in viewArr_ are null) until ensureRow builds them.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 
+#include "app/NotePageFiller.h"
 #include "app/ReplyCheck.h"
 #include "app/Session.h"
 #include "app/VDNetworkHelper.h"
@@ -138,7 +139,7 @@ void MyNoteViewController::setColor() {
 double MyNoteViewController::logoBottom() const { return logoView_ ? logoView_->frame().maxY() : 0; }
 
 void MyNoteViewController::initContentView() {
-  noteArray_ = VDHelper::getNoteArr(json_, 1);
+  noteArray_ = NotePageFiller::getNoteArr(json_, 1);
   isHaveNote_ = !noteArray_.empty();
   if (isHaveNote_) currentNote_ = noteArray_.back();
   contentView_->setHidden(!isHaveNote_);

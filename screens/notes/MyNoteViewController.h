@@ -13,7 +13,6 @@
 #include <memory>
 #include <string>
 
-#include "app/VDHelper.h"
 #include "model/Note.h"
 #include "platform/core/Value.h"
 #include "service/MyNote.h"
@@ -57,7 +56,7 @@ class MyNoteViewController : public ui::ViewController, public MyNoteDelegate, p
   bool isOne() const { return isOne_; }
 
   // ---- state ----
-  const VDHelper::NoteArray& noteArray() const { return noteArray_; }
+  const NoteArray& noteArray() const { return noteArray_; }
   const std::shared_ptr<Note>& currentNote() const { return currentNote_; }
   bool isHaveNote() const { return isHaveNote_; }
   std::int32_t unID() const { return unID_; }
@@ -107,7 +106,7 @@ class MyNoteViewController : public ui::ViewController, public MyNoteDelegate, p
   std::shared_ptr<MyNote> newClient();
 
   core::Value json_;
-  VDHelper::NoteArray noteArray_;
+  NoteArray noteArray_;
   std::shared_ptr<Note> currentNote_ = std::make_shared<Note>();
   bool isHaveNote_ = false;
   std::int32_t unID_ = 0;

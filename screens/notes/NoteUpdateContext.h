@@ -16,13 +16,10 @@
 #include <memory>
 #include <string>
 
-#include "app/VDHelper.h"
 #include "model/Note.h"
 
 class NoteUpdateContext {
  public:
-  using NoteArray = VDHelper::NoteArray;
-
   static constexpr const char* kSessionKey = "updateNote";
   static constexpr const char* kNoteTextKey = "noteText";  // the text of the last successful edit
 

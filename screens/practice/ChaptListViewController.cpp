@@ -1,10 +1,11 @@
 #include "screens/practice/ChaptListViewController.h"
 
+#include "app/AppAlerts.h"
+#include "app/AppPaths.h"
 #include "app/AppShell.h"
 #include "app/ChosenSubject.h"
 #include "app/Session.h"
 #include "app/VDAppStatistics.h"
-#include "app/VDHelper.h"
 #include "app/VDViewControllerFactory.h"
 #include "model/AnsweringMode.h"
 #include "model/FunctionModule.h"
@@ -72,7 +73,7 @@ void ChaptListViewController::getRecordByUser() {
   tableView_->reloadData();
   rl::postTaskAndReply(
       rl::DispatchQueue::global(), ui::weakScreen(*this),
-      [path = ChapterResultFile::pathFor(VDHelper::recordSavePath(), testMode_ == 0)]() -> core::Value {
+      [path = ChapterResultFile::pathFor(AppPaths::recordSavePath(), testMode_ == 0)]() -> core::Value {
         if (!core::Paths::isRegularFile(path)) return core::Value();
         return ChapterResultFile(path).read();
       },
@@ -162,8 +163,8 @@ void ChaptListViewController::toExamming(const core::Value& node) {
           self->chapterID_ = node["ID"].describe();
           self->pushVC();
         } else {
-          VDHelper::createAlert(kEmptySetTitle, PracticeLaunch::failureText(reply, "nodataMessage", "nodataMessage"),
-                                "确定");
+          AppAlerts::createAlert(
+              kEmptySetTitle, PracticeLaunch::failureText(reply, "nodataMessage", "nodataMessage"), "确定");
         }
       });
 }

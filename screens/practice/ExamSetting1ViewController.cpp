@@ -1,8 +1,8 @@
 #include "screens/practice/ExamSetting1ViewController.h"
 
+#include "app/AppAlerts.h"
 #include "app/ReplyCheck.h"
 #include "app/VDAppStatistics.h"
-#include "app/VDHelper.h"
 #include "app/VDViewControllerFactory.h"
 #include "screens/common/ScreenLayout.h"
 #include "screens/practice/ExamSetting2ViewController.h"
@@ -91,7 +91,7 @@ void ExamSetting1ViewController::nextSetting() {
     ids += row["subjectId"].describe();
   }
   if (ids.empty()) {
-    VDHelper::createAlert("提示", kNoSubjectMessage, "确定");
+    AppAlerts::createAlert("提示", kNoSubjectMessage, "确定");
     return;
   }
   getSimulationExamBll()->getSbjsStyle(ids);
@@ -101,7 +101,7 @@ void ExamSetting1ViewController::didGetSbjsStyle(bool ok, const core::Value& jso
   // The next screen makes a row per style: without a list of styles the user is told why nothing opens.
   if (!ok || !ReplyCheck::bodyIsRecordList(json, SimulationExam::kMaxStyles)) {
     if (json["LoginState"].toInt() != 2)  // the forced logout has its own alert
-      VDHelper::createAlert("提示", ReplyCheck::failureMessage(json), "确定");
+      AppAlerts::createAlert("提示", ReplyCheck::failureMessage(json), "确定");
     return;
   }
   auto made = VDViewControllerFactory::shareFactory().instantiateViewControllerWithIdentifier(

@@ -1,7 +1,7 @@
 #include "screens/practice/ExamSetting2ViewController.h"
 
+#include "app/AppAlerts.h"
 #include "app/VDAppStatistics.h"
-#include "app/VDHelper.h"
 #include "model/AnsweringMode.h"
 #include "model/FunctionModule.h"
 #include "screens/common/AnsweringLauncher.h"
@@ -112,7 +112,7 @@ void ExamSetting2ViewController::startExam() {
   bool any = false;
   for (const core::Value& e : entries.array()) any = any || e["Value"].toInt() > 0;
   if (!any) {
-    VDHelper::createAlert(PracticeLaunch::localized("alertTitle"), kNoCountMessage, "确定");
+    AppAlerts::createAlert(PracticeLaunch::localized("alertTitle"), kNoCountMessage, "确定");
     return;
   }
   core::Value sbjs = core::Value::newArray();
@@ -132,12 +132,13 @@ void ExamSetting2ViewController::examBuilt(bool ok, const core::Value& reply,
                                            const std::optional<QuestionsArray>& questions) {
   if (!ok) {
     // The reply says why (not logged in, no such subject ...); without one the request failed.
-    VDHelper::createAlert(kExamTitle, PracticeLaunch::failureText(reply, "requestFaile", "nodataMessage"), "确定");
+    AppAlerts::createAlert(kExamTitle, PracticeLaunch::failureText(reply, "requestFaile", "nodataMessage"),
+                           "确定");
     return;
   }
   if (!questions || questions->empty()) {
-    VDHelper::createAlert(kExamTitle, PracticeLaunch::failureText(reply, "requestFaile", "nodataMessage"),
-                          "确定");
+    AppAlerts::createAlert(kExamTitle, PracticeLaunch::failureText(reply, "requestFaile", "nodataMessage"),
+                           "确定");
     return;
   }
   AnsweringLauncher::open(*this, *questions, nullptr, [&reply](AnsweringScreen& screen) {

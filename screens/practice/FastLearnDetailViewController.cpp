@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "app/AppAlerts.h"
 #include "app/AppShell.h"
 #include "app/VDAppStatistics.h"
-#include "app/VDHelper.h"
 #include "model/AnsweringMode.h"
 #include "platform/runloop/DispatchQueue.h"
 #include "platform/runloop/TaskAndReply.h"
@@ -93,8 +93,8 @@ void FastLearnDetailViewController::getChapterTests() {
 
 void FastLearnDetailViewController::chapterAnswered(bool ok, const core::Value& reply) {
   if (!ok) {
-    VDHelper::createAlert(navTitle_, PracticeLaunch::localized(reply.isNil() ? "requestFaile" : "nodataMessage"),
-                          "OK");
+    AppAlerts::createAlert(navTitle_,
+                           PracticeLaunch::localized(reply.isNil() ? "requestFaile" : "nodataMessage"), "OK");
     return;
   }
   // The chapter's questions are read from the bank on a worker (from a copy of the reply), with their
@@ -126,8 +126,8 @@ void FastLearnDetailViewController::chapterBuilt(const core::Value& reply, Quest
     return;
   }
   if (testsList_.empty()) {
-    VDHelper::createAlert(kListTitle, PracticeLaunch::failureText(reply, "requestFaile", "nodataMessage"),
-                          "OK");
+    AppAlerts::createAlert(kListTitle, PracticeLaunch::failureText(reply, "requestFaile", "nodataMessage"),
+                           "OK");
     return;
   }
   initFastLearnData(std::move(rows));
@@ -164,7 +164,7 @@ void FastLearnDetailViewController::setToolBarPageButton() {
 
 void FastLearnDetailViewController::previousPage() {
   if (pageIndex_ <= 1) {
-    VDHelper::createAlert(navTitle_, QuestionListPaging::kFirstPageMessage, "OK");
+    AppAlerts::createAlert(navTitle_, QuestionListPaging::kFirstPageMessage, "OK");
     return;
   }
   --pageIndex_;
@@ -173,7 +173,7 @@ void FastLearnDetailViewController::previousPage() {
 
 void FastLearnDetailViewController::nextPage() {
   if (pageIndex_ >= pageCount_) {
-    VDHelper::createAlert(navTitle_, kLastPageMessage, "OK");
+    AppAlerts::createAlert(navTitle_, kLastPageMessage, "OK");
     return;
   }
   ++pageIndex_;

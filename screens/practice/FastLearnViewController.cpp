@@ -1,8 +1,8 @@
 #include "screens/practice/FastLearnViewController.h"
 
+#include "app/AppAlerts.h"
 #include "app/ChosenSubject.h"
 #include "app/VDAppStatistics.h"
-#include "app/VDHelper.h"
 #include "app/VDViewControllerFactory.h"
 #include "screens/common/ScreenLayout.h"
 #include "screens/practice/FastLearnDetailViewController.h"
@@ -45,7 +45,8 @@ void FastLearnViewController::viewWillDisappear(bool) {
 
 void FastLearnViewController::didGetNavigation(bool ok, const core::Value& json) {
   if (!ok) {
-    VDHelper::createAlert(kTitle, PracticeLaunch::localized(json.isNil() ? "requestFaile" : "nodataMessage"), "OK");
+    AppAlerts::createAlert(kTitle, PracticeLaunch::localized(json.isNil() ? "requestFaile" : "nodataMessage"),
+                           "OK");
     return;
   }
   arrayOriginal_ = json["Body"];

@@ -1,9 +1,10 @@
 #include "screens/practice/SimulateExamsViewController.h"
 
+#include "app/AppAlerts.h"
+#include "app/AppPaths.h"
 #include "app/AppShell.h"
 #include "app/BankDownload.h"
 #include "app/VDAppStatistics.h"
-#include "app/VDHelper.h"
 #include "app/VDViewControllerFactory.h"
 #include "screens/common/AnsweringLauncher.h"
 #include "screens/common/MainInterfaceScreen.h"
@@ -87,7 +88,7 @@ void SimulateExamsViewController::toExamSetting1() {
 }
 
 void SimulateExamsViewController::toChapter() {
-  if (VDHelper::isHavefileName()) {
+  if (AppPaths::isHavefileName()) {
     btnChapter_->setSelected(true);
     btnChapterPratice_->setSelected(false);
   }
@@ -95,7 +96,7 @@ void SimulateExamsViewController::toChapter() {
 }
 
 void SimulateExamsViewController::toChapterPratice() {
-  if (VDHelper::isHavefileName()) {
+  if (AppPaths::isHavefileName()) {
     btnChapterPratice_->setSelected(true);
     btnChapter_->setSelected(false);
   }
@@ -105,7 +106,7 @@ void SimulateExamsViewController::toChapterPratice() {
 void SimulateExamsViewController::toFastLearning() { enter({10, 0, "fastLearnList", nullptr}); }
 
 void SimulateExamsViewController::enter(const Entry& entry) {
-  if (!VDHelper::isHavefileName()) {
+  if (!AppPaths::isHavefileName()) {
     downLibrary();
     return;
   }
@@ -167,8 +168,8 @@ void SimulateExamsViewController::alertViewBlock(const std::string& identifier) 
 void SimulateExamsViewController::pushToExamingVC(const RestoredRun& run) {
   // The run's questions may have left the bank since the offer was made.
   if (!AnsweringLauncher::resume(*this, run, {}))
-    VDHelper::createAlert(PracticeLaunch::localized("alertTitle"), PracticeLaunch::localized("nodataMessage"),
-                          "OK");
+    AppAlerts::createAlert(PracticeLaunch::localized("alertTitle"),
+                           PracticeLaunch::localized("nodataMessage"), "OK");
 }
 
 void SimulateExamsViewController::downLibrary() {

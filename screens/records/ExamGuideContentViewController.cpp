@@ -1,7 +1,7 @@
 #include "screens/records/ExamGuideContentViewController.h"
 
+#include "app/AppAlerts.h"
 #include "app/VDAppStatistics.h"
-#include "app/VDHelper.h"
 #include "ui/NavigationItem.h"
 
 std::string ExamGuideContentViewController::articleHTML(const core::Value& body) {
@@ -40,7 +40,7 @@ void ExamGuideContentViewController::viewWillDisappear(bool) {
 void ExamGuideContentViewController::didGetExamGuideContent(bool ok, const core::Value& json) {
   if (!ok) {
     const std::string message = json["Message"].toString();
-    VDHelper::createAlert(kGuideTitle, message.empty() ? "获取失败！" : message, "OK");
+    AppAlerts::createAlert(kGuideTitle, message.empty() ? "获取失败！" : message, "OK");
     return;
   }
   contentWebView_->loadHTMLString(articleHTML(json["Body"]), std::nullopt);

@@ -1,8 +1,8 @@
 #include "screens/records/ExamGuideViewController.h"
 
+#include "app/AppAlerts.h"
 #include "app/ChosenSubject.h"
 #include "app/VDAppStatistics.h"
-#include "app/VDHelper.h"
 #include "app/VDViewControllerFactory.h"
 #include "screens/records/ExamGuideContentViewController.h"
 #include "ui/NavigationController.h"
@@ -79,7 +79,7 @@ void ExamGuideViewController::viewWillDisappear(bool) { VDAppStatistics::pagevie
 void ExamGuideViewController::didGetExamGuide(bool ok, const core::Value& json) {
   // A bank that holds no guide has nothing to read: an empty list, no alert.
   if (!ok && !json.isNil()) {
-    VDHelper::createAlert(kTitle, "获取失败！", "OK");
+    AppAlerts::createAlert(kTitle, "获取失败！", "OK");
     return;
   }
   array_ = json["Body"].isArray() ? json["Body"] : core::Value::newArray();

@@ -1,8 +1,8 @@
 #include "screens/records/LearningRecordList.h"
 
+#include "app/AppPaths.h"
 #include "app/ChosenSubject.h"
 #include "app/Session.h"
-#include "app/VDHelper.h"
 #include "platform/core/Saturating.h"
 #include "platform/runloop/DispatchQueue.h"
 #include "platform/runloop/TaskAndReply.h"
@@ -13,7 +13,7 @@
 #include "ui/WeakScreen.h"
 
 core::Value LearningRecordList::getLearningRecordByUser(const std::string& userName) {
-  const auto path = LearningRecordFile::pathFor(VDHelper::learningRecordSavePath(), userName);
+  const auto path = LearningRecordFile::pathFor(AppPaths::learningRecordSavePath(), userName);
   if (!path) return core::Value::newArray();
   return LearningRecordFile(*path).records(ChosenSubject::current().product.value);
 }
@@ -31,7 +31,7 @@ void LearningRecordList::loadOfLoggedInUser(ui::ViewController& owner,
   const std::string user = session ? session->userName() : std::string();
   rl::postTaskAndReply(
       rl::DispatchQueue::global(), owner.weak_from_this(),
-      [path = LearningRecordFile::pathFor(VDHelper::learningRecordSavePath(), user),
+      [path = LearningRecordFile::pathFor(AppPaths::learningRecordSavePath(), user),
        bank = ChosenSubject::current().product.value] {
         return path ? LearningRecordFile(*path).records(bank) : core::Value::newArray();
       },

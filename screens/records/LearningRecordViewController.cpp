@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/VDHelper.h"
+#include "app/AppAlerts.h"
 #include "platform/core/Bundle.h"
 #include "screens/common/ScreenLayout.h"
 #include "screens/records/LearningRecordList.h"
@@ -109,6 +109,6 @@ void LearningRecordViewController::didSelectRowAtIndexPath(ui::TableView& tableV
       ui::whileAlive(*this, [](LearningRecordViewController& self, bool opened) {
         self.opening_ = false;
         if (!opened)
-          VDHelper::createAlert(kTitle, core::Bundle::main().localizedString("nodataMessage"), "OK");
+          AppAlerts::createAlert(kTitle, core::Bundle::main().localizedString("nodataMessage"), "OK");
       }));
 }

@@ -4,11 +4,11 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/AppAlerts.h"
 #include "app/AppShell.h"
 #include "app/ChosenSubject.h"
 #include "app/ReplyCheck.h"
 #include "app/VDAppStatistics.h"
-#include "app/VDHelper.h"
 #include "platform/core/Bundle.h"
 #include "platform/core/Text.h"
 #include "platform/runloop/DispatchQueue.h"
@@ -45,7 +45,7 @@ std::string TestsRankViewController::pageTitle(int pageIndex, int pageCount) {
 }
 
 void TestsRankViewController::showAlertTitle(const std::string& message) {
-  VDHelper::createAlert(localized("alertTitle"), message, "OK");
+  AppAlerts::createAlert(localized("alertTitle"), message, "OK");
 }
 
 // ---- views ----

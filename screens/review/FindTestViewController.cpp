@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
+#include "app/AppAlerts.h"
 #include "app/ChosenSubject.h"
 #include "app/ReplyCheck.h"
 #include "app/VDAppStatistics.h"
-#include "app/VDHelper.h"
 #include "librarys/json/JsonWriter.h"
 #include "platform/core/Bundle.h"
 #include "platform/core/Text.h"
@@ -34,7 +34,7 @@ double textHeight(const std::string& text, double width) {
 }  // namespace
 
 void FindTestViewController::showAlert(const std::string& title, const std::string& message) {
-  VDHelper::createAlert(title, message, QuestionListPaging::kOKButton);
+  AppAlerts::createAlert(title, message, QuestionListPaging::kOKButton);
 }
 
 std::string FindTestViewController::searchJson(const std::string& softName, const std::string& words,

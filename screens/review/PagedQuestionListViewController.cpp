@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <set>
 
+#include "app/AppAlerts.h"
 #include "app/VDAppStatistics.h"
-#include "app/VDHelper.h"
 #include "platform/core/Bundle.h"
 #include "platform/core/Saturating.h"
 #include "platform/runloop/TaskAndReply.h"
@@ -24,7 +24,7 @@ std::string PagedQuestionListViewController::localized(const char* key) {
 
 void PagedQuestionListViewController::showAlert(const std::string& title, const std::string& message,
                                                 const std::string& button) {
-  VDHelper::createAlert(title, message, button);
+  AppAlerts::createAlert(title, message, button);
 }
 
 // ---- views ----

@@ -2,12 +2,14 @@
 
 #include <cstdio>
 
+#include "app/AppAlerts.h"
+#include "app/AppPaths.h"
 #include "app/AppShell.h"
 #include "app/AvatarFile.h"
 #include "app/BankDownload.h"
 #include "app/Session.h"
+#include "app/URLOpener.h"
 #include "app/VDAppStatistics.h"
-#include "app/VDHelper.h"
 #include "app/VDViewControllerFactory.h"
 #include "platform/core/Bundle.h"
 #include "platform/core/UserDefaults.h"
@@ -274,14 +276,14 @@ void EvenMoreViewController::rateApplication() {
         const long long id = bundle.objectForInfoDictionaryKey(kStoreIDKey).toInt();
         char path[160];
         std::snprintf(path, sizeof path, kReviewPath, static_cast<int>(id));
-        VDHelper::openURL("itms-apps://" + host + path);
+        URLOpener::openInApplication("itms-apps://" + host + path);
       },
       "不了，谢谢", std::vector<std::string>{"评分"});
   alert->show();
 }
 
 void EvenMoreViewController::findTest() {
-  if (!VDHelper::isHavefileName()) {
+  if (!AppPaths::isHavefileName()) {
     downLibrary();
     return;
   }
@@ -400,7 +402,7 @@ void EvenMoreViewController::userLogout() {
 void EvenMoreViewController::examineUpdate() {
   VDAppStatistics::logEvent(VDAppStatistics::kCheckUpdate);
   if (!hasUpdates()) {
-    VDHelper::createAlert("", kUpToDateMessage, "");
+    AppAlerts::createAlert("", kUpToDateMessage, "");
     return;
   }
   // No reply keeps the update list the menu had.

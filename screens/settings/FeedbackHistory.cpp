@@ -1,11 +1,11 @@
 #include "screens/settings/FeedbackHistory.h"
 
-#include "app/VDHelper.h"
+#include "app/AppPaths.h"
 #include "platform/core/DateFormatter.h"
 #include "platform/core/PropertyList.h"
 #include "platform/core/PropertyListWriter.h"
 
-std::string FeedbackHistory::path() { return VDHelper::feedbackSavePath() + "/" + kFileName; }
+std::string FeedbackHistory::path() { return AppPaths::feedbackSavePath() + "/" + kFileName; }
 
 core::Value FeedbackHistory::read() {
   core::Value history = core::Value::newArray();

@@ -1,6 +1,6 @@
 #pragma once
 // FeedbackHistory: the last feedback texts sent from this device, kept for the guest's feedback page.
-// The property-list file "feedback" in VDHelper::feedbackSavePath() (documents/fb) holds an array of at
+// The property-list file "feedback" in AppPaths::feedbackSavePath() (documents/fb) holds an array of at
 // most kLimit dictionaries, newest first:
 //   "FeedbackContent"  the text sent
 //   "SaveTime"         local time of saving, "yyyy/MM/dd HH:mm:ss"

@@ -1,10 +1,10 @@
 #include "screens/settings/FeedbackViewController.h"
 
 #include "app/AppShell.h"
+#include "app/ApplicationState.h"
 #include "app/ChosenSubject.h"
 #include "app/Session.h"
 #include "app/VDAppStatistics.h"
-#include "app/VDHelper.h"
 #include "app/VDViewControllerFactory.h"
 #include "librarys/json/JsonWriter.h"
 #include "platform/core/Bundle.h"
@@ -139,7 +139,7 @@ void FeedbackViewController::didFeedback(bool ok, const core::Value& json) {
     showAlert(kTitle, kFailedMessage, "关闭");
     return;
   }
-  FeedbackHistory::add(FeedbackHistory::entry(fendbackTextView_->text(), VDHelper::now()));
+  FeedbackHistory::add(FeedbackHistory::entry(fendbackTextView_->text(), ApplicationState::now()));
   loadWebView();
   fendbackTextView_->setText("");
   showAlert(kTitle, json["Message"].toString(), "关闭");

@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
+#include "app/ApplicationState.h"
 #include "app/SettingDefaults.h"
 #include "app/VDAppStatistics.h"
-#include "app/VDHelper.h"
 #include "app/VDLogHelper.h"
 #include "platform/core/DateFormatter.h"
 #include "platform/core/UserDefaults.h"
@@ -71,7 +71,7 @@ void NetCounterViewController::loadView() {
 }
 
 void NetCounterViewController::viewDidLoad() {
-  const core::Date now = VDHelper::now();
+  const core::Date now = ApplicationState::now();
   const std::string day = core::DateFormatter::format(now, "yyyyMMdd");
   const std::string month = core::DateFormatter::format(now, "yyyyMM");
   const std::shared_ptr<VDLogHelper> log = VDLogHelper::sharedInstance();

@@ -1,7 +1,7 @@
 #include "screens/settings/SoftShareViewController.h"
 
+#include "app/URLOpener.h"
 #include "app/VDAppStatistics.h"
-#include "app/VDHelper.h"
 #include "platform/core/Text.h"
 #include "platform/core/URL.h"
 #include "screens/settings/SiteAddresses.h"
@@ -86,7 +86,7 @@ void SoftShareViewController::mailComposeControllerDidFinish(MailComposer::Resul
   showAlert("没有发送邮件！");
 }
 
-void SoftShareViewController::launchMailAppOnDevice() { VDHelper::openURL(mailtoURL()); }
+void SoftShareViewController::launchMailAppOnDevice() { URLOpener::openInApplication(mailtoURL()); }
 
 void SoftShareViewController::showAlert(const std::string& message) {
   std::make_shared<ui::AlertView>(kMailAlertTitle, message, std::weak_ptr<ui::AlertViewDelegate>(),
@@ -120,10 +120,10 @@ void SoftShareViewController::didSelectRowAtIndexPath(ui::TableView& tableView, 
       }
       break;
     case 1:
-      VDHelper::openURL(sinaShareURL());
+      URLOpener::openInApplication(sinaShareURL());
       break;
     case 2:
-      VDHelper::openURL(tencentShareURL());
+      URLOpener::openInApplication(tencentShareURL());
       break;
     default:
       break;

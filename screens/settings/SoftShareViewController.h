@@ -2,8 +2,8 @@
 // SoftShareViewController ("softShare", title "软件分享"): three ways to recommend the application, one
 // table row each: "通过邮件分享" (the mail composer when one can send, else a "mailto:" address for the
 // mail application), "分享到新浪微博" and "分享到腾讯微博" (their web share pages). Addresses are handed to
-// the application's URL opener (VDHelper::openURL). After the composer: saved, sent, failed and any
-// other outcome but cancelling are told in an alert titled "通过邮件分享".
+// the application's URL opener (URLOpener::openInApplication). After the composer: saved, sent, failed and
+// any other outcome but cancelling are told in an alert titled "通过邮件分享".
 //
 // Main thread only (MailComposer::shared() and the opener are used from here).
 

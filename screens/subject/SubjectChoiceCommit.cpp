@@ -1,32 +1,33 @@
 #include "screens/subject/SubjectChoiceCommit.h"
 
 #include "app/Session.h"
+#include "app/SubjectChoice.h"
 #include "app/VDHelper.h"
 #include "app/VDNetworkHelper.h"
 #include "ui/AlertView.h"
 
 bool SubjectChoiceCommit::commitSearchHit(const core::Value& hit) {
   core::Value product = core::Dictionary{{"Value", hit["Value"]}, {"Key", hit["Key"]}};
-  if (!VDHelper::isUsableQuoteProduct(product)) {
+  if (!SubjectChoice::isUsableQuoteProduct(product)) {
     refuse();
     return false;
   }
   if (Session* session = Session::current()) session->setEntry("saveAppName", hit);
-  VDHelper::saveQuoteName(core::Dictionary{{"Key", hit["QuoteEName"]}, {"Value", hit["QuoteName"]}});
-  VDHelper::saveQuoteProduct(product);
+  SubjectChoice::saveQuoteName(core::Dictionary{{"Key", hit["QuoteEName"]}, {"Value", hit["QuoteName"]}});
+  SubjectChoice::saveQuoteProduct(product);
   VDNetworkHelper::getAppInfo(product["Value"].str());
   VDHelper::showMainVC();
   return true;
 }
 
 bool SubjectChoiceCommit::commitSubject(const core::Value& quoteName, const core::Value& subject) {
-  if (!VDHelper::isUsableQuoteProduct(subject)) {
+  if (!SubjectChoice::isUsableQuoteProduct(subject)) {
     refuse();
     return false;
   }
   VDNetworkHelper::getAppInfo(subject["Value"].str());
-  VDHelper::saveQuoteName(quoteName);
-  VDHelper::saveQuoteProduct(subject);
+  SubjectChoice::saveQuoteName(quoteName);
+  SubjectChoice::saveQuoteProduct(subject);
   VDHelper::showMainVC();
   return true;
 }

@@ -3,7 +3,7 @@
 // series, asks the server for the bank's application information and opens the main screen through
 // the shell (VDHelper::showMainVC), whose home screen then offers the bank's download.
 //
-// A choice whose subject short name cannot name the bank's files (VDHelper::isUsableSubjectName) is
+// A choice whose subject short name cannot name the bank's files (SubjectChoice::isUsableSubjectName) is
 // not taken: nothing is stored or asked, the main screen does not open, and the user is told with the
 // alert "服务器数据不存在" ("确定"). Main thread.
 

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "app/AppPaths.h"
+#include "app/SubjectChoice.h"
 #include "app/VDHelper.h"
 #include "platform/runloop/BlockingCall.h"
 #include "platform/security/Keychain.h"
@@ -93,7 +95,7 @@ TEST_F(Launch, AnotherBundleNameOpensTheSubjectChoice) {
 
 TEST_F(Launch, SavedSubjectOpensTheSidePanelContainer) {
   const core::Value choice = core::Dictionary{{"Key", "中医执业医师"}, {"Value", "zyys"}};
-  ASSERT_TRUE(VDHelper::saveQuoteProduct(choice));
+  ASSERT_TRUE(SubjectChoice::saveQuoteProduct(choice));
   AppDelegate& app = launch();
 
   EXPECT_EQ(app.appNameKeyValue(), choice);
@@ -120,7 +122,7 @@ TEST_F(Launch, SubjectNameThatCannotNameFilesCountsAsNoSubject) {
 }
 
 TEST_F(Launch, ShowMainVCAgainReplacesTheContainerAndBothPanels) {
-  ASSERT_TRUE(VDHelper::saveQuoteProduct(core::Dictionary{{"Key", "k"}, {"Value", "zyys"}}));
+  ASSERT_TRUE(SubjectChoice::saveQuoteProduct(core::Dictionary{{"Key", "k"}, {"Value", "zyys"}}));
   AppDelegate& app = launch();
   auto oldPanel = app.sidePanelVC();
   auto oldHome = app.mainInterfaceVC();
@@ -145,7 +147,7 @@ TEST_F(Seeding, FirstLaunchCopiesTheConfigurationAndResetsTheSavedLogin) {
   launch();
 
   auto& defaults = core::UserDefaults::standard();
-  const core::Value config = core::PropertyList::readFile(*VDHelper::configPath());
+  const core::Value config = core::PropertyList::readFile(*AppPaths::configPath());
   ASSERT_TRUE(config.isDictionary());
   ASSERT_GT(config.size(), 0u);
   for (const auto& [key, value] : config.dict()) EXPECT_EQ(defaults.objectForKey(key), value) << key;

@@ -7,7 +7,7 @@
 #include "app/DownloadState.h"
 #include "app/Session.h"
 #include "app/SessionUser.h"
-#include "app/VDHelper.h"
+#include "app/SubjectChoice.h"
 #include "tests/app/StartupFixture.h"
 
 using namespace startup_test;
@@ -136,7 +136,7 @@ TEST_F(RunningSession, TheChosenSubjectPrefersTheStoredChoice) {
   EXPECT_EQ(app.subject().product, (ChosenSubject::Pair{"药师", "yaoshi"}));
   EXPECT_EQ(app.subject().quote, (ChosenSubject::Pair{"医学", "yixue"}));
 
-  ASSERT_TRUE(VDHelper::saveQuoteProduct(core::Dictionary{{"Key", "中医执业医师"}, {"Value", "zyys"}}));
+  ASSERT_TRUE(SubjectChoice::saveQuoteProduct(core::Dictionary{{"Key", "中医执业医师"}, {"Value", "zyys"}}));
   EXPECT_EQ(app.subject().product, (ChosenSubject::Pair{"中医执业医师", "zyys"}));
   EXPECT_EQ(app.subject().quote.value, "yixue");
 }

@@ -13,8 +13,9 @@
 #include <string>
 
 #include "app/AppDelegate.h"
+#include "app/AppPaths.h"
 #include "app/AppServices.h"
-#include "app/VDHelper.h"
+#include "app/SubjectChoice.h"
 #include "app/VDViewControllerFactory.h"
 #include "dao/BankLocation.h"
 #include "librarys/http/HTTPRequest.h"
@@ -92,7 +93,7 @@ TEST_F(HeadlessRoad, FromNoBankToAnOpenFunction) {
   // A subject chosen earlier, no bank, the first-start prompt already seen.
   auto& defaults = core::UserDefaults::standard();
   ASSERT_TRUE(
-      VDHelper::saveQuoteProduct(core::Dictionary{{"Key", "常识综合（样例）"}, {"Value", "GKSample"}}));
+      SubjectChoice::saveQuoteProduct(core::Dictionary{{"Key", "常识综合（样例）"}, {"Value", "GKSample"}}));
   defaults.setBool("isFirstMain", false);
   defaults.synchronize();
 
@@ -110,7 +111,7 @@ TEST_F(HeadlessRoad, FromNoBankToAnOpenFunction) {
   }));
   ASSERT_NE(homeScreen(), nullptr);
   EXPECT_EQ(top(), "MainInterfaceViewController1");
-  EXPECT_FALSE(VDHelper::isHavefileName());
+  EXPECT_FALSE(AppPaths::isHavefileName());
 
   // A function: the bank is offered first.
   ASSERT_TRUE(tapFunction(2));
@@ -126,7 +127,7 @@ TEST_F(HeadlessRoad, FromNoBankToAnOpenFunction) {
   ASSERT_TRUE(runUntil(
       [this] {
         h().settle(0.2);
-        return VDHelper::isHavefileName() && panel() == nullptr;
+        return AppPaths::isHavefileName() && panel() == nullptr;
       },
       60))
       << "the bank was not installed";

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "app/VDAppStatistics.h"
-#include "app/VDHelper.h"
 #include "platform/core/DateFormatter.h"
 #include "platform/core/URL.h"
 #include "platform/core/UserDefaults.h"
@@ -164,8 +163,8 @@ class UpdateCheck : public ServerSessionFixture {
     ServerSessionFixture::SetUp();
     harness_ = std::make_unique<ui::test::Harness>();  // the main loop now runs on the harness's clock
     setClock([] { return core::Date{kNow + rl::RunLoop::main().now()}; });
-    // The application's update alert, with an opener of the test's own in place of VDHelper::openURL
-    // (the fixture puts its services back afterwards).
+    // The application's update alert, with an opener of the test's own in place of
+    // URLOpener::openInApplication (the fixture puts its services back afterwards).
     StatsServices services = StatsServices::installed();
     services.urlOpener = [this](const std::string& url) {
       opened.push_back(url);

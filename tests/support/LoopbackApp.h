@@ -28,7 +28,7 @@
 #include "app/AppDelegate.h"
 #include "app/AppServices.h"
 #include "app/ServiceShellUI.h"
-#include "app/VDHelper.h"
+#include "app/SubjectChoice.h"
 #include "dao/BankLocation.h"
 #include "librarys/http/HTTPCookieStorage.h"
 #include "librarys/http/HTTPRequest.h"
@@ -93,7 +93,8 @@ class LoopbackApp {
   }
 
   void chooseSampleSubject(bool withAppInfo = true) {
-    ASSERT_TRUE(VDHelper::saveQuoteProduct(core::Dictionary{{"Key", kSubjectName}, {"Value", kSubject}}));
+    ASSERT_TRUE(
+        SubjectChoice::saveQuoteProduct(core::Dictionary{{"Key", kSubjectName}, {"Value", kSubject}}));
     if (withAppInfo)
       app().userSession().set("appInfo", core::Dictionary{{"Name", kSubjectName}, {"EName", kSubject}});
   }

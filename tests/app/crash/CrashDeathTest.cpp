@@ -17,7 +17,7 @@
 
 #include "app/AppDelegate.h"
 #include "app/CrashCatcherInstallerImpl.h"
-#include "app/VDHelper.h"
+#include "app/SubjectChoice.h"
 #include "app/VDUncaughtExceptionHandler.h"
 #include "app/VDViewControllerFactory.h"
 #include "librarys/json/JsonParser.h"
@@ -210,7 +210,7 @@ TEST_F(CrashDeath, ReportCarriesTheSessionTheSubjectTheVersionAndTheNetworkStatu
       {
         registerAllScreens();
         testsupport::registerStandInScreensWhereNoneIs();
-        VDHelper::saveQuoteProduct(core::Dictionary{{"Key", "会计职称"}, {"Value", "KJZC"}});
+        SubjectChoice::saveQuoteProduct(core::Dictionary{{"Key", "会计职称"}, {"Value", "KJZC"}});
         ui::test::Harness harness;
         AppServices services;
         services.crashCatcher =

@@ -7,8 +7,9 @@
 #include <filesystem>
 #include <set>
 
-#include "app/VDHelper.h"
+#include "app/NotePageFiller.h"
 #include "dao/BankLocation.h"
+#include "model/Note.h"
 #include "platform/core/Text.h"
 #include "tests/app/pagehelper/PageHelperSupport.h"
 #include "tests/support/ScopedOverride.h"
@@ -87,7 +88,7 @@ std::vector<std::int32_t> rids(const Note& note) {
 
 TEST_F(NoteList, PageShapedIntoNotesWithThreadedReplies) {
   logIn("小明", 42);
-  const VDHelper::NoteArray notes = VDHelper::getNoteArr(fixturePage(), 3);
+  const NoteArray notes = NotePageFiller::getNoteArr(fixturePage(), 3);
 
   // Notes in page order; N4's question is not in the bank.
   ASSERT_EQ(notes.size(), 3u);
@@ -160,7 +161,7 @@ TEST_F(NoteList, NamesOfOthersAndOfTheUserWhenLoggedOut) {
   const core::Array page = fixturePage().array();
   const core::Array replies = repliesOf(page);
   ASSERT_EQ(replies.size(), 5u);
-  const ReplyArray shaped = VDHelper::setReplyArr(replies, page, 1);
+  const ReplyArray shaped = NotePageFiller::setReplyArr(replies, page, 1);
   ASSERT_EQ(shaped.size(), 5u);
   EXPECT_EQ(shaped[0]->RID, 606);
   EXPECT_EQ(shaped[0]->replyName, "别名");  // N2 is the user's by ID only
@@ -169,7 +170,7 @@ TEST_F(NoteList, NamesOfOthersAndOfTheUserWhenLoggedOut) {
 
   // Logged out: only UID 0 is "我".
   logOut();
-  const VDHelper::NoteArray notes = VDHelper::getNoteArr(fixturePage(), 1);
+  const NoteArray notes = NotePageFiller::getNoteArr(fixturePage(), 1);
   ASSERT_EQ(notes.size(), 3u);
   EXPECT_EQ(notes[0]->userName, "小明");
   EXPECT_EQ(notes[1]->userName, "别名");
@@ -177,12 +178,12 @@ TEST_F(NoteList, NamesOfOthersAndOfTheUserWhenLoggedOut) {
 }
 
 TEST_F(NoteList, BadInputGivesNoNotes) {
-  EXPECT_TRUE(VDHelper::getNoteArr(core::Value(), 1).empty());
-  EXPECT_TRUE(VDHelper::getNoteArr(core::Value::null(), 1).empty());
-  EXPECT_TRUE(VDHelper::getNoteArr(core::Dictionary{{"ID", 501}}, 1).empty());
+  EXPECT_TRUE(NotePageFiller::getNoteArr(core::Value(), 1).empty());
+  EXPECT_TRUE(NotePageFiller::getNoteArr(core::Value::null(), 1).empty());
+  EXPECT_TRUE(NotePageFiller::getNoteArr(core::Dictionary{{"ID", 501}}, 1).empty());
   // Entries that are not dictionaries are passed over; an entry without content is a note.
   core::Array page{core::Value("text"), core::Value(7), core::Dictionary{{"ID", 9}, {"AllTestID", 1001}}};
-  const VDHelper::NoteArray notes = VDHelper::getNoteArr(page, 1);
+  const NoteArray notes = NotePageFiller::getNoteArr(page, 1);
   ASSERT_EQ(notes.size(), 1u);
   EXPECT_EQ(notes[0]->NID, 9);
   EXPECT_EQ(notes[0]->noteStr, "");
@@ -215,12 +216,13 @@ TEST_F(NoteList, ReplyChainsThatLeadBackEnd) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const VDHelper::NoteArray notes = runBounded([&] { return VDHelper::getNoteArr(c.page, 1); });
+    const NoteArray notes = runBounded([&] { return NotePageFiller::getNoteArr(c.page, 1); });
     ASSERT_EQ(notes.size(), 1u);
     // The direct reply is listed; the ring is no part of the note's thread.
     EXPECT_THAT(rids(*notes[0]), ElementsAre(702));
 
-    const ReplyArray shaped = runBounded([&] { return VDHelper::setReplyArr(repliesOf(c.page), c.page, 1); });
+    const ReplyArray shaped =
+        runBounded([&] { return NotePageFiller::setReplyArr(repliesOf(c.page), c.page, 1); });
     ASSERT_EQ(shaped.size(), c.ring.size() + 1);
     EXPECT_EQ(shaped[0]->belongID, 501);
     for (std::size_t i = 1; i < shaped.size(); ++i) {
@@ -244,14 +246,14 @@ TEST_F(NoteList, DefaultCheckReadsTheLocalBank) {
   const std::filesystem::path root = temp.path();
   std::filesystem::create_directories(root / "db");
   std::filesystem::copy_file(sample, root / "db" / "GKSample.db");
-  VDHelper::NoteArray notes;
+  NoteArray notes;
   {
     testsupport::ScopedOverride<BankLocation> bank{
         BankLocation::set,
         BankLocation{[dir = (root / "db").string()] { return dir; }, [] { return std::string("GKSample"); }, {}, {}},
         BankLocation::current()};
     core::Array page{entry(501, 7, "考生A", "在题库里", 1001), entry(502, 7, "考生A", "不在题库里", 99999)};
-    notes = VDHelper::getNoteArr(page, 1);
+    notes = NotePageFiller::getNoteArr(page, 1);
   }
 
   ASSERT_EQ(notes.size(), 1u);

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "app/AppAlerts.h"
 #include "app/URLOpener.h"
 #include "app/VDHelper.h"
 #include "platform/core/Bundle.h"
@@ -95,7 +96,7 @@ TEST_F(TextMeasure, LabelTakesItsTextsSize) {
 
 TEST(Alerts, PlainAlertsShowTheirTitlesAndButtons) {
   ui::test::Harness h;
-  VDHelper::createAlert("", "题库已更新", "");
+  AppAlerts::createAlert("", "题库已更新", "");
   ASSERT_NE(h.alert(), nullptr);
   EXPECT_EQ(h.alert()->title(), "提示");
   EXPECT_EQ(h.alert()->message(), "题库已更新");

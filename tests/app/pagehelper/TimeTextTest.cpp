@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "app/AppDelegate.h"
+#include "app/ApplicationState.h"
 #include "app/VDHelper.h"
 #include "platform/core/DateFormatter.h"
 #include "ui/test/Harness.h"
@@ -79,7 +80,7 @@ TEST(TimeText, TheHelpersClockCanBeFixed) {
   services.clock = [now] { return now; };
   harness.app().setDelegate(std::make_shared<AppDelegate>(std::move(services)));
   EXPECT_EQ(VDHelper::intervalSinceNow(secondsBefore(now, 3 * kHour)), "3小时前");
-  EXPECT_EQ(VDHelper::now(), now);
+  EXPECT_EQ(ApplicationState::now(), now);
   harness.app().setDelegate(nullptr);
   // No application, the real clock: a time of 2013 is long ago.
   EXPECT_EQ(VDHelper::intervalSinceNow("2013-07-10 12:00:00"), std::nullopt);

@@ -11,7 +11,7 @@
 
 #include "app/AppDelegate.h"
 #include "app/AppServices.h"
-#include "app/VDHelper.h"
+#include "app/SubjectChoice.h"
 #include "app/VDNetworkHelper.h"
 #include "app/VDViewControllerFactory.h"
 #include "platform/core/Bundle.h"
@@ -54,7 +54,7 @@ class ShellFixture : public ::testing::Test {
 
   // Stores the subject choice whose short name begins every page name.
   static void chooseSubject(const std::string& shortName) {
-    ASSERT_TRUE(VDHelper::saveQuoteProduct(core::Dictionary{{"Key", "科目"}, {"Value", shortName}}));
+    ASSERT_TRUE(SubjectChoice::saveQuoteProduct(core::Dictionary{{"Key", "科目"}, {"Value", shortName}}));
   }
 
   testsupport::TempHome home_{"vardo-shellui"};

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/AppDelegate.h"
+#include "app/AppPaths.h"
 #include "app/AppServices.h"
 #include "app/VDHelper.h"
 #include "app/VDViewControllerFactory.h"
@@ -104,7 +105,7 @@ class AccountFixture : public ::testing::Test {
     defaults.setBool("isAutoLogon", false);
     defaults.setBool("isKeepPassword", false);
     ASSERT_NO_FATAL_FAILURE(loopback_.chooseSampleSubject());
-    VDHelper::installBankLocation();
+    AppPaths::installBankLocation();
     testsupport::keepItem(LoginViewController::kKeychainIdentifier, "", "");
   }
   void TearDown() override {

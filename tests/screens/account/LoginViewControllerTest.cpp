@@ -4,7 +4,9 @@
 
 #include <algorithm>
 
+#include "app/AppPaths.h"
 #include "app/AvatarFile.h"
+#include "app/VDHelper.h"
 #include "platform/runloop/BlockingCall.h"
 #include "tests/screens/account/AccountFixture.h"
 
@@ -16,7 +18,7 @@ class Login : public AccountFixture {
   void installSampleBank() {
     std::filesystem::copy_file(
         std::filesystem::path(testserver::ApiServer::defaultSampleDir()) / "GKSample.db",
-        VDHelper::dbSavePath() + "/GKSample.db", std::filesystem::copy_options::overwrite_existing);
+        AppPaths::dbSavePath() + "/GKSample.db", std::filesystem::copy_options::overwrite_existing);
   }
 
   // The road of a user: the main screen, a function that needs a login, "登录" in its alert; the login

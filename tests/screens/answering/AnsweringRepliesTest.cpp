@@ -4,6 +4,7 @@
 // says what went wrong where it has a text for it, never takes a malformed reply for done, and the run
 // goes on.
 
+#include "app/AppPaths.h"
 #include "app/ReplyCheck.h"
 #include "screens/answering/QuestionNotesScreen.h"
 #include "tests/screens/answering/AnsweringFixture.h"
@@ -36,7 +37,7 @@ class AnsweringReplies : public AnsweringFixture {
  protected:
   void SetUp() override {
     AnsweringFixture::SetUp();
-    VDHelper::installBankLocation();  // the reply log names the bank
+    AppPaths::installBankLocation();  // the reply log names the bank
   }
   // The web view of the page that shows the current question.
   ui::WebView& currentPage() {

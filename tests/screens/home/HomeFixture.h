@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app/AppDelegate.h"
+#include "app/AppPaths.h"
 #include "app/AppServices.h"
 #include "app/VDAppStatistics.h"
 #include "app/VDHelper.h"
@@ -102,7 +103,7 @@ class HomeFixture : public ::testing::Test {
     defaults.setBool("isAutoLogon", false);
     // With the application information the start-up would have asked for (the notes client reads "EName").
     ASSERT_NO_FATAL_FAILURE(loopback_.chooseSampleSubject());
-    VDHelper::installBankLocation();
+    AppPaths::installBankLocation();
   }
 
   void TearDown() override {
@@ -176,7 +177,7 @@ class HomeFixture : public ::testing::Test {
   }
 
   // ---- files ----
-  std::string bankFile() const { return VDHelper::dbSavePath() + "/" + kSubject + ".db"; }
+  std::string bankFile() const { return AppPaths::dbSavePath() + "/" + kSubject + ".db"; }
   static std::string sampleFile(const std::string& name) {
     return (std::filesystem::path(testserver::ApiServer::defaultSampleDir()) / name).string();
   }

@@ -3,6 +3,8 @@
 
 #include <future>
 
+#include "app/AppPaths.h"
+#include "app/VDHelper.h"
 #include "platform/core/PropertyList.h"
 #include "platform/runloop/BlockingCall.h"
 #include "platform/security/Keychain.h"
@@ -209,7 +211,7 @@ void writeRecord(const std::string& user, const Record& r) {
                                          {"CurrentModule", r.module},
                                          {"LearningRecordArr", learning},
                                          {"PackageName", r.packageName}};
-  const std::string path = VDHelper::lastLearningRecordSavePath() + "/" + *stringFromMD5(user);
+  const std::string path = AppPaths::lastLearningRecordSavePath() + "/" + *stringFromMD5(user);
   rl::ScopedAllowBlocking setUp;  // the test's own write, not the application's
   ASSERT_TRUE(core::PropertyList::writeFile(path, core::Array{element}));
 }
@@ -455,8 +457,8 @@ TEST_F(Home, AnArchiveInTheDocumentsIsUnpackedIntoTheBankAndImages) {
   hold.release();
   ASSERT_TRUE(runUntil([&] { return MainInterfaceViewController1::finishedUnpacks() > before; }));
   settleRequests();
-  EXPECT_TRUE(VDHelper::isHavefileName());
-  EXPECT_TRUE(core::Paths::isRegularFile(VDHelper::imageSavePath() + "/gk_compass.PNG"));
+  EXPECT_TRUE(AppPaths::isHavefileName());
+  EXPECT_TRUE(core::Paths::isRegularFile(AppPaths::imageSavePath() + "/gk_compass.PNG"));
   EXPECT_FALSE(core::Paths::fileExists(documentsArchive()));
   EXPECT_FALSE(core::Paths::fileExists(cacheDirectory()));
   // The update centre is asked at the end, with the new bank's batch.
@@ -469,7 +471,7 @@ TEST_F(Home, AnArchiveInTheDocumentsIsUnpackedIntoTheBankAndImages) {
   homeScreen().navigationController()->popViewController(false);
   h().settle();
   ASSERT_TRUE(runUntil([] { return !MainInterfaceViewController1::isUnpacking(); }));
-  EXPECT_TRUE(VDHelper::isHavefileName());
+  EXPECT_TRUE(AppPaths::isHavefileName());
 }
 
 TEST_F(Home, AnArchiveWithoutTheBankStopsAfterTheUnzip) {
@@ -488,10 +490,10 @@ TEST_F(Home, AnArchiveWithoutTheBankStopsAfterTheUnzip) {
   hold.release();
   ASSERT_TRUE(runUntil([&] { return MainInterfaceViewController1::finishedUnpacks() > before; }));
   settleRequests();
-  EXPECT_FALSE(VDHelper::isHavefileName());
+  EXPECT_FALSE(AppPaths::isHavefileName());
   // The cache directory stays with what was unzipped; no image reached the image directory.
   EXPECT_TRUE(core::Paths::isRegularFile(cacheDirectory() + "/ImgDir_GKSample.zip"));
-  EXPECT_FALSE(core::Paths::fileExists(VDHelper::imageSavePath() + "/gk_compass.PNG"));
+  EXPECT_FALSE(core::Paths::fileExists(AppPaths::imageSavePath() + "/gk_compass.PNG"));
   EXPECT_TRUE(bankQueries().empty());
   // The home screen keeps working: without a bank the download is offered.
   ASSERT_TRUE(tapFunction(3));
@@ -518,7 +520,7 @@ TEST_F(Home, OnlyOneUnpackRunsAtATime) {
   ASSERT_TRUE(runUntil([] { return !MainInterfaceViewController1::isUnpacking(); }));
   EXPECT_EQ(hold.entered.load(), 1);
   EXPECT_EQ(MainInterfaceViewController1::finishedUnpacks(), before + 1);
-  EXPECT_TRUE(VDHelper::isHavefileName());
+  EXPECT_TRUE(AppPaths::isHavefileName());
 }
 
 }  // namespace

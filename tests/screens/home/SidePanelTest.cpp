@@ -2,6 +2,8 @@
 // centre replacement, and the background question-bank check.
 
 #include <gtest/gtest.h>
+#include "app/AppPaths.h"
+#include "app/SubjectChoice.h"
 #include "tests/support/RunUntil.h"
 #include "widgets/ProgressHUD.h"
 
@@ -56,7 +58,7 @@ class SidePanel : public ::testing::Test {
       if (libraryCheck_) libraryCheck_();
     };
     launch_.launch(std::move(services));
-    ASSERT_TRUE(VDHelper::saveQuoteProduct(core::Dictionary{{"Key", "科目"}, {"Value", "Vardo1"}}));
+    ASSERT_TRUE(SubjectChoice::saveQuoteProduct(core::Dictionary{{"Key", "科目"}, {"Value", "Vardo1"}}));
     // The home screen's first-start picture would cover the window: these tests drag the panels.
     core::UserDefaults::standard().setBool("isFirstMain", false);
   }
@@ -422,7 +424,7 @@ TEST_F(SidePanel, BackgroundCheckWritesItsFlagsOnTheMainThreadThenRunsTheLibrary
   {
     rl::ScopedAllowBlocking setUp;  // the test's own writes, not the application's
     ASSERT_TRUE(
-        core::Paths::atomicWrite(VDHelper::dbSavePath() + "/Vardo1.db", std::string("SQLite format 3")));
+        core::Paths::atomicWrite(AppPaths::dbSavePath() + "/Vardo1.db", std::string("SQLite format 3")));
   }
   VDHelper::showMainVC();
   ASSERT_TRUE(pumpUntil([&] { return seen->calls > 1; }));

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "NotesTestSupport.h"
+#include "app/VDHelper.h"
 #include "screens/notes/AllNoteViewController.h"
 #include "screens/notes/MyNoteViewController.h"
 #include "screens/notes/NoteLayout.h"

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "app/AppDelegate.h"
+#include "app/AppPaths.h"
 #include "app/AppServices.h"
-#include "app/VDHelper.h"
 #include "app/VDNetworkHelper.h"
 #include "app/VDViewControllerFactory.h"
 #include "dao/BankLocation.h"
@@ -69,8 +69,8 @@ class NotesFixture : public ::testing::Test {
     defaults.setBool("isFirstMain", false);
     defaults.setBool("isAutoLogon", false);
     ASSERT_NO_FATAL_FAILURE(loopback_.chooseSampleSubject());
-    VDHelper::installBankLocation();
-    std::filesystem::copy_file(sampleFile("GKSample.db"), VDHelper::dbSavePath() + "/" + kSubject + ".db",
+    AppPaths::installBankLocation();
+    std::filesystem::copy_file(sampleFile("GKSample.db"), AppPaths::dbSavePath() + "/" + kSubject + ".db",
                                std::filesystem::copy_options::overwrite_existing);
     logIn("user01", "secret1");
     ASSERT_TRUE(server().clearJournal());

@@ -3,6 +3,7 @@
 // finished chapters on the rows, and the login check.
 #include <filesystem>
 
+#include "app/AppPaths.h"
 #include "platform/core/PropertyList.h"
 #include "platform/runloop/BlockingCall.h"
 #include "screens/practice/ChaptListViewController.h"
@@ -32,8 +33,8 @@ class ChapterList : public PracticeFixture {
   }
   static void writeResults(bool chapterTestFile, const core::Value& entries) {
     rl::ScopedAllowBlocking setUp;  // the test's own writes, not the application's
-    ASSERT_TRUE(core::PropertyList::writeFile(ChapterResultFile::pathFor(VDHelper::recordSavePath(), chapterTestFile),
-                                              entries));
+    ASSERT_TRUE(core::PropertyList::writeFile(
+        ChapterResultFile::pathFor(AppPaths::recordSavePath(), chapterTestFile), entries));
   }
   core::Value result(const std::string& chapter, const std::string& user, const std::string& bank, int right,
                      const std::string& percent) {

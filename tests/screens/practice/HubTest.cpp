@@ -3,6 +3,8 @@
 // instead of any screen when the bank is missing.
 #include <filesystem>
 
+#include "app/AppPaths.h"
+#include "app/ApplicationState.h"
 #include "platform/runloop/BlockingCall.h"
 #include "questions/TestBuilder.h"
 #include "screens/home/MainInterfaceViewController1.h"
@@ -57,9 +59,9 @@ class Hub : public PracticeFixture {
     const QuestionsArray tests = TestBuilder::changeJSonToTestArrayByDB(json["Body"]).value_or(QuestionsArray{});
     EXPECT_GE(tests.size(), 3u);
     if (tests.size() < 3) return tests;
-    const core::Value record =
-        LearningRecordFile::record(AnsweringMode::Exam, "地理常识", VDHelper::now(), tests, tests[2], json);
-    const auto path = LearningRecordFile::pathFor(VDHelper::lastLearningRecordSavePath(), "user01");
+    const core::Value record = LearningRecordFile::record(AnsweringMode::Exam, "地理常识",
+                                                          ApplicationState::now(), tests, tests[2], json);
+    const auto path = LearningRecordFile::pathFor(AppPaths::lastLearningRecordSavePath(), "user01");
     rl::ScopedAllowBlocking setUp;  // the test's own writes, not the application's
     EXPECT_TRUE(path && LastLearningRecordFile(*path).write(review_test::kSubject, record, module));
     return tests;
@@ -180,7 +182,7 @@ TEST_F(Hub, NoOnFastLearningsOfferOpensTheChapterLevels) {
 TEST_F(Hub, WithoutTheBankEveryEntryStartsTheDownloadAndOpensNothing) {
   SimulateExamsViewController* hub = openHub();
   ASSERT_NE(hub, nullptr);
-  std::filesystem::remove(VDHelper::dbSavePath() + "/" + review_test::kSubject + ".db");
+  std::filesystem::remove(AppPaths::dbSavePath() + "/" + review_test::kSubject + ".db");
   const Button buttons[] = {&SimulateExamsViewController::btnExamSetting, &SimulateExamsViewController::btnChapter,
                             &SimulateExamsViewController::btnChapterPratice,
                             &SimulateExamsViewController::btnFastLearning};

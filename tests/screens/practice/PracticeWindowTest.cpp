@@ -10,8 +10,9 @@
 #include <string>
 
 #include "app/AppDelegate.h"
+#include "app/AppPaths.h"
 #include "app/AppServices.h"
-#include "app/VDHelper.h"
+#include "app/SubjectChoice.h"
 #include "dao/BankLocation.h"
 #include "librarys/http/HTTPRequest.h"
 #include "platform/core/Bundle.h"
@@ -86,11 +87,12 @@ class PracticeWindow : public ::testing::Test {
     delegate_ = std::make_shared<AppDelegate>(services);
     s_->app().setDelegate(delegate_);
     ASSERT_TRUE(s_->app().launch());
-    ASSERT_TRUE(VDHelper::saveQuoteProduct(core::Dictionary{{"Key", "常识综合（样例）"}, {"Value", "GKSample"}}));
-    VDHelper::installBankLocation();
-    std::filesystem::copy_file(std::filesystem::path(testserver::ApiServer::defaultSampleDir()) / "GKSample.db",
-                               VDHelper::dbSavePath() + "/GKSample.db",
-                               std::filesystem::copy_options::overwrite_existing);
+    ASSERT_TRUE(SubjectChoice::saveQuoteProduct(
+        core::Dictionary{{"Key", "常识综合（样例）"}, {"Value", "GKSample"}}));
+    AppPaths::installBankLocation();
+    std::filesystem::copy_file(
+        std::filesystem::path(testserver::ApiServer::defaultSampleDir()) / "GKSample.db",
+        AppPaths::dbSavePath() + "/GKSample.db", std::filesystem::copy_options::overwrite_existing);
     delegate_->userSession().set("userInfo", core::Dictionary{{"ID", 1}, {"UserName", "user01"}});
     delegate_->userSession().set("appInfo", core::Dictionary{{"EName", "GKSample"}});
     nav_ = std::make_shared<ui::NavigationController>(std::make_shared<ui::ViewController>());
@@ -139,7 +141,8 @@ TEST_F(PracticeWindow, FromTheHubToAFinishedChaptersOrangeRow) {
                                      {"percent", "90%"}});
   {
     rl::ScopedAllowBlocking setUp;  // the test's own write, not the application's
-    ASSERT_TRUE(core::PropertyList::writeFile(ChapterResultFile::pathFor(VDHelper::recordSavePath(), true), results));
+    ASSERT_TRUE(
+        core::PropertyList::writeFile(ChapterResultFile::pathFor(AppPaths::recordSavePath(), true), results));
   }
 
   nav_->pushViewController(std::make_shared<SimulateExamsViewController>(), false);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/AppPaths.h"
 #include "app/VDAppStatistics.h"
 #include "platform/core/PropertyList.h"
 #include "platform/runloop/BlockingCall.h"
@@ -68,7 +69,7 @@ class RecordsFixture : public ReviewFixture {
 
   // The history file of `user`, written whole.
   static std::string historyPath(const std::string& user) {
-    return *LearningRecordFile::pathFor(VDHelper::learningRecordSavePath(), user);
+    return *LearningRecordFile::pathFor(AppPaths::learningRecordSavePath(), user);
   }
   static void writeHistory(const std::string& user, const core::Value& banks) {
     rl::ScopedAllowBlocking setUp;  // the test's own writes, not the application's

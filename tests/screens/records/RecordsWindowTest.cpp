@@ -11,8 +11,9 @@
 #include <optional>
 
 #include "app/AppDelegate.h"
+#include "app/AppPaths.h"
 #include "app/AppServices.h"
-#include "app/VDHelper.h"
+#include "app/SubjectChoice.h"
 #include "app/VDViewControllerFactory.h"
 #include "librarys/http/HTTPRequest.h"
 #include "librarys/json/JsonWriter.h"
@@ -100,11 +101,12 @@ TEST(RecordsWindow, EachScreenDrawsItsRowsAndAGuideItemOpensItsArticle) {
     ui::Window& window = s.app().keyWindow();
 
     // The sample bank chosen and installed, user01 logged in, one stored run in the history.
-    ASSERT_TRUE(VDHelper::saveQuoteProduct(core::Dictionary{{"Key", "常识综合（样例）"}, {"Value", "GKSample"}}));
-    VDHelper::installBankLocation();
-    std::filesystem::copy_file(std::filesystem::path(testserver::ApiServer::defaultSampleDir()) / "GKSample.db",
-                               VDHelper::dbSavePath() + "/GKSample.db",
-                               std::filesystem::copy_options::overwrite_existing);
+    ASSERT_TRUE(SubjectChoice::saveQuoteProduct(
+        core::Dictionary{{"Key", "常识综合（样例）"}, {"Value", "GKSample"}}));
+    AppPaths::installBankLocation();
+    std::filesystem::copy_file(
+        std::filesystem::path(testserver::ApiServer::defaultSampleDir()) / "GKSample.db",
+        AppPaths::dbSavePath() + "/GKSample.db", std::filesystem::copy_options::overwrite_existing);
     auto reply = std::make_shared<LoginReply>();
     auto user = std::make_shared<User>();
     user->delegate = reply;
@@ -121,7 +123,7 @@ TEST(RecordsWindow, EachScreenDrawsItsRowsAndAGuideItemOpensItsArticle) {
                                                                                       {"Reply", "A"}}}},
                                          {"CurrentID", "1301"}}},
         {"TestsJSON", set}};
-    ASSERT_TRUE(LearningRecordFile(*LearningRecordFile::pathFor(VDHelper::learningRecordSavePath(), "user01"))
+    ASSERT_TRUE(LearningRecordFile(*LearningRecordFile::pathFor(AppPaths::learningRecordSavePath(), "user01"))
                     .store("GKSample", run));
 
     for (const char* id : {"learningRecord", "testsRank", "statistics", "examGuideList"}) {

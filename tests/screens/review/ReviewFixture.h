@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "app/AppDelegate.h"
+#include "app/AppPaths.h"
 #include "app/AppServices.h"
-#include "app/VDHelper.h"
 #include "app/VDViewControllerFactory.h"
 #include "dao/BankLocation.h"
 #include "librarys/http/HTTPCookieStorage.h"
@@ -104,10 +104,10 @@ class ReviewFixture : public ::testing::Test {
     defaults.synchronize();
     launch(reachability());
     ASSERT_NO_FATAL_FAILURE(loopback_.chooseSampleSubject(false));
-    VDHelper::installBankLocation();
+    AppPaths::installBankLocation();
     std::filesystem::copy_file(
         std::filesystem::path(testserver::ApiServer::defaultSampleDir()) / "GKSample.db",
-        VDHelper::dbSavePath() + "/" + kSubject + ".db", std::filesystem::copy_options::overwrite_existing);
+        AppPaths::dbSavePath() + "/" + kSubject + ".db", std::filesystem::copy_options::overwrite_existing);
     login();
 
     nav_ = std::make_shared<ui::NavigationController>(std::make_shared<ui::ViewController>());

@@ -3,6 +3,8 @@
 // series and the sample subject by touch alone, and lands on the home screen of that subject, which
 // offers the subject's question bank for download.
 
+#include "app/AppPaths.h"
+#include "app/SubjectChoice.h"
 #include "tests/screens/subject/SubjectFixture.h"
 #include "ui/Window.h"
 #include "widgets/SidePanelController.h"
@@ -50,9 +52,9 @@ TEST_F(SubjectRoad, FromAFreshStartToTheHomeScreenOfTheSampleSubject) {
   ASSERT_TRUE(waitForTop("MainInterfaceViewController1")) << h().screens();
   settleRequests();
   EXPECT_NE(dynamic_cast<SidePanelController*>(h().window().rootViewController()), nullptr);
-  EXPECT_EQ(VDHelper::getSubjectEName(), kSample);
+  EXPECT_EQ(SubjectChoice::subjectEName(), kSample);
   EXPECT_EQ(app().userSession()["appInfo"]["Name"].toString(), kSampleName);
-  EXPECT_FALSE(VDHelper::isHavefileName());
+  EXPECT_FALSE(AppPaths::isHavefileName());
 
   // The first-use hint lies over the home screen (the choice set "isFirstMain"); a tap takes it away.
   ui::Button* hint = h().find<ui::Button>([](const ui::Button& b) {

@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include "app/BankUpdateCheck.h"
+#include "app/SubjectChoice.h"
+#include "tests/screens/update/BankCheckFixture.h"
 #include "tests/support/StandInScreens.h"
 #include "ui/NavigationController.h"
-#include "tests/screens/update/BankCheckFixture.h"
 
 using namespace bankcheck_test;
 
@@ -136,10 +138,10 @@ class BankCheckDecision : public BankCheckFixture {
         break;
       case Starter::SidePanel:
         setFlags(std::nullopt, std::nullopt, bank, true, false);
-        VDHelper::getLibrary();
+        BankUpdateCheck::getLibrary();
         return;
     }
-    VDHelper::downloadDBWithCancelBlock([] {}, [](bool) {}, [] {});
+    BankUpdateCheck::downloadDBWithCancelBlock([] {}, [](bool) {}, [] {});
   }
 };
 
@@ -205,7 +207,7 @@ TEST_F(BankCheckDecision, StarterFlagsBankAndReplyDecideQueryAndPrompt) {
 // A subject the centre has no bank for, tapped from the home screen: the alert says so and leads to the
 // subject choice, from where the user can pick another subject.
 TEST_F(BankCheckDecision, ASubjectWithoutABankLeadsToTheSubjectChoice) {
-  ASSERT_TRUE(VDHelper::saveQuoteProduct(core::Dictionary{{"Key", "未知科目"}, {"Value", "NOBANK"}}));
+  ASSERT_TRUE(SubjectChoice::saveQuoteProduct(core::Dictionary{{"Key", "未知科目"}, {"Value", "NOBANK"}}));
   start(Starter::HomeBankMissing, false);
   awaitReply();
   ASSERT_NE(h().alert(), nullptr) << "the tap must not end in silence";
@@ -234,26 +236,27 @@ TEST_F(BankCheckDecision, OfflineCheckShowsTheNetworkAlertOnly) {
   ASSERT_NE(h().alert(), nullptr);  // the launch's own network alert
   ASSERT_TRUE(h().press("取消"));
   h().settle();
-  ASSERT_TRUE(VDHelper::saveQuoteProduct(core::Dictionary{{"Key", "常识综合（样例）"}, {"Value", kSubject}}));
+  ASSERT_TRUE(
+      SubjectChoice::saveQuoteProduct(core::Dictionary{{"Key", "常识综合（样例）"}, {"Value", kSubject}}));
   ASSERT_TRUE(server().clearJournal());
 
   bool completed = false;
   setFlags(false, true, false, false, false);
-  VDHelper::downloadDBWithCancelBlock([] {}, [&](bool) { completed = true; }, [] {});
+  BankUpdateCheck::downloadDBWithCancelBlock([] {}, [&](bool) { completed = true; }, [] {});
   ASSERT_NE(h().alert(), nullptr);
   EXPECT_EQ(h().alert()->title(), "断网提示");
   EXPECT_EQ(h().alert()->message(), "网络连接不可用，请检查网络设置");
   settleRequests();
   EXPECT_TRUE(queries().empty());
-  EXPECT_FALSE(VDHelper::downSessionBlocks().completeBlock) << "an offline check stores nothing";
+  EXPECT_FALSE(BankUpdateCheck::downSessionBlocks().completeBlock) << "an offline check stores nothing";
   EXPECT_FALSE(completed);
 }
 
 TEST(BankCheckText, UpdateTextListsEachPacketThenTheAdvice) {
   core::Value list = core::Value::newArray();
-  EXPECT_EQ(VDHelper::getUpdateMess(list), "更新内容:");
+  EXPECT_EQ(BankUpdateCheck::getUpdateMess(list), "更新内容:");
   list.push_back(core::Dictionary{{"packe_type", 1}, {"update_content", "新增试题"}});
   list.push_back(core::Dictionary{{"packe_type", 3}, {"update_content", "更新图片"}});
-  EXPECT_EQ(VDHelper::getUpdateMess(list),
+  EXPECT_EQ(BankUpdateCheck::getUpdateMess(list),
             "更新内容:\n1:新增试题\n2:更新图片\n" + core::Bundle::main().localizedString("upateExplanation"));
 }

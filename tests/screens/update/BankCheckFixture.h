@@ -2,7 +2,7 @@
 // The question-bank check and the data-clearing panel under test: the application against the loopback
 // API server (tests/support/LoopbackApp.h: a temporary home, the server as the update centre, a network
 // that is up) with no service shell, the data-access objects pointed at the home
-// (VDHelper::installBankLocation) and the subject GKSample chosen.
+// (AppPaths::installBankLocation) and the subject GKSample chosen.
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "app/AppDelegate.h"
+#include "app/AppPaths.h"
 #include "app/AppServices.h"
-#include "app/VDHelper.h"
 #include "app/VDViewControllerFactory.h"
 #include "dao/BankLocation.h"
 #include "librarys/http/HTTPRequest.h"
@@ -64,7 +64,7 @@ class BankCheckFixture : public ::testing::Test {
     // Chosen after the launch, so the root screen is the subject choice and no side panel runs a
     // check of its own.
     ASSERT_NO_FATAL_FAILURE(loopback_.chooseSampleSubject(false));
-    VDHelper::installBankLocation();
+    AppPaths::installBankLocation();
   }
 
   void TearDown() override {
@@ -77,7 +77,7 @@ class BankCheckFixture : public ::testing::Test {
   const std::string& home() const { return loopback_.home(); }
 
   // ---- files ----
-  std::string bankFile() const { return VDHelper::dbSavePath() + "/" + kSubject + ".db"; }
+  std::string bankFile() const { return AppPaths::dbSavePath() + "/" + kSubject + ".db"; }
   static std::string sampleFile(const std::string& name) {
     return (std::filesystem::path(testserver::ApiServer::defaultSampleDir()) / name).string();
   }

@@ -5,6 +5,8 @@
 
 #include <atomic>
 
+#include "app/AppPaths.h"
+#include "app/BankUpdateCheck.h"
 #include "screens/update/UpdateSoftwareViewController.h"
 #include "tests/screens/update/BankCheckFixture.h"
 
@@ -41,12 +43,12 @@ class BankCheckPrompt : public BankCheckFixture {
 
   // Starts an explicit check whose blocks report to `outcome`.
   void check(Outcome& outcome) {
-    VDHelper::downloadDBWithCancelBlock([] {},
-                                        [&outcome](bool ok) {
-                                          outcome.success = ok;
-                                          ++outcome.completed;
-                                        },
-                                        [&outcome] { ++outcome.stopped; });
+    BankUpdateCheck::downloadDBWithCancelBlock([] {},
+                                               [&outcome](bool ok) {
+                                                 outcome.success = ok;
+                                                 ++outcome.completed;
+                                               },
+                                               [&outcome] { ++outcome.stopped; });
     awaitReply();
   }
 
@@ -77,7 +79,7 @@ TEST_F(BankCheckPrompt, AcceptingADownloadOpensThePanelWhichInstallsTheBank) {
   h().settle();
   EXPECT_TRUE(outcome.success);
   EXPECT_EQ(outcome.stopped, 0);
-  EXPECT_TRUE(VDHelper::isHavefileName());
+  EXPECT_TRUE(AppPaths::isHavefileName());
   EXPECT_EQ(panel(), nullptr) << "the panel closes itself";
 }
 
@@ -156,7 +158,7 @@ TEST_F(BankCheckPrompt, ASinglePacketThatIsNoBankOpensNoPanel) {
   EXPECT_EQ(panel(), nullptr);
   EXPECT_EQ(outcome.stopped, 1);
   ASSERT_NE(h().alert(), nullptr);
-  EXPECT_EQ(h().alert()->message(), VDHelper::kNothingToDownloadMessage);
+  EXPECT_EQ(h().alert()->message(), BankUpdateCheck::kNothingToDownloadMessage);
 }
 
 TEST_F(BankCheckPrompt, PacketsHandedToThePanel) {
@@ -179,7 +181,8 @@ TEST_F(BankCheckPrompt, PacketsHandedToThePanel) {
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
-    EXPECT_EQ(types(VDHelper::packetsToFetch(r.list, r.firstOpenMain, r.evenMore, r.haveFile)), r.expected);
+    EXPECT_EQ(types(BankUpdateCheck::packetsToFetch(r.list, r.firstOpenMain, r.evenMore, r.haveFile)),
+              r.expected);
     // The typed packets of the same reply, as the check hands them to the panel.
     const auto reply = UpdateCentreReply::parse(core::Dictionary{{"status", 0}, {"update_list", r.list}});
     ASSERT_TRUE(reply);
@@ -197,7 +200,7 @@ TEST_F(BankCheckPrompt, AMandatoryUpdateOffersOnlyUpgradeOrClosingTheApplication
   app().setUpdateReply(UpdateCentreReply::parse(core::Dictionary{
       {"status", 4}, {"update_list", core::Array{packet(1, packetURL("x.db"), "必须更新")}}}));
   ASSERT_TRUE(app().updateReply());
-  VDHelper::updateAlert({}, {}, {}, session);
+  BankUpdateCheck::updateAlert({}, {}, {}, session);
   ASSERT_NE(h().alert(), nullptr);
   EXPECT_EQ(h().alert()->title(), "提示");
   EXPECT_EQ(h().alert()->message(), "更新内容:\n1:必须更新\n建议在Wi-Fi环境下更新");

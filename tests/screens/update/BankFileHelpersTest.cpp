@@ -7,6 +7,9 @@
 #include <atomic>
 #include <thread>
 
+#include "app/AppPaths.h"
+#include "app/VDHelper.h"
+#include "bank/BankFiles.h"
 #include "dao/DBVersionDAO.h"
 #include "platform/runloop/DispatchQueue.h"
 #include "tests/screens/update/BankCheckFixture.h"
@@ -23,20 +26,20 @@ TEST_F(BankFileHelpers, RemoveUnzipAndTheLocalBank) {
   EXPECT_FALSE(std::filesystem::exists(dir + "/tree"));
 
   // VDHelper's unzip is the bank's (BankFilesTest): the image pack of the sample subject unpacks.
-  EXPECT_TRUE(VDHelper::unZip(sampleFile("ImgDir_GKSample.zip"), dir + "/img"));
+  EXPECT_TRUE(BankFiles::unZip(sampleFile("ImgDir_GKSample.zip"), dir + "/img"));
   EXPECT_FALSE(std::filesystem::is_empty(dir + "/img"));
 
   // removeLocaDB removes the chosen subject's bank only.
   installSampleBank();
-  writeFile(VDHelper::dbSavePath() + "/Other.db", "other subject");
+  writeFile(AppPaths::dbSavePath() + "/Other.db", "other subject");
   EXPECT_TRUE(VDHelper::removeLocaDB());
   EXPECT_FALSE(std::filesystem::exists(bankFile()));
-  EXPECT_TRUE(std::filesystem::exists(VDHelper::dbSavePath() + "/Other.db"));
+  EXPECT_TRUE(std::filesystem::exists(AppPaths::dbSavePath() + "/Other.db"));
   EXPECT_FALSE(VDHelper::removeLocaDB());
 }
 
 TEST_F(BankFileHelpers, BankLocationFollowsTheStorageFromAnyThread) {
-  EXPECT_EQ(BankLocation::dbDirectory(), VDHelper::dbSavePath());
+  EXPECT_EQ(BankLocation::dbDirectory(), AppPaths::dbSavePath());
   EXPECT_EQ(BankLocation::value(), kSubject);
   EXPECT_EQ(BankLocation::updateDirectory(), core::Paths::caches() + "/downloadCache/Update_GKSample");
   installSampleBank();

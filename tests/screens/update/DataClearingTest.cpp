@@ -6,6 +6,7 @@
 #include <atomic>
 #include <future>
 
+#include "app/AppPaths.h"
 #include "tests/screens/update/BankCheckFixture.h"
 
 using namespace bankcheck_test;
@@ -31,7 +32,7 @@ class DataClearing : public BankCheckFixture {
   // The files of the subject, of another subject and the records.
   void makeFiles() {
     installSampleBank();
-    writeFile(VDHelper::dbSavePath() + "/Other.db", "other subject");
+    writeFile(AppPaths::dbSavePath() + "/Other.db", "other subject");
     writeFile(core::Paths::caches() + "/imgcache/GKSample/a.png", "a");
     writeFile(core::Paths::caches() + "/imgcache/Other/b.png", "b");
     writeFile(core::Paths::documents() + "/yizuo/chapter-1.plist", "r1");
@@ -103,7 +104,7 @@ TEST_F(DataClearing, EachChoiceRemovesItsFilesAfterConfirmation) {
     EXPECT_EQ(std::filesystem::exists(images()), r.imagesAfter);
     EXPECT_EQ(std::filesystem::exists(records()), r.recordsAfter);
     // Another subject's files are never touched.
-    EXPECT_TRUE(std::filesystem::exists(VDHelper::dbSavePath() + "/Other.db"));
+    EXPECT_TRUE(std::filesystem::exists(AppPaths::dbSavePath() + "/Other.db"));
     EXPECT_TRUE(std::filesystem::exists(core::Paths::caches() + "/imgcache/Other/b.png"));
 
     ASSERT_TRUE(h().press("确定"));

@@ -20,7 +20,8 @@
 #include <string>
 #include <vector>
 
-#include "app/VDHelper.h"
+#include "app/AppPaths.h"
+#include "app/SubjectChoice.h"
 #include "app/VDLogHelper.h"
 #include "dao/BankLocation.h"
 #include "dao/DBVersionDAO.h"
@@ -36,8 +37,8 @@
 #include "platform/system/Installer.h"
 #include "screens/update/UpdateSoftwareViewController.h"
 #include "tests/support/RunUntil.h"
-#include "tests/support/ScopedOverride.h"
 #include "tests/support/SampleFiles.h"
+#include "tests/support/ScopedOverride.h"
 #include "tests/support/TempDir.h"
 #include "tools/testserver/apiserver/ApiServer.h"
 #include "ui/test/Harness.h"
@@ -118,11 +119,11 @@ class UpdateFixture : public ::testing::Test {
     VDLogHelper::resetSharedInstance();
     harness_ = std::make_unique<ui::test::Harness>();
     ASSERT_TRUE(
-        VDHelper::saveQuoteProduct(core::Dictionary{{"Key", "常识综合（样例）"}, {"Value", kSubject}}));
+        SubjectChoice::saveQuoteProduct(core::Dictionary{{"Key", "常识综合（样例）"}, {"Value", kSubject}}));
     BankLocation location;
-    location.dbSavePath = [] { return VDHelper::dbSavePath(); };
-    location.appName = [] { return VDHelper::getSubjectEName(); };
-    location.downloadCacheDirectoryUpdate = [] { return VDHelper::downloadCacheDirectoryUpdate(); };
+    location.dbSavePath = [] { return AppPaths::dbSavePath(); };
+    location.appName = [] { return SubjectChoice::subjectEName(); };
+    location.downloadCacheDirectoryUpdate = [] { return AppPaths::downloadCacheDirectoryUpdate(); };
     bank_.emplace(BankLocation::set, std::move(location), BankLocation::current());
   }
 
@@ -162,11 +163,11 @@ class UpdateFixture : public ::testing::Test {
   }
 
   // Storage of the chosen subject (paths built without creating anything).
-  static std::string bankPath() { return VDHelper::getDirectory("/db/GKSample.db"); }
-  static std::string updateDir() { return VDHelper::getDirectory("/downloadCache/Update_GKSample"); }
-  static std::string cacheDir() { return VDHelper::getDirectory("/downloadCache/GKSample"); }
-  static std::string softwareDir() { return VDHelper::getDirectory("/downloadCache/iphone"); }
-  static std::string imageDir() { return VDHelper::getDirectory("/imgcache/GKSample"); }
+  static std::string bankPath() { return AppPaths::getDirectory("/db/GKSample.db"); }
+  static std::string updateDir() { return AppPaths::getDirectory("/downloadCache/Update_GKSample"); }
+  static std::string cacheDir() { return AppPaths::getDirectory("/downloadCache/GKSample"); }
+  static std::string softwareDir() { return AppPaths::getDirectory("/downloadCache/iphone"); }
+  static std::string imageDir() { return AppPaths::getDirectory("/imgcache/GKSample"); }
 
   // The sample bank (batches 1 and 2) as the live bank.
   static void installSampleBank() {

@@ -12,6 +12,7 @@
 #include <set>
 
 #include "app/AppPaths.h"
+#include "app/BankUpdateCheck.h"
 #include "app/SystemCrashReportSender.h"
 #include "app/VDUncaughtExceptionHandler.h"
 #include "bank/QuestionBank.h"
@@ -58,7 +59,7 @@ TEST_F(UpdateReplies, TheBankCheckSaysItHasNoInformationAndCanBeAskedAgain) {
     SCOPED_TRACE(r.name);
     setFlags(false, true, false, false, false);
     fault(testsupport::withPath(r.fault, kQuery));
-    VDHelper::downloadDBWithCancelBlock([] {}, [](bool) {}, [] {});
+    BankUpdateCheck::downloadDBWithCancelBlock([] {}, [](bool) {}, [] {});
     awaitReply();
     ASSERT_NE(h().alert(), nullptr) << "no message";
     EXPECT_EQ(h().alert()->title(), "提示");
@@ -71,7 +72,7 @@ TEST_F(UpdateReplies, TheBankCheckSaysItHasNoInformationAndCanBeAskedAgain) {
   }
   // The user goes on: the same check now offers the bank.
   setFlags(false, true, false, false, false);
-  VDHelper::downloadDBWithCancelBlock([] {}, [](bool) {}, [] {});
+  BankUpdateCheck::downloadDBWithCancelBlock([] {}, [](bool) {}, [] {});
   awaitReply();
   ASSERT_NE(h().alert(), nullptr);
   EXPECT_EQ(buttons(*h().alert()), (std::vector<std::string>{"取消", "下载"}));

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/VDHelper.h"
+#include "app/SubjectChoice.h"
 #include "platform/core/Bundle.h"
 #include "screens/answering/ExamScreens.h"
 #include "screens/answering/TestHtmlVCFactory.h"
@@ -89,7 +89,7 @@ TEST(QuestionPageWindow, TheConsoleReportsScriptErrors) {
 TEST(QuestionPageWindow, AClickOnAnOptionAnswersThroughThePageBridge) {
   testsupport::TempHome home("vd-gtk-qpage");
   core::Bundle::resetMain();
-  ASSERT_TRUE(VDHelper::saveQuoteProduct(core::Dictionary{{"Key", "常识"}, {"Value", "GKSample"}}));
+  ASSERT_TRUE(SubjectChoice::saveQuoteProduct(core::Dictionary{{"Key", "常识"}, {"Value", "GKSample"}}));
   registerExamScreens();
   ConsoleRecorder console;
   WindowSession s;

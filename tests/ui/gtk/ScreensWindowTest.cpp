@@ -19,8 +19,9 @@
 #include <vector>
 
 #include "app/AppDelegate.h"
+#include "app/AppPaths.h"
 #include "app/AppServices.h"
-#include "app/VDHelper.h"
+#include "app/SubjectChoice.h"
 #include "app/VDViewControllerFactory.h"
 #include "dao/BankLocation.h"
 #include "librarys/http/HTTPCookieStorage.h"
@@ -141,11 +142,12 @@ class Tour {
     ASSERT_TRUE(s().app().launch());
     s().open();
     answerAlerts();
-    ASSERT_TRUE(VDHelper::saveQuoteProduct(core::Dictionary{{"Key", "常识综合（样例）"}, {"Value", kSubject}}));
-    VDHelper::installBankLocation();
-    std::filesystem::copy_file(std::filesystem::path(testserver::ApiServer::defaultSampleDir()) / "GKSample.db",
-                               VDHelper::dbSavePath() + "/" + kSubject + ".db",
-                               std::filesystem::copy_options::overwrite_existing);
+    ASSERT_TRUE(
+        SubjectChoice::saveQuoteProduct(core::Dictionary{{"Key", "常识综合（样例）"}, {"Value", kSubject}}));
+    AppPaths::installBankLocation();
+    std::filesystem::copy_file(
+        std::filesystem::path(testserver::ApiServer::defaultSampleDir()) / "GKSample.db",
+        AppPaths::dbSavePath() + "/" + kSubject + ".db", std::filesystem::copy_options::overwrite_existing);
     delegate_->userSession().set("appInfo", core::Dictionary{{"Name", "常识综合（样例）"}, {"EName", kSubject}});
     nav_ = std::make_shared<ui::NavigationController>(std::make_shared<ui::ViewController>());
     s().app().keyWindow().setRootViewController(nav_);

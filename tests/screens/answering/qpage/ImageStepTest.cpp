@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "QuestionPageSupport.h"
+#include "app/AppPaths.h"
 #include "app/VDLogHelper.h"
 #include "librarys/json/JsonParser.h"
 #include "librarys/json/JsonWriter.h"
@@ -248,7 +249,7 @@ TEST_F(PageImages, TheBuildFetchesImagesCountsTheTrafficAndATapOpensTheViewer) {
   auto q = makeQuestion("ATEST", "A", "看图[gk_server_only.png]作答");
   q->ChoiceItems[1].set("Text", "小图[gk_icon100.png]");
   auto page = show(q);
-  const std::string cached = VDHelper::imageSavePath() + "/gk_server_only.png";
+  const std::string cached = AppPaths::imageSavePath() + "/gk_server_only.png";
   ASSERT_TRUE(fs::is_regular_file(cached));
   const std::string fileURL = QuestionImageStep::imageURL("gk_server_only.png");
   EXPECT_THAT(web().html(),

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "app/VDHelper.h"
+#include "app/SubjectChoice.h"
 #include "model/TestPager.h"
 #include "platform/core/Bundle.h"
 #include "platform/core/Text.h"
@@ -113,7 +113,7 @@ class PageSuite : public ::testing::Test {
     ASSERT_FALSE(home_->path().empty());
     core::Bundle::resetMain();
     harness_ = std::make_unique<ui::test::Harness>();
-    ASSERT_TRUE(VDHelper::saveQuoteProduct(core::Dictionary{{"Key", "常识"}, {"Value", "GKSample"}}));
+    ASSERT_TRUE(SubjectChoice::saveQuoteProduct(core::Dictionary{{"Key", "常识"}, {"Value", "GKSample"}}));
     registerExamScreens();
     owner = std::make_shared<RecordingOwner>();
     h().setRoot(owner);

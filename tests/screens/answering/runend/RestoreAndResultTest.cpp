@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "app/AppPaths.h"
 #include "questions/ChapterResultFile.h"
 #include "questions/ReplyLogRequest.h"
 #include "questions/RestoredRun.h"
@@ -132,7 +133,7 @@ TEST_F(RunEnd, TheResultScreenShowsAndStoresTheFigures) {
       {"below the pass line", 5, 5, 2, false, "8", "40%", "testnopass"},
       {"no chapter", 1, 1, 1, true, "", "100%", "testpass"},
   };
-  const std::string path = ChapterResultFile::pathFor(VDHelper::recordSavePath(), true);
+  const std::string path = ChapterResultFile::pathFor(AppPaths::recordSavePath(), true);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     c.loggedIn ? loginAs("user01") : logout();

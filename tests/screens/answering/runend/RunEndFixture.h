@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/VDHelper.h"
+#include "app/AppPaths.h"
 #include "platform/core/PropertyList.h"
 #include "platform/core/PropertyListWriter.h"
 #include "platform/runloop/BlockingCall.h"
@@ -21,12 +21,12 @@ class RunEnd : public answering_test::AnsweringFixture {
  protected:
   void SetUp() override {
     AnsweringFixture::SetUp();
-    VDHelper::installBankLocation();
+    AppPaths::installBankLocation();
   }
 
   void installSampleBank() {
     const auto sample = std::filesystem::path(testserver::ApiServer::defaultSampleDir()) / "GKSample.db";
-    std::filesystem::copy_file(sample, VDHelper::dbSavePath() + "/GKSample.db",
+    std::filesystem::copy_file(sample, AppPaths::dbSavePath() + "/GKSample.db",
                                std::filesystem::copy_options::overwrite_existing);
   }
   void loginAs(const std::string& user) {
@@ -45,10 +45,10 @@ class RunEnd : public answering_test::AnsweringFixture {
   }
 
   static std::string historyPath(const std::string& user) {
-    return *LearningRecordFile::pathFor(VDHelper::learningRecordSavePath(), user);
+    return *LearningRecordFile::pathFor(AppPaths::learningRecordSavePath(), user);
   }
   static std::string lastPath(const std::string& user) {
-    return *LearningRecordFile::pathFor(VDHelper::lastLearningRecordSavePath(), user);
+    return *LearningRecordFile::pathFor(AppPaths::lastLearningRecordSavePath(), user);
   }
   // The user's learning records of a bank, read by the test (which may wait for the disk).
   static core::Value storedHistory(const std::string& user, const std::string& bank) {

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "app/AppPaths.h"
+#include "app/ApplicationState.h"
 #include "platform/core/DateFormatter.h"
 #include "questions/ChapterResultFile.h"
 #include "screens/answering/TestResultViewController.h"
@@ -78,7 +80,7 @@ TEST_F(Submission, AFinishedExamShowsTheResultAndPostsOnlyMarkedAnswers) {
   EXPECT_EQ(log["CptID"].toString(), "-1");
   EXPECT_EQ(log["TestType"].toString(), "3");
   EXPECT_EQ(log["TestKind"].toInt(), 10000);
-  const std::string minute = core::DateFormatter("yyyy-MM-dd HH:mm").format(VDHelper::now());
+  const std::string minute = core::DateFormatter("yyyy-MM-dd HH:mm").format(ApplicationState::now());
   EXPECT_EQ(log["Caption"].toString().rfind("第一章[", 0), 0u) << log["Caption"].toString();
   EXPECT_EQ(log["Caption"].toString().size(), std::string("第一章[]").size() + minute.size());
   std::vector<std::string> logged;
@@ -167,8 +169,8 @@ TEST_F(Submission, AGuestGetsTheResultButNothingIsSentOrStored) {
   EXPECT_TRUE(resultOnShow());
   EXPECT_TRUE(replyLogs().empty());
   screen().backClick();
-  EXPECT_TRUE(std::filesystem::is_empty(VDHelper::learningRecordSavePath()));
-  EXPECT_TRUE(std::filesystem::is_empty(VDHelper::lastLearningRecordSavePath()));
+  EXPECT_TRUE(std::filesystem::is_empty(AppPaths::learningRecordSavePath()));
+  EXPECT_TRUE(std::filesystem::is_empty(AppPaths::lastLearningRecordSavePath()));
 }
 
 TEST_F(Submission, TheResultLeadsToReviewOrOut) {

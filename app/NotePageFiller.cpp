@@ -1,4 +1,4 @@
-// VDHelper: shaping a page of server notes into notes with their replies threaded under them.
+#include "app/NotePageFiller.h"
 
 #include <functional>
 #include <mutex>
@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "app/AppDelegate.h"
-#include "app/VDHelper.h"
 #include "dao/TestDAO.h"
 #include "model/Note.h"
 #include "model/Reply.h"
@@ -26,7 +25,7 @@ struct CurrentUser {
 };
 
 CurrentUser currentUser() {
-  const VDHelper::NotePageContext context = VDHelper::notePageContext();
+  const NotePageFiller::NotePageContext context = NotePageFiller::notePageContext();
   return CurrentUser{context.nickName, context.userID};
 }
 
@@ -121,15 +120,15 @@ ReplyArray shapeReplies(const core::Array& replies, const core::Array& dataArray
 
 }  // namespace
 
-bool VDHelper::isQuestionInLocalBank(std::int32_t aid) {
-  AppDelegate* app = getAppdelegate();
+bool NotePageFiller::isQuestionInLocalBank(std::int32_t aid) {
+  AppDelegate* app = AppDelegate::current();
   if (app && app->services().questionInLocalBank) return app->services().questionInLocalBank(aid);
   return !TestDAO().getTestListWithType("ATEST", std::to_string(aid)).empty();
 }
 
-VDHelper::NotePageContext VDHelper::notePageContext() {
+NotePageFiller::NotePageContext NotePageFiller::notePageContext() {
   NotePageContext context;
-  AppDelegate* app = getAppdelegate();
+  AppDelegate* app = AppDelegate::current();
   if (!app) return context;
   context.questionInLocalBank = app->services().questionInLocalBank;
   const core::Value info = app->userSession()["userInfo"];
@@ -139,12 +138,12 @@ VDHelper::NotePageContext VDHelper::notePageContext() {
   return context;
 }
 
-VDHelper::NoteArray VDHelper::getNoteArr(const core::Value& entries, std::int32_t indexPage) {
+NoteArray NotePageFiller::getNoteArr(const core::Value& entries, std::int32_t indexPage) {
   return getNoteArr(entries, indexPage, notePageContext());
 }
 
-VDHelper::NoteArray VDHelper::getNoteArr(const core::Value& entries, std::int32_t indexPage,
-                                         const NotePageContext& context) {
+NoteArray NotePageFiller::getNoteArr(const core::Value& entries, std::int32_t indexPage,
+                                     const NotePageContext& context) {
   if (!entries.isArray()) return {};
   core::Array notes;
   core::Array replies;
@@ -155,19 +154,19 @@ VDHelper::NoteArray VDHelper::getNoteArr(const core::Value& entries, std::int32_
   return setNoteArr(notes, replies, entries.array(), indexPage, context);
 }
 
-ReplyArray VDHelper::setReplyArr(const core::Array& replies, const core::Array& dataArray,
-                                 std::int32_t indexPage) {
+ReplyArray NotePageFiller::setReplyArr(const core::Array& replies, const core::Array& dataArray,
+                                       std::int32_t indexPage) {
   return shapeReplies(replies, dataArray, indexPage, currentUser());
 }
 
-VDHelper::NoteArray VDHelper::setNoteArr(const core::Array& notes, const core::Array& myReplyArray,
-                                         const core::Array& dataArray, std::int32_t indexPage) {
+NoteArray NotePageFiller::setNoteArr(const core::Array& notes, const core::Array& myReplyArray,
+                                     const core::Array& dataArray, std::int32_t indexPage) {
   return setNoteArr(notes, myReplyArray, dataArray, indexPage, notePageContext());
 }
 
-VDHelper::NoteArray VDHelper::setNoteArr(const core::Array& notes, const core::Array& myReplyArray,
-                                         const core::Array& dataArray, std::int32_t indexPage,
-                                         const NotePageContext& context) {
+NoteArray NotePageFiller::setNoteArr(const core::Array& notes, const core::Array& myReplyArray,
+                                     const core::Array& dataArray, std::int32_t indexPage,
+                                     const NotePageContext& context) {
   const CurrentUser user{context.nickName, context.userID};
   std::vector<std::int32_t> aids;
   std::set<std::int32_t> seen;
