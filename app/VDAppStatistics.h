@@ -64,7 +64,7 @@ class VDAppStatistics {
   static void startStatsTrack(const StatsServices& services);
   // `services` with what the statistics component cannot show itself filled in where it is empty: its
   // update alert (a block alert on the key window) and the opener of the alert's address
-  // (VDHelper::openURL). startStatsTrack hands the component these.
+  // (URLOpener::openInApplication). startStatsTrack hands the component these.
   static StatsServices withUpdateAlertHooks(StatsServices services);
 
   // Counts an event; with a label; with the label "<screen name>-<name>" (the name missing:

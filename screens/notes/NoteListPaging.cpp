@@ -11,7 +11,7 @@
 
 namespace {
 
-std::set<std::int32_t> idsOf(const VDHelper::NoteArray& notes) {
+std::set<std::int32_t> idsOf(const NoteArray& notes) {
   std::set<std::int32_t> ids;
   for (const auto& note : notes) ids.insert(note->NID);
   return ids;
@@ -19,8 +19,7 @@ std::set<std::int32_t> idsOf(const VDHelper::NoteArray& notes) {
 
 }  // namespace
 
-bool NoteListPaging::takePage(VDHelper::NoteArray& notes, const VDHelper::NoteArray& shown, bool isNextPage,
-                              int& nextPage) {
+bool NoteListPaging::takePage(NoteArray& notes, const NoteArray& shown, bool isNextPage, int& nextPage) {
   if (isNextPage) {
     const std::set<std::int32_t> ids = idsOf(shown);
     std::erase_if(notes, [&](const std::shared_ptr<Note>& n) { return ids.count(n->NID) > 0; });
@@ -33,7 +32,7 @@ bool NoteListPaging::takePage(VDHelper::NoteArray& notes, const VDHelper::NoteAr
   return true;
 }
 
-std::vector<std::size_t> NoteListPaging::positionsOfPage(const VDHelper::NoteArray& notes, int page) {
+std::vector<std::size_t> NoteListPaging::positionsOfPage(const NoteArray& notes, int page) {
   std::vector<std::size_t> positions;
   for (std::size_t i = 0; i < notes.size(); ++i) {
     if (notes[i]->indexPage == page) positions.push_back(i);
@@ -41,9 +40,8 @@ std::vector<std::size_t> NoteListPaging::positionsOfPage(const VDHelper::NoteArr
   return positions;
 }
 
-std::vector<bool> NoteListPaging::listedTwice(const VDHelper::NoteArray& notes,
-                                              const std::vector<bool>& fromReply,
-                                              const VDHelper::NoteArray& loaded) {
+std::vector<bool> NoteListPaging::listedTwice(const NoteArray& notes, const std::vector<bool>& fromReply,
+                                              const NoteArray& loaded) {
   const std::set<std::int32_t> ids = idsOf(loaded);
   std::vector<bool> twice(notes.size(), false);
   for (std::size_t i = 0; i < notes.size(); ++i) {

@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "app/VDHelper.h"
+#include "model/Note.h"
 
 class LoadMoreFooterView;
 namespace ui {
@@ -25,14 +25,13 @@ class NoteListPaging {
   // A page's notes as they came: on a further page (isNextPage) the notes `shown` lists already are
   // dropped. When notes remain, a further page counts in nextPage and the answer is true; when none
   // remain the toast kNoMoreToast is shown and the answer is false.
-  static bool takePage(VDHelper::NoteArray& notes, const VDHelper::NoteArray& shown, bool isNextPage,
-                       int& nextPage);
+  static bool takePage(NoteArray& notes, const NoteArray& shown, bool isNextPage, int& nextPage);
   // Where the notes of `page` stand in `notes`, in order.
-  static std::vector<std::size_t> positionsOfPage(const VDHelper::NoteArray& notes, int page);
+  static std::vector<std::size_t> positionsOfPage(const NoteArray& notes, int page);
   // On a reload (not a further page), whether the note at each position is to go: one the reload
   // brings again (`loaded`) that the reply did not place there (fromReply false).
-  static std::vector<bool> listedTwice(const VDHelper::NoteArray& notes, const std::vector<bool>& fromReply,
-                                       const VDHelper::NoteArray& loaded);
+  static std::vector<bool> listedTwice(const NoteArray& notes, const std::vector<bool>& fromReply,
+                                       const NoteArray& loaded);
   // The last row is shown: after a page has come (isHaveMore, then cleared) the content height loses
   // the footer's strip for the first page and gains 20 points for a later one.
   static void correctContentHeight(ui::TableView& tableView, int updatePage, bool& isHaveMore);

@@ -22,6 +22,7 @@
 #include "app/AppPaths.h"
 #include "app/AppServices.h"
 #include "app/SubjectChoice.h"
+#include "app/VDHelper.h"
 #include "app/VDViewControllerFactory.h"
 #include "dao/BankLocation.h"
 #include "librarys/http/HTTPCookieStorage.h"
