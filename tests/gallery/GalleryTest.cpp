@@ -453,7 +453,13 @@ TEST(Gallery, EveryScreenInTheWindowWithContent) {
     ASSERT_TRUE(openAnswering(road, gallery, questions, AnsweringMode::Exam)) << road.describe();
     ui::WebView* examPage = road::pageOnShow(road);
     ASSERT_NE(examPage, nullptr);
+    ExammingViewController* examScreen = road::questionScreen(road);
+    ASSERT_TRUE(examScreen && examScreen->testPager() && examScreen->testPager()->currentTest());
+    const std::shared_ptr<Questions> examQuestion = examScreen->testPager()->currentTest();
     ASSERT_TRUE(road.clickInPage(*examPage, "#radio_A")) << "the exam page has no choice A";
+    // The page hands the answer over through its bridge: it counts once the screen has taken it.
+    ASSERT_TRUE(road.waitFor([&] { return examQuestion->state != AnswerState::NotAnswered; }))
+        << "the click on choice A was not taken";
     road.settle();
     ui::Button* submit = road.find<ui::Button>([](ui::Button& b) {
       auto image = b.currentImage();
