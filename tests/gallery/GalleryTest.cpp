@@ -406,6 +406,13 @@ TEST(Gallery, EveryScreenInTheWindowWithContent) {
     road.settle();
     gallery.picture("softSetting-answering");
     road::backTo(road, "ExammingViewController");
+    // Back from the settings the pages load again under the progress overlay, which takes the touches
+    // until every page has loaded.
+    ASSERT_TRUE(road.waitFor([&] {
+      ExammingViewController* screen = road::questionScreen(road);
+      return screen && screen->loadNumber() == 0 && road::pageOnShow(road);
+    }, 60)) << road.describe();
+    road.settle();
     // The error report, from the button at the foot of a practice page.
     ui::Button* report = road.find<ui::Button>([](ui::Button& b) {
       auto image = b.currentImage();
