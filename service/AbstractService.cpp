@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <limits>
 #include <mutex>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -216,8 +217,31 @@ rl::DispatchQueue& AbstractService::replyQueue() {
 
 int AbstractService::callsInFlight() { return gCallsInFlight.load(); }
 
+namespace {
+
+// The services whose request has ended and whose end is on its way to them, held here until it is
+// delivered or cancelled, as the request's blocks held them before. Held from outside rather than by
+// the service itself: one whose delivery never comes (the process ends first) stays reachable instead
+// of holding itself in a cycle. The table lives for the process.
+std::mutex& deliveryLock() {
+  static std::mutex lock;
+  return lock;
+}
+
+std::unordered_map<const AbstractService*, std::shared_ptr<AbstractService>>& awaitingDelivery() {
+  static auto* held = new std::unordered_map<const AbstractService*, std::shared_ptr<AbstractService>>();
+  return *held;
+}
+
+}  // namespace
+
 void AbstractService::holdForDelivery() {
-  keepAlive_ = shared_from_this();  // until the end is delivered, as the request's blocks held it
+  std::shared_ptr<AbstractService> self = shared_from_this();
+  {
+    std::lock_guard guard(deliveryLock());
+    std::swap(awaitingDelivery()[this], self);
+  }
+  // `self` now holds the previous hold of this service, if any: let go here, outside the lock.
 }
 
 void AbstractService::releaseDelivery() {
@@ -225,8 +249,17 @@ void AbstractService::releaseDelivery() {
     --callsInFlight_;
     --gCallsInFlight;
   }
-  // The caller still holds the service (a delivery holds its own reference).
-  keepAlive_.reset();
+  // The caller still holds the service (a delivery holds its own reference); the hold is let go
+  // outside the lock.
+  std::shared_ptr<AbstractService> held;
+  {
+    std::lock_guard guard(deliveryLock());
+    auto found = awaitingDelivery().find(this);
+    if (found != awaitingDelivery().end()) {
+      held = std::move(found->second);
+      awaitingDelivery().erase(found);
+    }
+  }
 }
 
 void AbstractService::asyncCompleted(const std::shared_ptr<HTTPRequest>& request) {

@@ -177,7 +177,6 @@ class AbstractService : public std::enable_shared_from_this<AbstractService> {
   FailedBlock failedBlock_;
   std::optional<std::string> clientType_;
   std::shared_ptr<BusyOverlay> hudView_;
-  std::shared_ptr<AbstractService> keepAlive_;  // from the request's end until its delivery
   int callsInFlight_ = 0;  // started here, in callsInFlight()
   unsigned deliveries_ = 0;  // a cancel counts one on: an end on its way is then dropped
 };
