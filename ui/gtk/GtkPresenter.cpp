@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdlib>
 
+#include "platform/core/Bundle.h"
 #include "platform/runloop/DispatchQueue.h"
 #include "platform/runloop/RunLoop.h"
 #include "ui/Application.h"
@@ -19,8 +20,9 @@
 #include "ui/gtk/AnimationPresenter.h"
 #include "ui/gtk/FileChooserImagePicker.h"
 #include "ui/gtk/GLibRunLoopSource.h"
-#include "ui/gtk/MainLoopWatch.h"
 #include "ui/gtk/InputRouter.h"
+#include "ui/gtk/MainLoopWatch.h"
+#include "ui/gtk/MirrorAccessibility.h"
 #include "ui/gtk/MirrorRegistry.h"
 #include "ui/gtk/MirrorTree.h"
 #include "ui/gtk/WebKitEngine.h"
@@ -109,7 +111,7 @@ struct GtkPresenter::Impl {
   int status = 0;
   bool open = false;
   guint clockTimer = 0;
-  long paints = 0;          // frames painted since the window was mapped
+  long paints = 0;  // frames painted since the window was mapped
   // Once the window has stopped painting for a while (a screen or a move has settled), the heap it
   // freed meanwhile (pages of pictures, layouts and textures it drew) goes back to the system.
   static constexpr gint64 kQuietUs = 1'000'000;
@@ -182,6 +184,11 @@ GtkPresenter::GtkPresenter(Application& app, std::string title) : impl_(std::mak
   // only composites with GL, instead of keeping a GL painter's textures and caches for each page view
   // (about 45 MB less with the three page views of the answering screen).
   setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", 0);
+  // The names the desktop's accessibility bus gives the application: the program and the name people
+  // know it by.
+  const core::Bundle& bundle = core::Bundle::main();
+  MirrorAccessibility::nameApplication(bundle.bundleName().empty() ? title : bundle.bundleName(),
+                                       bundle.objectForInfoDictionaryKey("CFBundleDisplayName").toString());
   gtk_init();
 #ifndef NDEBUG
   MainLoopWatch::start();  // a main thread that stops turning its loop says where it is

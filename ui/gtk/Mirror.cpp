@@ -10,6 +10,7 @@
 #include "ui/Layer.h"
 #include "ui/WebView.h"
 #include "ui/gtk/CairoPainter.h"
+#include "ui/gtk/MirrorAccessibility.h"
 #include "ui/gtk/MirrorTree.h"
 #include "ui/gtk/PictureTexture.h"
 
@@ -84,7 +85,8 @@ GskTransform* affineTransform(GskTransform* next, const Transform& t) {
   const double cs = t.a / sx, sn = t.b / sx;
   const double shear = cs * t.c + sn * t.d;  // the y axis's part along the turned x axis
   const double sy = -sn * t.c + cs * t.d;
-  if (std::fabs(angle) > 1e-12) next = gsk_transform_rotate(next, static_cast<float>(angle * 180 / std::numbers::pi));
+  if (std::fabs(angle) > 1e-12)
+    next = gsk_transform_rotate(next, static_cast<float>(angle * 180 / std::numbers::pi));
   if (std::fabs(shear) > 1e-12 && std::fabs(sy) > 1e-12)
     next = gsk_transform_skew(next, static_cast<float>(std::atan(shear / sy) * 180 / std::numbers::pi), 0);
   return gsk_transform_scale(next, static_cast<float>(sx), static_cast<float>(sy));
@@ -116,7 +118,8 @@ GskRoundedRect roundedRect(Rect r, double radius) {
 
 Mirror::Mirror(MirrorTree& tree, View& view, std::unique_ptr<MirrorContent> content)
     : tree_(tree), view_(view), keep_(view.weak_from_this().lock()), content_(std::move(content)) {
-  widget_ = GTK_WIDGET(g_object_new(VD_TYPE_MIRROR, nullptr));
+  widget_ = GTK_WIDGET(
+      g_object_new(VD_TYPE_MIRROR, "accessible-role", MirrorAccessibility::roleFor(view), nullptr));
   g_object_ref_sink(widget_);
   VD_MIRROR(widget_)->mirror = this;
   applyVisibility();
@@ -127,6 +130,7 @@ Mirror::Mirror(MirrorTree& tree, View& view, std::unique_ptr<MirrorContent> cont
       gtk_widget_insert_after(peer, widget_, nullptr);
     }
   }
+  MirrorAccessibility::update(*this);
 }
 
 Mirror::~Mirror() {
@@ -195,6 +199,7 @@ void Mirror::changed(ViewProperty property) {
       break;
   }
   if (content_) content_->changed(*this, property);
+  MirrorAccessibility::changed(*this, property);
 }
 
 void Mirror::placeChild(Mirror& child, std::size_t index) {

@@ -11,6 +11,7 @@
 #include "ui/detail/PangoText.h"
 #include "ui/gtk/CairoPainter.h"
 #include "ui/gtk/Mirror.h"
+#include "ui/gtk/MirrorAccessibility.h"
 
 namespace ui::gtk {
 
@@ -60,7 +61,7 @@ void TextFieldContent::attached(Mirror& mirror) {
   click_ = GTK_EVENT_CONTROLLER(click);
   g_signal_connect(click, "released", G_CALLBACK(onMirrorReleased), this);
   gtk_widget_add_controller(mirror.widget(), click_);  // the mirror owns it
-  text_ = gtk_text_new();
+  text_ = MirrorAccessibility::newTextInput();
   g_object_ref_sink(text_);
   gtk_widget_add_css_class(text_, "vd-text");
   gtk_widget_set_focusable(text_, FALSE);  // the keyboard comes only while the field edits
@@ -116,7 +117,8 @@ void TextFieldContent::clickedAt(Point p) {
 
 bool TextFieldContent::inSearchBar() const {
   const View* bar = field_->superview();
-  return bar && dynamic_cast<const SearchBar*>(bar) && &static_cast<const SearchBar*>(bar)->searchField() == field_;
+  return bar && dynamic_cast<const SearchBar*>(bar) &&
+         &static_cast<const SearchBar*>(bar)->searchField() == field_;
 }
 
 Rect TextFieldContent::peerFrame(Mirror& mirror, Size size) const {

@@ -1,0 +1,61 @@
+#pragma once
+// What a screen reader hears of a mirror: every mirror tells GTK's accessibility (and through it the
+// desktop's accessibility bus) the role and name of its view, as the phone's platform does for every
+// control without the application asking:
+//
+//   buttons           a push button named by its title, or, for a button that shows only a picture, by
+//                     the picture's meaning (the bundle's table "PictureNames.strings", keyed by the
+//                     picture's name; a picture with no entry leaves the button unnamed); the title
+//                     label and picture inside it are not heard twice
+//   bar buttons       the same, from their bar item; tab bar buttons are tabs, selected or not
+//   labels            a label with its text; image views a picture with its meaning, or left out when
+//                     the table has none (a decoration)
+//   text fields       the native text input is a text box named by the field's placeholder; its value is
+//                     its description, except in a secure field, whose text is never exposed
+//   text views        the native text view with its own text
+//   switches          a switch named by the row it sits in, checked while on
+//   segmented control a radio group whose segments are radio buttons, the selected one checked
+//   tables            a list; each row a list item named by the texts it shows (its labels are not heard
+//                     twice), selected while selected
+//   alerts, sheets    an alert dialog (a dialog for an action sheet) named by its title, its message as
+//                     the description, with its buttons inside
+//   every control     disabled while disabled; a view that is hidden or fully transparent is left out
+//   any other view    a plain group that lets its subviews be heard
+//
+// The role is chosen once, when the mirror's widget is made (GTK fixes it then); names and states
+// follow the model as it changes. The application's name on the bus is set with nameApplication().
+
+#include <string>
+
+#include "ui/ViewObserver.h"
+
+typedef struct _GtkWidget GtkWidget;
+
+namespace ui {
+class View;
+}
+
+namespace ui::gtk {
+
+class Mirror;
+
+class MirrorAccessibility {
+ public:
+  // The GtkAccessibleRole (as an int, so that this header needs no GTK) a view's mirror is made with.
+  static int roleFor(const View& view);
+  // Sets the mirror's name, description and states from its view (after it was made or changed).
+  static void update(Mirror& mirror);
+  // After `property` of the mirror's view changed: updates it, and the mirrors whose names come from it
+  // (a row named by its labels, a switch named by its row, a segment of a segmented control).
+  static void changed(Mirror& mirror, ViewProperty property);
+  // The spoken meaning of a picture ("" when the table has none).
+  static std::string pictureMeaning(const std::string& pictureName);
+  // The program's name and the name people know the application by (the bundle's display name), as the
+  // desktop's accessibility bus and window list show them; call before GTK starts. A program name set
+  // earlier by someone else stands.
+  static void nameApplication(const std::string& programName, const std::string& displayName);
+  // The native text input of a text field becomes a text box (GTK makes it presentation otherwise).
+  static GtkWidget* newTextInput();
+};
+
+}  // namespace ui::gtk
