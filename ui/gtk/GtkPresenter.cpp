@@ -20,8 +20,8 @@
 #include "ui/gtk/AnimationPresenter.h"
 #include "ui/gtk/FileChooserImagePicker.h"
 #include "ui/gtk/GLibRunLoopSource.h"
-#include "ui/gtk/InputRouter.h"
 #include "ui/gtk/MainLoopWatch.h"
+#include "ui/gtk/InputRouter.h"
 #include "ui/gtk/MirrorAccessibility.h"
 #include "ui/gtk/MirrorRegistry.h"
 #include "ui/gtk/MirrorTree.h"
@@ -111,7 +111,7 @@ struct GtkPresenter::Impl {
   int status = 0;
   bool open = false;
   guint clockTimer = 0;
-  long paints = 0;  // frames painted since the window was mapped
+  long paints = 0;          // frames painted since the window was mapped
   // Once the window has stopped painting for a while (a screen or a move has settled), the heap it
   // freed meanwhile (pages of pictures, layouts and textures it drew) goes back to the system.
   static constexpr gint64 kQuietUs = 1'000'000;

@@ -85,8 +85,7 @@ GskTransform* affineTransform(GskTransform* next, const Transform& t) {
   const double cs = t.a / sx, sn = t.b / sx;
   const double shear = cs * t.c + sn * t.d;  // the y axis's part along the turned x axis
   const double sy = -sn * t.c + cs * t.d;
-  if (std::fabs(angle) > 1e-12)
-    next = gsk_transform_rotate(next, static_cast<float>(angle * 180 / std::numbers::pi));
+  if (std::fabs(angle) > 1e-12) next = gsk_transform_rotate(next, static_cast<float>(angle * 180 / std::numbers::pi));
   if (std::fabs(shear) > 1e-12 && std::fabs(sy) > 1e-12)
     next = gsk_transform_skew(next, static_cast<float>(std::atan(shear / sy) * 180 / std::numbers::pi), 0);
   return gsk_transform_scale(next, static_cast<float>(sx), static_cast<float>(sy));

@@ -117,8 +117,7 @@ void TextFieldContent::clickedAt(Point p) {
 
 bool TextFieldContent::inSearchBar() const {
   const View* bar = field_->superview();
-  return bar && dynamic_cast<const SearchBar*>(bar) &&
-         &static_cast<const SearchBar*>(bar)->searchField() == field_;
+  return bar && dynamic_cast<const SearchBar*>(bar) && &static_cast<const SearchBar*>(bar)->searchField() == field_;
 }
 
 Rect TextFieldContent::peerFrame(Mirror& mirror, Size size) const {
