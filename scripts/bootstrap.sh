@@ -17,6 +17,7 @@ packages=(
   libgtk-4-dev libwebkitgtk-6.0-dev libpango1.0-dev libcairo2-dev libgdk-pixbuf-2.0-dev
   fonts-noto-cjk fonts-liberation2
   xvfb xauth xdotool imagemagick libx11-dev
+  at-spi2-core gir1.2-atspi-2.0 python3-gi
   rapidjson-dev
   libjs-jquery nodejs node-jsdom
 )

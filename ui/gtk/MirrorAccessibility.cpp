@@ -72,6 +72,14 @@ AlertPanel* panelOf(const View& view) {
   return nullptr;
 }
 
+// A button with a picture of its own for the selected state is a check box (ticked while selected).
+bool isCheckBox(const Button& button) {
+  auto selected = button.image(kControlStateSelected);
+  if (!selected) selected = button.backgroundImage(kControlStateSelected);
+  return selected && selected != button.image(kControlStateNormal) &&
+         selected != button.backgroundImage(kControlStateNormal);
+}
+
 bool shows(const View& view) { return !view.isHidden() && view.alpha() >= 0.01; }
 
 // The texts a row shows, in subview order.
@@ -147,7 +155,8 @@ int MirrorAccessibility::roleFor(const View& view) {
                                                          : GTK_ACCESSIBLE_ROLE_DIALOG;
   }
   if (dynamic_cast<const TabBarButton*>(&view)) return GTK_ACCESSIBLE_ROLE_TAB;
-  if (dynamic_cast<const Button*>(&view)) return GTK_ACCESSIBLE_ROLE_BUTTON;
+  if (auto* button = dynamic_cast<const Button*>(&view))
+    return isCheckBox(*button) ? GTK_ACCESSIBLE_ROLE_CHECKBOX : GTK_ACCESSIBLE_ROLE_BUTTON;
   if (dynamic_cast<const Switch*>(&view)) return GTK_ACCESSIBLE_ROLE_SWITCH;
   if (dynamic_cast<const SegmentedControl*>(&view)) return GTK_ACCESSIBLE_ROLE_RADIO_GROUP;
   if (dynamic_cast<const Label*>(&view)) {
@@ -179,11 +188,15 @@ void MirrorAccessibility::update(Mirror& mirror) {
     setSelected(widget, tab->isSelected());
   } else if (auto* button = dynamic_cast<Button*>(&view)) {
     name = buttonName(*button);
+    if (isCheckBox(*button)) setChecked(widget, button->isSelected());
+    // A button that shows nothing (a catcher of taps on an empty area) has nothing to say.
+    if (name.empty() && !button->currentImage() && !button->currentBackgroundImage()) hidden = true;
   } else if (auto* toggle = dynamic_cast<Switch*>(&view)) {
     if (auto* row = ancestor<TableViewCell>(view)) collectTexts(*row, name);
     setChecked(widget, toggle->isOn());
   } else if (auto* label = dynamic_cast<Label*>(&view)) {
     name = label->text();
+    if (name.empty()) hidden = true;
     if (auto* segments = dynamic_cast<SegmentedControl*>(view.superview())) {
       setChecked(widget, segments->selectedSegmentIndex() != SegmentedControl::kNoSegment &&
                              segments->segmentLabel(segments->selectedSegmentIndex()) == label);

@@ -6,9 +6,11 @@
 //   buttons           a push button named by its title, or, for a button that shows only a picture, by
 //                     the picture's meaning (the bundle's table "PictureNames.strings", keyed by the
 //                     picture's name; a picture with no entry leaves the button unnamed); the title
-//                     label and picture inside it are not heard twice
+//                     label and picture inside it are not heard twice; a button with a picture of its
+//                     own for the selected state is a check box, checked while selected; a button that
+//                     shows nothing at all (a catcher of taps) is left out
 //   bar buttons       the same, from their bar item; tab bar buttons are tabs, selected or not
-//   labels            a label with its text; image views a picture with its meaning, or left out when
+//   labels            a label with its text (an empty one is left out); image views a picture with its meaning, or left out when
 //                     the table has none (a decoration)
 //   text fields       the native text input is a text box named by the field's placeholder; its value is
 //                     its description, except in a secure field, whose text is never exposed

@@ -77,6 +77,42 @@ bool mapExtraKeys(const std::vector<KeySym>& symbols) {
   return next == symbols.size();
 }
 
+#ifdef VD_WINDOW_TEST_ACCESSIBILITY
+// A session bus of the program's own (it knows of the desktop's accessibility bus only, which its
+// launcher starts when GTK first asks for it), its address in DBUS_SESSION_BUS_ADDRESS; the bus's
+// process id, or -1.
+pid_t startSessionBus() {
+  int fds[2];
+  if (::pipe(fds) != 0) return -1;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  const std::string config = std::string("--config-file=") + VD_WINDOW_TEST_ACCESSIBILITY;
+  const char* argv[] = {"dbus-daemon", config.c_str(), "--nofork", "--print-address=3", nullptr};
+  pid_t pid = -1;
+  const int rc = posix_spawnp(&pid, "dbus-daemon", &actions, nullptr, const_cast<char* const*>(argv), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(fds[1]);
+  if (rc != 0) {
+    ::close(fds[0]);
+    return -1;
+  }
+  std::string address;
+  char c;
+  while (::read(fds[0], &c, 1) == 1 && c != '\n') address += c;
+  ::close(fds[0]);
+  if (address.empty()) {
+    ::kill(pid, SIGTERM);
+    ::waitpid(pid, nullptr, 0);
+    return -1;
+  }
+  ::setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
+  return pid;
+}
+#endif
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -90,10 +126,25 @@ int main(int argc, char** argv) {
   // 中, 文, 样 and 例, as Unicode key symbols.
   if (!mapExtraKeys({0x1004E2D, 0x1006587, 0x1006837, 0x1004F8B}))
     std::fprintf(stderr, "gtk tests: no spare key codes for Chinese\n");
-  // X11 under Xvfb; no accessibility bus or settings daemon to look for; keys through GTK's own input
-  // method, so the tests see what a keyboard types.
+  // X11 under Xvfb; no accessibility bus (but for the accessibility tests) or settings daemon to look
+  // for; keys through GTK's own input method, so the tests see what a keyboard types.
   ::setenv("GDK_BACKEND", "x11", 1);
+#ifdef VD_WINDOW_TEST_ACCESSIBILITY
+  static pid_t bus = -1;
+  bus = startSessionBus();
+  if (bus < 0) {
+    std::fprintf(stderr, "gtk tests: no session bus could be started (is the dbus package installed?)\n");
+    ::kill(xvfb, SIGTERM);
+    ::waitpid(xvfb, nullptr, 0);
+    return 1;
+  }
+  std::atexit([] {
+    ::kill(bus, SIGTERM);
+    ::waitpid(bus, nullptr, 0);
+  });
+#else
   ::setenv("GTK_A11Y", "none", 1);
+#endif
   ::setenv("GSETTINGS_BACKEND", "memory", 1);
   ::setenv("GTK_IM_MODULE", "gtk-im-context-simple", 1);
   ::unsetenv("WAYLAND_DISPLAY");

@@ -1,0 +1,325 @@
+// What a screen reader hears of the window: the application under a session bus of its own (the test
+// program starts one, and the desktop's accessibility bus comes with it), its accessibility tree read
+// back as a screen reader reads it (tests/ui/gtk/read_accessible_tree.py, through at-spi), on the home
+// screen, the login screen, an alert and the answering screen with its question page.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/AppDelegate.h"
+#include "app/AppServices.h"
+#include "app/VDHelper.h"
+#include "platform/core/Bundle.h"
+#include "platform/core/UserDefaults.h"
+#include "screens/AllScreens.h"
+#include "screens/home/MainInterfaceViewController1.h"
+#include "screens/account/LoginViewController.h"
+#include "service/ServiceShell.h"
+#include "tests/support/FixedReachability.h"
+#include "tests/support/TempDir.h"
+#include "tests/ui/gtk/WindowSession.h"
+#include "ui/AlertLayer.h"
+#include "ui/AlertPanel.h"
+#include "ui/NavigationController.h"
+#include "ui/ScreenDescription.h"
+#include "ui/TextField.h"
+#include "ui/Window.h"
+
+extern char** environ;
+
+using gtktest::WindowSession;
+
+namespace {
+
+struct Node {
+  int depth = 0;
+  std::string role, name, description, states;
+  bool has(const std::string& state) const {
+    return ("," + states + ",").find("," + state + ",") != std::string::npos;
+  }
+};
+
+std::string unescaped(const std::string& text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\\' && i + 1 < text.size()) {
+      const char c = text[++i];
+      out += c == 't' ? '\t' : c == 'n' ? '\n' : c;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+// The tree as the accessibility bus gives it; empty until the application has registered.
+class Tree {
+ public:
+  std::vector<Node> nodes;
+
+  // Reads it beside the running window (with VD_A11Y_DUMP set, prints what it read) (which answers the reader's questions meanwhile).
+  static Tree read(WindowSession& s) {
+    Tree tree;
+    const std::string out = std::filesystem::temp_directory_path() / ("vd-a11y-" + std::to_string(::getpid()));
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    const std::string err = out + ".err";
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const std::string script = std::string(std::getenv("VD_SOURCE_DIR") ? std::getenv("VD_SOURCE_DIR") : ".") +
+                               "/tests/ui/gtk/read_accessible_tree.py";
+    const std::string pid = std::to_string(::getpid());
+    const char* argv[] = {"/usr/bin/python3", script.c_str(), pid.c_str(), nullptr};
+    pid_t child = -1;
+    const int rc = posix_spawn(&child, argv[0], &actions, nullptr, const_cast<char* const*>(argv), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    EXPECT_EQ(rc, 0) << "the reader did not start";
+    if (rc != 0) return tree;
+    int status = 0;
+    bool ended = false;
+    s.waitFor([&] { return ended = ended || ::waitpid(child, &status, WNOHANG) == child; }, 30);
+    if (!ended) {
+      ::kill(child, SIGKILL);
+      ::waitpid(child, &status, 0);
+    }
+    std::ifstream errors(err);
+    const std::string said((std::istreambuf_iterator<char>(errors)), std::istreambuf_iterator<char>());
+    std::filesystem::remove(err);
+    EXPECT_TRUE(ended && WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the reader failed (" << ended << ", status " << status << "): " << said;
+    std::ifstream in(out);
+    std::string line;
+    while (std::getline(in, line)) {
+      std::vector<std::string> fields;
+      std::stringstream split(line);
+      std::string field;
+      while (std::getline(split, field, '\t')) fields.push_back(unescaped(field));
+      fields.resize(5);
+      tree.nodes.push_back({std::atoi(fields[0].c_str()), fields[1], fields[2], fields[3], fields[4]});
+    }
+    std::filesystem::remove(out);
+    if (std::getenv("VD_A11Y_DUMP")) std::fprintf(stderr, "%s\n", tree.dump().c_str());
+    return tree;
+  }
+
+  // Reads it again until `done` holds of it (or 30 seconds pass); the last reading.
+  static Tree until(WindowSession& s, const std::function<bool(const Tree&)>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    Tree tree = read(s);
+    while (!done(tree) && std::chrono::steady_clock::now() < deadline) tree = read(s);
+    return tree;
+  }
+
+  const Node* find(const std::string& role, const std::string& name) const {
+    for (const auto& n : nodes)
+      if (n.role == role && n.name == name) return &n;
+    return nullptr;
+  }
+  // The nodes under nodes[i].
+  std::vector<const Node*> inside(const Node* parent) const {
+    std::vector<const Node*> out;
+    std::size_t i = static_cast<std::size_t>(parent - nodes.data()) + 1;
+    for (; i < nodes.size() && nodes[i].depth > parent->depth; ++i) out.push_back(&nodes[i]);
+    return out;
+  }
+  bool mentions(const std::string& text) const {
+    for (const auto& n : nodes)
+      if (n.name.find(text) != std::string::npos || n.description.find(text) != std::string::npos) return true;
+    return false;
+  }
+  // Controls a person would press that have no name to hear.
+  std::vector<std::string> unnamedControls() const {
+    std::vector<std::string> out;
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+      const Node& n = nodes[i];
+      if ((n.role == "push button" || n.role == "check box" || n.role == "page tab") && n.name.empty() &&
+          n.has("visible"))
+        out.push_back(n.role + " #" + std::to_string(i));
+    }
+    return out;
+  }
+  std::string dump() const {
+    std::string out;
+    for (const auto& n : nodes)
+      out += std::string(2 * n.depth, ' ') + n.role + " \"" + n.name + "\" (" + n.description + ") [" + n.states +
+             "]\n";
+    return out;
+  }
+};
+
+// With VD_A11Y_DUMP set, prints the controls on show, with their pictures' names (for the picture table).
+void printControls(const ui::View& view) {
+  if (!std::getenv("VD_A11Y_DUMP") || view.isHidden()) return;
+  if (dynamic_cast<const ui::Control*>(&view)) std::fprintf(stderr, "%s\n", view.describeSelf().c_str());
+  for (const auto& child : view.subviews()) printControls(*child);
+}
+
+// The application as it starts for a person, with the home screen on show.
+class AppInWindow {
+ public:
+  AppInWindow() : home_("vd-gtk-a11y") {
+    core::Bundle::resetMain();
+    installApplicationServiceShell();
+    registerEveryScreen();
+    auto& defaults = core::UserDefaults::standard();
+    defaults.setBool("isFirstOpen", true);  // a later start: no welcome pages
+    defaults.setBool("isFirstMain", false);
+    defaults.setBool("isFirstLoginApp", false);
+    defaults.setBool("isAutoLogon", false);
+    defaults.synchronize();
+    window_ = std::make_unique<WindowSession>();
+    AppServices services;
+    services.reachabilityForInternetConnection = [] { return std::make_shared<testsupport::FixedReachability>(2); };
+    delegate_ = std::make_shared<AppDelegate>(services);
+    s().app().setDelegate(delegate_);
+    EXPECT_TRUE(s().app().launch());
+    s().open();
+    VDHelper::showMainVC();
+    home_screen_ = dynamic_cast<MainInterfaceViewController1*>(delegate_->mainInterfaceVC().get());
+    EXPECT_NE(home_screen_, nullptr);
+    EXPECT_TRUE(s().waitFor([&] { return home_screen_ && home_screen_->isViewLoaded(); }));
+    s().settle();
+  }
+  ~AppInWindow() {
+    window_.reset();
+    setServiceShell({});
+  }
+
+  WindowSession& s() { return *window_; }
+  MainInterfaceViewController1* home() { return home_screen_; }
+
+  std::string top() {
+    ui::NavigationController* nav = home_screen_ ? home_screen_->navigationController() : nullptr;
+    return nav && nav->topViewController() ? nav->topViewController()->className() : std::string();
+  }
+  LoginViewController* openLogin() {
+    s().click(WindowSession::frameOf(*home_screen_->loginButton()).center());
+    EXPECT_TRUE(s().waitFor([&] { return top() == "LoginViewController"; }, 30));
+    s().settle();
+    return dynamic_cast<LoginViewController*>(home_screen_->navigationController()->topViewController());
+  }
+
+ private:
+  testsupport::TempHome home_;
+  std::unique_ptr<WindowSession> window_;
+  std::shared_ptr<AppDelegate> delegate_;
+  MainInterfaceViewController1* home_screen_ = nullptr;
+};
+
+}  // namespace
+
+// The application has its names, and the home screen's controls are buttons with the names on them, or
+// their pictures' meanings; no mirror is heard as an anonymous widget.
+TEST(AccessibilityWindow, TheHomeScreenIsHeardByItsNames) {
+  AppInWindow app;
+  printControls(app.s().app().keyWindow());
+  const Tree tree = Tree::until(app.s(), [](const Tree& t) { return t.find("push button", "登录"); });
+  ASSERT_FALSE(tree.nodes.empty()) << "the application is not on the accessibility bus";
+  EXPECT_EQ(tree.nodes[0].role, "application");
+  EXPECT_EQ(tree.nodes[0].name, "vardo");
+  EXPECT_EQ(tree.nodes[0].description, "瓦朵题库");
+  EXPECT_NE(tree.find("push button", "登录"), nullptr) << tree.dump();
+  const auto unnamed = tree.unnamedControls();
+  EXPECT_TRUE(unnamed.empty()) << unnamed.size() << " controls without a name, first " << unnamed.front() << "\n"
+                               << tree.dump();
+  for (const auto& n : tree.nodes) EXPECT_NE(n.name, "VdMirror") << tree.dump();
+}
+
+// The login screen: its fields are text boxes named by their placeholders, the user name's value is
+// heard, the password never is; the two check boxes say whether they are ticked.
+TEST(AccessibilityWindow, TheLoginScreenTellsItsFieldsAndChecksButNeverThePassword) {
+  AppInWindow app;
+  LoginViewController* login = app.openLogin();
+  ASSERT_NE(login, nullptr);
+  ui::TextField& name = *login->usernameField();
+  ui::TextField& password = *login->pwdField();
+  app.s().click(WindowSession::frameOf(name).center());
+  ASSERT_TRUE(app.s().waitFor([&] { return name.isEditing(); }));
+  app.s().type("user01");
+  app.s().click(WindowSession::frameOf(password).center());
+  ASSERT_TRUE(app.s().waitFor([&] { return password.isEditing(); }));
+  app.s().type("secret1");
+  ASSERT_TRUE(app.s().waitFor([&] { return name.text() == "user01" && password.text() == "secret1"; }));
+  ASSERT_TRUE(password.isSecureTextEntry());
+  printControls(app.s().app().keyWindow());
+
+  const Tree tree = Tree::until(app.s(), [&](const Tree& t) {
+    const Node* field = t.find("text", name.placeholder());
+    return field && field->description == "user01";
+  });
+  const Node* nameBox = tree.find("text", name.placeholder());
+  ASSERT_NE(nameBox, nullptr) << tree.dump();
+  EXPECT_EQ(nameBox->description, "user01");
+  EXPECT_TRUE(nameBox->has("editable"));
+  const Node* passwordBox = tree.find("text", password.placeholder());
+  ASSERT_NE(passwordBox, nullptr) << tree.dump();
+  EXPECT_EQ(passwordBox->description, "");
+  EXPECT_FALSE(tree.mentions("secret1")) << "the password is exposed:\n" << tree.dump();
+
+  const Node* remember = tree.find("check box", "记住密码");
+  const Node* automatic = tree.find("check box", "自动登录");
+  ASSERT_NE(remember, nullptr) << tree.dump();
+  ASSERT_NE(automatic, nullptr) << tree.dump();
+  EXPECT_EQ(remember->has("checked"), login->btnSavePwd()->isSelected());
+  EXPECT_EQ(automatic->has("checked"), login->btnAutoLogin()->isSelected());
+  EXPECT_NE(tree.find("push button", login->loginButton()->currentTitle()), nullptr) << tree.dump();
+  const auto unnamed = tree.unnamedControls();
+  EXPECT_TRUE(unnamed.empty()) << unnamed.size() << " controls without a name, first " << unnamed.front() << "\n"
+                               << tree.dump();
+
+  // A click on "自动登录" ticks it (and "记住密码" with it), and the tree says so.
+  app.s().click(WindowSession::frameOf(*login->btnAutoLogin()).center());
+  ASSERT_TRUE(app.s().waitFor([&] { return login->btnAutoLogin()->isSelected(); }));
+  const Tree ticked = Tree::until(app.s(), [](const Tree& t) {
+    const Node* box = t.find("check box", "自动登录");
+    return box && box->has("checked");
+  });
+  ASSERT_NE(ticked.find("check box", "自动登录"), nullptr);
+  EXPECT_TRUE(ticked.find("check box", "自动登录")->has("checked")) << ticked.dump();
+  EXPECT_TRUE(ticked.find("check box", "记住密码")->has("checked")) << ticked.dump();
+}
+
+// The login pressed with no user name: the alert is a dialog named by its title, its message its
+// description, its button inside it; once answered it is gone from the tree.
+TEST(AccessibilityWindow, AnAlertIsADialogWithItsMessageAndButtons) {
+  AppInWindow app;
+  LoginViewController* login = app.openLogin();
+  ASSERT_NE(login, nullptr);
+  ui::AlertLayer& alerts = app.s().app().keyWindow().alertLayer();
+  app.s().click(WindowSession::frameOf(*login->loginButton()).center());
+  ASSERT_TRUE(app.s().waitFor([&] { return alerts.topPanel() != nullptr; }));
+  app.s().settle();
+  ui::AlertPanel& panel = *alerts.topPanel();
+  ASSERT_EQ(panel.numberOfButtons(), 1);
+  const std::string title = panel.title();
+  const std::string button = panel.buttonTitleAtIndex(0);
+  ASSERT_FALSE(title.empty());
+
+  const Tree tree = Tree::until(app.s(), [&](const Tree& t) { return t.find("dialog", title); });
+  const Node* dialog = tree.find("dialog", title);
+  ASSERT_NE(dialog, nullptr) << tree.dump();
+  EXPECT_FALSE(dialog->description.empty());
+  EXPECT_NE(dialog->description.find("用户名"), std::string::npos) << dialog->description;
+  bool buttonInside = false;
+  for (const Node* n : tree.inside(dialog)) buttonInside = buttonInside || (n->role == "push button" && n->name == button);
+  EXPECT_TRUE(buttonInside) << tree.dump();
+
+  app.s().click(WindowSession::frameOf(*panel.buttonView(0)).center());
+  ASSERT_TRUE(app.s().waitFor([&] { return alerts.topPanel() == nullptr; }));
+  const Tree after = Tree::until(app.s(), [&](const Tree& t) { return !t.find("dialog", title); });
+  EXPECT_EQ(after.find("dialog", title), nullptr) << after.dump();
+}
