@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -29,6 +30,9 @@
 #include "screens/AllScreens.h"
 #include "screens/home/MainInterfaceViewController1.h"
 #include "screens/account/LoginViewController.h"
+#include "screens/answering/ExammingViewController.h"
+#include "questions/AnsweringScreen.h"
+#include "app/VDViewControllerFactory.h"
 #include "service/ServiceShell.h"
 #include "tests/support/FixedReachability.h"
 #include "tests/support/TempDir.h"
@@ -73,7 +77,9 @@ class Tree {
   std::vector<Node> nodes;
 
   // Reads it beside the running window (with VD_A11Y_DUMP set, prints what it read) (which answers the reader's questions meanwhile).
-  static Tree read(WindowSession& s) {
+  // With `pages`, the trees the web processes put on the bus for their pages follow the window's, each
+  // under a node of role "page".
+  static Tree read(WindowSession& s, bool pages = false) {
     Tree tree;
     const std::string out = std::filesystem::temp_directory_path() / ("vd-a11y-" + std::to_string(::getpid()));
     posix_spawn_file_actions_t actions;
@@ -84,7 +90,7 @@ class Tree {
     const std::string script = std::string(std::getenv("VD_SOURCE_DIR") ? std::getenv("VD_SOURCE_DIR") : ".") +
                                "/tests/ui/gtk/read_accessible_tree.py";
     const std::string pid = std::to_string(::getpid());
-    const char* argv[] = {"/usr/bin/python3", script.c_str(), pid.c_str(), nullptr};
+    const char* argv[] = {"/usr/bin/python3", script.c_str(), pid.c_str(), pages ? "--pages" : nullptr, nullptr};
     pid_t child = -1;
     const int rc = posix_spawn(&child, argv[0], &actions, nullptr, const_cast<char* const*>(argv), environ);
     posix_spawn_file_actions_destroy(&actions);
@@ -109,6 +115,10 @@ class Tree {
       std::string field;
       while (std::getline(split, field, '\t')) fields.push_back(unescaped(field));
       fields.resize(5);
+      if (fields[0] == "page") {
+        tree.nodes.push_back({-1, "page", fields[1], "", ""});
+        continue;
+      }
       tree.nodes.push_back({std::atoi(fields[0].c_str()), fields[1], fields[2], fields[3], fields[4]});
     }
     std::filesystem::remove(out);
@@ -117,10 +127,10 @@ class Tree {
   }
 
   // Reads it again until `done` holds of it (or 30 seconds pass); the last reading.
-  static Tree until(WindowSession& s, const std::function<bool(const Tree&)>& done) {
+  static Tree until(WindowSession& s, const std::function<bool(const Tree&)>& done, bool pages = false) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    Tree tree = read(s);
-    while (!done(tree) && std::chrono::steady_clock::now() < deadline) tree = read(s);
+    Tree tree = read(s, pages);
+    while (!done(tree) && std::chrono::steady_clock::now() < deadline) tree = read(s, pages);
     return tree;
   }
 
@@ -128,6 +138,24 @@ class Tree {
     for (const auto& n : nodes)
       if (n.role == role && n.name == name) return &n;
     return nullptr;
+  }
+  // The nodes of the window (before the pages).
+  std::vector<const Node*> window() const {
+    std::vector<const Node*> out;
+    for (const auto& n : nodes) {
+      if (n.depth < 0) break;
+      out.push_back(&n);
+    }
+    return out;
+  }
+  // Whether a page's tree has a node that says `text`.
+  bool pageSays(const std::string& text) const {
+    bool inPage = false;
+    for (const auto& n : nodes) {
+      inPage = inPage || n.depth < 0;
+      if (inPage && n.depth >= 0 && n.name.find(text) != std::string::npos) return true;
+    }
+    return false;
   }
   // The nodes under nodes[i].
   std::vector<const Node*> inside(const Node* parent) const {
@@ -144,7 +172,7 @@ class Tree {
   // Controls a person would press that have no name to hear.
   std::vector<std::string> unnamedControls() const {
     std::vector<std::string> out;
-    for (std::size_t i = 0; i < nodes.size(); ++i) {
+    for (std::size_t i = 0; i < nodes.size() && nodes[i].depth >= 0; ++i) {
       const Node& n = nodes[i];
       if ((n.role == "push button" || n.role == "check box" || n.role == "page tab") && n.name.empty() &&
           n.has("visible"))
@@ -155,7 +183,7 @@ class Tree {
   std::string dump() const {
     std::string out;
     for (const auto& n : nodes)
-      out += std::string(2 * n.depth, ' ') + n.role + " \"" + n.name + "\" (" + n.description + ") [" + n.states +
+      out += std::string(2 * std::max(n.depth, 0), ' ') + n.role + " \"" + n.name + "\" (" + n.description + ") [" + n.states +
              "]\n";
     return out;
   }
@@ -322,4 +350,69 @@ TEST(AccessibilityWindow, AnAlertIsADialogWithItsMessageAndButtons) {
   ASSERT_TRUE(app.s().waitFor([&] { return alerts.topPanel() == nullptr; }));
   const Tree after = Tree::until(app.s(), [&](const Tree& t) { return !t.find("dialog", title); });
   EXPECT_EQ(after.find("dialog", title), nullptr) << after.dump();
+}
+
+// The answering screen: its buttons are heard by their names or their pictures' meanings, the page view
+// is in the window's tree, and the question page's own content (the question and its options) is on
+// the accessibility bus, exported by the page's web process.
+TEST(AccessibilityWindow, TheQuestionPageReachesTheBus) {
+  AppInWindow app;
+  QuestionsArray questions;
+  for (int n = 0; n < 2; ++n) {
+    auto q = std::make_shared<Questions>();
+    q->type = "ATEST";
+    q->styleID = "1";
+    q->style = "单选题";
+    q->Style_Explain = "每题只有一个正确答案";
+    q->MainTitle = "第" + std::to_string(n + 1) + "题：下列哪一项是正确的？";
+    q->Answer = "A";
+    q->AllTestID = std::to_string(1000 + n);
+    core::Value items = core::Value::newArray();
+    for (const char* name : {"A", "B", "C", "D"})
+      items.push_back(core::Dictionary{{"Name", name}, {"Text", std::string("选项") + name}});
+    q->ChoiceItems = items;
+    questions.push_back(q);
+  }
+  auto screen = std::dynamic_pointer_cast<ExammingViewController>(
+      VDViewControllerFactory::shareFactory().instantiateViewControllerWithIdentifier("examming"));
+  ASSERT_NE(screen, nullptr);
+  auto pager = std::make_shared<TestPager>(questions);
+  pager->setCurrentTest(questions[0]);
+  AnsweringScreen& launch = *screen;
+  launch.setTestPager(pager);
+  launch.setOriginalMode(AnsweringMode::Practice);
+  launch.setRedoMode(AnsweringMode::Practice);
+  launch.setChapterName("第一章");
+  app.home()->navigationController()->pushViewController(screen, false);
+  auto shown = std::make_shared<bool>(false);
+  auto asking = std::make_shared<bool>(false);
+  ASSERT_TRUE(app.s().waitFor([&] {
+    auto web = screen->pageWebView(1);
+    if (*shown || !web || *asking) return *shown;
+    *asking = true;
+    web->stringByEvaluatingJavaScriptFromString("String(document.body && document.body.innerText.indexOf('第1题') >= 0)",
+                                                [shown, asking](const std::string& r) {
+                                                  *shown = r == "true";
+                                                  *asking = false;
+                                                });
+    return false;
+  }, 60)) << "the first page did not show";
+  if (screen->styleHud()) {
+    app.s().click({20, 400});
+    ASSERT_TRUE(app.s().waitFor([&] { return screen->styleHud() == nullptr; }));
+  }
+  app.s().settle();
+  printControls(app.s().app().keyWindow());
+
+  const Tree tree = Tree::until(
+      app.s(), [](const Tree& t) { return t.pageSays("第1题：下列哪一项是正确的？") && t.pageSays("选项B"); },
+      true);
+  EXPECT_TRUE(tree.pageSays("第1题：下列哪一项是正确的？")) << tree.dump();
+  EXPECT_TRUE(tree.pageSays("选项B")) << tree.dump();
+  bool pageView = false;
+  for (const Node* n : tree.window()) pageView = pageView || n->name == "WebKitWebView" || n->role == "document web";
+  EXPECT_TRUE(pageView) << "the page view is not in the window's tree:\n" << tree.dump();
+  const auto unnamed = tree.unnamedControls();
+  EXPECT_TRUE(unnamed.empty()) << unnamed.size() << " controls without a name, first " << unnamed.front() << "\n"
+                               << tree.dump();
 }

@@ -5,13 +5,19 @@
 # with tabs, newlines and backslashes escaped. The application is the one of the process id given;
 # nothing is printed while no such application is registered. At most 4000 nodes, 60 levels deep.
 #
-#   read_accessible_tree.py PID
+# With --pages, the trees that the application's web processes put on the accessibility bus for their
+# pages follow, each under a line "page <TAB> <object path>" (depth 0 is the page's root). They are read
+# object by object over the bus, the way a screen reader reads them once the window embeds them.
+#
+#   read_accessible_tree.py PID [--pages]
+import os
+import re
 import sys
 
 import gi
 
 gi.require_version("Atspi", "2.0")
-from gi.repository import Atspi  # noqa: E402
+from gi.repository import Atspi, Gio, GLib  # noqa: E402
 
 MAX_NODES = 4000
 MAX_DEPTH = 60
@@ -19,6 +25,77 @@ MAX_DEPTH = 60
 
 def escaped(text):
     return (text or "").replace("\\", "\\\\").replace("\t", "\\t").replace("\n", "\\n")
+
+
+def children_of(pid):
+    """The process ids whose parent is `pid`."""
+    out = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open("/proc/%s/stat" % entry) as f:
+                stat = f.read()
+        except OSError:
+            continue
+        fields = stat[stat.rfind(")") + 2:].split()
+        if len(fields) > 1 and int(fields[1]) == pid:
+            out.append(int(entry))
+    return out
+
+
+def call(bus, name, path, interface, method, args=None, timeout=5000):
+    reply = bus.call_sync(name, path, interface, method, args, None, Gio.DBusCallFlags.NONE, timeout, None)
+    return reply.unpack()
+
+
+def page_trees(pid, out):
+    """The page trees of the web processes that `pid` started, read over the accessibility bus."""
+    session = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+    address = call(session, "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress")[0]
+    bus = Gio.DBusConnection.new_for_address_sync(
+        address, Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION,
+        None, None)
+    web = set(children_of(pid))
+    for name in call(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "ListNames")[0]:
+        if not name.startswith(":"):
+            continue
+        try:
+            owner = call(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                         "GetConnectionUnixProcessID", GLib.Variant("(s)", (name,)))[0]
+        except GLib.Error:
+            continue
+        if owner not in web:
+            continue
+        try:
+            xml = call(bus, name, "/org/a11y/webkit/accessible", "org.freedesktop.DBus.Introspectable", "Introspect")[0]
+        except GLib.Error:
+            continue
+        for root in re.findall(r'<node name="([^"]+)"', xml):
+            path = "/org/a11y/webkit/accessible/" + root
+            out.append("page\t" + path)
+            stack = [(path, 0)]
+            while stack and len(out) < MAX_NODES:
+                node, depth = stack.pop()
+                try:
+                    role = call(bus, name, node, "org.a11y.atspi.Accessible", "GetRoleName")[0]
+                    props = "org.freedesktop.DBus.Properties"
+                    label = call(bus, name, node, props, "Get",
+                                 GLib.Variant("(ss)", ("org.a11y.atspi.Accessible", "Name")))[0]
+                    description = call(bus, name, node, props, "Get",
+                                       GLib.Variant("(ss)", ("org.a11y.atspi.Accessible", "Description")))[0]
+                    kids = call(bus, name, node, "org.a11y.atspi.Accessible", "GetChildren")[0]
+                except GLib.Error:
+                    continue
+                try:
+                    text = call(bus, name, node, "org.a11y.atspi.Text", "GetText", GLib.Variant("(ii)", (0, -1)))[0]
+                except GLib.Error:
+                    text = ""
+                # A node's own text, when it has no name, is what is heard of it.
+                out.append("\t".join([str(depth), escaped(role), escaped(label or text.replace("\ufffc", "").strip()),
+                                      escaped(description), ""]))
+                if depth < MAX_DEPTH:
+                    stack.extend((kid[1], depth + 1) for kid in reversed(kids) if kid[0] == name)
 
 
 def main():
@@ -41,6 +118,8 @@ def main():
                 continue
             children = [node.get_child_at_index(k) for k in range(node.get_child_count())]
             stack.extend((c, depth + 1) for c in reversed(children) if c is not None)
+    if "--pages" in sys.argv[2:] and out:
+        page_trees(pid, out)
     sys.stdout.write("".join(line + "\n" for line in out))
 
 
