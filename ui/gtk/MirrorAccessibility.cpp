@@ -189,7 +189,10 @@ void MirrorAccessibility::update(Mirror& mirror) {
   } else if (auto* button = dynamic_cast<Button*>(&view)) {
     name = buttonName(*button);
     if (isCheckBox(*button)) setChecked(widget, button->isSelected());
-    // A button that shows nothing (a catcher of taps on an empty area) has nothing to say.
+    // A button made of labels of its own is named by them; one that shows nothing (a catcher of taps
+    // on an empty area) has nothing to say.
+    if (name.empty())
+      for (const auto& child : button->subviews()) collectTexts(*child, name);
     if (name.empty() && !button->currentImage() && !button->currentBackgroundImage()) hidden = true;
   } else if (auto* toggle = dynamic_cast<Switch*>(&view)) {
     if (auto* row = ancestor<TableViewCell>(view)) collectTexts(*row, name);
