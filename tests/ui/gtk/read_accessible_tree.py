@@ -27,9 +27,10 @@ def escaped(text):
     return (text or "").replace("\\", "\\\\").replace("\t", "\\t").replace("\n", "\\n")
 
 
-def children_of(pid):
-    """The process ids whose parent is `pid`."""
-    out = []
+def descendants_of(pid):
+    """The process ids started by `pid`, and by those (a sandboxed web process runs under its sandbox's
+    launcher, and talks to the bus through a proxy)."""
+    parents = {}
     for entry in os.listdir("/proc"):
         if not entry.isdigit():
             continue
@@ -39,8 +40,12 @@ def children_of(pid):
         except OSError:
             continue
         fields = stat[stat.rfind(")") + 2:].split()
-        if len(fields) > 1 and int(fields[1]) == pid:
-            out.append(int(entry))
+        if len(fields) > 1:
+            parents[int(entry)] = int(fields[1])
+    out, wave = set(), {pid}
+    while wave:
+        wave = {child for child, parent in parents.items() if parent in wave and child not in out}
+        out |= wave
     return out
 
 
@@ -56,7 +61,7 @@ def page_trees(pid, out):
     bus = Gio.DBusConnection.new_for_address_sync(
         address, Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION,
         None, None)
-    web = set(children_of(pid))
+    web = descendants_of(pid)
     for name in call(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "ListNames")[0]:
         if not name.startswith(":"):
             continue
