@@ -18,6 +18,7 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -37,6 +38,7 @@
 #include "tests/support/FixedReachability.h"
 #include "tests/support/TempDir.h"
 #include "tests/ui/gtk/WindowSession.h"
+#include "ui/ActionSheet.h"
 #include "ui/AlertLayer.h"
 #include "ui/AlertPanel.h"
 #include "ui/NavigationController.h"
@@ -322,7 +324,8 @@ TEST(AccessibilityWindow, TheLoginScreenTellsItsFieldsAndChecksButNeverThePasswo
 }
 
 // The login pressed with no user name: the alert is a dialog named by its title, its message its
-// description, its button inside it; once answered it is gone from the tree.
+// description, its button inside it; once answered it is gone from the tree. An action sheet is a
+// dialog with its buttons; a disabled button is heard as disabled.
 TEST(AccessibilityWindow, AnAlertIsADialogWithItsMessageAndButtons) {
   AppInWindow app;
   LoginViewController* login = app.openLogin();
@@ -350,6 +353,28 @@ TEST(AccessibilityWindow, AnAlertIsADialogWithItsMessageAndButtons) {
   ASSERT_TRUE(app.s().waitFor([&] { return alerts.topPanel() == nullptr; }));
   const Tree after = Tree::until(app.s(), [&](const Tree& t) { return !t.find("dialog", title); });
   EXPECT_EQ(after.find("dialog", title), nullptr) << after.dump();
+
+  // An action sheet is a dialog too, with its buttons; a control the screen disables is heard as
+  // disabled (both set up here through the model, as a screen would).
+  auto sheet = std::make_shared<ui::ActionSheet>(std::string("选择头像"), std::weak_ptr<ui::ActionSheetDelegate>(),
+                                                 std::string("取消"), std::nullopt,
+                                                 std::vector<std::string>{"从相册选择"});
+  sheet->showInView(login->view());
+  login->loginButton()->setEnabled(false);
+  const Tree withSheet = Tree::until(app.s(), [](const Tree& t) { return t.find("dialog", "选择头像"); });
+  const Node* sheetNode = withSheet.find("dialog", "选择头像");
+  ASSERT_NE(sheetNode, nullptr) << withSheet.dump();
+  std::vector<std::string> sheetButtons;
+  for (const Node* n : withSheet.inside(sheetNode))
+    if (n->role == "push button") sheetButtons.push_back(n->name);
+  EXPECT_EQ(sheetButtons, (std::vector<std::string>{"从相册选择", "取消"})) << withSheet.dump();
+  const Node* disabled = withSheet.find("push button", login->loginButton()->currentTitle());
+  ASSERT_NE(disabled, nullptr) << withSheet.dump();
+  EXPECT_FALSE(disabled->has("sensitive")) << withSheet.dump();
+  const Node* enabled = withSheet.find("push button", "注册");
+  ASSERT_NE(enabled, nullptr) << withSheet.dump();
+  EXPECT_TRUE(enabled->has("sensitive")) << withSheet.dump();
+  sheet->dismissWithClickedButtonIndex(sheet->cancelButtonIndex(), false);
 }
 
 // The answering screen: its buttons are heard by their names or their pictures' meanings, the page view
