@@ -357,10 +357,13 @@ bool GtkPresenter::runUntil(const std::function<bool()>& done, double seconds) {
   // Wakes at least every 10 ms to look at the deadline.
   const guint wake = g_timeout_add(
       10, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
-  while (!done() && std::chrono::steady_clock::now() < deadline) g_main_context_iteration(nullptr, TRUE);
+  // The answer is the one seen: asked again, it could differ (a worker posts work to the main run loop
+  // at any moment), and a condition that held would be reported as never reached.
+  bool reached = false;
+  while (!(reached = done()) && std::chrono::steady_clock::now() < deadline) g_main_context_iteration(nullptr, TRUE);
   MainLoopWatch::left();
   g_source_remove(wake);
-  return done();
+  return reached;
 }
 
 unsigned long GtkPresenter::x11WindowId() const {

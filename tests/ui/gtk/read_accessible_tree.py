@@ -115,13 +115,19 @@ def main():
         stack = [(app, 0)]
         while stack and len(out) < MAX_NODES:
             node, depth = stack.pop()
-            states = node.get_state_set().get_states()
-            out.append("\t".join([str(depth), escaped(node.get_role_name()), escaped(node.get_name()),
+            # The window goes on while it is read: a node that has just left is passed over (the
+            # caller reads again until it finds what it waits for).
+            try:
+                states = node.get_state_set().get_states()
+                line = "\t".join([str(depth), escaped(node.get_role_name()), escaped(node.get_name()),
                                   escaped(node.get_description()),
-                                  ",".join(Atspi.StateType(s).value_nick for s in states)]))
+                                  ",".join(Atspi.StateType(s).value_nick for s in states)])
+                children = [node.get_child_at_index(k) for k in range(node.get_child_count())]
+            except GLib.Error:
+                continue
+            out.append(line)
             if depth >= MAX_DEPTH:
                 continue
-            children = [node.get_child_at_index(k) for k in range(node.get_child_count())]
             stack.extend((c, depth + 1) for c in reversed(children) if c is not None)
     if "--pages" in sys.argv[2:] and out:
         page_trees(pid, out)
