@@ -216,6 +216,7 @@ void ParseSubjectReply(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
   state.counters["doc_bytes"] = static_cast<double>(text.size());
+  state.counters["questions"] = static_cast<double>(JSONValue(text)["Questions"].size());
 }
 
 void ParseSubjectReply_RapidJSON(benchmark::State& state) {
