@@ -6,35 +6,40 @@
 bool JsonDocumentReader::open(JsonToken token) {
   if (token != JsonToken::ArrayStart && token != JsonToken::ObjectStart) return false;
   if (frames_.size() >= maxDepth_) return false;
-  frames_.push_back(Frame{token == JsonToken::ObjectStart, values_.size(), keys_.size()});
+  const bool object = token == JsonToken::ObjectStart;
+  frames_.push_back(Frame{object, object ? members_.size() : values_.size()});
   return true;
 }
 
 bool JsonDocumentReader::close(core::Value& result) {
   const Frame frame = frames_.back();
   frames_.pop_back();
-  const auto first = values_.begin() + static_cast<std::ptrdiff_t>(frame.firstValue);
   core::Value finished;
   if (frame.object) {
-    // A key was read before every member value, so keys and values pair up in order.
-    const std::size_t count = values_.size() - frame.firstValue;
+    // The members go over to the dictionary in their order, its room made for all of them at once
+    // (a repeated key keeps its first place and takes the later value).
+    const auto first = members_.begin() + static_cast<std::ptrdiff_t>(frame.first);
     core::Dictionary dict;
-    dict.reserve(count);
-    for (std::size_t i = 0; i < count; ++i)
-      dict.set(std::move(keys_[frame.firstKey + i]), std::move(values_[frame.firstValue + i]));
-    keys_.resize(frame.firstKey);
+    dict.reserve(static_cast<std::size_t>(members_.end() - first));
+    for (auto it = first; it != members_.end(); ++it) dict.set(std::move(it->first), std::move(it->second));
+    members_.erase(first, members_.end());
     finished = core::Value(std::move(dict));
   } else {
+    const auto first = values_.begin() + static_cast<std::ptrdiff_t>(frame.first);
     core::Array array;
     array.items().assign(std::make_move_iterator(first), std::make_move_iterator(values_.end()));
+    values_.erase(first, values_.end());
     finished = core::Value(std::move(array));
   }
-  values_.erase(first, values_.end());
   if (frames_.empty()) {
     result = std::move(finished);
     return false;
   }
-  values_.push_back(std::move(finished));
+  if (frames_.back().object) {
+    members_.back().second = std::move(finished);
+  } else {
+    values_.push_back(std::move(finished));
+  }
   return true;
 }
 
@@ -43,46 +48,51 @@ std::optional<core::Value> JsonDocumentReader::read(const std::uint8_t* bytes, s
   JsonUTF8Stream& stream = tokeniser_.stream();
   stream.borrowData(bytes, length);
 
-  core::Value scalar;  // the value of a number or string token
+  core::Value scratch;  // the value slot of tokens whose value is not kept
   core::Value result;
-  if (!open(tokeniser_.getToken(&scalar))) return std::nullopt;
+  if (!open(tokeniser_.getToken(&scratch))) return std::nullopt;
   bool justOpened = true;
   for (;;) {
     // A member: in an object its key and ":" first, then a value (or the end of an empty container).
+    // The key is read into a new member and the value into its place, or into a new element of an
+    // array; a container's place is taken when the container closes.
+    const bool object = frames_.back().object;
     bool closed = false;
-    if (frames_.back().object) {
-      std::string& key = keys_.emplace_back();
-      const JsonToken token = tokeniser_.getToken(&scalar, &key);
+    if (object) {
+      std::string& key = members_.emplace_back().first;
+      const JsonToken token = tokeniser_.getToken(&scratch, &key);
       if (token != JsonToken::String) {
-        keys_.pop_back();
+        members_.pop_back();
         if (token != JsonToken::ObjectEnd || !justOpened) return std::nullopt;
         if (!close(result)) break;
         closed = true;
-      } else if (tokeniser_.getToken(&scalar) != JsonToken::KeyValueSeparator) {
+      } else if (tokeniser_.getToken(&scratch) != JsonToken::KeyValueSeparator) {
         return std::nullopt;
       }
     }
     if (!closed) {
-      const JsonToken token = tokeniser_.getToken(&scalar);
+      core::Value& into = object ? members_.back().second : values_.emplace_back();
+      const JsonToken token = tokeniser_.getToken(&into);
       switch (token) {
         case JsonToken::ArrayStart:
         case JsonToken::ObjectStart:
+          if (!object) values_.pop_back();
           if (!open(token)) return std::nullopt;
           justOpened = true;
           continue;
         case JsonToken::Number:
         case JsonToken::String:
-          values_.push_back(std::move(scalar));
           break;
         case JsonToken::True:
         case JsonToken::False:
-          values_.emplace_back(token == JsonToken::True);
+          into = core::Value(token == JsonToken::True);
           break;
         case JsonToken::Null:
-          values_.push_back(core::Value::null());
+          into = core::Value::null();
           break;
         case JsonToken::ArrayEnd:
-          if (!justOpened || frames_.back().object) return std::nullopt;
+          if (!justOpened || object) return std::nullopt;
+          values_.pop_back();
           if (!close(result)) goto done;
           break;
         default:
@@ -91,10 +101,10 @@ std::optional<core::Value> JsonDocumentReader::read(const std::uint8_t* bytes, s
     }
     // After a value: "," for the next member, or the end of the container (and of those it ends).
     for (;;) {
-      const JsonToken token = tokeniser_.getToken(&scalar);
+      const JsonToken token = tokeniser_.getToken(&scratch);
       if (token == JsonToken::Separator) break;
-      const bool object = frames_.back().object;
-      if (token != (object ? JsonToken::ObjectEnd : JsonToken::ArrayEnd)) return std::nullopt;
+      const bool inObject = frames_.back().object;
+      if (token != (inObject ? JsonToken::ObjectEnd : JsonToken::ArrayEnd)) return std::nullopt;
       if (!close(result)) goto done;
     }
     justOpened = false;

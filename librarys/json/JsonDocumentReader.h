@@ -32,21 +32,20 @@ class JsonDocumentReader {
   std::optional<core::Value> read(const std::uint8_t* bytes, std::size_t length);
 
  private:
-  // One container being read: its kind and where its members start on the two stacks.
+  // One container being read: its kind and where its members start on its kind's stack.
   struct Frame {
     bool object;
-    std::size_t firstValue;
-    std::size_t firstKey;
+    std::size_t first;
   };
 
   bool open(JsonToken token);
-  // Makes the innermost container from its members; false when it was the outermost one, which is
-  // then in `result`.
+  // Makes the innermost container from its members and puts it where it belongs in the container
+  // around it; false when it was the outermost one, which is then in `result`.
   bool close(core::Value& result);
 
   JsonTokeniser tokeniser_;
   std::uint32_t maxDepth_;
-  std::vector<Frame> frames_;         // open containers, innermost last
-  std::vector<core::Value> values_;   // their members so far
-  std::vector<std::string> keys_;     // the keys of the object members, one per value of an object
+  std::vector<Frame> frames_;                     // open containers, innermost last
+  std::vector<core::Dictionary::Entry> members_;  // the members of the open objects so far
+  std::vector<core::Value> values_;               // the elements of the open arrays so far
 };

@@ -39,6 +39,20 @@ void appendUTF8(std::string& out, std::uint32_t cp) {
   }
 }
 
+// The number of bytes from the start of `rest` (inside a string) to the quotation mark that ends the
+// string, skipping escaped ones; 0 when the string does not end within `rest`.
+std::size_t rawStringLength(std::string_view rest) {
+  std::size_t from = 0;
+  for (;;) {
+    const std::size_t quote = rest.find('"', from);
+    if (quote == std::string_view::npos) return 0;
+    std::size_t backslashes = 0;
+    while (backslashes < quote && rest[quote - 1 - backslashes] == '\\') ++backslashes;
+    if (backslashes % 2 == 0) return quote;
+    from = quote + 1;
+  }
+}
+
 // The character a byte stands for in an error text: ASCII as itself, any other byte as the Latin-1
 // character of that value, so the text stays valid UTF-8.
 std::string byteAsCharacter(std::uint8_t b) {
@@ -185,6 +199,13 @@ JsonToken JsonTokeniser::getStringToken(std::string* text) {
       accumulator.assign(fragment);
       stream_.skip();
       return JsonToken::String;
+    }
+    if (!accumulating && ch == '\\') {
+      // The first escape: the decoded string is no longer than its raw text, so room for that is made
+      // once, before the pieces are appended.
+      const std::size_t here = stream_.index();
+      accumulator.reserve(fragment.size() +
+                          rawStringLength(stream_.stringWithRange(here, stream_.length() - here)));
     }
     accumulator.append(fragment);
     accumulating = true;

@@ -163,6 +163,62 @@ inline std::size_t skipPlainASCII(const std::uint8_t* bytes, std::size_t i, std:
   return i;
 }
 
+#if defined(__SSE2__)
+// Passes over string content sixteen bytes at a time from i (a character boundary) while the bytes
+// are plain ASCII content or well-formed three-byte characters led by E1 to EC or EE to EF, in any mix
+// (Chinese text with ASCII digits and punctuation between). Stops at a byte that may stop the content,
+// before any other multi-byte character and before a character the window cuts off; the position it
+// returns is a character boundary, and what lies before it is valid content.
+inline std::size_t skipMixedContent(const std::uint8_t* bytes, std::size_t i, std::size_t end) {
+  const __m128i quote = _mm_set1_epi8('"');
+  const __m128i backslash = _mm_set1_epi8('\\');
+  const __m128i control = _mm_set1_epi8(0x1F);
+  const __m128i leadBits = _mm_set1_epi8(static_cast<char>(0xF0));
+  const __m128i lead = _mm_set1_epi8(static_cast<char>(0xE0));
+  const __m128i continuationBits = _mm_set1_epi8(static_cast<char>(0xC0));
+  const __m128i continuation = _mm_set1_epi8(static_cast<char>(0x80));
+  const __m128i narrowLow = _mm_set1_epi8(static_cast<char>(0xE0));
+  const __m128i narrowSurrogate = _mm_set1_epi8(static_cast<char>(0xED));
+  while (end - i >= 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+    const unsigned stops = static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)),
+                     _mm_cmpeq_epi8(_mm_min_epu8(v, control), v))));
+    const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(v));
+    // Bytes before the first stop byte (all sixteen when there is none).
+    unsigned window = stops ? (1u << __builtin_ctz(stops)) - 1u : 0xFFFFu;
+    if ((high & window) == 0) {
+      if (stops) return i + static_cast<unsigned>(__builtin_ctz(stops));
+      i += 16;
+      continue;
+    }
+    const unsigned narrow = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, narrowLow), _mm_cmpeq_epi8(v, narrowSurrogate))));
+    unsigned leads =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(v, leadBits), lead))) & ~narrow;
+    const unsigned continuations = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(v, continuationBits), continuation)));
+    leads &= window;
+    // A character whose continuation bytes lie past the window: the window ends before its lead. When
+    // a stop byte cut it off the character is broken, which the byte-by-byte look decides.
+    unsigned expected = (leads << 1) | (leads << 2);
+    if (expected & ~window) {
+      if (stops) break;
+      window = (1u << __builtin_ctz(leads & ~(window >> 2))) - 1u;
+      leads &= window;
+      expected = (leads << 1) | (leads << 2);
+    }
+    // Every byte above 0x7F in the window is one of those leads or exactly their continuation bytes.
+    if ((continuations & window) != expected || (high & window) != (leads | expected)) break;
+    const unsigned passed = static_cast<unsigned>(__builtin_ctz(~window));  // the window is the low bits
+    i += passed;
+    if (stops && passed == static_cast<unsigned>(__builtin_ctz(stops))) return i;
+    if (passed == 0) break;
+  }
+  return i;
+}
+#endif
+
 }  // namespace
 
 bool JsonUTF8Stream::getStringFragment(std::string_view* fragment, bool* validUTF8) {
@@ -173,6 +229,10 @@ bool JsonUTF8Stream::getStringFragment(std::string_view* fragment, bool* validUT
   bool valid = true;
   std::size_t i = start;
   while (i < end) {
+#if defined(__SSE2__)
+    i = skipMixedContent(bytes, i, end);
+    if (i < end && (bytes[i] == '"' || bytes[i] == '\\' || bytes[i] < 0x20)) break;  // the content ends
+#endif
     i = skipPlainASCII(bytes, i, end);
     if (i >= end) break;
     const std::uint8_t b = bytes[i];

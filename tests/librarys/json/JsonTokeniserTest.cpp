@@ -272,8 +272,9 @@ TEST(JsonTokeniser, ACutOffTokenIsReadAgainWholeAfterMoreBytesArrive) {
   }
 }
 
-// Plain string content is scanned many bytes at a time; whatever stands at whatever offset of a long
-// string (in the first block, across a block boundary, in the tail) must be found.
+// Plain string content is scanned many bytes at a time, ASCII alone or mixed with three-byte
+// characters (Chinese text); whatever stands at whatever offset of a long string (in the first block,
+// across a block boundary, in the tail) must be found, amid either kind of content.
 TEST(JsonTokeniser, EveryOffsetOfALongStringIsLookedAt) {
   struct Insert {
     const char* raw;      // as it stands in the JSON text
@@ -290,21 +291,33 @@ TEST(JsonTokeniser, EveryOffsetOfALongStringIsLookedAt) {
       {"\xED\xA0\x80", nullptr, "Broken Unicode encoding"},      // a surrogate
       {"\xE0\x80\xAF", nullptr, "Broken Unicode encoding"},      // overlong
       {"\xE4\xB8\xAD\x80", nullptr, "Broken Unicode encoding"},  // a stray continuation byte
+      {"\xE4-\xB8\xAD", nullptr, "Broken Unicode encoding"},     // a lead without its continuations
+      {"\xE4\xB8\xAD\xE4", nullptr, "Broken Unicode encoding"},  // a lead at the end of the content
       {"\t", nullptr, "Unescaped control character [0x09]"},
   };
+  // The content around the insert, cycled through character by character.
+  const std::vector<std::vector<std::string>> fills = {
+      {"a"}, {"\xE4\xB8\xAD", "1", "\xE6\x96\x87", "\xEF\xBC\x8C", "\xE6\x96\x87", "ab"}};
+  auto content = [](const std::vector<std::string>& fill, std::size_t characters) {
+    std::string s;
+    for (std::size_t k = 0; k < characters; ++k) s += fill[k % fill.size()];
+    return s;
+  };
   for (const auto& ins : inserts) {
-    for (std::size_t before = 0; before <= 34; ++before) {
-      for (std::size_t after : {0, 1, 7, 16, 23}) {
-        SCOPED_TRACE(std::string(ins.raw) + " after " + std::to_string(before) + " bytes");
-        const std::string head(before, 'a');
-        const std::string tail(after, 'b');
-        const First got = first("\"" + head + ins.raw + tail + "\" ");
-        if (ins.decoded) {
-          ASSERT_EQ(got.token, JsonToken::String);
-          EXPECT_EQ(got.value.str(), head + ins.decoded + tail);
-        } else {
-          ASSERT_EQ(got.token, JsonToken::Error);
-          EXPECT_EQ(got.error, ins.error);
+    for (const auto& fill : fills) {
+      for (std::size_t before = 0; before <= 34; ++before) {
+        for (std::size_t after : {0, 1, 7, 16, 23}) {
+          const std::string head = content(fill, before);
+          const std::string tail = content(fill, after);
+          SCOPED_TRACE(std::string(ins.raw) + " after " + std::to_string(head.size()) + " bytes of " + head);
+          const First got = first("\"" + head + ins.raw + tail + "\" ");
+          if (ins.decoded) {
+            ASSERT_EQ(got.token, JsonToken::String);
+            EXPECT_EQ(got.value.str(), head + ins.decoded + tail);
+          } else {
+            ASSERT_EQ(got.token, JsonToken::Error);
+            EXPECT_EQ(got.error, ins.error);
+          }
         }
       }
     }
