@@ -190,9 +190,9 @@ constexpr const char* kPage = R"HTML(<html><head>
   body { margin: 0; background: #d02020; font-size: 24px; color: white; }
   #ok { display: block; margin: 30px 40px; padding: 24px; background: white; color: black; font-size: 28px; }
 </style></head>
-<body onclick="window.location='vdprotocol://bodyClick/x'">
+<body onclick="vdCommand('vdprotocol://bodyClick/x')">
 <p id="t">中文题目：下列哪一项正确？</p>
-<a id="ok" href="#" onclick="event.stopPropagation(); window.location='vdprotocol://replyclickOK/B'; return false;">确认</a>
+<a id="ok" href="#" onclick="event.stopPropagation(); vdCommand('vdprotocol://replyclickOK/B'); return false;">确认</a>
 </body></html>)HTML";
 
 class PageScreen : public ui::ViewController {
@@ -210,9 +210,9 @@ std::shared_ptr<PageScreen> openPage(WindowSession& s, const std::shared_ptr<Pag
   s.app().keyWindow().setRootViewController(page);
   page->web->setDelegate(recorder);
   // The page's handlers are its own: they run by their hashes under the page policy.
-  ui::PageResources::trustInlineHandler("window.location='vdprotocol://bodyClick/x'");
+  ui::PageResources::trustInlineHandler("vdCommand('vdprotocol://bodyClick/x')");
   ui::PageResources::trustInlineHandler(
-      "event.stopPropagation(); window.location='vdprotocol://replyclickOK/B'; return false;");
+      "event.stopPropagation(); vdCommand('vdprotocol://replyclickOK/B'); return false;");
   page->web->loadHTMLString(kPage, ui::PageResources::bundleBaseURL());
   EXPECT_TRUE(s.waitFor([&] { return recorder->finished == 1; }, 60)) << "the page did not load";
   return page;
