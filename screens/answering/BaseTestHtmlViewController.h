@@ -48,7 +48,7 @@
 // out of their order, "%", "-1" or markup. A free-text answer read from the text box is kept to its
 // first kMaxReplyBytes (cut between characters). "replyclick" on an A3TEST/XTEST
 // page while the screen is in practice mode only records a partial choice (replyClickOK). Otherwise a
-// free-text page first reads its text box ("document.getElementById('textarea_reply').value"; the
+// free-text page first reads its text box (kTextareaScript, the page's own box; the
 // rest waits for the answer) and shows the explanation in practice mode when the text is not empty;
 // then replyClick marks the reply, and a wrong answer in practice mode has the screen send its reply log
 // at once (markExamPapers(true)).
