@@ -146,7 +146,9 @@ class BaseTestHtmlViewController : public ui::WebViewDelegate,
   std::shared_ptr<Questions> testAtPagePosition() const;
 
   // ---- building (any thread) ----
-  // The template with each placeholder replaced by its area; "" when the template is empty.
+  // The template with each placeholder replaced by its area; "" when the template is empty. A page
+  // without input.pageKey is built with a new one ("[Page_Key]", the body's data-vd, and the controls'
+  // mark).
   static std::string loadWebViewHtml(std::string_view pageTemplate, const QuestionPageInput& input,
                                      const PageAreas& areas, QuestionImageStep& images);
   static std::string loadStyleAreaHtml(const QuestionPageInput& input);

@@ -195,6 +195,8 @@ test('copies of the page\'s handlers in the question\'s texts send nothing; repl
   assert.deepStrictEqual(p.sent, []);
   assert.strictEqual(p.$('#checkbox_B').checked, false, 'a label of the texts ticks no option');
   assert.strictEqual(p.$('#cover').style.getPropertyValue('position'), 'static', 'the cover lies in its text');
+  assert.strictEqual(p.$('#pulled').style.getPropertyValue('margin-top'), '0px');
+  assert.strictEqual(p.$('#pulled').style.getPropertyValue('transform'), 'none');
   // The page's own boxes and button: the texts' ticked box and hidden answer count for nothing.
   p.$('#checkbox_A').click();
   p.$('#checkbox_C').click();
