@@ -11,15 +11,16 @@ std::string A3TestHtmlViewController::loadReplyAreaHtml(const QuestionPageInput&
     onclick = " onclick='checkboxReplyClick()'";
   else if (input.mode == static_cast<int>(AnsweringMode::Reading))
     onclick = "";
+  const std::string mark = ownMark(input);
   std::string paragraphs;
   if (onclick) {
     for (const QuestionChoice& choice : questionChoices(input.question)) {
       const std::string n = htmlEscaped(choice.name);
-      paragraphs += "<p><input type=\"checkbox\" id=\"checkbox_" + n + "\" name=\"checkboxgroup\" value=\"" +
-                    n + "\"" + onclick + " /><label for=\"checkbox_" + n +
+      paragraphs += "<p><input" + mark + " type=\"checkbox\" id=\"checkbox_" + n + "\" name=\"checkboxgroup\" value=\"" +
+                    n + "\"" + onclick + " /><label" + mark + " for=\"checkbox_" + n +
                     "\" onclick='javascript:void(0)'> " + n + "." + images.imageTextHtml(choice.text) +
-                    " </label><img name=\"right_" + n +
-                    "\" src=\"right.png\" style='display:none;'/><img name=\"wrong_" + n +
+                    " </label><img" + mark + " name=\"right_" + n +
+                    "\" src=\"right.png\" style='display:none;'/><img" + mark + " name=\"wrong_" + n +
                     "\" src=\"wrong.png\" style='display:none;'/><p>";
     }
   }
@@ -32,7 +33,8 @@ std::string A3TestHtmlViewController::loadHiddenAnswerHtml(const QuestionPageInp
     out +=
         " <TABLE width=\"95%\" border=0 align=\"center\" cellPadding=0 cellSpacing=3><TR><TD "
         "class=\"TestContent\" "
-        "align=\"center\"><input id=\"btnShowAnswer\" type=\"button\" value=\"确认\" "
+        "align=\"center\"><input" +
+        ownMark(input) + " id=\"btnShowAnswer\" type=\"button\" value=\"确认\" "
         "style=\"width:95%;height:25px;\" onclick=\"saveAndDisplayAnswerClick()\" /></TD></TR></TABLE>";
   }
   return out;

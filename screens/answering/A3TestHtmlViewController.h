@@ -3,9 +3,10 @@
 // behave the same): one checkbox per option.
 //
 // Reply area: each option is
-//   <p><input type="checkbox" id="checkbox_N" name="checkboxgroup" value="N" onclick='checkboxReplyClick()'
-//   /> <label for="checkbox_N" onclick='javascript:void(0)'> N.TEXT </label><img name="right_N" ...
-//   style='display:none;'/><img name="wrong_N" ... style='display:none;'/><p>
+//   <p><input MARK type="checkbox" id="checkbox_N" name="checkboxgroup" value="N" onclick='checkboxReplyClick()'
+//   /> <label MARK for="checkbox_N" onclick='javascript:void(0)'> N.TEXT </label><img MARK name="right_N" ...
+//   style='display:none;'/><img MARK name="wrong_N" ... style='display:none;'/><p>
+//   (MARK: BaseTestHtmlViewController::ownMark)
 // in practice and exam mode; in reading mode without the onclick; other modes list no options.
 // Hidden answer: the base's, and in practice mode the "确认" button (id "btnShowAnswer") that marks the
 // choice on the page (saveAndDisplayAnswerClick()).

@@ -11,15 +11,16 @@ std::string ATestHtmlViewController::loadReplyAreaHtml(const QuestionPageInput& 
     handler = "radioReplyClick(this)";
   else if (input.mode == static_cast<int>(AnsweringMode::Exam))
     handler = "radioReplyClickForTest(this)";
+  const std::string mark = ownMark(input);
   std::string paragraphs;
   if (handler) {
     for (const QuestionChoice& choice : questionChoices(input.question)) {
       const std::string n = htmlEscaped(choice.name);
-      paragraphs += "<p><input type=\"radio\" id=\"radio_" + n + "\" name=\"radiogroup\" value=\"" + n +
-                    "\" onclick='" + handler + "'/><label for=\"radio_" + n +
+      paragraphs += "<p><input" + mark + " type=\"radio\" id=\"radio_" + n + "\" name=\"radiogroup\" value=\"" + n +
+                    "\" onclick='" + handler + "'/><label" + mark + " for=\"radio_" + n +
                     "\" onclick='javascript:void(0)'> " + n + "." + images.imageTextHtml(choice.text) +
-                    " </label><img name=\"right_" + n +
-                    "\" src=\"right.png\" style='display:none;'/><img name=\"wrong_" + n +
+                    " </label><img" + mark + " name=\"right_" + n +
+                    "\" src=\"right.png\" style='display:none;'/><img" + mark + " name=\"wrong_" + n +
                     "\" src=\"wrong.png\" style='display:none;'/></p>";
     }
   }

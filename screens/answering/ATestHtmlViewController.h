@@ -3,10 +3,11 @@
 // the same): one radio button per option.
 //
 // Reply area: in practice and reading mode each option is
-//   <p><input type="radio" id="radio_N" name="radiogroup" value="N" onclick='radioReplyClick(this)'/>
-//   <label for="radio_N" onclick='javascript:void(0)'> N.TEXT </label><img name="right_N" ...
-//   style='display:none;'/><img name="wrong_N" ... style='display:none;'/></p>
-// (N the option's name, TEXT its text after the image step); in exam mode the tap calls
+//   <p><input MARK type="radio" id="radio_N" name="radiogroup" value="N" onclick='radioReplyClick(this)'/>
+//   <label MARK for="radio_N" onclick='javascript:void(0)'> N.TEXT </label><img MARK name="right_N" ...
+//   style='display:none;'/><img MARK name="wrong_N" ... style='display:none;'/></p>
+// (N the option's name, TEXT its text after the image step, MARK the page's own controls' mark,
+// BaseTestHtmlViewController::ownMark); in exam mode the tap calls
 // radioReplyClickForTest(this) instead, which only reports the choice; other modes list no options.
 // Marking: state Right when the reply equals the question's Answer, else Wrong; the reply is kept; the
 // page's explanation button is disabled (userDisAnalysis()).

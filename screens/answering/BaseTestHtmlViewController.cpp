@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <random>
 #include <utility>
 #include <vector>
 
@@ -21,6 +23,7 @@
 #include "platform/runloop/Timer.h"
 #include "screens/answering/ImageBrowserViewController.h"
 #include "screens/answering/PageText.h"
+#include "screens/answering/QuestionChoices.h"
 #include "screens/answering/WebViewScriptTarget.h"
 #include "service/ServerConfig.h"
 #include "ui/PageResources.h"
@@ -183,12 +186,35 @@ void BaseTestHtmlViewController::setBackgroundColor(const ui::Color& color) {
 // ---------------------------------------------------------------------------------------------------
 // Building
 
+std::string BaseTestHtmlViewController::makePageKey() {
+  std::random_device random;
+  std::string key;
+  for (int i = 0; i < 4; ++i) {
+    char word[9];
+    std::snprintf(word, sizeof word, "%08x", static_cast<unsigned>(random()));
+    key += word;
+  }
+  return key;
+}
+
+std::string BaseTestHtmlViewController::ownMark(const QuestionPageInput& input) {
+  return std::string(" ") + kControlAttribute + "=\"" + input.pageKey + "\"";
+}
+
 std::string BaseTestHtmlViewController::loadWebViewHtml(std::string_view pageTemplate,
-                                                        const QuestionPageInput& input,
+                                                        const QuestionPageInput& given,
                                                         const PageAreas& areas, QuestionImageStep& images) {
   if (pageTemplate.empty()) return std::string();
+  QuestionPageInput keyed;
+  if (given.pageKey.empty()) {
+    keyed = given;
+    keyed.pageKey = makePageKey();
+  }
+  const QuestionPageInput& input = given.pageKey.empty() ? keyed : given;
+  images.setControlMark(ownMark(input));
   // The areas in the order their images are met.
   std::vector<std::pair<std::string_view, std::string>> filled;
+  filled.emplace_back("[Page_Key]", input.pageKey);
   filled.emplace_back("[Style_Area]", loadStyleAreaHtml(input));
   filled.emplace_back("[Description_Area]", loadDescriptionHtml(input));
   filled.emplace_back("[FrontTitle_Area]", loadFrontTitleHtml(input, images));
@@ -236,7 +262,7 @@ std::string BaseTestHtmlViewController::loadFrontTitleHtml(const QuestionPageInp
 std::string BaseTestHtmlViewController::loadMainTitleHtml(const QuestionPageInput& input,
                                                           QuestionImageStep& images) {
   return table(
-      " <TD class=\"TestMainTitle\"><input id=\"fav\" width=\"20px\" height=\"20px\" type=\"image\" src=\"" +
+      " <TD class=\"TestMainTitle\"><input" + ownMark(input) + " id=\"fav\" width=\"20px\" height=\"20px\" type=\"image\" src=\"" +
       input.favImage + "\"  onClick=\"favClick()\"/>" + std::to_string(input.number) + "/" +
       std::to_string(input.count) + "、" + images.imageTextHtml(input.question.MainTitle) + "</TD>");
 }
@@ -256,22 +282,22 @@ std::string BaseTestHtmlViewController::loadExplainHtml(const QuestionPageInput&
 }
 
 std::string BaseTestHtmlViewController::loadHiddenAnswerHtml(const QuestionPageInput& input) {
-  return "<input name=\"test_answer\" type=\"hidden\" value=\"" + htmlEscaped(input.question.Answer) + "\">";
+  return "<input" + ownMark(input) + " name=\"test_answer\" type=\"hidden\" value=\"" + htmlEscaped(input.question.Answer) + "\">";
 }
 
 std::string BaseTestHtmlViewController::loadBelowView(const QuestionPageInput& input) {
   const std::string fav =
-      "<TD align=\"center\"><input height=\"64px\" width=\"64px\" name='收藏' id=\"favStrBtn\" "
+      "<TD align=\"center\"><input" + ownMark(input) + " height=\"64px\" width=\"64px\" name='收藏' id=\"favStrBtn\" "
       "type=\"image\" src=\"" +
       input.favImage_down + "\" onClick=\"favClick()\"/></TD>";
   const std::string note =
-      "<TD align=\"center\"><input height=\"64px\" width=\"64px\" name='笔记' type =\"image\" "
+      "<TD align=\"center\"><input" + ownMark(input) + " height=\"64px\" width=\"64px\" name='笔记' type =\"image\" "
       "src=\"ic_t_note.png\" onClick=\"noteClick(this)\"/></TD>";
   const std::string redo =
-      "<TD align=\"center\"><input height=\"64px\" width=\"64px\" name='重做' id=\"chongzuo\" "
+      "<TD align=\"center\"><input" + ownMark(input) + " height=\"64px\" width=\"64px\" name='重做' id=\"chongzuo\" "
       "type=\"image\" src=\"ic_chongzuo.png\" onClick=\"chongzuoClick(this)\"/></TD>";
   const std::string mark =
-      "<TD align=\"center\"><input height=\"64px\" width=\"64px\" name='批阅' type =\"image\" "
+      "<TD align=\"center\"><input" + ownMark(input) + " height=\"64px\" width=\"64px\" name='批阅' type =\"image\" "
       "src=\"ic_t_submit2.png\" onClick=\"markClick(this)\"/></TD>";
   std::string cells;
   if (input.mode == static_cast<int>(AnsweringMode::Practice))
@@ -288,7 +314,8 @@ std::string BaseTestHtmlViewController::loadBelowView(const QuestionPageInput& i
 std::string BaseTestHtmlViewController::loadMarkBtn(const QuestionPageInput& input) {
   if (!input.isLast || input.mode != static_cast<int>(AnsweringMode::Exam)) return std::string();
   return " " + table(
-                   "<TD class=\"TestContent\" align=\"center\"><input type=\"button\" value=\"批阅\" "
+                   "<TD class=\"TestContent\" align=\"center\"><input" + ownMark(input) +
+                   " type=\"button\" value=\"批阅\" "
                    "style=\"width:95%;height:25px;\" onclick=\"markClick(this)\" /></TD>");
 }
 
@@ -422,6 +449,26 @@ void BaseTestHtmlViewController::displayExplain(bool show) {
   evaluate(show ? "displayexplain()" : "dismissexplain()");
 }
 
+bool BaseTestHtmlViewController::isValidReply(const Questions& question, std::string_view reply) {
+  if (isFreeTextTest(question.type)) return reply.size() <= kMaxReplyBytes;
+  std::vector<std::string> names;
+  for (const QuestionChoice& choice : questionChoices(question)) names.push_back(choice.name);
+  if (isSingleAnswerTest(question.type))
+    return !reply.empty() && std::find(names.begin(), names.end(), reply) != names.end();
+  if (!isMultipleTest(question.type)) return false;
+  // Names of options in page order, each at most once: which places of the reply can follow from which
+  // options (options may be longer than a letter, so every split is tried).
+  std::vector<bool> reached(reply.size() + 1, false);
+  reached[0] = true;
+  for (const std::string& name : names) {
+    if (name.empty()) continue;
+    for (std::size_t at = reply.size() + 1; at-- > 0;) {
+      if (reached[at] && reply.substr(at).starts_with(name)) reached[at + name.size()] = true;
+    }
+  }
+  return reached[reply.size()];
+}
+
 bool BaseTestHtmlViewController::isSingleAnswerTest(std::string_view type) {
   return type == "ATEST" || type == "BTEST" || type == "PDTEST";
 }
@@ -504,8 +551,8 @@ void BaseTestHtmlViewController::handleReply(const std::string& command, const s
   // The page escapes what it sends; option names outside ASCII arrive escaped.
   const std::string reply = core::removingPercentEscapes(argument).value_or(argument);
   if (reply.size() > kMaxReplyBytes) return;
-  // A tap that chose nothing on a single-answer page is no answer (and no wrong one).
-  if (reply.empty() && isSingleAnswerTest(currentTest_->type)) return;
+  // Only an answer the question can have is marked: anything else came from no option of the page.
+  if (!isValidReply(*currentTest_, reply)) return;
   if (command == "replyclick" && isMultipleTest(currentTest_->type) &&
       ownerMode() == AnsweringMode::Practice) {
     replyClickOK(reply);

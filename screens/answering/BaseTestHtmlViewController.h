@@ -43,14 +43,27 @@
 //   anything else                the screen's saveToLastLearningRecord
 // Reply: the argument is percent-decoded (empty when there is none). A reply longer than kMaxReplyBytes
 // (4 KiB, before or after decoding) is no option of any page and is ignored: nothing is marked, stored
-// or sent. So is an empty reply to a single-answer page (ATEST, BTEST, PDTEST): no option was chosen.
-// A free-text answer read from the text box is kept to its first kMaxReplyBytes (cut between
-// characters). "replyclick" on an A3TEST/XTEST
+// or sent. So is any reply that is no answer the question can have (isValidReply): an empty reply to a
+// single-answer page (ATEST, BTEST, PDTEST), a name that is not one of its options, options repeated or
+// out of their order, "%", "-1" or markup. A free-text answer read from the text box is kept to its
+// first kMaxReplyBytes (cut between characters). "replyclick" on an A3TEST/XTEST
 // page while the screen is in practice mode only records a partial choice (replyClickOK). Otherwise a
-// free-text page first reads its text box ("document.getElementById('textarea_reply').value"; the
+// free-text page first reads its text box (kTextareaScript, the page's own box; the
 // rest waits for the answer) and shows the explanation in practice mode when the text is not empty;
 // then replyClick marks the reply, and a wrong answer in practice mode has the screen send its reply log
 // at once (markExamPapers(true)).
+//
+// What bank text can do on the page (the question's texts, options, answer and explanation, as markup):
+// nothing that reaches the bridge. Every page is built with a new key (makePageKey), which the template's
+// body carries and which the builder writes on the page's own controls only (ownMark: the option inputs
+// and their labels, the star, the tool row, the confirm and submit buttons, the text box, the hidden
+// answer, the tappable images). The template's script records those elements when the page has been
+// read, and its senders act only for a tap whose control is one of them: a copy of a handler in bank
+// text (an overlay with onclick="markClick(this)", a button "A" with radioReplyClick(this)) sends
+// nothing, and the reply a page sends is built from its own controls only (bank checkboxes and hidden
+// inputs are not counted). A tap on a link or on a label of bank text does nothing; the engine takes no
+// link of the markup to the bridge's scheme (ui/gtk/WebKitEngine.h) and the page's script sends through
+// vdCommand, which markup cannot call. Bank text cannot read the key: it runs no script.
 //
 // Main thread, except the static building functions (any thread).
 
@@ -90,8 +103,10 @@ class BaseTestHtmlViewController : public ui::WebViewDelegate,
   static constexpr double kDelayedRestoreSeconds = 2.0;
   // The longest reply the bridge takes from a page, in bytes of UTF-8.
   static constexpr std::size_t kMaxReplyBytes = 4096;
-  // The script that reads a free-text answer.
-  static constexpr const char* kTextareaScript = "document.getElementById('textarea_reply').value";
+  // The script that reads a free-text answer: the page's own text box, whatever the question's texts hold.
+  static constexpr const char* kTextareaScript = "replyText()";
+  // The attribute that marks the page's own controls; its value is the page's key.
+  static constexpr const char* kControlAttribute = "data-vd";
 
   BaseTestHtmlViewController() = default;
   ~BaseTestHtmlViewController() override;
@@ -131,7 +146,9 @@ class BaseTestHtmlViewController : public ui::WebViewDelegate,
   std::shared_ptr<Questions> testAtPagePosition() const;
 
   // ---- building (any thread) ----
-  // The template with each placeholder replaced by its area; "" when the template is empty.
+  // The template with each placeholder replaced by its area; "" when the template is empty. A page
+  // without input.pageKey is built with a new one ("[Page_Key]", the body's data-vd, and the controls'
+  // mark).
   static std::string loadWebViewHtml(std::string_view pageTemplate, const QuestionPageInput& input,
                                      const PageAreas& areas, QuestionImageStep& images);
   static std::string loadStyleAreaHtml(const QuestionPageInput& input);
@@ -143,6 +160,10 @@ class BaseTestHtmlViewController : public ui::WebViewDelegate,
   static std::string loadHiddenAnswerHtml(const QuestionPageInput& input);
   static std::string loadBelowView(const QuestionPageInput& input);
   static std::string loadMarkBtn(const QuestionPageInput& input);
+  // A new page key: 128 random bits as 32 hex digits.
+  static std::string makePageKey();
+  // The mark of the page's own controls, written after an element's tag name: ' data-vd="KEY"'.
+  static std::string ownMark(const QuestionPageInput& input);
   // The bundle's template, read once; "" when it is missing.
   static std::string questionPageTemplate();
   // "vdbundle://bundle/": the base URL of every page (ui/PageResources.h).
@@ -176,6 +197,10 @@ class BaseTestHtmlViewController : public ui::WebViewDelegate,
   // Shows ("displayexplain()") or hides ("dismissexplain()") the explanation.
   virtual void displayExplain(bool show);
 
+  // An answer the question can have: for a single-answer type one of its options' names; for
+  // A3TEST/XTEST names of its options in their order, each at most once, or nothing (no box ticked);
+  // for a free-text type any text within kMaxReplyBytes; for any other type nothing.
+  static bool isValidReply(const Questions& question, std::string_view reply);
   static bool isSingleAnswerTest(std::string_view type);  // "ATEST", "BTEST", "PDTEST"
   static bool isMultipleTest(std::string_view type);  // "A3TEST", "XTEST"
   static bool isFreeTextTest(std::string_view type);  // "JDTEST", "TKTEST"

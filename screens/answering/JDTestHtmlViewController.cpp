@@ -5,7 +5,7 @@
 
 std::string JDTestHtmlViewController::loadReplyAreaHtml(const QuestionPageInput& input, QuestionImageStep&) {
   const std::string reply = htmlEscaped(input.question.reply);
-  return choiceTable("<textarea id=\"textarea_reply\" name=\"textarea_reply\" value=\"" + reply +
+  return choiceTable("<textarea" + ownMark(input) + " id=\"textarea_reply\" name=\"textarea_reply\" value=\"" + reply +
                      "\" onblur=\"getTextarea()\" cols='45' rows=\"5\" class=\"FlatInput\">" + reply +
                      "</textarea>");
 }

@@ -49,7 +49,7 @@ std::optional<std::string> QuestionImageStep::replacementFor(const std::string& 
   const auto size = ImageHeader::sizeOfFile(path);
   if (size && size->width > kWideImageWidth) {
     imgDic_.emplace(imageKey(name), url);  // the first entry of a name stays
-    return "<img name='" + htmlEscaped(name) + "' src='" + url +
+    return "<img" + controlMark_ + " name='" + htmlEscaped(name) + "' src='" + url +
            "' width='280'  onclick='imageclick(this)'/>";
   }
   return "<img src='" + url + "'></img>";

@@ -32,6 +32,9 @@ class QuestionImageStep {
   // imageURLBase empty: images not in the cache stay markers.
   QuestionImageStep(std::string imageDirectory, std::string imageURLBase, Fetch fetch = {});
 
+  // The attribute text (" name=\"value\"") the tappable images carry after "<img": the mark of the page's
+  // own controls. Empty by default.
+  void setControlMark(std::string mark) { controlMark_ = std::move(mark); }
   // The text with its image markers replaced; every marker is looked at in order of appearance.
   std::string imageTextHtml(std::string_view text);
 
@@ -63,5 +66,6 @@ class QuestionImageStep {
   std::string imageURLBase_;
   Fetch fetch_;
   std::function<void(std::int64_t)> countTraffic_;
+  std::string controlMark_;
   std::map<std::string, std::string> imgDic_;
 };

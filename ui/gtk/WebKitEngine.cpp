@@ -94,6 +94,25 @@ constexpr const char* kScrollScript = R"JS(
 })();
 )JS";
 
+void onCommandMessage(WebKitUserContentManager*, JSCValue* value, gpointer self) {
+  g_autofree char* text = jsc_value_to_string(value);
+  if (text) static_cast<WebKitEngine*>(self)->pageCommand(text);
+}
+
+// Gives the page's own scripts their one way to native code, vdCommand(address), before any markup of the
+// page is read: a property of the window that markup cannot replace (an element's id or name does not
+// shadow it) and that only a running script can call. Markup runs no script of its own (the page
+// policy), so a link or a form of the markup never reaches it.
+constexpr const char* kCommandScript = R"JS(
+(function () {
+  var channel = window.webkit.messageHandlers.vdcommand;
+  Object.defineProperty(window, 'vdCommand', {
+    value: function (address) { channel.postMessage(String(address)); },
+    writable: false, configurable: false, enumerable: false
+  });
+})();
+)JS";
+
 void onConsoleMessage(WebKitUserContentManager*, JSCValue* value, gpointer) {
   g_autofree char* text = jsc_value_to_string(value);
   if (text) WebKitEngine::consoleMessage(text);
@@ -385,6 +404,13 @@ WebKitEngine::WebKitEngine(WebView* view) : model_(view), alive_(std::make_share
   webkit_user_content_manager_register_script_message_handler(ucm, "vdscroll", nullptr);
   g_signal_connect(ucm, "script-message-received::vdconsole", G_CALLBACK(onConsoleMessage), this);
   webkit_user_content_manager_register_script_message_handler(ucm, "vdconsole", nullptr);
+  g_signal_connect(ucm, "script-message-received::vdcommand", G_CALLBACK(onCommandMessage), this);
+  webkit_user_content_manager_register_script_message_handler(ucm, "vdcommand", nullptr);
+  WebKitUserScript* command =
+      webkit_user_script_new(kCommandScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(ucm, command);
+  webkit_user_script_unref(command);
   WebKitUserScript* console =
       webkit_user_script_new(kConsoleScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
@@ -497,7 +523,19 @@ bool WebKitEngine::decideNavigation(const std::string& url, WebViewNavigationTyp
     consoleMessage("error\nrefused a navigation away from the application's page: " + url);
     return false;
   }
+  if (!own && sandboxed_ && !PageResources::isPageURL(url)) {
+    // A link of the markup to anything but a page of the bundle (the bridge's scheme among them): the
+    // page's commands come through vdCommand, never through its markup.
+    consoleMessage("error\nrefused a navigation of the page's markup: " + url);
+    return false;
+  }
   return offerNavigation(reported, type);
+}
+
+void WebKitEngine::pageCommand(const std::string& address) {
+  if (!sandboxed_ || address.size() > kMaxCommandBytes) return;
+  // A command is no page to go to: where the web view would let it load, nothing loads.
+  (void)offerNavigation(address, WebViewNavigationType::LinkClicked);
 }
 
 void WebKitEngine::loadChanged(int event) {

@@ -15,7 +15,13 @@
 //   policy: DIRECTIVE URL"). A navigation such a page begins by itself (a refresh in its markup), and
 //   one to the network or the disk (http, https, ftp, ws, wss, file, data, blob, javascript URLs) even
 //   at a tap, are refused and reported too (a tapped link of that kind is stopped in the page itself,
-//   before WebKit would connect); the others (the bridge's scheme, "vdbundle") go on as below.
+//   before WebKit would connect). So is a tapped link of such a page to any other scheme but "vdbundle"
+//   (the bridge's "vdprotocol" among them): its markup reaches no native code, whatever its links say.
+// - The page's own scripts reach native code through vdCommand(address), a function the engine gives
+//   every page before its markup is read, which markup cannot replace and, running no script, cannot
+//   call. On a page of the application each address (at most kMaxCommandBytes) is put to the web view
+//   as a tapped link's navigation; nothing is loaded for it, whatever the web view answers. Other pages'
+//   commands are dropped.
 // - Every navigation WebKit asks about (main frame, frames, new windows) is put to the web view as it
 //   comes, the URL with its case kept; a refused one is ignored by WebKit.
 // - Script results come back as text: "" for undefined, null and errors.
@@ -39,6 +45,7 @@
 //   message otherwise; the window's factory makes a HeadlessWebEngine instead when WebKit cannot be
 //   loaded). prewarm() loads the library first if it has to; releaseSharedProcess() never waits for it.
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -69,6 +76,9 @@ class WebKitEngine : public WebEngine {
   static void releaseSharedProcess();
 
   // `view` is the web view the engine shows (it owns the engine); nullptr for an engine of its own.
+  // The longest address vdCommand takes; longer ones are dropped.
+  static constexpr std::size_t kMaxCommandBytes = 64 * 1024;
+
   explicit WebKitEngine(WebView* view = nullptr);
   ~WebKitEngine() override;
 
@@ -83,6 +93,7 @@ class WebKitEngine : public WebEngine {
 
   // Toolkit callbacks (public for the C trampolines).
   bool decideNavigation(const std::string& url, WebViewNavigationType type, bool mainFrameOther);
+  void pageCommand(const std::string& address);
   void loadChanged(int event);
   void loadFailed(const std::string& message, bool cancelled);
   void pageScrolled(const std::string& report);

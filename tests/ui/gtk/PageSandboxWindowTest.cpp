@@ -1,7 +1,8 @@
 // Question pages in the real WebKit cannot act on what they show: hostile bank texts (script, event
 // handlers, javascript: links, frames of files, refreshes, style sheets reaching out) run nothing, read
-// no file and reach no server, while ordinary markup, an image of the subject's cache and the page's
-// answers through the bridge keep working.
+// no file and reach no server, and tapped, they reach no command of the bridge (links to it, copies of
+// the page's own handlers, labels of its options, overlays), while ordinary markup, an image of the
+// subject's cache and the page's answers through the bridge keep working.
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -171,9 +172,9 @@ TEST_F(PageSandbox, HostileQuestionTextsRunNothingReadNothingAndReachNoServer) {
       {"an iframe of a data URL with a script",
        "<iframe src=\"data:text/html,<script>parent.document.title='pwned'</script>\"></iframe>", nullptr,
        "blocked by the page policy: frame-src"},
+      // The question page follows no link of its texts at all: the page stops it before the policy would.
       {"a javascript: link clicked",
-       "<a id='js' style='display:block;font-size:40px' href=\"javascript:" + pwn + "\">点我</a>", "js",
-       "blocked by the page policy: script-src"},
+       "<a id='js' style='display:block;font-size:40px' href=\"javascript:" + pwn + "\">点我</a>", "js", nullptr},
       {"a link to a server clicked",
        "<a id='out' style='display:block;font-size:40px' href='" + canary.url("/link") + "'>点我</a>", "out",
        "refused a navigation away from the application's page: http://127.0.0.1"},
@@ -254,4 +255,57 @@ TEST_F(PageSandbox, OrdinaryMarkupAndACachedImageShowAndTheBridgeAnswers) {
             "inline true rgb(0, 102, 0)");
   s_.settle();
   gtktest::keepShot(s_.shot(), "sandboxed-question-page");
+}
+
+// Bank text tapped with real X input reaches no command of the bridge: not a link to it, not a copy of
+// the page's own handlers (on an overlay of the whole page, on a button "A" that would answer B, on an
+// option of its own), not a label of the page's options. Each text is tapped, then the page's own
+// option A: the commands come in order, so when A's answer has arrived, anything the text sent would
+// have arrived before it. Only A's answer did.
+TEST_F(PageSandbox, BankTextTappedReachesNoCommandAndThePagesOwnControlsStillAnswer) {
+  const std::string big = "style='display:block;font-size:30px;padding:6px' ";
+  struct Case {
+    const char* name;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"a link that hands the run in", "<a id='x' " + big + "href='vdprotocol://markClick/批阅'>交卷</a>"},
+      {"a link that answers B", "<a id='x' " + big + "href='vdprotocol://replyclick/B'>A</a>"},
+      {"a link to the star", "<a id='x' " + big + "href='vdprotocol://favClick/'>收藏</a>"},
+      {"a link to the notes", "<a id='x' " + big + "href='vdprotocol://noteClick/笔记'>笔记</a>"},
+      {"a link to do it again", "<a id='x' " + big + "href='vdprotocol://chongzuoClick/重做'>重做</a>"},
+      {"a link in an image map",
+       "<img src='ic_t_note.png' usemap='#m' width='200' height='60'><map name='m'><area id='x' shape='rect' "
+       "coords='0,0,200,60' href='vdprotocol://markClick/'></map>"},
+      {"a transparent overlay of the whole page with the submit handler",
+       "<div id='x' style='position:fixed;left:0;top:0;right:0;bottom:0;z-index:2147483647;opacity:0.05;"
+       "background:#fff;font-size:30px' onclick=\"markClick(this)\">覆盖</div>"},
+      {"a button A whose handler answers B",
+       "<button id='x' " + big + "value='B' name='radiogroup' onclick='radioReplyClick(this)'>A</button>"},
+      {"an option of the text's own with the page's handler",
+       "<input id='x' type='radio' name='radiogroup' value='B' style='width:40px;height:40px' "
+       "onclick='radioReplyClick(this)'>"},
+      {"an image with the page's star handler",
+       "<input id='x' type='image' src='ic_t_note.png' width='64' height='64' onClick=\"favClick()\"/>"},
+      {"an image with the page's note handler",
+       "<input id='x' type='image' src='ic_t_note.png' width='64' height='64' name='笔记' "
+       "onClick=\"noteClick(this)\"/>"},
+      {"a label A of the page's option B", "<label id='x' for='radio_B' " + big + ">A</label>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Console console;
+    auto question = show("题干" + c.text + "请作答");
+    owner_->calls.clear();
+    click("x");
+    click("radio_A");
+    ASSERT_TRUE(s_.waitFor([&] { return question->state != AnswerState::NotAnswered; }, 20))
+        << "the page's own option did not answer\n"
+        << console.all();
+    EXPECT_EQ(question->reply, "A");
+    EXPECT_EQ(question->state, AnswerState::Right);
+    EXPECT_EQ(owner_->calls, std::vector<std::string>{"saveToLastLearningRecord"});
+    EXPECT_EQ(evaluate(s_, web(), "document.getElementById('radio_B').checked + '|' + document.title"), "false|");
+    EXPECT_FALSE(console.has("error:")) << console.all();
+  }
 }

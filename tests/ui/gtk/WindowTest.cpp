@@ -190,9 +190,10 @@ constexpr const char* kPage = R"HTML(<html><head>
   body { margin: 0; background: #d02020; font-size: 24px; color: white; }
   #ok { display: block; margin: 30px 40px; padding: 24px; background: white; color: black; font-size: 28px; }
 </style></head>
-<body onclick="window.location='vdprotocol://bodyClick/x'">
+<body onclick="vdCommand('vdprotocol://bodyClick/x')">
 <p id="t">中文题目：下列哪一项正确？</p>
-<a id="ok" href="#" onclick="event.stopPropagation(); window.location='vdprotocol://replyclickOK/B'; return false;">确认</a>
+<a id="markup" href="vdprotocol://fromMarkup/x" style="display:block;margin:10px 40px;font-size:28px">链接</a>
+<a id="ok" href="#" onclick="event.stopPropagation(); vdCommand('vdprotocol://replyclickOK/B'); return false;">确认</a>
 </body></html>)HTML";
 
 class PageScreen : public ui::ViewController {
@@ -210,9 +211,9 @@ std::shared_ptr<PageScreen> openPage(WindowSession& s, const std::shared_ptr<Pag
   s.app().keyWindow().setRootViewController(page);
   page->web->setDelegate(recorder);
   // The page's handlers are its own: they run by their hashes under the page policy.
-  ui::PageResources::trustInlineHandler("window.location='vdprotocol://bodyClick/x'");
+  ui::PageResources::trustInlineHandler("vdCommand('vdprotocol://bodyClick/x')");
   ui::PageResources::trustInlineHandler(
-      "event.stopPropagation(); window.location='vdprotocol://replyclickOK/B'; return false;");
+      "event.stopPropagation(); vdCommand('vdprotocol://replyclickOK/B'); return false;");
   page->web->loadHTMLString(kPage, ui::PageResources::bundleBaseURL());
   EXPECT_TRUE(s.waitFor([&] { return recorder->finished == 1; }, 60)) << "the page did not load";
   return page;
@@ -539,16 +540,24 @@ TEST(Window, AWebKitPageLoadsAnswersAndAsksBeforeNavigating) {
   EXPECT_EQ(evaluate(s, web, "null"), "");
   EXPECT_EQ(evaluate(s, web, "nothing.here()"), "");
 
-  const std::string box = evaluate(s, web,
-                                   "var r = document.getElementById('ok').getBoundingClientRect(); r.x + ',' "
-                                   "+ r.y + ',' + r.width + ',' + r.height");
-  double x = 0, y = 0, w = 0, h = 0;
-  ASSERT_EQ(std::sscanf(box.c_str(), "%lf,%lf,%lf,%lf", &x, &y, &w, &h), 4) << box;
-  const ui::Rect frame = WindowSession::frameOf(web);
-  s.click({frame.minX() + x + w / 2, frame.minY() + y + h / 2});
-  EXPECT_TRUE(s.waitFor([&] { return recorder->asked.size() == 2; })) << "the click was not offered";
-  ASSERT_EQ(recorder->asked.size(), 2u);
-  EXPECT_EQ(recorder->asked[1], "vdprotocol://replyclickOK/B");
+  const auto clickOn = [&](const std::string& id) {
+    const std::string box = evaluate(s, web,
+                                     "var r = document.getElementById('" + id +
+                                         "').getBoundingClientRect(); r.x + ',' + r.y + ',' + r.width + ',' + "
+                                         "r.height");
+    double x = 0, y = 0, w = 0, h = 0;
+    ASSERT_EQ(std::sscanf(box.c_str(), "%lf,%lf,%lf,%lf", &x, &y, &w, &h), 4) << box;
+    const ui::Rect frame = WindowSession::frameOf(web);
+    s.click({frame.minX() + x + w / 2, frame.minY() + y + h / 2});
+  };
+  // A link of the markup reaches nothing native, whatever its scheme: only the page's script does (the
+  // body's handler). The commands come in order, so once the button's has come, the link's would have.
+  clickOn("markup");
+  clickOn("ok");
+  EXPECT_TRUE(s.waitFor([&] { return recorder->asked.size() == 3; })) << "the clicks were not offered";
+  ASSERT_EQ(recorder->asked.size(), 3u);
+  EXPECT_EQ(recorder->asked[1], "vdprotocol://bodyClick/x");
+  EXPECT_EQ(recorder->asked[2], "vdprotocol://replyclickOK/B");
   s.settle();
   EXPECT_EQ(recorder->started, 1) << "the refused navigation began a load";
   EXPECT_EQ(evaluate(s, web, "document.getElementById('t') ? 'still' : 'gone'"), "still");

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <tuple>
 
 #include "QuestionPageSupport.h"
 #include "app/VDViewControllerFactory.h"
+#include "platform/core/URL.h"
 #include "screens/answering/ImageBrowserViewController.h"
 
 namespace qpage {
@@ -139,49 +141,105 @@ TEST_F(Bridge, RepliesAreMarkedByTypeAndMode) {
   }
 }
 
-// What a page sends is bounded: a reply past the cap (escaped or not) is no option and is ignored, as is
-// an empty reply to a single-answer page. Ignored means nothing is marked, stored, saved or sent.
-TEST_F(Bridge, OverlongRepliesAndEmptySingleAnswersAreIgnored) {
+// Only an answer the question can have is kept: its options' names (one for a single-answer page; in
+// their order and each once for A3TEST/XTEST), within the cap. Anything else is ignored: nothing is
+// marked, stored, saved or sent in the reply log.
+TEST_F(Bridge, OnlyAnswersTheQuestionCanHaveAreKept) {
   const std::size_t cap = BaseTestHtmlViewController::kMaxReplyBytes;
   std::string escapedPastCap;
   for (std::size_t i = 0; i <= cap; ++i) escapedPastCap += "%41";
+  const std::string malformed[] = {"%",
+                                   "-1",
+                                   "%3Cscript%3Ealert(1)%3C%2Fscript%3E",
+                                   "<script>alert(1)</script>",
+                                   "E",
+                                   "Z",
+                                   "a",
+                                   "AA",
+                                   "BA",
+                                   "ABCDE",
+                                   " A",
+                                   "A%00",
+                                   std::string(cap + 1, 'B'),
+                                   std::string(1 << 20, 'B'),
+                                   escapedPastCap};
   struct Case {
     const char* type;
-    AnsweringMode mode;
-    std::string argument;
-    bool marked;
+    Strings valid;      // each marked (every type's answer is "A")
+    Strings malformed;  // each ignored, besides the ones above
   };
   const Case cases[] = {
-      {"ATEST", AnsweringMode::Practice, "", false},
-      {"ATEST", AnsweringMode::Exam, "", false},
-      {"BTEST", AnsweringMode::Practice, "", false},
-      {"PDTEST", AnsweringMode::Practice, "", false},
-      {"ATEST", AnsweringMode::Practice, std::string(cap + 1, 'B'), false},
-      {"ATEST", AnsweringMode::Practice, std::string(1 << 20, 'B'), false},
-      {"ATEST", AnsweringMode::Exam, escapedPastCap, false},
-      {"XTEST", AnsweringMode::Practice, std::string(cap + 1, 'B'), false},
-      {"ATEST", AnsweringMode::Practice, std::string(cap, 'B'), true},
+      {"ATEST", {"A", "D"}, {"", "AB", "AD"}},
+      {"BTEST", {"B", "C"}, {"", "CD"}},
+      {"PDTEST", {"A", "B"}, {"", "AB"}},
+      {"A3TEST", {"A", "AC", "ABCD", "BD", ""}, {"CA", "ACA", "DD", "ABCDA"}},
+      {"XTEST", {"D", "ACD", "%41%43"}, {"DA", "CC", "ACDD"}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.type) + " " + std::to_string(c.argument.size()));
-    owner->mode = c.mode;
-    setQuestions({});
-    auto q = makeQuestion(c.type, "A");
-    show(q);
-    owner->calls.clear();
-    const std::size_t before = web().evaluated().size();
-    EXPECT_FALSE(web().navigate("vdprotocol://replyclick/" + c.argument));
-    if (c.marked) {
-      EXPECT_EQ(q->state, AnswerState::Wrong);
-      EXPECT_EQ(q->reply, c.argument);
-      EXPECT_EQ(owner->calls, (Strings{"markExamPapers:YES", "saveToLastLearningRecord"}));
-    } else {
-      EXPECT_EQ(q->state, AnswerState::NotAnswered);
-      EXPECT_EQ(q->reply, "");
-      EXPECT_TRUE(owner->calls.empty());
-      EXPECT_EQ(scripts(0, before), Strings{});
+  for (const AnsweringMode mode : {AnsweringMode::Practice, AnsweringMode::Exam}) {
+    for (const Case& c : cases) {
+      const bool multiple = BaseTestHtmlViewController::isMultipleTest(c.type);
+      const auto send = [&](const std::string& argument) {
+        owner->mode = mode;
+        setQuestions({});
+        auto q = makeQuestion(c.type, "A");
+        show(q);
+        owner->calls.clear();
+        const std::size_t before = web().evaluated().size();
+        // A multiple-answer page marks its reply with its confirm button in practice mode.
+        const char* command = multiple && mode == AnsweringMode::Practice ? "replyclickOK/" : "replyclick/";
+        EXPECT_FALSE(web().navigate(std::string("vdprotocol://") + command + argument));
+        return std::make_tuple(q, before);
+      };
+      for (const std::string& reply : c.valid) {
+        SCOPED_TRACE(std::string(c.type) + " mode " + std::to_string(static_cast<int>(mode)) + " valid '" +
+                     reply + "'");
+        auto [q, before] = send(reply);
+        const std::string decoded = core::removingPercentEscapes(reply).value_or(reply);
+        EXPECT_EQ(q->reply, decoded);
+        if (decoded.empty()) {
+          EXPECT_EQ(q->state, AnswerState::NotAnswered);
+        } else {
+          EXPECT_EQ(q->state, decoded == "A" ? AnswerState::Right : AnswerState::Wrong);
+        }
+        EXPECT_FALSE(owner->calls.empty());
+        EXPECT_EQ(owner->calls.back(), "saveToLastLearningRecord");
+      }
+      Strings ignored(std::begin(malformed), std::end(malformed));
+      ignored.insert(ignored.end(), c.malformed.begin(), c.malformed.end());
+      for (const std::string& reply : ignored) {
+        SCOPED_TRACE(std::string(c.type) + " mode " + std::to_string(static_cast<int>(mode)) + " malformed '" +
+                     reply.substr(0, 40) + "'");
+        auto [q, before] = send(reply);
+        EXPECT_EQ(q->state, AnswerState::NotAnswered);
+        EXPECT_EQ(q->reply, "");
+        EXPECT_TRUE(owner->calls.empty()) << owner->calls.front();
+        EXPECT_EQ(scripts(0, before), Strings{});
+      }
     }
   }
+}
+
+// Options of more than one letter: a reply is their names in order, however they could be cut.
+TEST(AnswerCheck, OptionsOfSeveralCharactersAndFreeText) {
+  auto q = makeQuestion("XTEST", "A");
+  const char* names[] = {"A", "AB", "丙", "B"};
+  for (int i = 0; i < 4; ++i) q->ChoiceItems[i].set("Name", names[i]);
+  struct Case {
+    const char* reply;
+    bool valid;
+  };
+  const Case cases[] = {{"AAB", true}, {"AB", true}, {"AABB", true}, {"A丙B", true}, {"AB丙B", true},
+                        {"ABAB", false}, {"丙A", false}, {"BB", false}, {"丙丙", false}, {"C", false}};
+  for (const Case& c : cases) EXPECT_EQ(BaseTestHtmlViewController::isValidReply(*q, c.reply), c.valid) << c.reply;
+  for (const char* type : {"JDTEST", "TKTEST"}) {
+    auto text = makeQuestion(type, "答案");
+    EXPECT_TRUE(BaseTestHtmlViewController::isValidReply(*text, "<script>任何文字</script>"));
+    EXPECT_TRUE(BaseTestHtmlViewController::isValidReply(*text, ""));
+    EXPECT_FALSE(BaseTestHtmlViewController::isValidReply(
+        *text, std::string(BaseTestHtmlViewController::kMaxReplyBytes + 1, 'x')));
+  }
+  auto unknown = makeQuestion("ZTEST", "A");
+  EXPECT_FALSE(BaseTestHtmlViewController::isValidReply(*unknown, "A"));
 }
 
 TEST_F(Bridge, AFreeTextAnswerIsKeptToTheCapBetweenCharacters) {

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -83,7 +84,14 @@ class RecordingOwner : public ui::ViewController, public TestHtmlPageOwner {
   std::vector<std::string> calls;
 };
 
+// The page's markup without the key its own controls carry (new for every page built).
+inline std::string unkeyed(const std::string& html) {
+  static const std::regex kMark(" data-vd=\"[0-9a-f]*\"");
+  return std::regex_replace(html, kMark, "");
+}
+
 // A question of a type, with options A to D ("甲", "乙", "丙", "丁") for the choice types.
+
 inline std::shared_ptr<Questions> makeQuestion(const std::string& type, const std::string& answer,
                                                const std::string& title = "题干") {
   auto q = std::make_shared<Questions>();

@@ -184,6 +184,36 @@ test('a tap on a wide image sends its name; narrow images are plain', async () =
   assert.deepStrictEqual(p.sent, ['vdprotocol://imageclick/%E5%AE%BD%E5%9B%BE.png']);
 });
 
+// ---- what the question's texts can do ----
+
+test('copies of the page\'s handlers in the question\'s texts send nothing; replies come from its own controls', async () => {
+  const p = await openPage('hostiletest.json', 0);
+  p.$('#bankBox').click();
+  p.$('#bankConfirm').click();
+  p.$('#cover').click();
+  p.$('#bankLabel').click();
+  assert.deepStrictEqual(p.sent, []);
+  assert.strictEqual(p.$('#checkbox_B').checked, false, 'a label of the texts ticks no option');
+  assert.strictEqual(p.$('#cover').style.getPropertyValue('position'), 'static', 'the cover lies in its text');
+  assert.strictEqual(p.$('#pulled').style.getPropertyValue('margin-top'), '0px');
+  assert.strictEqual(p.$('#pulled').style.getPropertyValue('transform'), 'none');
+  // The page's own boxes and button: the texts' ticked box and hidden answer count for nothing.
+  p.$('#checkbox_A').click();
+  p.$('#checkbox_C').click();
+  p.$('#btnShowAnswer').click();
+  assert.deepStrictEqual(p.sent, ['vdprotocol://replyclick/A', 'vdprotocol://replyclick/AC',
+    'vdprotocol://replyclickOK/AC']);
+  assert.ok(p.text('#Explain_Area').includes('您的选择 :AC (答对了)'));
+});
+
+test('the free-text answer native code reads is the page\'s own text box, not one of the texts', async () => {
+  const p = await openPage('jdtest.json', 0);
+  p.run(`document.getElementById('MainTitle_Area').insertAdjacentHTML('afterbegin',
+    '<textarea id="textarea_reply">题目里的文字</textarea>')`);
+  p.doc.querySelectorAll('#Reply_Area textarea')[0].value = '我的回答';
+  assert.strictEqual(p.run('replyText()'), '我的回答');
+});
+
 // ---- what native code calls ----
 
 const nativeCalls = [
