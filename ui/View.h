@@ -82,6 +82,10 @@ class View : public Responder, public std::enable_shared_from_this<View> {
   void setUserInteractionEnabled(bool enabled);
   bool clipsToBounds() const { return clipsToBounds_; }
   void setClipsToBounds(bool clips);
+  // Exclusive touch: while this view tracks a touch, no other view of its window receives a new touch,
+  // and it receives none while another view tracks one (Window::dispatchTouch). Default false.
+  bool isExclusiveTouch() const { return exclusiveTouch_; }
+  void setExclusiveTouch(bool exclusive) { exclusiveTouch_ = exclusive; }
 
   // Corner radius, border, shadow, contents (layer().masksToBounds() is clipsToBounds()).
   Layer& layer() { return layer_; }
@@ -214,6 +218,7 @@ class View : public Responder, public std::enable_shared_from_this<View> {
   Color backgroundColor_;
   bool userInteractionEnabled_ = true;
   bool clipsToBounds_ = false;
+  bool exclusiveTouch_ = false;
   View* superview_ = nullptr;
   std::vector<std::shared_ptr<View>> subviews_;
   ViewController* owner_ = nullptr;

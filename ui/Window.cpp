@@ -216,6 +216,12 @@ View* Window::dispatchTouch(TouchPhase phase, Point location, int touchId, doubl
     if (ignoring_ > 0 || touches_.count(touchId)) return nullptr;
     View* hit = hitTest(convertPointFromView(location, nullptr));
     if (!hit) return nullptr;
+    // Exclusive touch: a view that tracks a touch (one no recogniser took away) and is marked exclusive
+    // keeps every other view from new touches; an exclusive view takes none while another view tracks.
+    for (const auto& [id, active] : touches_) {
+      if (active.viewCancelled || active.view.get() == hit) continue;
+      if (active.view->isExclusiveTouch() || hit->isExclusiveTouch()) return nullptr;
+    }
     Touch t;
     t.id = touchId;
     t.phase = TouchPhase::Began;

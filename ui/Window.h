@@ -7,7 +7,9 @@
 // The window runs the touch engine: a touch is hit-tested when it begins and then delivered to that view
 // until it ends, whatever it moves over. The gesture recognisers of the hit view and its ancestors see
 // every event of the touch first (ui/GestureRecognizer.h); one that recognises may cancel the view's
-// touches. The window also tells its ViewObservers of every change inside it.
+// touches. A touch that begins while a view marked exclusive (View::setExclusiveTouch) tracks another touch,
+// or that hits an exclusive view while another view tracks one, goes to no view.
+// The window also tells its ViewObservers of every change inside it.
 
 #include <map>
 #include <memory>
@@ -62,7 +64,8 @@ class Window : public View {
 
   // ---- touches ----
   // Feeds one touch event (window coordinates). Began hit-tests and returns the view that took the touch
-  // (nullptr when nothing did, or while interaction is ignored); later phases go to that view and return
+  // (nullptr when nothing did, while interaction is ignored, or when exclusive touch holds it back, see
+  // above); later phases go to that view and return
   // it. Phases of an unknown touch id are ignored.
   View* dispatchTouch(TouchPhase phase, Point location, int touchId = 0, double timestamp = 0);
   // While any begin is unmatched, new touches are ignored (screen transitions use this).

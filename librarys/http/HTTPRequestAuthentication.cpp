@@ -1,6 +1,6 @@
 // HTTPRequest: answering authentication challenges of servers (401) and proxies (407) with Basic, Digest
-// or NTLM, from the session stores, the request's own credentials, the kept credentials (keychain), the
-// delegate or the authentication dialog.
+// or NTLM (version 1 or 2), from the session stores, the request's own credentials, the kept credentials
+// (keychain), the delegate or the authentication dialog.
 
 #include <mutex>
 
@@ -173,12 +173,12 @@ namespace {
 
 // Puts the proxy's "Proxy-Authorization" on `request`. An https request reaches its proxy only through the
 // CONNECT that opens its tunnel, so the value is worked out for that CONNECT (Digest signs its method and
-// authority); the read stream sends it there and never inside the tunnel. NTLM cannot go that way: its
-// handshake is bound to one connection, and a refused tunnel's connection is closed.
+// authority); the read stream sends it there and never inside the tunnel. NTLM's handshake is bound to one
+// connection: the read stream keeps a connection whose CONNECT got a 407, and the retry, on the same
+// connection id, sends its CONNECT there.
 bool applyProxyAuthorizationTo(net::HTTPMessage& request, Auth& auth, const net::AuthCredentials& c) {
   const core::URL& url = request.requestURL();
   if (core::toLower(url.scheme) != "https") return auth.apply(request, c);
-  if (auth.requiresAccountDomain()) return false;
   core::URL authority = url;
   authority.path = url.hostAndPort();
   if (url.port < 0) authority.path += ":" + std::to_string(defaultPort(url));

@@ -1,11 +1,15 @@
 #include "platform/net/HTTPAuthentication.h"
 
+#include <locale.h>
 #include <nettle/des.h>
+#include <nettle/hmac.h>
 #include <nettle/md4.h>
 #include <nettle/md5.h>
+#include <wctype.h>
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <random>
@@ -145,7 +149,81 @@ std::uint32_t getLE32(std::string_view s, std::size_t at) {
   return v;
 }
 
+std::uint32_t getLE16(std::string_view s, std::size_t at) {
+  return static_cast<unsigned char>(s[at]) |
+         (static_cast<std::uint32_t>(static_cast<unsigned char>(s[at + 1])) << 8);
+}
+
 constexpr std::string_view kNTLMSignature{"NTLMSSP\0", 8};
+constexpr std::uint32_t kNTLMNegotiateTargetInfo = 0x00800000;
+constexpr std::size_t kNTLMMaxTargetInfo = 8 * 1024;
+constexpr std::uint32_t kAvEOL = 0, kAvTimestamp = 7;
+
+std::string md4Of(std::string_view bytes) {
+  md4_ctx ctx;
+  md4_init(&ctx);
+  md4_update(&ctx, bytes.size(), reinterpret_cast<const std::uint8_t*>(bytes.data()));
+  std::string out(MD4_DIGEST_SIZE, '\0');
+  md4_digest(&ctx, MD4_DIGEST_SIZE, reinterpret_cast<std::uint8_t*>(out.data()));
+  return out;
+}
+
+std::string hmacMD5(std::string_view key, std::string_view data) {
+  hmac_md5_ctx ctx;
+  hmac_md5_set_key(&ctx, key.size(), reinterpret_cast<const std::uint8_t*>(key.data()));
+  hmac_md5_update(&ctx, data.size(), reinterpret_cast<const std::uint8_t*>(data.data()));
+  std::string out(MD5_DIGEST_SIZE, '\0');
+  hmac_md5_digest(&ctx, MD5_DIGEST_SIZE, reinterpret_cast<std::uint8_t*>(out.data()));
+  return out;
+}
+
+// Upper case of a UTF-8 text by Unicode's simple case mapping (the C.UTF-8 locale's), ASCII only when
+// that locale is missing. Bytes that are not valid UTF-8 are kept as they are.
+std::string upperUtf8(std::string_view s) {
+  static const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+  std::string out;
+  for (std::size_t i = 0; i < s.size();) {
+    auto c = static_cast<unsigned char>(s[i]);
+    std::size_t n = c < 0x80 ? 1 : c >= 0xf0 ? 4 : c >= 0xe0 ? 3 : c >= 0xc0 ? 2 : 1;
+    if (i + n > s.size()) n = 1;
+    for (std::size_t k = 1; k < n; ++k)
+      if ((static_cast<unsigned char>(s[i + k]) & 0xc0) != 0x80) n = 1;  // not a sequence: the byte alone
+    std::uint32_t cp = n == 1 ? c : c & (0x7fu >> n);
+    for (std::size_t k = 1; k < n; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 63u);
+    std::uint32_t up = cp;
+    if (cp < 0x80)
+      up = static_cast<std::uint32_t>(std::toupper(static_cast<int>(cp)));
+    else if (n > 1 && utf8 != static_cast<locale_t>(nullptr))
+      up = static_cast<std::uint32_t>(towupper_l(static_cast<wint_t>(cp), utf8));
+    if (up == cp || up >= 0x110000) {
+      out.append(s.substr(i, n));
+    } else if (up < 0x80) {
+      out += static_cast<char>(up);
+    } else if (up < 0x800) {
+      out += static_cast<char>(0xc0 | (up >> 6));
+      out += static_cast<char>(0x80 | (up & 63));
+    } else if (up < 0x10000) {
+      out += static_cast<char>(0xe0 | (up >> 12));
+      out += static_cast<char>(0x80 | ((up >> 6) & 63));
+      out += static_cast<char>(0x80 | (up & 63));
+    } else {
+      out += static_cast<char>(0xf0 | (up >> 18));
+      out += static_cast<char>(0x80 | ((up >> 12) & 63));
+      out += static_cast<char>(0x80 | ((up >> 6) & 63));
+      out += static_cast<char>(0x80 | (up & 63));
+    }
+    i += n;
+  }
+  return out;
+}
+
+// Now as Windows time: 100-nanosecond units since 1601-01-01.
+std::uint64_t windowsTimeNow() {
+  using namespace std::chrono;
+  auto since1970 = duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
+  if (since1970 < 0) since1970 = 0;
+  return (static_cast<std::uint64_t>(since1970) + 11644473600ull * 1000000ull) * 10ull;
+}
 
 // A 7-byte key spread over 8 DES key bytes.
 void desEncrypt7(const std::uint8_t* key7, const std::uint8_t* data8, std::uint8_t* out8) {
@@ -268,7 +346,28 @@ bool HTTPAuthentication::takeChallenge(const AuthChallenge& c) {
     auto msg = base64Decode(c.token);
     if (!msg || msg->size() < 32 || msg->compare(0, 8, kNTLMSignature) != 0 || getLE32(*msg, 8) != 2)
       return false;
+    // A server that sends its target information (flag and a non-empty block) is answered with NTLMv2.
+    std::string targetInfo;
+    std::optional<std::uint64_t> serverTime;
+    if ((getLE32(*msg, 20) & kNTLMNegotiateTargetInfo) && msg->size() >= 48 && getLE16(*msg, 40) > 0) {
+      std::size_t length = getLE16(*msg, 40), offset = getLE32(*msg, 44);
+      if (length > kNTLMMaxTargetInfo || offset > msg->size() || length > msg->size() - offset) return false;
+      targetInfo = msg->substr(offset, length);
+      // AV pairs: id (2 bytes), length (2), value; the list ends with an end-of-list pair.
+      bool ended = false;
+      for (std::size_t at = 0; !ended;) {
+        if (targetInfo.size() - at < 4) return false;
+        std::uint32_t id = getLE16(targetInfo, at), n = getLE16(targetInfo, at + 2);
+        if (targetInfo.size() - at - 4 < n) return false;
+        if (id == kAvEOL) ended = true;
+        if (id == kAvTimestamp && n == 8)
+          serverTime = getLE32(targetInfo, at + 4) | (std::uint64_t{getLE32(targetInfo, at + 8)} << 32);
+        at += 4 + n;
+      }
+    }
     ntlmChallenge_ = msg->substr(24, 8);
+    ntlmTargetInfo_ = std::move(targetInfo);
+    ntlmServerTime_ = serverTime;
     step_ = 2;
   }
   if (scheme_ == "Digest") nonceCount_ = 0;
@@ -355,7 +454,20 @@ bool HTTPAuthentication::apply(HTTPMessage& request, const AuthCredentials& cred
   // NTLM
   if (step_ < 2) return answer("NTLM " + base64Encode(ntlmType1Message()), 1);
   if (credentials.username.empty()) return false;
-  std::string nt = ntlmResponse(credentials.password, ntlmChallenge_);
+  std::string nt, lm;
+  if (ntlmTargetInfo_.empty()) {
+    nt = lm = ntlmResponse(credentials.password, ntlmChallenge_);  // LM response: the NT response again
+  } else {
+    std::random_device rd;
+    std::string clientChallenge(8, '\0');
+    for (char& b : clientChallenge) b = static_cast<char>(rd() & 0xff);
+    nt = ntlmv2Response(credentials.password, credentials.username, credentials.domain, ntlmChallenge_,
+                        clientChallenge, ntlmServerTime_.value_or(windowsTimeNow()), ntlmTargetInfo_);
+    // With the server's own time in its target information, no LMv2 response goes out (zeros instead).
+    lm = ntlmServerTime_ ? std::string(24, '\0')
+                         : lmv2Response(credentials.password, credentials.username, credentials.domain,
+                                        ntlmChallenge_, clientChallenge);
+  }
   std::string domain = utf16le(credentials.domain);
   std::string user = utf16le(credentials.username);
   std::string host = utf16le("VARDO");
@@ -369,14 +481,14 @@ bool HTTPAuthentication::apply(HTTPMessage& request, const AuthCredentials& cred
     putLE32(msg, at + 4, static_cast<std::uint32_t>(offset));
     offset += data.size();
   };
-  secbuf(12, nt);  // LM response: the NT response again
+  secbuf(12, lm);
   secbuf(20, nt);
   secbuf(28, domain);
   secbuf(36, user);
   secbuf(44, host);
   secbuf(52, "");
   putLE32(msg, 60, 0x00008201);  // Unicode, NTLM, always sign
-  msg += nt + nt + domain + user + host;
+  msg += lm + nt + domain + user + host;
   return answer("NTLM " + base64Encode(msg), 3);
 }
 
@@ -421,6 +533,32 @@ std::string HTTPAuthentication::ntlmResponse(const std::string& password, const 
   for (int i = 0; i < 3; ++i)
     desEncrypt7(key + 7 * i, data, reinterpret_cast<std::uint8_t*>(out.data()) + 8 * i);
   return out;
+}
+
+std::string HTTPAuthentication::ntlmv2Key(const std::string& password, const std::string& user,
+                                          const std::string& domain) {
+  return hmacMD5(md4Of(utf16le(password)), utf16le(upperUtf8(user) + domain));
+}
+
+std::string HTTPAuthentication::ntlmv2Response(const std::string& password, const std::string& user,
+                                               const std::string& domain, const std::string& serverChallenge,
+                                               const std::string& clientChallenge, std::uint64_t time,
+                                               const std::string& targetInfo) {
+  std::string blob("\x01\x01\0\0\0\0\0\0", 8);
+  for (int i = 0; i < 8; ++i) blob += static_cast<char>((time >> (8 * i)) & 0xff);
+  blob += clientChallenge.substr(0, 8);
+  blob.resize(24, '\0');  // a short client challenge is padded
+  blob.append(4, '\0');
+  blob += targetInfo;
+  blob.append(4, '\0');
+  std::string proof = hmacMD5(ntlmv2Key(password, user, domain), serverChallenge + blob);
+  return proof + blob;
+}
+
+std::string HTTPAuthentication::lmv2Response(const std::string& password, const std::string& user,
+                                             const std::string& domain, const std::string& serverChallenge,
+                                             const std::string& clientChallenge) {
+  return hmacMD5(ntlmv2Key(password, user, domain), serverChallenge + clientChallenge) + clientChallenge;
 }
 
 std::string HTTPAuthentication::base64Encode(std::string_view in) {

@@ -1,17 +1,26 @@
 #pragma once
 // net::HTTPAuthentication: answers an HTTP authentication challenge (a server's 401 "WWW-Authenticate" or a
-// proxy's 407 "Proxy-Authenticate") with the Basic, Digest (MD5, qop "auth") or NTLM (version 1, NT
-// response) scheme. One object follows one exchange: it is made from the first challenge, applied to each
-// request sent with credentials, and asked about each later challenge (validity()) so that the caller can
-// tell an NTLM step or a stale Digest nonce from credentials the server refused.
+// proxy's 407 "Proxy-Authenticate") with the Basic, Digest (MD5, qop "auth") or NTLM scheme. NTLM answers
+// with NTLMv2 (HMAC-MD5 over the server's challenge and a client blob that carries the server's target
+// information) when the server's challenge message offers target information (its flag set and a
+// non-empty block), else with version 1 (the NT response, sent again as the LM response). One object follows
+// one exchange: it is made from the first challenge, applied to each request sent with credentials, and asked
+// about each later challenge (validity()) so that the caller can tell an NTLM step or a stale Digest nonce
+// from credentials the server refused.
 //
 //   auto auth = net::HTTPAuthentication::fromResponse(*response);      // null: no usable challenge
 //   auth->apply(*request, {"user", "secret", ""});                      // sets (Proxy-)Authorization
 //   ... next 401/407 ...
 //   auth->validity(*nextResponse);                                     // Valid / BadCredentials / ...
 //
+// What an NTLM challenge message must be (anything else is refused: the exchange fails rather than answer
+// it): "NTLMSSP\0", type 2, at least 32 bytes; with target information, its block lies inside the message,
+// is at most 8 KB, and is a list of attribute-value pairs that ends with the end-of-list pair. The
+// server's timestamp pair, when there is one, is the blob's time (and the LMv2 response is then zeros).
+//
 // Where several schemes are offered the strongest known one is taken (NTLM, then Digest, then Basic).
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -70,6 +79,18 @@ class HTTPAuthentication {
   static std::string ntlmType1Message();
   // The NT response (24 bytes) of NTLM version 1 for a password and the server's 8-byte challenge.
   static std::string ntlmResponse(const std::string& password, const std::string& challenge);
+  // NTLMv2: the key from password, user name (upper-cased) and domain; the NT response (the 16-byte proof
+  // followed by the blob of `time`, the 8-byte client challenge and the server's target information); the
+  // LMv2 response (24 bytes).
+  static std::string ntlmv2Key(const std::string& password, const std::string& user,
+                               const std::string& domain);
+  static std::string ntlmv2Response(const std::string& password, const std::string& user,
+                                    const std::string& domain, const std::string& serverChallenge,
+                                    const std::string& clientChallenge, std::uint64_t time,
+                                    const std::string& targetInfo);
+  static std::string lmv2Response(const std::string& password, const std::string& user,
+                                  const std::string& domain, const std::string& serverChallenge,
+                                  const std::string& clientChallenge);
   static std::string base64Encode(std::string_view bytes);
   static std::optional<std::string> base64Decode(std::string_view text);
 
@@ -84,6 +105,8 @@ class HTTPAuthentication {
   // 2 server challenge received, 3 authenticate sent.
   int step_ = 0;
   std::string ntlmChallenge_;
+  std::string ntlmTargetInfo_;                   // "" when the server offered none: version 1
+  std::optional<std::uint64_t> ntlmServerTime_;  // the target information's timestamp
   unsigned nonceCount_ = 0;
   std::mutex mutex_;  // one object may serve several requests (session store)
 };

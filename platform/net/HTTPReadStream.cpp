@@ -27,6 +27,10 @@ namespace {
 constexpr std::size_t kReadChunk = 64 * 1024;
 constexpr std::size_t kBodyChunk = 64 * 1024;
 constexpr std::size_t kHighWater = 1024 * 1024;  // decoded body waiting for the client before reads pause
+constexpr std::size_t kMaxRefusalBody = 64 * 1024;  // a refused CONNECT's body read to keep its connection
+// Pool keys of proxy connections whose CONNECT was refused with a 407 and that wait, not yet tunnelled,
+// for the next CONNECT of the same stream id.
+const char* const kRefusedTunnelKey = "|connect-refused";
 std::atomic<std::uint64_t> gConnectionSerial{0};
 std::atomic<std::uint64_t> gStreamSerial{0};
 
@@ -106,7 +110,9 @@ struct HTTPReadStream::Impl {
   std::string tunnelOut;
   std::string tunnelIn;
   std::unique_ptr<HTTPResponseParser> tunnelParser;
+  std::string tunnelBody;  // the body of a refusal, read only to keep the connection
   bool tunnelClosed = false;
+  bool refusalKept = false;  // the refused CONNECT's connection can carry the next CONNECT
 
   // Request.
   struct Segment {
@@ -421,6 +427,19 @@ struct HTTPReadStream::Impl {
         kick();
         return true;
       }
+      // A proxy connection kept after a 407 to a CONNECT of this stream id: the next CONNECT goes on it
+      // (a scheme such as NTLM authenticates the connection, not the request).
+      if (proxy.type == ProxySettings::Type::HTTP && isHTTPS()) {
+        if (auto c = ConnectionPool::take(key + kRefusedTunnelKey)) {
+          transport = std::move(c->transport);
+          connSerial = c->serial;
+          reused = true;
+          startConnect();
+          updateWatches();
+          kick();
+          return true;
+        }
+      }
     }
     phase = Phase::Resolving;
     const std::string& host = proxy.type != ProxySettings::Type::None ? proxy.host : u.host;
@@ -462,18 +481,24 @@ struct HTTPReadStream::Impl {
       return;
     }
     if (proxy.type == ProxySettings::Type::HTTP && isHTTPS()) {
-      tunnel = TunnelKind::Connect;
-      std::string target = url().hostAndPort();
-      if (url().port < 0) target += ":" + std::to_string(url().effectivePort());
-      tunnelOut = "CONNECT " + target + " HTTP/1.1\r\nHost: " + target + "\r\n";
-      if (!tunnelProxyAuthorization.empty())
-        tunnelOut += "Proxy-Authorization: " + tunnelProxyAuthorization + "\r\n";
-      tunnelOut += "\r\n";
-      tunnelParser = std::make_unique<HTTPResponseParser>(true);
-      phase = Phase::Tunnel;
+      startConnect();
       return;
     }
     afterTunnel();
+  }
+
+  // Sends the CONNECT that opens the tunnel. Its answer is parsed with a body: a refusal's body is read
+  // (to keep the connection); a 2xx answer ends at its head.
+  void startConnect() {
+    tunnel = TunnelKind::Connect;
+    std::string target = url().hostAndPort();
+    if (url().port < 0) target += ":" + std::to_string(url().effectivePort());
+    tunnelOut = "CONNECT " + target + " HTTP/1.1\r\nHost: " + target + "\r\n";
+    if (!tunnelProxyAuthorization.empty())
+      tunnelOut += "Proxy-Authorization: " + tunnelProxyAuthorization + "\r\n";
+    tunnelOut += "\r\n";
+    tunnelParser = std::make_unique<HTTPResponseParser>(false);
+    phase = Phase::Tunnel;
   }
 
   void afterTunnel() {
@@ -538,24 +563,30 @@ struct HTTPReadStream::Impl {
   void driveTunnel() {
     if (!pumpTunnel()) return;
     if (tunnel == TunnelKind::Connect) {
-      if (tunnelIn.empty()) {
-        failTunnelIfClosed();
-        return;
+      if (!tunnelIn.empty()) {
+        std::size_t used = tunnelParser->feed(tunnelIn, tunnelBody);
+        tunnelIn.erase(0, used);
       }
-      std::string ignored;
-      std::size_t used = tunnelParser->feed(tunnelIn, ignored);
-      tunnelIn.erase(0, used);
       if (tunnelParser->state() == HTTPResponseParser::State::Error) {
         fail(StreamError::network(kNetworkCannotParseResponse, "Bad proxy answer: " + tunnelParser->error()));
         return;
       }
-      if (tunnelParser->state() != HTTPResponseParser::State::Done) {
+      if (!tunnelParser->isHeadComplete()) {
         failTunnelIfClosed();
         return;
       }
       auto head = tunnelParser->response();
       if (head->statusCode() / 100 != 2) {
         // The proxy's refusal (a 407 asking for credentials, a 403, ...) is the response the client sees.
+        // A 407 to a stream that keeps connections is read to its end so that its connection, when the
+        // proxy keeps it open, can carry the next CONNECT (NTLM's handshake is bound to one connection).
+        const bool done = tunnelParser->state() == HTTPResponseParser::State::Done;
+        const bool keepable = persistent && head->statusCode() == 407 && !tunnelClosed &&
+                              tunnelBody.size() <= kMaxRefusalBody &&
+                              tunnelParser->bodyKind() != HTTPResponseParser::BodyKind::UntilClose;
+        if (keepable && !done) return;  // more of the refusal's body to come
+        refusalKept = keepable && done && tunnelIn.empty() && tunnelParser->allowsKeepAlive();
+        tunnelBody.clear();
         // Its body is not handed out, so the head must not announce one: a client would take the missing
         // bytes for a broken connection.
         head->removeHeaderField("Content-Length");
@@ -564,11 +595,11 @@ struct HTTPReadStream::Impl {
         status = StreamStatus::Open;
         response = head;
         responseDone = true;
-        stray = true;
+        stray = !refusalKept;
         phase = Phase::Receiving;
         return;
       }
-      if (!tunnelIn.empty()) {
+      if (!tunnelIn.empty() || !tunnelBody.empty()) {
         fail(StreamError::network(kNetworkBadServerResponse,
                                   "The proxy sent bytes before the tunnel opened."));
         return;
@@ -818,20 +849,23 @@ struct HTTPReadStream::Impl {
   void finishConnection() {
     removeFdWatch();
     if (!transport) return;
-    bool reusable = persistent && requestSent && !stray && !peerClosed && parser &&
-                    parser->allowsKeepAlive() && transport->isOpen() && !transport->error() &&
-                    tunnel == TunnelKind::None;
+    // A refused CONNECT's connection goes back untunnelled, under a key of its own.
+    const bool refused = tunnel == TunnelKind::Connect;
+    bool reusable = refused ? refusalKept && transport->isOpen() && !transport->error()
+                            : persistent && requestSent && !stray && !peerClosed && parser &&
+                                  parser->allowsKeepAlive() && transport->isOpen() && !transport->error() &&
+                                  tunnel == TunnelKind::None;
     if (reusable && transport->flush() != Transport::Result::Done) reusable = false;
     if (!reusable) {
       transport->close();
       transport.reset();
       return;
     }
-    double timeout = parser->keepAliveTimeout();
+    double timeout = (refused ? tunnelParser : parser)->keepAliveTimeout();
     if (timeout <= 0) timeout = ConnectionPool::idleTimeout();
     auto clock = loop ? loop->clock() : rl::Clock::real();
     ConnectionPool::IdleConnection c;
-    c.key = key;
+    c.key = refused ? key + kRefusedTunnelKey : key;
     c.transport = std::move(transport);
     c.serial = connSerial;
     c.releasedBy = serial;

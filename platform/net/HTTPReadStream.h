@@ -70,9 +70,14 @@
 // reset or a close in the middle of a response. Writes never raise SIGPIPE.
 //
 // Proxies: a proxy that refuses a CONNECT tunnel (407, 403, ...) gives its answer as the response (head
-// only, empty body, without the framing fields "Content-Length" and "Transfer-Encoding"); the connection is
-// then closed. Credentials for the CONNECT are set with setTunnelProxyAuthorization(); a scheme bound to
-// one connection (NTLM) cannot be carried through this, since a refused tunnel's connection is not kept.
+// only, empty body, without the framing fields "Content-Length" and "Transfer-Encoding"). Credentials for
+// the CONNECT are set with setTunnelProxyAuthorization(). The refused connection is closed, except after a
+// 407 to a stream that attempts persistent connections, when the proxy keeps the connection open (as for
+// any kept-alive response) and its body is delimited and at most 64 KB: the body is read and dropped, and
+// the connection goes to the pool, untunnelled, under the stream's key marked as a refused CONNECT. The
+// next stream of that id for the same target and proxy takes it and sends its CONNECT there, so a scheme
+// that authenticates the connection (NTLM: negotiate, challenge, authenticate) runs over the CONNECTs of
+// one connection.
 
 #include <cstdint>
 #include <functional>

@@ -163,9 +163,14 @@ void ExammingViewController::loadView() {
                            &ExammingViewController::previousClick);
   nextButton_ = button({bounds.width() - kButtonSize - 22, bottom, kButtonSize + 16, kButtonSize}, kNextTitle,
                        nullptr, &ExammingViewController::nextClick);
-  // The bottom button (btnMark) submits in exam mode and reports an error otherwise.
+  // The middle button submits in exam mode and reports an error otherwise; the mark button beside it
+  // submits a practice run.
   btnExplain_ = button({bounds.width() / 2 - kButtonSize / 2, bottom, kButtonSize, kButtonSize}, nullptr,
                        "ic_t_wrongredo", &ExammingViewController::explainButtonClick);
+  btnMark_ =
+      button({bounds.width() / 2 - kButtonSize / 2 - kButtonSize - 8, bottom, kButtonSize, kButtonSize},
+             nullptr, nullptr, &ExammingViewController::markButtonClick);
+  if (auto mark = ui::Image::named("ic_t_submit2")) btnMark_->setBackgroundImage(mark->resizable({}));
   // The move buttons stand in the foot: on a dark ground of their own they show on the white day page's
   // foot and on the night page's.
   for (auto* b : {&previousButton_, &nextButton_}) {
@@ -173,8 +178,9 @@ void ExammingViewController::loadView() {
     (*b)->setTitleColor(ui::Color::white());
     (*b)->layer().setCornerRadius(6);
   }
-  for (auto* b : {&previousButton_, &nextButton_, &btnExplain_}) {
+  for (auto* b : {&previousButton_, &nextButton_, &btnExplain_, &btnMark_}) {
     (*b)->setAutoresizingMask(ui::kAutoresizingFlexibleTopMargin);
+    (*b)->setExclusiveTouch(true);  // a second finger on another foot button does nothing meanwhile
     root->addSubview(*b);
   }
 
@@ -252,6 +258,7 @@ void ExammingViewController::viewWillDisappear(bool animated) {
 void ExammingViewController::loadMainView(AnsweringMode mode) {
   if (btnExplain_)
     btnExplain_->setImage(ui::Image::named(mode == AnsweringMode::Exam ? "ic_t_submit" : "ic_t_wrongredo"));
+  if (btnMark_) btnMark_->setHidden(mode != AnsweringMode::Practice);
   startTime_ = clockNow();
   if (mode == AnsweringMode::Practice) {
     isShowExplain_ = false;
@@ -603,7 +610,9 @@ void ExammingViewController::hiddenMoreView() {
   }
 }
 
-void ExammingViewController::explainButtonClick() { markClick(btnMark()); }
+void ExammingViewController::explainButtonClick() { markClick(btnExplain()); }
+
+void ExammingViewController::markButtonClick() { markClick(); }
 
 void ExammingViewController::hideView() {
   isMoreViewHidden_ = !isMoreViewHidden_;

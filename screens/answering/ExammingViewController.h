@@ -146,10 +146,14 @@ class ExammingViewController : public ui::ViewController,
   int currentIndex() const;
   ui::Button* previousButton() const { return previousButton_.get(); }
   ui::Button* nextButton() const { return nextButton_.get(); }
-  // The bottom button: btnExplain where its picture follows the mode ("ic_t_submit" in exam mode,
-  // "ic_t_wrongredo" otherwise), btnMark where it sends markClick with itself as the sender.
+  // The foot's middle button: its picture follows the mode ("ic_t_submit" in exam mode, "ic_t_wrongredo"
+  // otherwise) and it sends markClick with itself as the sender (the submission in exam mode, an error
+  // report otherwise).
   ui::Button* btnExplain() const { return btnExplain_.get(); }
-  ui::Button* btnMark() const { return btnExplain_.get(); }
+  // The mark button (picture "ic_t_submit2", left of btnExplain): the submission as the page's own mark
+  // tool sends it. It shows in practice mode, the mode in which the page offers marking from every
+  // question (exam mode submits through btnExplain; reading mode has nothing to mark).
+  ui::Button* btnMark() const { return btnMark_.get(); }
   ui::Button* btnCard() const { return btnCard_.get(); }
   ui::Button* btnSetting() const { return btnSetting_.get(); }
   ui::View* optionsView() const { return optionsView_.get(); }
@@ -199,8 +203,9 @@ class ExammingViewController : public ui::ViewController,
   static double followingBarY(const BarInput& in);
   void hiddenMoreView();
   void hideView();
-  // The bottom button's action: markClick with the button as the sender.
+  // The foot buttons' actions: markClick with btnExplain as the sender; the submission (no sender).
   void explainButtonClick();
+  void markButtonClick();
   void backClick();
 
   // ---- tools ----
@@ -224,7 +229,7 @@ class ExammingViewController : public ui::ViewController,
   static constexpr const char* kConfirmTitle = "确认";
   // The submission from the page (no sender).
   void markClick() override;
-  // A submission sent by a button of the screen (btnMark): outside exam mode it is no submission but an
+  // A submission sent by a button of the screen (btnExplain): outside exam mode it is no submission but an
   // error report on the question shown; nullptr is the page's submission.
   void markClick(ui::Control* sender);
   // false: finish the run (result screen; the reply log in exam mode); true: log only the current
@@ -318,7 +323,8 @@ class ExammingViewController : public ui::ViewController,
   std::shared_ptr<rl::Timer> styleHudTimer_;
 
   // buttons and panels
-  std::shared_ptr<ui::Button> previousButton_, nextButton_, btnExplain_, btnCard_, btnSetting_, bgBtn_;
+  std::shared_ptr<ui::Button> previousButton_, nextButton_, btnExplain_, btnMark_, btnCard_, btnSetting_,
+      bgBtn_;
   std::shared_ptr<ui::View> bg_moreView_, optionsView_;
   bool isMoreViewHidden_ = true;
 

@@ -235,6 +235,7 @@ void MainInterfaceViewController1::viewDidLoad() {
     ui::Button& b = *buttons_[row.tag];
     b.setBackgroundImage(ui::Image::create(row.up)->resizable({}), ui::kControlStateNormal);
     b.setBackgroundImage(ui::Image::create(row.down)->resizable({}), ui::kControlStateHighlighted);
+    b.setExclusiveTouch(true);  // one function at a time: a second finger on another button does nothing
   }
   updateHeaderButtons();
   if (!app) return;

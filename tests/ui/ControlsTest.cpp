@@ -68,6 +68,54 @@ TEST(Button, DisabledButtonSwallowsTheTouchAndSendsNothing) {
   EXPECT_FALSE(behind);
 }
 
+// Two fingers on two buttons, the second landing while the first is held: a button marked exclusive keeps
+// the other from the second finger while it tracks, and takes no finger while the other tracks.
+TEST(Button, ExclusiveTouchHoldsBackASecondFingerOnAnotherButton) {
+  struct Case {
+    const char* name;
+    bool firstExclusive, secondExclusive;
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {"neither exclusive", false, false, {"first down", "second down", "second up", "first up"}},
+      {"the held one exclusive", true, false, {"first down", "first up"}},
+      {"the second one exclusive", false, true, {"first down", "first up"}},
+      {"both exclusive", true, true, {"first down", "first up"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::Harness h;
+    std::vector<std::string> events;
+    std::shared_ptr<Button> first, second;
+    h.setRoot(screen("Root", [&](View& v) {
+      first = uitest::addButton(v, "上一题", {10, 100, 100, 40});
+      second = uitest::addButton(v, "下一题", {200, 100, 100, 40});
+      for (auto [b, name] :
+           {std::pair{first.get(), std::string("first")}, std::pair{second.get(), std::string("second")}}) {
+        b->addTarget(ControlEvent::TouchDown,
+                     [&events, name](Control&) { events.push_back(name + " down"); });
+        b->addTarget(ControlEvent::TouchUpInside,
+                     [&events, name](Control&) { events.push_back(name + " up"); });
+      }
+    }));
+    first->setExclusiveTouch(c.firstExclusive);
+    second->setExclusiveTouch(c.secondExclusive);
+    const Point a = first->convertPointToView({50, 20}, nullptr),
+                b = second->convertPointToView({50, 20}, nullptr);
+    EXPECT_NE(h.touchDown(a, 1), nullptr);
+    const bool secondTaken = h.touchDown(b, 2) != nullptr;
+    EXPECT_EQ(secondTaken, !c.firstExclusive && !c.secondExclusive);
+    EXPECT_FALSE(second->isHighlighted() && !secondTaken);
+    h.touchUp(b, 2);
+    h.touchUp(a, 1);
+    EXPECT_EQ(events, c.expected);
+    // Once the first finger is up, the other button takes a touch again.
+    events.clear();
+    EXPECT_TRUE(h.tap(*second));
+    EXPECT_EQ(events, (std::vector<std::string>{"second down", "second up"}));
+  }
+}
+
 TEST(Button, TitlesFollowTheStateWithTheNormalTitleAsFallback) {
   auto b = std::make_shared<Button>();
   b->setTitle("重新发送");

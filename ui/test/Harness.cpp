@@ -170,19 +170,19 @@ namespace {
 Point lerp(Point a, Point b, double f) { return {a.x + (b.x - a.x) * f, a.y + (b.y - a.y) * f}; }
 }  // namespace
 
-View* Harness::touchDown(Point p) {
+View* Harness::touchDown(Point p, int finger) {
   touchTime_ = std::max(now(), touchTime_);
-  return window().dispatchTouch(TouchPhase::Began, p, 0, touchTime_);
+  return window().dispatchTouch(TouchPhase::Began, p, finger, touchTime_);
 }
 
-void Harness::touchMove(Point p) {
+void Harness::touchMove(Point p, int finger) {
   touchTime_ = std::max(now(), touchTime_ + 0.02);
-  window().dispatchTouch(TouchPhase::Moved, p, 0, touchTime_);
+  window().dispatchTouch(TouchPhase::Moved, p, finger, touchTime_);
 }
 
-void Harness::touchUp(Point p) {
+void Harness::touchUp(Point p, int finger) {
   touchTime_ = std::max(now(), touchTime_);
-  window().dispatchTouch(TouchPhase::Ended, p, 0, touchTime_);
+  window().dispatchTouch(TouchPhase::Ended, p, finger, touchTime_);
   drainMain();
 }
 

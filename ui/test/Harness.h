@@ -113,9 +113,10 @@ class Harness {
   bool tap(const View& view);
   bool tap(Point windowPoint);  // true when a view other than the window itself took the touch
   // A touch in steps, for presses that move: returns the view that took the touch (nullptr when none).
-  View* touchDown(Point windowPoint);
-  void touchMove(Point windowPoint);
-  void touchUp(Point windowPoint);
+  // `finger` tells simultaneous touches apart (0 is the one finger of every other input).
+  View* touchDown(Point windowPoint, int finger = 0);
+  void touchMove(Point windowPoint, int finger = 0);
+  void touchUp(Point windowPoint, int finger = 0);
   // Taps the field (it must take the touch and begin editing).
   bool focus(TextField& field);
   // Focuses when needed, then types one character (code point) per change. False when the field could

@@ -85,9 +85,17 @@ TEST_F(Home, EachFunctionStoresItsModuleCountsItsEventAndOpensItsScreen) {
   EXPECT_EQ(requests("GetMyNotes/GKSample/1").size(), 1u);
 }
 
+// The grid's buttons take touches exclusively: a second finger on another function while the first holds
+// this one starts nothing.
 TEST_F(Home, ExamInformationOpensWithItsTitle) {
   openHome();
-  ASSERT_TRUE(h().tap(*homeScreen().functionButton(MainInterfaceViewController1::kExamInfoTag)));
+  const ui::Point info =
+      h().visibleRect(*homeScreen().functionButton(MainInterfaceViewController1::kExamInfoTag)).center();
+  const ui::Point other = h().visibleRect(*homeScreen().functionButton(3)).center();  // the exam guide
+  ASSERT_NE(h().touchDown(info, 1), nullptr);
+  EXPECT_EQ(h().touchDown(other, 2), nullptr);
+  h().touchUp(other, 2);
+  h().touchUp(info, 1);
   h().settle();
   EXPECT_EQ(top(), "examinfo");
   EXPECT_EQ(h().topScreen()->title(), "考试资讯");

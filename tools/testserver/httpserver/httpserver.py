@@ -38,6 +38,9 @@ Every response is chosen by the request path and its query (all optional):
                         the Digest answer matches
   /auth/ntlm?user=U&pass=P&domain=D    NTLM version 1: negotiate -> challenge -> authenticate on one
                         kept-alive connection; 200 when the NT response, user and domain match
+        &v2=1           ... NTLMv2: the challenge carries target information (with a timestamp); only an
+                        NTLMv2 response whose NTProofStr matches and whose blob carries that target
+                        information (and a zero LM response) is taken
   /bomb?n=N             N zero bytes gzip-compressed ("Content-Encoding: gzip", about N/1000 bytes sent)
   /endless?chunk=K      a chunked body of K-byte chunks (default 65536) that never ends: the server writes
                         until the client goes away (at most 4 GiB); &nolength=1 without any framing
@@ -48,11 +51,15 @@ Every response is chosen by the request path and its query (all optional):
 
 As a plain HTTP proxy (a request in absolute form) it answers for itself; a host whose name starts with
 "proxyauth-" stands behind a proxy that wants "Proxy-Authorization: Basic" for puser:ppass (407 otherwise),
-and one starting with "proxyntlm-" behind a proxy that wants NTLM version 1 for CORP\\puser, ppass.
+and one starting with "proxyntlm-" behind a proxy that wants NTLM version 1 for CORP\\puser, ppass
+("proxyntlm2-": NTLMv2, as /auth/ntlm&v2=1).
 As a tunnelling proxy (CONNECT) it opens tunnels to 127.0.0.1 only; "CONNECT proxyauth-<any>:<port>" wants
 the same Basic credentials on the CONNECT (407 and a closed connection otherwise) and then tunnels to
 127.0.0.1:<port>; "CONNECT proxydigest-<any>:<port>" wants them as Digest (MD5, qop "auth", realm
-"loopback proxy", signed for method CONNECT and the uri "<host>:<port>"). /stats also gives "connect_authorized" and "connect_refused" for these.
+"loopback proxy", signed for method CONNECT and the uri "<host>:<port>"); "CONNECT proxyntlm-<any>:<port>"
+("proxyntlm2-") wants NTLM (NTLMv2) for CORP\\puser, ppass, negotiated on the CONNECTs of one kept-alive
+connection: the 407 answers keep the connection open. /stats also gives "connect_authorized" and
+"connect_refused" for these.
 
 TLS: --tls-cert FILE --tls-key FILE serve HTTPS with that certificate (the tests make a self-signed one).
 """
@@ -61,6 +68,7 @@ import argparse
 import base64
 import gzip
 import hashlib
+import hmac
 import http.server
 import json
 import os
@@ -202,9 +210,12 @@ class Handler(http.server.BaseHTTPRequestHandler):
                     self.respond(407, b"proxy auth needed",
                                  headers=[("Proxy-Authenticate", 'Basic realm="loopback proxy"')])
                     return
-            # Hosts named "proxyntlm-..." stand behind a proxy that wants NTLM for CORP\\puser, ppass.
-            if (urllib.parse.urlsplit(self.path).hostname or "").startswith("proxyntlm-"):
-                if not ntlm_exchange(self, "puser", "ppass", "CORP", proxy=True):
+            # Hosts named "proxyntlm-..." ("proxyntlm2-...") stand behind a proxy that wants NTLM (NTLMv2)
+            # for CORP\\puser, ppass.
+            hostname = urllib.parse.urlsplit(self.path).hostname or ""
+            if hostname.startswith(("proxyntlm-", "proxyntlm2-")):
+                if not ntlm_exchange(self, "puser", "ppass", "CORP", proxy=True,
+                                     v2=hostname.startswith("proxyntlm2-")):
                     self.read_body()
                     return
         try:
@@ -225,7 +236,18 @@ class Handler(http.server.BaseHTTPRequestHandler):
         # on the CONNECT; /stats counts the tunnels opened with them and those refused with a 407.
         host, _, port = self.path.rpartition(":")
         digest = host.startswith("proxydigest-")
-        if (host.startswith("proxyauth-") or digest) and port.isdigit():
+        if host.startswith(("proxyntlm-", "proxyntlm2-")) and port.isdigit():
+            # NTLM authenticates the connection: the negotiate and the authenticate come on CONNECTs of one
+            # connection, which the 407 answers keep open.
+            if not ntlm_exchange(self, "puser", "ppass", "CORP", proxy=True,
+                                 v2=host.startswith("proxyntlm2-")):
+                with State.lock:
+                    State.connect_refused += 1
+                return
+            with State.lock:
+                State.connect_authorized += 1
+            host = "127.0.0.1"
+        elif (host.startswith("proxyauth-") or digest) and port.isdigit():
             got = self.headers.get("Proxy-Authorization", "")
             if digest:
                 ok = connect_digest_matches(got, self.path)
@@ -576,15 +598,31 @@ def ntlm_response(password, challenge):
     return b"".join(des_encrypt(key[i:i + 7], challenge) for i in (0, 7, 14))
 
 
+def ntlmv2_key(password, user, domain):
+    return hmac.new(md4(password.encode("utf-16-le")), (user.upper() + domain).encode("utf-16-le"),
+                    "md5").digest()
+
+
+def ntlm_target_info():
+    # NetBIOS domain and computer names and a timestamp (Windows time), then the end of the list.
+    def pair(av_id, value):
+        return struct.pack("<HH", av_id, len(value)) + value
+    now = int((time.time() + 11644473600) * 10000000)
+    return pair(2, "LOOPBACK".encode("utf-16-le")) + pair(1, "PROXY".encode("utf-16-le")) \
+        + pair(7, struct.pack("<Q", now)) + pair(0, b"")
+
+
 def route_auth_ntlm(h, q, arg):
     h.read_body()
-    if ntlm_exchange(h, arg("user", ""), arg("pass", ""), arg("domain", ""), proxy=False):
+    if ntlm_exchange(h, arg("user", ""), arg("pass", ""), arg("domain", ""), proxy=False,
+                     v2=arg("v2") == "1"):
         h.respond(200, ("welcome ntlm %s\\%s" % (arg("domain", ""), arg("user", ""))).encode())
 
 
-def ntlm_exchange(h, user, pw, domain, proxy):
-    # NTLM (version 1): negotiate, challenge and authenticate on one kept-alive connection. True when the
-    # request carries the right answer; otherwise the challenge (401, or 407 for a proxy) has been sent.
+def ntlm_exchange(h, user, pw, domain, proxy, v2=False):
+    # NTLM: negotiate, challenge and authenticate on one kept-alive connection. True when the request
+    # carries the right answer; otherwise the challenge (401, or 407 for a proxy) has been sent. With v2 the
+    # challenge offers target information and only an NTLMv2 answer to it is taken.
     status = 407 if proxy else 401
     ask = "Proxy-Authenticate" if proxy else "WWW-Authenticate"
     got = h.headers.get("Proxy-Authorization" if proxy else "Authorization", "")
@@ -598,18 +636,34 @@ def ntlm_exchange(h, user, pw, domain, proxy):
     if kind == 1:
         h.ntlm_challenge = os.urandom(8)
         target = "LOOPBACK".encode("utf-16-le")
-        t2 = b"NTLMSSP\0" + struct.pack("<IHHII", 2, len(target), len(target), 48, 0x00008201) \
-            + h.ntlm_challenge + bytes(8) + bytes(8) + target
+        info = ntlm_target_info() if v2 else b""
+        h.ntlm_target_info = info
+        flags = 0x00008201 | (0x00800000 if v2 else 0)
+        t2 = b"NTLMSSP\0" + struct.pack("<IHHII", 2, len(target), len(target), 48, flags) \
+            + h.ntlm_challenge + bytes(8) + struct.pack("<HHI", len(info), len(info), 48 + len(target)) \
+            + target + info
         h.respond(status, b"", headers=[(ask, "NTLM " + base64.b64encode(t2).decode())])
         return False
     if kind == 3 and getattr(h, "ntlm_challenge", None):
         def field(at):
             n, _, off = struct.unpack("<HHI", msg[at:at + 8])
             return msg[off:off + n]
+        lm = field(12)
         nt = field(20)
         got_domain = field(28).decode("utf-16-le", "replace")
         got_user = field(36).decode("utf-16-le", "replace")
-        ok = nt == ntlm_response(pw, h.ntlm_challenge) and got_user == user and got_domain == domain
+        if v2:
+            # NTProofStr = HMAC-MD5(key, server challenge + blob); the blob must carry this challenge's
+            # target information, and with its timestamp there the LM response is zeros.
+            proof, blob = nt[:16], nt[16:]
+            info = h.ntlm_target_info
+            right = len(nt) > 24 and blob[:2] == b"\x01\x01" and blob[28:28 + len(info)] == info \
+                and hmac.compare_digest(proof, hmac.new(ntlmv2_key(pw, got_user, got_domain),
+                                                        h.ntlm_challenge + blob, "md5").digest()) \
+                and lm == bytes(24)
+        else:
+            right = nt == ntlm_response(pw, h.ntlm_challenge)
+        ok = right and got_user == user and got_domain == domain
         h.ntlm_challenge = None
         if ok:
             return True

@@ -155,22 +155,37 @@ TEST_F(Authentication, DigestHandshakeIsPreferredOverBasic) {
   EXPECT_EQ(r->authenticationRealm(), "lair");
 }
 
-TEST_F(Authentication, NTLMHandshakeTakesTheDomainFromTheUserName) {
-  auto r = makeRequest("/auth/ntlm?user=carol&pass=SecREt01&domain=CORP");
-  r->setUsername("CORP\\carol");
-  r->setPassword("SecREt01");
-  auto rec = runAsync(r);
-  ASSERT_EQ(rec->finished, 1) << (r->error() ? r->error()->description : "");
-  EXPECT_EQ(body(r), "welcome ntlm CORP\\carol");
-  EXPECT_EQ(r->authenticationScheme(), "NTLM");
-  EXPECT_EQ(r->authenticationRetryCount(), 2);  // negotiate, then authenticate
-
-  auto bad = makeRequest("/auth/ntlm?user=carol&pass=SecREt01&domain=CORP");
-  bad->setUsername("CORP\\carol");
-  bad->setPassword("wrong");
-  bad->startSynchronous();
-  ASSERT_TRUE(bad->error());
-  EXPECT_EQ(bad->error()->code, AuthenticationErrorType);
+// NTLM against the loopback server: version 1, and NTLMv2 where its challenge offers target information
+// (the server then takes only an NTLMv2 answer whose proof it recomputes); a wrong password is refused
+// either way. The domain comes from a "DOMAIN\\user" name.
+TEST_F(Authentication, NTLMVersion1And2AndAWrongPassword) {
+  struct Case {
+    const char* name;
+    const char* query;
+    const char* password;
+    bool accepted;
+  };
+  for (const Case& c : {Case{"v1", "", "SecREt01", true}, Case{"v2", "&v2=1", "SecREt01", true},
+                        Case{"v1, wrong password", "", "wrong", false},
+                        Case{"v2, wrong password", "&v2=1", "wrong", false}}) {
+    SCOPED_TRACE(c.name);
+    HTTPRequest::clearSession();
+    auto r = makeRequest(std::string("/auth/ntlm?user=carol&pass=SecREt01&domain=CORP") + c.query);
+    r->setUsername("CORP\\carol");
+    r->setPassword(c.password);
+    auto rec = runAsync(r);
+    EXPECT_EQ(r->authenticationScheme(), "NTLM");
+    if (c.accepted) {
+      ASSERT_EQ(rec->finished, 1) << (r->error() ? r->error()->description : "");
+      EXPECT_EQ(body(r), "welcome ntlm CORP\\carol");
+      EXPECT_EQ(r->authenticationRetryCount(), 2);  // negotiate, then authenticate
+    } else {
+      EXPECT_EQ(rec->failed, 1);
+      ASSERT_TRUE(r->error());
+      EXPECT_EQ(r->error()->code, AuthenticationErrorType);
+      EXPECT_EQ(r->responseStatusCode(), 401);
+    }
+  }
 }
 
 // ---- the schemes themselves ----
@@ -204,6 +219,34 @@ TEST(AuthenticationSchemes, KnownAnswers) {
     h += hex[b & 15];
   }
   EXPECT_EQ(h, "25a98c1c31e81847466b29b2df4680f39958fb8c213a9cc6");
+  // NTLMv2 (the protocol documentation's example: User, Domain, Password, time 0, client challenge aa...,
+  // target information of the domain "Domain" and the server "Server").
+  auto hexOf = [](const std::string& bytes) {
+    std::string out;
+    for (unsigned char b : bytes) {
+      out += hex[b >> 4];
+      out += hex[b & 15];
+    }
+    return out;
+  };
+  auto utf16 = [](const std::string& ascii) {
+    std::string out;
+    for (char c : ascii) out += std::string{c, '\0'};
+    return out;
+  };
+  const std::string info = std::string("\x02\x00\x0c\x00", 4) + utf16("Domain") +
+                           std::string("\x01\x00\x0c\x00", 4) + utf16("Server") + std::string(4, '\0');
+  const std::string clientChallenge(8, '\xaa');
+  EXPECT_EQ(hexOf(net::HTTPAuthentication::ntlmv2Key("Password", "User", "Domain")),
+            "0c868a403bfd7a93a3001ef22ef02e3f");
+  std::string v2 = net::HTTPAuthentication::ntlmv2Response("Password", "User", "Domain", challenge,
+                                                           clientChallenge, 0, info);
+  EXPECT_EQ(hexOf(v2.substr(0, 16)), "68cd0ab851e51c96aabc927bebef6a1c");
+  EXPECT_EQ(v2.substr(16), std::string("\x01\x01", 2) + std::string(14, '\0') + clientChallenge +
+                               std::string(4, '\0') + info + std::string(4, '\0'));
+  EXPECT_EQ(
+      hexOf(net::HTTPAuthentication::lmv2Response("Password", "User", "Domain", challenge, clientChallenge)),
+      "86c35097ac9cec102554764a57cccc19aaaaaaaaaaaaaaaa");
   EXPECT_EQ(net::HTTPAuthentication::basicHeader("Aladdin", "open sesame"),
             "Basic QWxhZGRpbjpvcGVuIHNlc2FtZQ==");
 }
@@ -263,6 +306,76 @@ TEST(AuthenticationSchemes, AnAnswerThatCannotBeSetLeavesTheExchangeWhereItWas) 
   auto good = net::HTTPMessage::createRequest("GET", url);
   ASSERT_TRUE(auth->apply(*good, {"u", "p", ""}));
   EXPECT_EQ(auth->validity(*response), net::HTTPAuthentication::Validity::BadCredentials);
+}
+
+// The server's challenge message decides the answer: no target information gives version 1 (24-byte NT
+// and LM responses), a well-formed block NTLMv2 (the blob carries it); a block that does not fit the
+// message or whose pairs run past it or never end is refused, and nothing is answered.
+TEST(AuthenticationSchemes, NTLMChallengeMessagesAndTheAnswerTheyGet) {
+  auto le16 = [](std::size_t v) {
+    return std::string{static_cast<char>(v & 0xff), static_cast<char>(v >> 8)};
+  };
+  auto le32 = [&](std::size_t v) { return le16(v & 0xffff) + le16(v >> 16); };
+  const std::string goodInfo =
+      std::string("\x02\x00\x02\x00", 4) + "D" + std::string(1, '\0') + std::string(4, '\0');
+  // A type-2 message: flags, then the target information block (length, offset) and its bytes.
+  auto type2 = [&](std::uint32_t flags, const std::string& info, std::size_t declaredLength,
+                   std::size_t offset) {
+    std::string m = std::string("NTLMSSP\0", 8) + le32(2) + le16(0) + le16(0) + le32(48) + le32(flags) +
+                    "\x01\x23\x45\x67\x89\xab\xcd\xef" + std::string(8, '\0') + le16(declaredLength) +
+                    le16(declaredLength) + le32(offset);
+    return m + info;
+  };
+  struct Case {
+    const char* name;
+    std::string message;
+    int ntLength;  // 0: refused
+  } cases[] = {
+      {"no target information", type2(0x00008201, "", 0, 48), 24},
+      {"target information without its flag", type2(0x00008201, goodInfo, goodInfo.size(), 48), 24},
+      {"target information", type2(0x00808201, goodInfo, goodInfo.size(), 48),
+       static_cast<int>(16 + 28 + goodInfo.size() + 4)},
+      {"block past the message", type2(0x00808201, goodInfo, goodInfo.size() + 1, 48), 0},
+      {"offset past the message", type2(0x00808201, goodInfo, goodInfo.size(), 4000), 0},
+      {"a pair running past the block", type2(0x00808201, std::string("\x02\x00\x09\x00", 4) + "DD", 6, 48),
+       0},
+      {"no end of the list",
+       type2(0x00808201, std::string("\x02\x00\x02\x00", 4) + "D" + std::string(1, '\0'), 6, 48), 0},
+  };
+  const core::URL url = *core::URL::parse("http://127.0.0.1/x");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto first = net::HTTPMessage::createResponse(401);
+    first->addResponseHeaderLine("WWW-Authenticate", "NTLM");
+    first->setHeaderComplete();
+    auto auth = net::HTTPAuthentication::fromResponse(*first);
+    ASSERT_NE(auth, nullptr);
+    auto negotiate = net::HTTPMessage::createRequest("GET", url);
+    ASSERT_TRUE(auth->apply(*negotiate, {"u", "p", "D"}));
+    auto challenge = net::HTTPMessage::createResponse(401);
+    challenge->addResponseHeaderLine("WWW-Authenticate",
+                                     "NTLM " + net::HTTPAuthentication::base64Encode(c.message));
+    challenge->setHeaderComplete();
+    auto validity = auth->validity(*challenge);
+    if (c.ntLength == 0) {
+      EXPECT_EQ(validity, net::HTTPAuthentication::Validity::Other);
+      continue;
+    }
+    ASSERT_EQ(validity, net::HTTPAuthentication::Validity::Valid);
+    auto answer = net::HTTPMessage::createRequest("GET", url);
+    ASSERT_TRUE(auth->apply(*answer, {"u", "p", "D"}));
+    auto msg = net::HTTPAuthentication::base64Decode(
+        answer->headerFieldValue("Authorization").value_or("").substr(5));
+    ASSERT_TRUE(msg && msg->size() >= 64);
+    auto length = [&](std::size_t at) {
+      return static_cast<unsigned char>((*msg)[at]) | static_cast<unsigned char>((*msg)[at + 1]) << 8;
+    };
+    EXPECT_EQ(length(12), 24);  // LM (or LMv2)
+    EXPECT_EQ(length(20), c.ntLength);
+    if (c.ntLength > 24) {
+      EXPECT_NE(msg->find(goodInfo), std::string::npos);
+    }
+  }
 }
 
 TEST(AuthenticationSchemes, UnknownSchemesGiveNoAuthenticationObject) {

@@ -194,6 +194,26 @@ TEST_F(Proxy, ProxyAuthenticationFromTheRequestAndTheSessionStore) {
   EXPECT_EQ(none->error()->code, AuthenticationErrorType);
 }
 
+// A plain-HTTP proxy that wants NTLM ("proxyntlm-", version 1) or NTLMv2 ("proxyntlm2-") for CORP\\puser:
+// the negotiate and the authenticate go on one kept-alive connection.
+TEST_F(Proxy, NTLMProxiesOfBothVersions) {
+  for (const char* prefix : {"proxyntlm-", "proxyntlm2-"}) {
+    SCOPED_TRACE(prefix);
+    HTTPRequest::sessionProxyCredentialsStore().clear();
+    auto r = HTTPRequest::requestWithURL(parse(std::string("http://") + prefix + "one.test/echo"));
+    r->setProxyHost("127.0.0.1");
+    r->setProxyPort(server().port());
+    r->setProxyUsername("CORP\\puser");
+    r->setProxyPassword("ppass");
+    auto rec = runAsync(r);
+    ASSERT_EQ(rec->finished, 1) << (r->error() ? r->error()->description : "");
+    EXPECT_EQ(r->responseStatusCode(), 200);
+    EXPECT_EQ(r->proxyAuthenticationScheme(), "NTLM");
+    EXPECT_EQ(r->proxyAuthenticationRetryCount(), 2);  // negotiate, then authenticate
+  }
+  HTTPRequest::sessionProxyCredentialsStore().clear();
+}
+
 TEST_F(Proxy, HttpsGoesThroughATunnelOfTheEnvironmentProxy) {
   // A TLS server of its own; the suite's plain server is the proxy that opens the CONNECT tunnel.
   std::string dir = freshDir("tls");

@@ -1,7 +1,8 @@
 // An https request through an HTTP proxy that wants credentials: the proxy's credentials travel on the
 // CONNECT that opens the tunnel, never inside it. The suite's plain loopback server is the proxy (a
-// "proxyauth-" / "proxydigest-" host on a CONNECT wants Basic / Digest puser:ppass and then tunnels to
-// 127.0.0.1); a TLS loopback server with a fresh self-signed certificate is the origin.
+// "proxyauth-" / "proxydigest-" host on a CONNECT wants Basic / Digest puser:ppass, a "proxyntlm-" /
+// "proxyntlm2-" host NTLM / NTLMv2 for CORP\\puser, ppass, and then tunnels to 127.0.0.1); a TLS loopback
+// server with a fresh self-signed certificate is the origin.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -99,6 +100,49 @@ TEST_F(TunnelProxyAuth, CredentialsOfTheRequestGoOnTheConnectOnly) {
     EXPECT_EQ(again->responseStatusCode(), 200);
     EXPECT_FALSE(carriesProxyAuthorization(again->responseString().value_or("")));
     EXPECT_EQ(proxyStat("connect_authorized"), authorized + 2);
+  }
+}
+
+// NTLM authenticates the connection: the CONNECT without credentials, the negotiate and the authenticate
+// all go over one connection to the proxy (which checks the answer against the challenge it sent on that
+// connection), then the tunnel opens there. "proxyntlm-" wants version 1, "proxyntlm2-" NTLMv2.
+TEST_F(TunnelProxyAuth, NTLMIsNegotiatedOnTheConnectsOfOneConnection) {
+  struct Case {
+    const char* prefix;
+    const char* password;
+    bool accepted;
+  };
+  for (const Case& c : {Case{"proxyntlm-", "ppass", true}, Case{"proxyntlm2-", "ppass", true},
+                        Case{"proxyntlm2-", "wrong", false}}) {
+    SCOPED_TRACE(std::string(c.prefix) + " " + c.password);
+    HTTPRequest::sessionProxyCredentialsStore().clear();
+    int authorized = proxyStat("connect_authorized"), refused = proxyStat("connect_refused");
+    int connections = proxyStat("connections");
+    ASSERT_GE(connections, 0);
+    // A host of its own per case: a tunnel kept alive by an earlier case would need no CONNECT at all.
+    auto r = tunnelled(std::string(c.prefix) + c.password + ".test");
+    r->setProxyUsername("CORP\\puser");
+    r->setProxyPassword(c.password);
+    auto rec = runAsync(r);
+    EXPECT_EQ(r->proxyAuthenticationScheme(), "NTLM");
+    if (c.accepted) {
+      ASSERT_EQ(rec->finished, 1) << (r->error() ? r->error()->description : "");
+      EXPECT_EQ(r->responseStatusCode(), 200);
+      std::string echo = r->responseString().value_or("");
+      EXPECT_NE(echo.find("\"path\": \"/echo\""), std::string::npos) << echo;
+      EXPECT_FALSE(carriesProxyAuthorization(echo)) << echo;
+      EXPECT_EQ(proxyStat("connect_authorized"), authorized + 1);
+    } else {
+      EXPECT_EQ(rec->failed, 1);
+      ASSERT_TRUE(r->error());
+      EXPECT_EQ(r->error()->code, AuthenticationErrorType) << r->error()->description;
+      EXPECT_EQ(r->responseStatusCode(), 407);
+      EXPECT_EQ(proxyStat("connect_authorized"), authorized);
+    }
+    // Refused: the bare CONNECT, the negotiate (and a wrong authenticate).
+    EXPECT_EQ(proxyStat("connect_refused"), refused + (c.accepted ? 2 : 3));
+    // One connection for the request's CONNECTs and one for each reading of the counters since.
+    EXPECT_EQ(proxyStat("connections"), connections + 1 + 3);
   }
 }
 

@@ -100,8 +100,8 @@ TEST_F(Submission, SubmittingAsksAboutUnansweredQuestions) {
   EXPECT_EQ(h().alert()->numberOfButtons(), 1);
   ASSERT_TRUE(h().press("确定"));
   EXPECT_FALSE(resultOnShow());
-  // The screen's own bottom button submits the same way in exam mode.
-  ASSERT_TRUE(h().tap(*screen().btnMark()));
+  // The screen's own middle button submits the same way in exam mode.
+  ASSERT_TRUE(h().tap(*screen().btnExplain()));
   h().settle();
   ASSERT_NE(h().alert(), nullptr);
   EXPECT_EQ(h().alert()->message(), ExammingViewController::kNothingAnswered);
@@ -151,12 +151,49 @@ TEST_F(Submission, PracticeLogsAWrongAnswerAtOnceAndSubmitsNothing) {
   EXPECT_EQ(logs[0]["TestType"].toString(), "1");
   EXPECT_FALSE(screen().testResultVC()) << "no result screen for one answer";
 
-  command("markClick/");
+  // The mark button in the foot submits the run as the page's mark tool does.
+  ASSERT_TRUE(h().tap(*screen().btnMark()));
   ASSERT_NE(h().alert(), nullptr);
   ASSERT_TRUE(h().press("确定"));
   h().settle();
   EXPECT_TRUE(resultOnShow());
   EXPECT_EQ(replyLogs().size(), 1u) << "a practice submission sends no log";
+}
+
+// The mark button is a button of its own: in the foot beside the middle button in practice mode only, and,
+// like the move buttons and the middle one, it takes touches exclusively: while a finger holds it, a second
+// finger on the next button moves nothing.
+TEST_F(Submission, TheMarkButtonShowsInPracticeAndHoldsOtherFingersBack) {
+  struct Case {
+    AnsweringMode mode;
+    bool shown;
+  };
+  for (const Case c : {Case{AnsweringMode::Practice, true}, Case{AnsweringMode::Exam, false},
+                       Case{AnsweringMode::Reading, false}}) {
+    SCOPED_TRACE(static_cast<int>(c.mode));
+    open(fourQuestions(), 0, c.mode);
+    ASSERT_NE(screen().btnMark(), screen().btnExplain());
+    EXPECT_EQ(!h().visibleRect(*screen().btnMark()).isEmpty(), c.shown);
+    EXPECT_FALSE(h().visibleRect(*screen().btnExplain()).isEmpty());
+    if (c.shown) {
+      const ui::Rect mark = h().visibleRect(*screen().btnMark()),
+                     middle = h().visibleRect(*screen().btnExplain());
+      EXPECT_LT(mark.maxX(), middle.minX());
+      EXPECT_EQ(mark.minY(), middle.minY());
+      const ui::Rect next = h().visibleRect(*screen().nextButton());
+      EXPECT_NE(h().touchDown(mark.center(), 1), nullptr);
+      EXPECT_EQ(h().touchDown(next.center(), 2), nullptr);
+      h().touchUp(next.center(), 2);
+      run(1.0);
+      EXPECT_EQ(screen().currentIndex(), 0);
+      h().touchUp(mark.center(), 1);
+      ASSERT_NE(h().alert(), nullptr);  // the submission of a run with nothing answered
+      EXPECT_EQ(h().alert()->message(), ExammingViewController::kNothingAnswered);
+      ASSERT_TRUE(h().press("确定"));
+    }
+    nav_->popViewController(false);
+    h().settle();
+  }
 }
 
 TEST_F(Submission, AGuestGetsTheResultButNothingIsSentOrStored) {
