@@ -37,5 +37,7 @@ inline constexpr const char* kKeyboardDidShowNotification = "UIKeyboardDidShowNo
 inline constexpr const char* kKeyboardWillHideNotification = "UIKeyboardWillHideNotification";
 inline constexpr const char* kKeyboardDidHideNotification = "UIKeyboardDidHideNotification";
 inline constexpr const char* kKeyboardFrameEndUserInfoKey = "UIKeyboardFrameEndUserInfoKey";
+// How long the keyboard's move takes, in seconds (a number).
+inline constexpr const char* kKeyboardAnimationDurationUserInfoKey = "UIKeyboardAnimationDurationUserInfoKey";
 
 }  // namespace ui
