@@ -2,7 +2,9 @@
 
 #include <gtk/gtk.h>
 
+#include <functional>
 #include <optional>
+#include <string>
 
 #include "ui/KeyboardFocus.h"
 #include "ui/WebView.h"
@@ -88,9 +90,54 @@ bool KeyRouter::handle(unsigned keyval, unsigned modifiers) {
   const std::optional<Press> press = pressFor(keyval, modifiers);
   if (!press) return false;
   if (press->textInputs && textInputHasFocus()) return false;
+  if ((press->key == Key::Left || press->key == Key::Right) && pageHasFocus()) {
+    arrowInPage(press->key);
+    return true;
+  }
   const bool used = focus_.press(press->key, press->shift);
   if (press->key == Key::Tab) followFocus();
   return used || press->key == Key::Tab;
+}
+
+WebView* KeyRouter::focusedPage() const {
+  GtkWidget* focus = gtk_root_get_focus(GTK_ROOT(window_));
+  if (!focus) return nullptr;
+  WebView* found = nullptr;
+  std::function<void(View&)> look = [&](View& v) {
+    if (found || v.isHidden()) return;
+    if (auto* web = dynamic_cast<WebView*>(&v)) {
+      const Mirror* m = tree_.mirrorOf(v);
+      GtkWidget* peer = m && m->content() ? m->content()->peer() : nullptr;
+      if (peer && (peer == focus || gtk_widget_is_ancestor(focus, peer))) found = web;
+      return;
+    }
+    for (const auto& child : v.subviews()) look(*child);
+  };
+  look(tree_.window());
+  return found;
+}
+
+bool KeyRouter::pageHasFocus() const { return focusedPage() != nullptr; }
+
+void KeyRouter::arrowInPage(Key key) {
+  WebView* page = focusedPage();
+  if (!page) return;
+  // The page answers later: the arrow moves the caret of a box the page is editing, or else turns the
+  // page as it would outside it.
+  const int step = key == Key::Left ? -1 : 1;
+  const std::string script =
+      "(function(d){var e=document.activeElement;if(!e)return 'no';var t=(e.type||'').toLowerCase();"
+      "if(e.tagName=='TEXTAREA'||(e.tagName=='INPUT'&&!/^(button|image|radio|checkbox|hidden|submit|reset|"
+      "file|range|color)$/.test(t))){var a=Math.min(e.selectionStart,e.selectionEnd),"
+      "b=Math.max(e.selectionStart,e.selectionEnd),p=d<0?a:b;if(a==b)p=Math.max(0,Math.min(e.value.length,"
+      "p+d));e.setSelectionRange(p,p);return 'edit';}if(e.isContentEditable){getSelection().modify('move',"
+      "d<0?'backward':'forward','character');return 'edit';}return 'no';})(" +
+      std::to_string(step) + ")";
+  std::weak_ptr<bool> alive = alive_;
+  page->stringByEvaluatingJavaScriptFromString(script, [this, alive, key](const std::string& result) {
+    if (alive.expired() || result == "edit") return;
+    focus_.press(key);
+  });
 }
 
 void KeyRouter::followFocus() {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,7 @@
 #include "ui/KeyboardFocus.h"
 #include "ui/NavigationController.h"
 #include "ui/TextField.h"
+#include "ui/WebView.h"
 #include "ui/Window.h"
 
 using gtktest::WindowSession;
@@ -51,6 +53,12 @@ class Keys : public ::testing::Test {
     return screen;
   }
   ui::KeyboardFocus& focus() { return s_.presenter().keyboardFocus(); }
+  std::string evaluate(ui::WebView& page, const std::string& script) {
+    auto result = std::make_shared<std::optional<std::string>>();  // an answer may come after the wait
+    page.stringByEvaluatingJavaScriptFromString(script, [result](const std::string& r) { *result = r; });
+    EXPECT_TRUE(s_.waitFor([&] { return result->has_value(); }, 20)) << script;
+    return result->value_or("(no answer)");
+  }
   ui::View* focused() {
     const auto f = focus().focused();
     return f ? f->view : nullptr;
@@ -140,7 +148,8 @@ TEST_F(Keys, AnAlertIsAnsweredWithReturnAndWithEscape) {
   ASSERT_TRUE(s_.waitFor([&] { return nav_->viewControllers().size() == 1u; }));
 }
 
-// The Right key turns to the next question as a swipe does.
+// The Right key turns to the next question as a swipe does, Left back; in a box the page edits they move
+// the caret instead.
 TEST_F(Keys, TheRightKeyGoesToTheNextQuestion) {
   ASSERT_TRUE(SubjectChoice::saveQuoteProduct(core::Dictionary{{"Key", "常识"}, {"Value", "GKSample"}}));
   QuestionsArray questions;
@@ -182,4 +191,27 @@ TEST_F(Keys, TheRightKeyGoesToTheNextQuestion) {
   EXPECT_EQ(pages.contentOffset().x, before + pages.bounds().width());
   key("Left");
   ASSERT_TRUE(s_.waitFor([&] { return pager->currentTest() == questions[0]; }));
+  s_.settle();
+
+  // In a box the page edits, the arrows move the caret and turn nothing.
+  ui::WebView* page = nullptr;
+  for (int i = 0; i < 30 && !page; ++i) {
+    key("Tab");
+    page = dynamic_cast<ui::WebView*>(focused());
+  }
+  ASSERT_NE(page, nullptr) << "the page is not in the chain";
+  ASSERT_EQ(evaluate(*page,
+                     "document.body.insertAdjacentHTML('afterbegin', '<textarea id=box>abc</textarea>');"
+                     "var b = document.getElementById('box'); b.focus(); b.setSelectionRange(3, 3); "
+                     "String(document.activeElement === b)"),
+            "true");
+  key("Left");
+  ASSERT_TRUE(s_.waitFor([&] { return evaluate(*page, "String(document.getElementById('box').selectionStart)") == "2"; }));
+  key("Right");
+  ASSERT_TRUE(s_.waitFor([&] { return evaluate(*page, "String(document.getElementById('box').selectionStart)") == "3"; }));
+  s_.settle();
+  EXPECT_EQ(pager->currentTest(), questions[0]) << "an arrow in the box turned the question";
+  ASSERT_EQ(evaluate(*page, "document.getElementById('box').blur(); 'ok'"), "ok");
+  key("Right");
+  ASSERT_TRUE(s_.waitFor([&] { return pager->currentTest() == questions[1]; }));
 }
