@@ -16,7 +16,8 @@ constexpr double kRadius = 4;
 }  // namespace
 
 FocusRing::FocusRing(Window& window, KeyboardFocus& focus) : window_(window), focus_(focus) {
-  widget_ = gtk_drawing_area_new();
+  // A picture only: nothing for a screen reader (the focused control itself says what it is).
+  widget_ = GTK_WIDGET(g_object_new(GTK_TYPE_DRAWING_AREA, "accessible-role", GTK_ACCESSIBLE_ROLE_PRESENTATION, nullptr));
   g_object_ref_sink(widget_);
   gtk_widget_set_can_target(widget_, FALSE);
   gtk_widget_set_focusable(widget_, FALSE);

@@ -200,6 +200,7 @@ TEST_F(Keys, TheRightKeyGoesToTheNextQuestion) {
     page = dynamic_cast<ui::WebView*>(focused());
   }
   ASSERT_NE(page, nullptr) << "the page is not in the chain";
+  gtktest::keepShot(s_.shot(), "keys-page-ring");
   ASSERT_EQ(evaluate(*page,
                      "document.body.insertAdjacentHTML('afterbegin', '<textarea id=box>abc</textarea>');"
                      "var b = document.getElementById('box'); b.focus(); b.setSelectionRange(3, 3); "
