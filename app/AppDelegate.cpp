@@ -262,6 +262,24 @@ void AppDelegate::exitSoft(const std::string& message) {
   alert->show();
 }
 
+void AppDelegate::askToQuit() {
+  if (auto up = quitQuestion_.lock(); up && up->isVisible()) return;
+  auto alert = std::make_shared<UIAlertViewBlock>(
+      "退出Vardo", "您确定要退出吗？",
+      [weak = weak_from_this()](bool cancelled, int) {
+        if (cancelled) return;
+        if (auto self = weak.lock()) self->exitSoft();
+      },
+      "取消", std::vector<std::string>{"确定"});
+  quitQuestion_ = alert;
+  alert->show();
+}
+
+bool AppDelegate::quitRequested(ui::Application&) {
+  askToQuit();
+  return true;
+}
+
 void AppDelegate::exitSoft() {
   // The window shrinks to a point over 0.3 s; the end of the animation ends the process.
   std::weak_ptr<AppDelegate> weak = weak_from_this();

@@ -33,6 +33,7 @@
 #include "ui/Geometry.h"
 
 namespace ui {
+class AlertPanel;
 class NavigationItem;
 class ViewController;
 }  // namespace ui
@@ -125,6 +126,8 @@ class AppDelegate : public ui::ApplicationDelegate,
   // ---- exit ----
   void exitSoft(const std::string& message);  // asks first ("关闭程序" / "取消")
   void exitSoft() override;                   // the exit animation at once; the process ends after it
+  void askToQuit() override;
+  bool quitRequested(ui::Application& app) override;  // askToQuit
   void animationFinished(const std::string& animationID, bool finished);
   ui::Transform transformForOrientation() const;
 
@@ -158,6 +161,7 @@ class AppDelegate : public ui::ApplicationDelegate,
   core::Value appNameKeyValue_;
   int isReachable_ = 0;
   bool isAlertOpen_ = false;
+  std::weak_ptr<ui::AlertPanel> quitQuestion_;  // while askToQuit's question is up
   bool isFirstOpenMain_ = false;
   bool isEvenMore_ = false;
   int currentModule_ = 0;

@@ -47,6 +47,9 @@ class AppShell {
 
   // The exit animation at once; the process ends after it.
   virtual void exitSoft() = 0;
+  // Asks "退出Vardo" / "您确定要退出吗？" ("取消", "确定") and exits on "确定": the home screen's "退出" and
+  // the desktop's quit command. Nothing while that question is already up.
+  virtual void askToQuit() = 0;
 
   // The running application's shell; nullptr when no application runs or its delegate is none.
   static AppShell* current();

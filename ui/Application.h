@@ -34,6 +34,9 @@ struct ApplicationDelegate {
   virtual void willEnterForeground(Application& app) {}
   virtual void didBecomeActive(Application& app) {}
   virtual void willTerminate(Application& app) {}
+  // The desktop's quit command (Ctrl+Q): the application's own way to quit, as its screens offer it.
+  // Answers whether it took the request (the default does not).
+  virtual bool quitRequested(Application& app) { return false; }
 };
 
 enum class StatusBarStyle { Default = 0, LightContent = 1, BlackOpaque = 2 };

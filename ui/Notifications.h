@@ -28,4 +28,16 @@ inline constexpr const char* kTextViewTextDidBeginEditingNotification =
 inline constexpr const char* kTextViewTextDidChangeNotification = "UITextViewTextDidChangeNotification";
 inline constexpr const char* kTextViewTextDidEndEditingNotification = "UITextViewTextDidEndEditingNotification";
 
+// The on-screen keyboard: posted around its showing and hiding, with no object; the userInfo holds under
+// kKeyboardFrameEndUserInfoKey the keyboard's frame where it ends, in window points, as a dictionary of
+// "x", "y", "width" and "height". The desktop has no on-screen keyboard that says so: in the window
+// nothing posts them, so nothing moves out of a keyboard's way.
+inline constexpr const char* kKeyboardWillShowNotification = "UIKeyboardWillShowNotification";
+inline constexpr const char* kKeyboardDidShowNotification = "UIKeyboardDidShowNotification";
+inline constexpr const char* kKeyboardWillHideNotification = "UIKeyboardWillHideNotification";
+inline constexpr const char* kKeyboardDidHideNotification = "UIKeyboardDidHideNotification";
+inline constexpr const char* kKeyboardFrameEndUserInfoKey = "UIKeyboardFrameEndUserInfoKey";
+// How long the keyboard's move takes, in seconds (a number).
+inline constexpr const char* kKeyboardAnimationDurationUserInfoKey = "UIKeyboardAnimationDurationUserInfoKey";
+
 }  // namespace ui

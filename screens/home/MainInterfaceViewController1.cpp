@@ -439,14 +439,7 @@ void MainInterfaceViewController1::Canceled() {
 }
 
 void MainInterfaceViewController1::exitApp() {
-  auto alert = std::make_shared<UIAlertViewBlock>(
-      "退出Vardo", "您确定要退出吗？",
-      [](bool cancelled, int) {
-        if (cancelled) return;
-        if (AppShell* app = appShell()) app->exitSoft();
-      },
-      "取消", std::vector<std::string>{"确定"});
-  alert->show();
+  if (AppShell* app = appShell()) app->askToQuit();
 }
 
 // ---- operations ----

@@ -4,6 +4,7 @@
 #include "app/VDAppStatistics.h"
 #include "model/AnsweringMode.h"
 #include "model/FunctionModule.h"
+#include "platform/core/NotificationCenter.h"
 #include "screens/common/AnsweringLauncher.h"
 #include "screens/common/ScreenLayout.h"
 #include "screens/practice/PracticeLaunch.h"
@@ -11,6 +12,7 @@
 #include "ui/Label.h"
 #include "ui/NavigationController.h"
 #include "ui/NavigationItem.h"
+#include "ui/Notifications.h"
 #include "ui/Utf16.h"
 #include "ui/WeakScreen.h"
 
@@ -81,9 +83,48 @@ void ExamSetting2ViewController::viewDidLoad() {
   mytableview_->reloadData();
 }
 
+ExamSetting2ViewController::~ExamSetting2ViewController() {
+  core::NotificationCenter::defaultCenter().removeObserver(this);
+}
+
 void ExamSetting2ViewController::viewWillAppear(bool animated) {
   VDAppStatistics::pageviewStartWithViewController(*this);
   if (ui::NavigationController* nav = navigationController()) nav->setNavigationBarHidden(false, animated);
+  if (!observingKeyboard_) {
+    observingKeyboard_ = true;
+    auto& center = core::NotificationCenter::defaultCenter();
+    for (const char* name : {ui::kKeyboardWillShowNotification, ui::kKeyboardDidShowNotification,
+                             ui::kKeyboardWillHideNotification, ui::kKeyboardDidHideNotification}) {
+      center.addObserver(
+          name,
+          [weak = ui::weakScreen(*this)](const core::Notification& n) {
+            if (auto self = weak.lock())
+              self->keyboardNotice(n.name, n.userInfo[ui::kKeyboardFrameEndUserInfoKey]["height"].toDouble());
+          },
+          this);
+    }
+  }
+}
+
+void ExamSetting2ViewController::keyboardNotice(const std::string& name, double keyboardHeight) {
+  if (name == ui::kKeyboardWillShowNotification) {
+    // Keeps the edited row clear of the keyboard: its top goes one row below the table's top.
+    ui::NavigationController* nav = navigationController();
+    if (nav && nav->topViewController() != this) return;
+    auto field = std::dynamic_pointer_cast<ui::TextField>(firstResponder_.lock());
+    if (!field || !field->isEditing()) return;
+    const int row = rowOf(*field);
+    if (row < 0) return;
+    const ui::Rect rect = mytableview_->rectForRowAtIndexPath({0, row});
+    if (rect.origin.y > 0) mytableview_->setContentOffset({0, rect.origin.y - rect.height()}, true);
+  } else if (name == ui::kKeyboardDidShowNotification) {
+    tableViewContentSize_ = mytableview_->contentSize();
+    mytableview_->setContentSize({tableViewContentSize_.width, tableViewContentSize_.height + keyboardHeight});
+  } else if (name == ui::kKeyboardWillHideNotification) {
+    mytableview_->setContentOffset({0, 0}, true);
+  } else if (name == ui::kKeyboardDidHideNotification) {
+    mytableview_->setContentSize(tableViewContentSize_);
+  }
 }
 
 void ExamSetting2ViewController::viewWillDisappear(bool) {
@@ -193,11 +234,8 @@ bool ExamSetting2ViewController::shouldChangeCharactersInRange(ui::TextField& fi
 }
 
 void ExamSetting2ViewController::textFieldDidBeginEditing(ui::TextField& field) {
-  // Keeps the edited row clear of the keyboard: its top goes one row below the table's top.
-  const int row = rowOf(field);
-  if (row <= 0) return;
-  const ui::Rect rect = mytableview_->rectForRowAtIndexPath({0, row});
-  if (rect.origin.y > 0) mytableview_->setContentOffset({0, rect.origin.y - rect.height()}, true);
+  // Nothing moves here: an on-screen keyboard's notice moves the row out of its way (keyboardNotice).
+  firstResponder_ = field.weak_from_this();
 }
 
 bool ExamSetting2ViewController::textFieldShouldReturn(ui::TextField& field) {

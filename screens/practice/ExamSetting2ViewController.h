@@ -35,6 +35,7 @@ class ExamSetting2ViewController : public ui::ViewController,
   static constexpr const char* kNoCountMessage = "请您设置答题数量，填写完毕后进入考试！";
   static constexpr const char* kExamTitle = "模拟考试";
 
+  ~ExamSetting2ViewController() override;
   std::string className() const override { return "ExamSetting2ViewController"; }
 
   // ---- launch properties ----
@@ -74,6 +75,8 @@ class ExamSetting2ViewController : public ui::ViewController,
 
  private:
   int rowOf(const ui::TextField& field) const;
+  // The on-screen keyboard's notices (ui/Notifications.h), observed from the first appearance on.
+  void keyboardNotice(const std::string& name, double keyboardHeight);
   void examBuilt(bool ok, const core::Value& reply, const std::optional<QuestionsArray>& questions);
 
   core::Value sbjArr_ = core::Value::newArray();
@@ -83,4 +86,8 @@ class ExamSetting2ViewController : public ui::ViewController,
   std::shared_ptr<ui::TableView> mytableview_;
   std::shared_ptr<ui::Button> btnStart_, btnPrevious_;
   std::shared_ptr<ExamTestBuilder> examBuilder_;
+  // Keyboard handling: the field being edited, the table's content size before the keyboard grew it.
+  std::weak_ptr<ui::View> firstResponder_;
+  ui::Size tableViewContentSize_;
+  bool observingKeyboard_ = false;
 };

@@ -8,6 +8,7 @@
 #include "app/VDViewControllerFactory.h"
 #include "librarys/json/JsonWriter.h"
 #include "platform/core/Bundle.h"
+#include "platform/core/NotificationCenter.h"
 #include "platform/core/Text.h"
 #include "platform/core/URL.h"
 #include "screens/answering/BaseTestHtmlViewController.h"
@@ -21,6 +22,7 @@
 #include "ui/Image.h"
 #include "ui/NavigationController.h"
 #include "ui/NavigationItem.h"
+#include "ui/Notifications.h"
 #include "ui/WeakScreen.h"
 #include "widgets/HUDActivityIndicator.h"
 #include "widgets/ProgressHUD.h"
@@ -100,9 +102,57 @@ void FeedbackViewController::viewDidLoad() {
   softName_ = ChosenSubject::current().product.value;
 }
 
-void FeedbackViewController::viewWillAppear(bool) { VDAppStatistics::pageviewStartWithViewController(*this); }
+void FeedbackViewController::viewWillAppear(bool) {
+  VDAppStatistics::pageviewStartWithViewController(*this);
+  auto& center = core::NotificationCenter::defaultCenter();
+  center.removeObserver(this);
+  center.addObserver(
+      ui::kKeyboardWillShowNotification,
+      ui::whileAlive(*this, [](FeedbackViewController& self, const core::Notification& n) {
+        self.keyboardWillShow(n.userInfo);
+      }),
+      this);
+  center.addObserver(
+      ui::kKeyboardWillHideNotification,
+      ui::whileAlive(*this, [](FeedbackViewController& self, const core::Notification& n) {
+        self.keyboardWillHide(n.userInfo);
+      }),
+      this);
+}
 
-void FeedbackViewController::viewWillDisappear(bool) { VDAppStatistics::pageviewEndWithViewController(*this); }
+void FeedbackViewController::viewWillDisappear(bool) {
+  VDAppStatistics::pageviewEndWithViewController(*this);
+  core::NotificationCenter::defaultCenter().removeObserver(this);
+}
+
+void FeedbackViewController::keyboardWillShow(const core::Value& userInfo) {
+  if (keyboardIsShown_) return;
+  const core::Value frame = userInfo[ui::kKeyboardFrameEndUserInfoKey];
+  if (!frame.isDictionary()) return;
+  // The keyboard's top edge, in the view's coordinates.
+  const double top = view().convertPointFromView({0, frame["y"].toDouble()}, nullptr).y;
+  ui::Rect f = view().frame();
+  const double cut = top - view().bounds().minY();
+  if (cut <= 0 || cut >= f.height()) return;
+  heightBeforeKeyboard_ = f.height();
+  keyboardIsShown_ = true;
+  f.size.height = cut;
+  ui::View::beginAnimations("keyboardWillShow");
+  ui::View::setAnimationDuration(userInfo[ui::kKeyboardAnimationDurationUserInfoKey].toDouble());
+  view().setFrame(f);
+  ui::View::commitAnimations();
+}
+
+void FeedbackViewController::keyboardWillHide(const core::Value& userInfo) {
+  if (!keyboardIsShown_) return;
+  keyboardIsShown_ = false;
+  ui::Rect f = view().frame();
+  f.size.height = heightBeforeKeyboard_;
+  ui::View::beginAnimations("keyboardWillHide");
+  ui::View::setAnimationDuration(userInfo[ui::kKeyboardAnimationDurationUserInfoKey].toDouble());
+  view().setFrame(f);
+  ui::View::commitAnimations();
+}
 
 // ---- sending ----
 

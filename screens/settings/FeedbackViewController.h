@@ -82,6 +82,10 @@ class FeedbackViewController : public ui::ViewController, public UserDelegate, p
   const core::Value& feedbackList() const { return feedbackList_; }
 
  private:
+  // The on-screen keyboard's notices (ui/Notifications.h), heard while the screen shows: the view's
+  // height is cut to the keyboard's top edge while it shows, and given back when it hides.
+  void keyboardWillShow(const core::Value& userInfo);
+  void keyboardWillHide(const core::Value& userInfo);
   void showHudView();
   void hideHudView();
   void showAlert(const std::string& title, const std::string& message, const std::string& button);
@@ -95,4 +99,6 @@ class FeedbackViewController : public ui::ViewController, public UserDelegate, p
   std::shared_ptr<HUDActivityIndicator> activityIndicatorView_;
   std::string softName_;
   core::Value feedbackList_ = core::Value::newArray();
+  bool keyboardIsShown_ = false;
+  double heightBeforeKeyboard_ = 0;
 };

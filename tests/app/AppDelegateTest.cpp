@@ -11,6 +11,7 @@
 #include "tests/app/StartupFixture.h"
 #include "tests/support/KeychainGate.h"
 #include "ui/AlertLayer.h"
+#include "ui/KeyboardFocus.h"
 #include "ui/NavigationBar.h"
 #include "ui/NavigationController.h"
 #include "util/SystemVersion.h"
@@ -309,6 +310,27 @@ TEST_F(Exit, CancelKeepsRunningAndOnlyOneAlertAtATime) {
   EXPECT_FALSE(h().terminatedWith().has_value());
   EXPECT_TRUE(h().window().transform().isIdentity());
   EXPECT_FALSE(app.isAlertOpen());
+}
+
+// The desktop's quit command (Ctrl+Q) asks as the home screen's "退出" does, once however often it comes.
+TEST_F(Exit, TheQuitKeyAsksAsTheHomeScreensExitDoes) {
+  launch();
+  ui::KeyboardFocus keys(h().window());
+  ASSERT_TRUE(keys.press(ui::Key::Quit));
+  ASSERT_NE(h().alert(), nullptr);
+  EXPECT_EQ(h().alert()->title(), "退出Vardo");
+  EXPECT_EQ(h().alert()->message(), "您确定要退出吗？");
+  EXPECT_THAT(buttonTitles(*h().alert()), ElementsAre("取消", "确定"));
+  EXPECT_TRUE(keys.press(ui::Key::Quit));
+  EXPECT_EQ(h().alerts().size(), 1u);
+  ASSERT_TRUE(keys.press(ui::Key::Escape));
+  h().settle();
+  EXPECT_EQ(h().alert(), nullptr);
+  EXPECT_FALSE(h().terminatedWith().has_value());
+  ASSERT_TRUE(keys.press(ui::Key::Quit));
+  ASSERT_TRUE(keys.press(ui::Key::Return));
+  h().settle();
+  EXPECT_EQ(h().terminatedWith(), 0);
 }
 
 TEST_F(Exit, OtherAnimationsDoNotEndTheProcess) {

@@ -14,15 +14,18 @@
 #include "ui/Application.h"
 #include "ui/FrameTimer.h"
 #include "ui/HeadlessWebEngine.h"
+#include "ui/KeyboardFocus.h"
 #include "ui/Timing.h"
 #include "ui/WebView.h"
 #include "ui/Window.h"
 #include "ui/gtk/AnimationPresenter.h"
 #include "ui/gtk/FileChooserImagePicker.h"
+#include "ui/gtk/FocusRing.h"
 #include "ui/gtk/GLibRunLoopSource.h"
 #include "ui/gtk/MainLoopWatch.h"
 #include "ui/gtk/InputRouter.h"
 #include "ui/gtk/MirrorAccessibility.h"
+#include "ui/gtk/KeyRouter.h"
 #include "ui/gtk/MirrorRegistry.h"
 #include "ui/gtk/MirrorTree.h"
 #include "ui/gtk/WebKitEngine.h"
@@ -106,6 +109,9 @@ struct GtkPresenter::Impl {
   std::unique_ptr<GLibRunLoopSource> loopSource;
   std::unique_ptr<MirrorTree> tree;
   std::unique_ptr<InputRouter> input;
+  std::unique_ptr<KeyboardFocus> focus;
+  std::unique_ptr<KeyRouter> keys;
+  std::unique_ptr<FocusRing> ring;
   std::unique_ptr<AnimationPresenter> animations;
   GMainLoop* mainLoop = nullptr;
   int status = 0;
@@ -221,8 +227,18 @@ GtkPresenter::GtkPresenter(Application& app, std::string title) : impl_(std::mak
   impl_->tree = std::make_unique<MirrorTree>(model);
   GtkWidget* root = impl_->tree->root().widget();
   gtk_widget_set_size_request(root, static_cast<int>(size.width), static_cast<int>(size.height));
-  gtk_window_set_child(GTK_WINDOW(impl_->window), root);
+  // The focus ring lies over the mirrors.
+  impl_->focus = std::make_unique<KeyboardFocus>(model);
+  impl_->ring = std::make_unique<FocusRing>(model, *impl_->focus);
+  impl_->focus->setChangeHandler([ring = impl_->ring.get()] { ring->redraw(); });
+  GtkWidget* overlay = gtk_overlay_new();
+  gtk_overlay_set_child(GTK_OVERLAY(overlay), root);
+  gtk_overlay_add_overlay(GTK_OVERLAY(overlay), impl_->ring->widget());
+  gtk_widget_set_can_target(impl_->ring->widget(), FALSE);
+  gtk_window_set_child(GTK_WINDOW(impl_->window), overlay);
   impl_->input = std::make_unique<InputRouter>(impl_->window, *impl_->tree);
+  impl_->input->setPressHook([focus = impl_->focus.get()] { focus->pointerUsed(); });
+  impl_->keys = std::make_unique<KeyRouter>(impl_->window, *impl_->tree, *impl_->focus);
   impl_->animations = std::make_unique<AnimationPresenter>(app, *impl_->tree);
 
   g_signal_connect(impl_->window, "close-request", G_CALLBACK(+[](GtkWindow*, gpointer self) -> gboolean {
@@ -271,9 +287,12 @@ GtkPresenter::~GtkPresenter() {
   if (impl_->clockTimer) g_source_remove(impl_->clockTimer);
   g_signal_handlers_disconnect_by_data(impl_->window, this);
   impl_->animations.reset();
+  impl_->keys.reset();
   impl_->input.reset();
   WebKitEngine::releaseSharedProcess();  // before the page views go, so none hands the process on
   gtk_window_set_child(GTK_WINDOW(impl_->window), nullptr);
+  impl_->ring.reset();
+  impl_->focus.reset();
   impl_->tree.reset();
   gtk_window_destroy(GTK_WINDOW(impl_->window));
   g_object_unref(impl_->window);
@@ -373,5 +392,7 @@ unsigned long GtkPresenter::x11WindowId() const {
 }
 
 bool GtkPresenter::isAnimating() const { return impl_->animations->isAnimating(); }
+
+KeyboardFocus& GtkPresenter::keyboardFocus() const { return *impl_->focus; }
 
 }  // namespace ui::gtk

@@ -3,7 +3,8 @@
 // in a phone-sized GTK 4 window (the model window's size in points, one point a pixel, not resizable):
 // one mirror widget per model view in the model's z-order (ui/gtk/Mirror.h), text fields and web views
 // as native peers inside their mirrors, pointer input through the model's own hit testing
-// (InputRouter), the model's animations played from the animation log (AnimationPresenter), and GLib's
+// (InputRouter), keys through the model's keyboard focus (KeyRouter, with the focus ring of FocusRing
+// over the mirrors), the model's animations played from the animation log (AnimationPresenter), and GLib's
 // main loop driving the main run loop (GLibRunLoopSource).
 //
 // Life cycle: the window becoming the active one makes the application active, losing it makes it
@@ -28,6 +29,7 @@
 
 namespace ui {
 class Application;
+class KeyboardFocus;
 }
 
 namespace ui::gtk {
@@ -57,6 +59,8 @@ class GtkPresenter {
   bool runUntil(const std::function<bool()>& done, double seconds);
   unsigned long x11WindowId() const;
   bool isAnimating() const;
+  // The window's keyboard focus (keys, the focus ring).
+  KeyboardFocus& keyboardFocus() const;
   // Shows the window if needed and runs the main loop until nothing is left to do (no posted work, no
   // screen transition, alert dismissal or animation on its way) and what the model holds has been
   // painted; false when that takes over `seconds`.

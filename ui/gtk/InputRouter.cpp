@@ -58,6 +58,7 @@ bool InputRouter::handle(GdkEvent* event) {
   Point p;
   switch (type) {
     case GDK_BUTTON_PRESS: {
+      if (pressHook_) pressHook_();
       if (gdk_button_event_get_button(event) != GDK_BUTTON_PRIMARY || !toModelPoint(event, &p)) {
         return !peerWants(toModelPoint(event, &p) ? window.hitTest(p) : nullptr);
       }

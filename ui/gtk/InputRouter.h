@@ -10,6 +10,7 @@
 // - the wheel scrolls the innermost model scroll view under the pointer that can move that way, unless
 //   a web page is under it first (WebKit scrolls the page).
 
+#include <functional>
 #include <optional>
 
 #include "ui/Geometry.h"
@@ -35,6 +36,8 @@ class InputRouter {
 
   // True when the event stops here.
   bool handle(GdkEvent* event);
+  // Told of every button press, before the model has it (the keyboard's focus ring goes).
+  void setPressHook(std::function<void()> hook) { pressHook_ = std::move(hook); }
 
  private:
   bool toModelPoint(GdkEvent* event, Point* out) const;
@@ -47,6 +50,7 @@ class InputRouter {
   bool touching_ = false;
   bool toPeer_ = false;
   std::optional<Point> pointer_;  // where the pointer last moved
+  std::function<void()> pressHook_;
 };
 
 }  // namespace ui::gtk

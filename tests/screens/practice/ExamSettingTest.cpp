@@ -2,9 +2,11 @@
 // counts (digits only, two at most), the request the loopback server receives, the answering screen in
 // exam mode, and what a failed request says.
 #include "platform/core/Bundle.h"
+#include "platform/core/NotificationCenter.h"
 #include "screens/practice/ExamSetting1ViewController.h"
 #include "screens/practice/ExamSetting2ViewController.h"
 #include "tests/screens/practice/PracticeFixture.h"
+#include "ui/Notifications.h"
 
 namespace practice_test {
 namespace {
@@ -106,6 +108,41 @@ TEST_F(ExamSetting, ACountTakesTwoDigitsAtMost) {
   EXPECT_EQ(countField(*s, 0)->text(), "12") << "a third digit is refused";
   EXPECT_EQ(s->countAt(0), "12");
   EXPECT_EQ(s->countAt(1), "");
+}
+
+// Editing a count moves nothing on its own (the desktop's keyboard is no on-screen one): the edited row
+// stays where it was, so the next click lands where the person aims. Only an on-screen keyboard's notices
+// move it out of the way and back.
+TEST_F(ExamSetting, EditingACountLeavesTheRowWhereItWasUnlessAKeyboardSaysItCovers) {
+  ExamSetting2ViewController* s = openStyles();
+  ASSERT_NE(s, nullptr);
+  ASSERT_GE(s->styleList().size(), 2u);
+  ui::TableView& table = *s->mytableview();
+  ASSERT_TRUE(typeCount(*s, 1, "5"));
+  settleAll();
+  EXPECT_EQ(table.contentOffset().y, 0);
+  ASSERT_TRUE(typeCount(*s, 0, "3"));
+  settleAll();
+  EXPECT_EQ(table.contentOffset().y, 0);
+  EXPECT_EQ(s->countAt(0), "3");
+  EXPECT_EQ(s->countAt(1), "5");
+
+  ASSERT_TRUE(h().tap(*countField(*s, 1)));
+  const ui::Rect row = table.rectForRowAtIndexPath({0, 1});
+  const double height = table.contentSize().height;
+  const core::Value info = core::Dictionary{
+      {ui::kKeyboardFrameEndUserInfoKey, core::Dictionary{{"x", 0}, {"y", 264}, {"width", 320}, {"height", 216}}}};
+  auto& center = core::NotificationCenter::defaultCenter();
+  center.post(ui::kKeyboardWillShowNotification, core::Value(), info);
+  center.post(ui::kKeyboardDidShowNotification, core::Value(), info);
+  settleAll();
+  EXPECT_EQ(table.contentOffset().y, row.origin.y - row.height());
+  EXPECT_EQ(table.contentSize().height, height + 216);
+  center.post(ui::kKeyboardWillHideNotification, core::Value(), info);
+  center.post(ui::kKeyboardDidHideNotification, core::Value(), info);
+  settleAll();
+  EXPECT_EQ(table.contentOffset().y, 0);
+  EXPECT_EQ(table.contentSize().height, height);
 }
 
 TEST_F(ExamSetting, NoCountAboveZeroAsksForCountsAndSendsNothing) {

@@ -5,12 +5,14 @@
 #include <filesystem>
 
 #include "platform/core/DateFormatter.h"
+#include "platform/core/NotificationCenter.h"
 #include "platform/core/PropertyList.h"
 #include "platform/core/PropertyListWriter.h"
 #include "screens/settings/ExamWebSiteViewController.h"
 #include "screens/settings/FeedbackHistory.h"
 #include "screens/settings/FeedbackViewController.h"
 #include "tests/screens/settings/FeedbackFixture.h"
+#include "ui/Notifications.h"
 #include "widgets/HUDActivityIndicator.h"
 #include "widgets/ProgressHUD.h"
 
@@ -111,6 +113,31 @@ TEST_F(Feedback, AGuestSendsAndThePageKeepsTheFiveNewestTextsNewestFirst) {
     EXPECT_GT(at, last) << texts[5 - i];
     last = at;
   }
+}
+
+// Typing moves nothing on its own (the desktop's keyboard covers nothing); an on-screen keyboard's notice
+// cuts the screen to the keyboard's top edge, so the text and the send button stay above it, until it
+// hides.
+TEST_F(Feedback, TheScreenMakesRoomOnlyForAKeyboardThatSaysItCovers) {
+  FeedbackViewController& screen = open();
+  const ui::Rect before = screen.view().frame();
+  ASSERT_TRUE(h().type(*screen.fendbackTextView(), "好"));
+  h().settle();
+  EXPECT_EQ(screen.view().frame(), before);
+
+  const double keyboardTop = 264;
+  const core::Value info = core::Dictionary{
+      {ui::kKeyboardFrameEndUserInfoKey, core::Dictionary{{"x", 0}, {"y", keyboardTop}, {"width", 320}, {"height", 216}}},
+      {ui::kKeyboardAnimationDurationUserInfoKey, 0.25}};
+  auto& center = core::NotificationCenter::defaultCenter();
+  center.post(ui::kKeyboardWillShowNotification, core::Value(), info);
+  h().settle();
+  EXPECT_EQ(screen.view().frame().minY(), before.minY());
+  EXPECT_EQ(screen.view().convertRectToView(screen.view().bounds(), nullptr).maxY(), keyboardTop);
+  EXPECT_LE(h().visibleRect(*screen.sendButton()).maxY(), keyboardTop);
+  center.post(ui::kKeyboardWillHideNotification, core::Value(), info);
+  h().settle();
+  EXPECT_EQ(screen.view().frame(), before);
 }
 
 TEST_F(Feedback, MarkupInATextShowsAsTextAndCannotTakeTheNextBubblesPlace) {

@@ -1,0 +1,301 @@
+// The keyboard's way round a window: the focus chain in reading order over what a person can reach, Tab
+// between text fields keeping what was typed, Return and Space pressing controls, Escape answering an
+// alert or going back, Left and Right turning pages, the page keys, and the quit command.
+
+#include "ui/KeyboardFocus.h"
+
+#include <gtest/gtest.h>
+
+#include "Screens.h"
+#include "ui/NavigationBar.h"
+#include "ui/NavigationController.h"
+#include "ui/Switch.h"
+#include "ui/TableViewCell.h"
+#include "ui/test/Harness.h"
+
+using namespace ui;
+using uitest::addButton;
+using uitest::screen;
+
+namespace {
+
+// What a person would call a stop.
+std::string nameOf(const KeyboardFocus::Stop& s) {
+  if (auto* b = dynamic_cast<Button*>(s.view)) return b->currentTitle();
+  if (auto* f = dynamic_cast<TextField*>(s.view)) return f->placeholder();
+  if (dynamic_cast<Switch*>(s.view)) return "switch";
+  if (dynamic_cast<SegmentedControl*>(s.view)) return "segment " + std::to_string(s.segment);
+  if (auto* c = dynamic_cast<TableViewCell*>(s.view)) return c->textLabel()->text();
+  if (dynamic_cast<WebView*>(s.view)) return "page";
+  return s.view->className();
+}
+
+std::vector<std::string> namesOf(const std::vector<KeyboardFocus::Stop>& stops) {
+  std::vector<std::string> out;
+  for (const auto& s : stops) out.push_back(nameOf(s));
+  return out;
+}
+
+struct Rows : TableViewDataSource, TableViewDelegate {
+  std::vector<int> selected;
+  int numberOfRowsInSection(TableView&, int) override { return 3; }
+  std::shared_ptr<TableViewCell> cellForRowAtIndexPath(TableView&, IndexPath ip) override {
+    auto cell = std::make_shared<TableViewCell>();
+    cell->textLabel()->setText("row " + std::to_string(ip.row));
+    if (ip.row == 2) addButton(*cell, "删除", {240, 7, 60, 30});  // the row is reached through it
+    return cell;
+  }
+  void didSelectRowAtIndexPath(TableView&, IndexPath ip) override { selected.push_back(ip.row); }
+};
+
+// A form under a navigation bar with a way back: fields, a switch beside the second one, a segmented
+// control, a button, a table whose last row holds a button; a tap catcher under it all, and controls that
+// cannot be reached.
+struct Form {
+  std::shared_ptr<NavigationController> nav;
+  TextField* user = nullptr;
+  TextField* password = nullptr;
+  Switch* remember = nullptr;
+  SegmentedControl* mode = nullptr;
+  int logins = 0;
+  std::shared_ptr<Rows> rows = std::make_shared<Rows>();
+
+  explicit Form(test::Harness& h) {
+    auto form = screen("Form", [this](View& v) {
+      v.setBackgroundColor(Color::white());
+      auto catcher = std::make_shared<Button>(v.bounds());
+      v.addSubview(catcher);  // no title, no picture: not a stop
+      auto field = [&](const char* placeholder, double y) {
+        auto f = std::make_shared<TextField>(Rect(20, y, 200, 30));
+        f->setPlaceholder(placeholder);
+        v.addSubview(f);
+        return f.get();
+      };
+      password = field("密码", 60);  // added first, shows second
+      user = field("用户名", 20);
+      auto sw = std::make_shared<Switch>(Rect(230, 62, Switch::kWidth, Switch::kHeight));
+      remember = sw.get();
+      v.addSubview(sw);
+      auto seg = std::make_shared<SegmentedControl>(std::vector<std::string>{"手机", "邮箱"}, Rect(20, 100, 280, 30));
+      mode = seg.get();
+      v.addSubview(seg);
+      addButton(v, "登录", {20, 140, 280, 40}, [this] { ++logins; });
+      addButton(v, "隐藏", {20, 190, 100, 30})->setHidden(true);
+      addButton(v, "不可用", {130, 190, 100, 30})->setEnabled(false);
+      auto table = std::make_shared<TableView>(Rect(0, 230, 320, 150));
+      table->setDataSource(rows);
+      table->setDelegate(rows);
+      v.addSubview(table);
+      table->reloadData();
+    });
+    auto first = screen("First");
+    first->navigationItem().setTitle("首页");
+    nav = std::make_shared<NavigationController>(first);
+    h.setRoot(nav);
+    nav->pushViewController(form, false);
+    h.settle();
+  }
+};
+
+class KeyboardFocusTest : public ::testing::Test {
+ protected:
+  test::Harness h;
+  KeyboardFocus keys{h.window()};
+  std::string focusedName() {
+    const auto f = keys.focused();
+    return f ? nameOf(*f) : "";
+  }
+};
+
+}  // namespace
+
+TEST_F(KeyboardFocusTest, TheChainRunsInReadingOrderOverWhatCanBeReached) {
+  Form form(h);
+  EXPECT_EQ(namesOf(keys.chain()),
+            (std::vector<std::string>{"首页", "用户名", "密码", "switch", "segment 0", "segment 1", "登录", "row 0",
+                                      "row 1", "删除"}));
+  // Tab goes round, Shift+Tab back; the ring shows until the pointer is used.
+  EXPECT_FALSE(keys.ringShown());
+  std::vector<std::string> visited;
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(keys.press(Key::Tab));
+    visited.push_back(focusedName());
+  }
+  EXPECT_EQ(visited, (std::vector<std::string>{"首页", "用户名", "密码"}));
+  EXPECT_TRUE(keys.ringShown());
+  EXPECT_TRUE(form.password->isEditing());
+  EXPECT_FALSE(form.user->isEditing());
+  ASSERT_TRUE(keys.press(Key::Tab, true));
+  EXPECT_EQ(focusedName(), "用户名");
+  ASSERT_TRUE(keys.press(Key::Tab, true));
+  ASSERT_TRUE(keys.press(Key::Tab, true));
+  EXPECT_EQ(focusedName(), "删除") << "Shift+Tab goes round the start";
+  EXPECT_FALSE(form.user->isEditing());
+  keys.pointerUsed();
+  EXPECT_FALSE(keys.ringShown());
+
+  // An alert takes the chain to its buttons alone.
+  auto alert = std::make_shared<AlertView>("提示", "确定要登录吗？", std::weak_ptr<AlertViewDelegate>(),
+                                           std::string("取消"), std::vector<std::string>{"确定"});
+  alert->show();
+  EXPECT_EQ(namesOf(keys.chain()), (std::vector<std::string>{"取消", "确定"}));
+}
+
+TEST_F(KeyboardFocusTest, TabMovesBetweenFieldsAndKeepsWhatWasTyped) {
+  Form form(h);
+  ASSERT_TRUE(h.type(*form.user, "user01"));
+  EXPECT_EQ(focusedName(), "用户名") << "the field that edits has the focus";
+  ASSERT_TRUE(keys.press(Key::Tab));
+  ASSERT_TRUE(form.password->isEditing());
+  ASSERT_TRUE(h.type(*form.password, "secret1"));
+  EXPECT_EQ(form.user->text(), "user01");
+  EXPECT_EQ(form.password->text(), "secret1");
+  // In a field, Space and the arrows are the field's; Return is its return key.
+  EXPECT_FALSE(keys.press(Key::Space));
+  EXPECT_FALSE(keys.press(Key::Right));
+  int returns = 0;
+  struct Delegate : TextFieldDelegate {
+    int* returns;
+    bool textFieldShouldReturn(TextField& f) override {
+      ++*returns;
+      f.resignFirstResponder();
+      return true;
+    }
+  };
+  auto delegate = std::make_shared<Delegate>();
+  delegate->returns = &returns;
+  form.password->setDelegate(delegate);
+  EXPECT_TRUE(keys.press(Key::Return));
+  EXPECT_EQ(returns, 1);
+  EXPECT_FALSE(form.password->isEditing());
+}
+
+TEST_F(KeyboardFocusTest, ReturnAndSpacePressTheFocusedControl) {
+  Form form(h);
+  auto tabTo = [&](const std::string& name) {
+    for (int i = 0; i < 12 && focusedName() != name; ++i) keys.press(Key::Tab);
+    return focusedName() == name;
+  };
+  ASSERT_TRUE(tabTo("登录"));
+  EXPECT_TRUE(keys.press(Key::Return));
+  EXPECT_TRUE(keys.press(Key::Space));
+  EXPECT_EQ(form.logins, 2);
+  ASSERT_TRUE(tabTo("switch"));
+  const bool was = form.remember->isOn();
+  EXPECT_TRUE(keys.press(Key::Space));
+  EXPECT_NE(form.remember->isOn(), was);
+  ASSERT_TRUE(tabTo("segment 1"));
+  EXPECT_TRUE(keys.press(Key::Return));
+  EXPECT_EQ(form.mode->selectedSegmentIndex(), 1);
+  ASSERT_TRUE(tabTo("row 1"));
+  EXPECT_TRUE(keys.press(Key::Return));
+  EXPECT_EQ(form.rows->selected, std::vector<int>{1});
+  EXPECT_EQ(focusedName(), "row 1") << "the focus stays where it was pressed";
+}
+
+TEST_F(KeyboardFocusTest, EscapeAnswersTheAlertWithItsCancelButtonOrGoesBack) {
+  Form form(h);
+  struct Answers : AlertViewDelegate {
+    std::vector<int> clicked;
+    void clickedButtonAtIndex(AlertView&, int i) override { clicked.push_back(i); }
+  };
+  auto answers = std::make_shared<Answers>();
+  auto ask = [&] {
+    auto alert = std::make_shared<AlertView>("提示", "继续吗？", answers, std::string("取消"),
+                                             std::vector<std::string>{"确定"});
+    alert->show();
+    h.settle();
+  };
+  ask();
+  EXPECT_TRUE(keys.press(Key::Escape));
+  h.settle();
+  ask();
+  ASSERT_TRUE(keys.press(Key::Tab));
+  ASSERT_TRUE(keys.press(Key::Tab));
+  EXPECT_EQ(focusedName(), "确定");
+  EXPECT_TRUE(keys.press(Key::Return));
+  h.settle();
+  EXPECT_EQ(answers->clicked, (std::vector<int>{0, 1}));
+  EXPECT_EQ(h.alert(), nullptr);
+  // No alert without a cancel button is answered by Escape.
+  auto only = std::make_shared<AlertView>("提示", "请稍候", answers);
+  only->addButtonWithTitle("好");
+  only->show();
+  EXPECT_FALSE(keys.press(Key::Escape));
+  only->dismissWithClickedButtonIndex(0, false);
+  h.settle();
+  // Without an alert: back one screen, and no further than the first.
+  EXPECT_TRUE(keys.press(Key::Escape));
+  h.settle();
+  EXPECT_EQ(form.nav->viewControllers().size(), 1u);
+  EXPECT_FALSE(keys.press(Key::Escape));
+}
+
+TEST_F(KeyboardFocusTest, LeftAndRightTurnPagesAsASwipeDoes) {
+  struct Turns : ScrollViewDelegate {
+    int ended = 0;
+    void scrollViewDidEndDecelerating(ScrollView&) override { ++ended; }
+  };
+  auto turns = std::make_shared<Turns>();
+  std::shared_ptr<ScrollView> pages;
+  h.setRoot(screen("Pages", [&](View& v) {
+    pages = std::make_shared<ScrollView>(Rect(0, 0, 320, 400));
+    pages->setPagingEnabled(true);
+    pages->setContentSize({960, 400});
+    pages->setScrollViewDelegate(turns);
+    for (int i = 0; i < 3; ++i) pages->addSubview(std::make_shared<WebView>(Rect(320.0 * i, 0, 320, 400)));
+    v.addSubview(pages);
+  }));
+  h.settle();
+  EXPECT_EQ(namesOf(keys.chain()), std::vector<std::string>{"page"}) << "only the page on show";
+  EXPECT_TRUE(keys.press(Key::Right));
+  h.settle();
+  EXPECT_EQ(pages->contentOffset().x, 320);
+  EXPECT_EQ(turns->ended, 1);
+  EXPECT_TRUE(keys.press(Key::Right));
+  h.settle();
+  EXPECT_FALSE(keys.press(Key::Right)) << "no page after the last";
+  EXPECT_TRUE(keys.press(Key::Left));
+  h.settle();
+  EXPECT_EQ(pages->contentOffset().x, 320);
+  EXPECT_EQ(turns->ended, 3);
+
+  // The page keys scroll the page on show, by its height less a line.
+  auto* page = dynamic_cast<WebView*>(pages->subviews()[1].get());
+  ASSERT_NE(page, nullptr);
+  EXPECT_TRUE(keys.press(Key::PageDown));
+  EXPECT_TRUE(keys.press(Key::PageUp));
+  const auto& ran = h.web(*page).evaluated();
+  ASSERT_GE(ran.size(), 2u);
+  EXPECT_EQ(ran[ran.size() - 2], "window.scrollBy(0, 360)");
+  EXPECT_EQ(ran.back(), "window.scrollBy(0, -360)");
+}
+
+TEST_F(KeyboardFocusTest, PageKeysScrollAListAndQuitAsksTheApplication) {
+  std::shared_ptr<ScrollView> list;
+  h.setRoot(screen("List", [&](View& v) {
+    list = std::make_shared<ScrollView>(Rect(0, 0, 320, 300));
+    list->setContentSize({320, 1000});
+    addButton(*list, "第一项", {10, 10, 300, 40});
+    v.addSubview(list);
+  }));
+  h.settle();
+  EXPECT_TRUE(keys.press(Key::PageDown));
+  EXPECT_EQ(list->contentOffset().y, 260);
+  EXPECT_TRUE(keys.press(Key::PageUp));
+  EXPECT_EQ(list->contentOffset().y, 0);
+
+  struct Delegate : ApplicationDelegate {
+    int asked = 0;
+    bool didFinishLaunching(Application&) override { return true; }
+    bool quitRequested(Application&) override {
+      ++asked;
+      return true;
+    }
+  };
+  EXPECT_FALSE(keys.press(Key::Quit)) << "nobody to ask";
+  auto delegate = std::make_shared<Delegate>();
+  h.app().setDelegate(delegate);
+  EXPECT_TRUE(keys.press(Key::Quit));
+  EXPECT_EQ(delegate->asked, 1);
+}

@@ -1,0 +1,90 @@
+#pragma once
+// ui::KeyboardFocus: the keyboard's way around a window, as a desktop gives it to every application
+// without the screens asking. The presenter turns key presses into press() calls; everything here works
+// on the model, so the headless harness drives it the same way.
+//
+// The focus chain: the controls a person can reach now, in reading order (top to bottom by lines, left
+// to right within a line): buttons (bar buttons, an alert's buttons), text fields, text views that
+// edit, switches, each segment of a segmented control, tab bar buttons, table rows of tables that
+// select (a row that holds such controls is reached through them), and web pages (the page view). A control counts while it is enabled, shows, and a click at
+// the middle of what shows of it would reach it (so nothing under an alert, a presented screen or off
+// the window counts). A button with neither title nor picture (a tap catcher laid under a form) is not
+// a stop.
+//
+// Keys:
+// - Tab / Shift+Tab move the focus to the next / previous stop (round the end), scrolling it into view;
+//   the focus ring shows from then on until the pointer is used. Moving to a text input makes it edit
+//   (as a tap would, with its delegate asked); moving away ends that editing. Tab is always taken, so
+//   a text input never sees it (it neither selects nor replaces text).
+// - Return and Space press the focused control: a tap at its middle (at its segment's middle). In a
+//   text field Return is the field's return key; a text view takes Return and Space as text. With no
+//   stop focused, Return presses the top alert's default button (its first button other than cancel).
+// - Escape presses the top alert's cancel button; without an alert, the back button of the frontmost
+//   navigation bar (or a left bar button that says "返回").
+// - Left / Right (not while a text input edits) turn the paging scroll view around the focus, or else
+//   the frontmost one that pages sideways, one page as a swipe does.
+// - PageUp / PageDown scroll the page around the focus (a web page, or a scroll view that moves up and
+//   down), or else the largest one on show, by its height less a line.
+// - Quit (Ctrl+Q) asks the application to quit (Application::requestQuit).
+// press() answers whether the key was used.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "ui/Geometry.h"
+
+namespace ui {
+
+class View;
+class Window;
+
+enum class Key { Tab, Return, Space, Escape, Left, Right, PageUp, PageDown, Quit };
+
+class KeyboardFocus {
+ public:
+  // One place the focus can rest: a view, and for a segmented control one of its segments.
+  struct Stop {
+    View* view = nullptr;
+    int segment = -1;
+    Rect frame;  // what shows of it, in window coordinates
+    bool operator==(const Stop& o) const { return view == o.view && segment == o.segment; }
+  };
+
+  explicit KeyboardFocus(Window& window);
+  KeyboardFocus(const KeyboardFocus&) = delete;
+  KeyboardFocus& operator=(const KeyboardFocus&) = delete;
+
+  std::vector<Stop> chain() const;
+  // The stop with the focus: the text input that edits, else the stop the keys moved to while it can
+  // still be reached.
+  std::optional<Stop> focused() const;
+  // Whether the focus ring shows (after a key moved the focus, until the pointer is used).
+  bool ringShown() const { return ringShown_; }
+  // The pointer pressed somewhere: the ring goes.
+  void pointerUsed();
+
+  bool press(Key key, bool shift = false);
+
+  // Called whenever the focus or the ring changes.
+  void setChangeHandler(std::function<void()> handler) { changed_ = std::move(handler); }
+
+ private:
+  bool move(bool backwards);
+  bool activate(const Stop& stop);
+  bool pressDefault();
+  bool escape();
+  bool turnPage(int direction);
+  bool scrollPage(int direction);
+  bool tap(Rect frame);
+  void notify();
+
+  Window& window_;
+  std::weak_ptr<View> view_;
+  int segment_ = -1;
+  bool ringShown_ = false;
+  std::function<void()> changed_;
+};
+
+}  // namespace ui

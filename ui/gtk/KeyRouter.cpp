@@ -1,0 +1,154 @@
+#include "ui/gtk/KeyRouter.h"
+
+#include <gtk/gtk.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "ui/KeyboardFocus.h"
+#include "ui/WebView.h"
+#include "ui/gtk/Mirror.h"
+#include "ui/gtk/MirrorTree.h"
+
+namespace ui::gtk {
+
+namespace {
+
+gboolean onKeyPressed(GtkEventControllerKey*, guint keyval, guint, GdkModifierType state, gpointer self) {
+  return static_cast<KeyRouter*>(self)->handle(keyval, state) ? GDK_EVENT_STOP : GDK_EVENT_PROPAGATE;
+}
+
+struct Press {
+  Key key;
+  bool shift = false;
+  bool textInputs = false;  // a native text input that edits takes it first
+};
+
+std::optional<Press> pressFor(unsigned keyval, unsigned modifiers) {
+  const bool shift = modifiers & GDK_SHIFT_MASK;
+  const bool ctrl = modifiers & GDK_CONTROL_MASK;
+  const bool other = modifiers & (GDK_ALT_MASK | GDK_SUPER_MASK | GDK_META_MASK);
+  if (other) return std::nullopt;
+  if (ctrl) {
+    if (keyval == GDK_KEY_q || keyval == GDK_KEY_Q) return Press{Key::Quit};
+    return std::nullopt;
+  }
+  switch (keyval) {
+    case GDK_KEY_Tab:
+    case GDK_KEY_KP_Tab:
+      return Press{Key::Tab, shift};
+    case GDK_KEY_ISO_Left_Tab:
+      return Press{Key::Tab, true};
+    case GDK_KEY_Return:
+    case GDK_KEY_KP_Enter:
+    case GDK_KEY_ISO_Enter:
+      return Press{Key::Return, false, true};
+    case GDK_KEY_space:
+    case GDK_KEY_KP_Space:
+      return Press{Key::Space, false, true};
+    case GDK_KEY_Escape:
+      return Press{Key::Escape};
+    case GDK_KEY_Left:
+    case GDK_KEY_KP_Left:
+      return shift ? std::nullopt : std::optional<Press>(Press{Key::Left, false, true});
+    case GDK_KEY_Right:
+    case GDK_KEY_KP_Right:
+      return shift ? std::nullopt : std::optional<Press>(Press{Key::Right, false, true});
+    case GDK_KEY_Page_Up:
+    case GDK_KEY_KP_Page_Up:
+      return Press{Key::PageUp};
+    case GDK_KEY_Page_Down:
+    case GDK_KEY_KP_Page_Down:
+      return Press{Key::PageDown};
+    default:
+      return std::nullopt;
+  }
+}
+
+}  // namespace
+
+KeyRouter::KeyRouter(GtkWidget* window, MirrorTree& tree, KeyboardFocus& focus)
+    : window_(window), tree_(tree), focus_(focus) {
+  controller_ = gtk_event_controller_key_new();
+  gtk_event_controller_set_propagation_phase(controller_, GTK_PHASE_CAPTURE);
+  g_signal_connect(controller_, "key-pressed", G_CALLBACK(onKeyPressed), this);
+  gtk_widget_add_controller(window_, controller_);  // the window owns it
+}
+
+KeyRouter::~KeyRouter() {
+  g_signal_handlers_disconnect_by_data(controller_, this);
+  gtk_widget_remove_controller(window_, controller_);
+}
+
+bool KeyRouter::textInputHasFocus() const {
+  GtkWidget* focus = gtk_root_get_focus(GTK_ROOT(window_));
+  return focus && (GTK_IS_TEXT(focus) || GTK_IS_TEXT_VIEW(focus));
+}
+
+bool KeyRouter::handle(unsigned keyval, unsigned modifiers) {
+  const std::optional<Press> press = pressFor(keyval, modifiers);
+  if (!press) return false;
+  if (press->textInputs && textInputHasFocus()) return false;
+  if ((press->key == Key::Left || press->key == Key::Right) && pageHasFocus()) {
+    arrowInPage(press->key);
+    return true;
+  }
+  const bool used = focus_.press(press->key, press->shift);
+  if (press->key == Key::Tab) followFocus();
+  return used || press->key == Key::Tab;
+}
+
+WebView* KeyRouter::focusedPage() const {
+  GtkWidget* focus = gtk_root_get_focus(GTK_ROOT(window_));
+  if (!focus) return nullptr;
+  WebView* found = nullptr;
+  std::function<void(View&)> look = [&](View& v) {
+    if (found || v.isHidden()) return;
+    if (auto* web = dynamic_cast<WebView*>(&v)) {
+      const Mirror* m = tree_.mirrorOf(v);
+      GtkWidget* peer = m && m->content() ? m->content()->peer() : nullptr;
+      if (peer && (peer == focus || gtk_widget_is_ancestor(focus, peer))) found = web;
+      return;
+    }
+    for (const auto& child : v.subviews()) look(*child);
+  };
+  look(tree_.window());
+  return found;
+}
+
+bool KeyRouter::pageHasFocus() const { return focusedPage() != nullptr; }
+
+void KeyRouter::arrowInPage(Key key) {
+  WebView* page = focusedPage();
+  if (!page) return;
+  // The page answers later: the arrow moves the caret of a box the page is editing, or else turns the
+  // page as it would outside it.
+  const int step = key == Key::Left ? -1 : 1;
+  const std::string script =
+      "(function(d){var e=document.activeElement;if(!e)return 'no';var t=(e.type||'').toLowerCase();"
+      "if(e.tagName=='TEXTAREA'||(e.tagName=='INPUT'&&!/^(button|image|radio|checkbox|hidden|submit|reset|"
+      "file|range|color)$/.test(t))){var a=Math.min(e.selectionStart,e.selectionEnd),"
+      "b=Math.max(e.selectionStart,e.selectionEnd),p=d<0?a:b;if(a==b)p=Math.max(0,Math.min(e.value.length,"
+      "p+d));e.setSelectionRange(p,p);return 'edit';}if(e.isContentEditable){getSelection().modify('move',"
+      "d<0?'backward':'forward','character');return 'edit';}return 'no';})(" +
+      std::to_string(step) + ")";
+  std::weak_ptr<bool> alive = alive_;
+  page->stringByEvaluatingJavaScriptFromString(script, [this, alive, key](const std::string& result) {
+    if (alive.expired() || result == "edit") return;
+    focus_.press(key);
+  });
+}
+
+void KeyRouter::followFocus() {
+  const auto stop = focus_.focused();
+  if (stop && dynamic_cast<WebView*>(stop->view)) {
+    if (Mirror* m = tree_.mirrorOf(*stop->view); m && m->content() && m->content()->peer()) {
+      gtk_widget_grab_focus(m->content()->peer());
+      return;
+    }
+  }
+  if (!textInputHasFocus()) gtk_root_set_focus(GTK_ROOT(window_), nullptr);
+}
+
+}  // namespace ui::gtk
