@@ -34,6 +34,14 @@
 //   next page finds the process warm. releaseSharedProcess() lets the process go (the window, when it
 //   closes): the pages still open keep it while they live, and no hidden view is made again until the
 //   next prewarm().
+// - Page views outlive their engines: prewarm() also fills a pool of three views in the shared process
+//   (one a turn of the main loop, after the window's first frame), a new engine takes its view from the
+//   pool (or makes one when it is empty), and an engine that goes gives its view back (up to three;
+//   not one that went to a page of another site, nor once releaseSharedProcess() was called, which also
+//   empties the pool). A view given back loses what its engine set up (signals, user scripts, message
+//   handlers, zoom) and shows an empty page of the bundle, so the next engine finds no script state,
+//   scroll, selection or listener of the pages before, and sets up its own; back/forward navigations,
+//   which would reach the pages of the engine before, are refused in a view taken from the pool.
 // - WebKit is loaded when the window first wants pages (ui/gtk/WebKitLibrary.h), not at the process's
 //   start: an engine is made only once WebKitLibrary::functions() has them (the process stops with a
 //   message otherwise; the window's factory makes a HeadlessWebEngine instead when WebKit cannot be
@@ -99,6 +107,8 @@ class WebKitEngine : public WebEngine {
   bool scalesPageToFit_ = false;
   int ownLoadsPending_ = 0;  // loads the web view asked for whose navigation WebKit has not put yet
   bool sandboxed_ = false;       // the page is the application's (HTML it loaded, a "vdbundle" page)
+  bool fromPool_ = false;         // the view showed other engines' pages before
+  bool wentToOtherSite_ = false;  // a page of another site was loaded (the view does not go to the pool)
 };
 
 }  // namespace ui::gtk
