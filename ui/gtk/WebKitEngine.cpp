@@ -480,10 +480,8 @@ WebKitEngine::WebKitEngine(WebView* view) : model_(view), alive_(std::make_share
   g_signal_connect(view_, "decide-policy", G_CALLBACK(onDecidePolicy), this);
   g_signal_connect(view_, "load-changed", G_CALLBACK(onLoadChanged), this);
   g_signal_connect(view_, "load-failed", G_CALLBACK(onLoadFailed), this);
-  g_signal_connect(ucm, "script-message-received::vdscroll", G_CALLBACK(onScrollMessage), this);
-  webkit_user_content_manager_register_script_message_handler(ucm, "vdscroll", nullptr);
-  g_signal_connect(ucm, "script-message-received::vdconsole", G_CALLBACK(onConsoleMessage), this);
-  webkit_user_content_manager_register_script_message_handler(ucm, "vdconsole", nullptr);
+  addMessageHandler("vdscroll", G_CALLBACK(onScrollMessage));
+  addMessageHandler("vdconsole", G_CALLBACK(onConsoleMessage));
   WebKitUserScript* console =
       webkit_user_script_new(kConsoleScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
@@ -506,8 +504,8 @@ WebKitEngine::~WebKitEngine() {
   // process (one that went to a page of another site may have a web process of its own: it goes).
   if (holdsProcess() && !wentToOtherSite_ && ucm && pool().size() < kPoolSize) {
     webkit_user_content_manager_remove_all_scripts(ucm);
-    webkit_user_content_manager_unregister_script_message_handler(ucm, "vdscroll", nullptr);
-    webkit_user_content_manager_unregister_script_message_handler(ucm, "vdconsole", nullptr);
+    for (const std::string& name : messageHandlers_)
+      webkit_user_content_manager_unregister_script_message_handler(ucm, name.c_str(), nullptr);
     if (gtk_widget_get_parent(GTK_WIDGET(view_))) gtk_widget_unparent(GTK_WIDGET(view_));
     webkit_web_view_set_zoom_level(view_, 1.0);
     showEmptyPage(view_);
@@ -518,6 +516,13 @@ WebKitEngine::~WebKitEngine() {
 }
 
 GtkWidget* WebKitEngine::widget() const { return GTK_WIDGET(view_); }
+
+void WebKitEngine::addMessageHandler(const char* name, GCallback handler) {
+  WebKitUserContentManager* ucm = webkit_web_view_get_user_content_manager(view_);
+  g_signal_connect(ucm, (std::string("script-message-received::") + name).c_str(), handler, this);
+  webkit_user_content_manager_register_script_message_handler(ucm, name, nullptr);
+  messageHandlers_.emplace_back(name);
+}
 
 void WebKitEngine::loadHTML(const std::string& html, const std::optional<std::string>& baseURL) {
   failed_ = false;

@@ -51,6 +51,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "ui/Color.h"
 #include "ui/WebEngine.h"
@@ -58,6 +59,7 @@
 
 typedef struct _GtkWidget GtkWidget;
 typedef struct _WebKitWebView WebKitWebView;
+typedef void (*GCallback)(void);
 
 namespace ui::gtk {
 
@@ -97,7 +99,12 @@ class WebKitEngine : public WebEngine {
   static void consoleMessage(const std::string& report);
 
  private:
+  // Registers a script message handler of the page (window.webkit.messageHandlers.NAME) whose messages
+  // go to `handler` with this engine as its data; it goes when the view goes back to the pool.
+  void addMessageHandler(const char* name, GCallback handler);
+
   WebView* model_ = nullptr;
+  std::vector<std::string> messageHandlers_;
   WebKitWebView* view_ = nullptr;
   double paddedTop_ = 0;  // the top inset the page is padded by
   std::shared_ptr<int> alive_;
