@@ -648,6 +648,12 @@ void WebKitEngine::releaseSharedProcess() {
   dropSeed();
 }
 
+int WebKitEngine::pooledViews() {
+  return static_cast<int>(std::count_if(pool().begin(), pool().end(), [](WebKitWebView* v) {
+    return g_object_get_data(G_OBJECT(v), kReadyKey) != nullptr;
+  }));
+}
+
 void WebKitEngine::setConsoleListener(ConsoleListener listener) { consoleListener() = std::move(listener); }
 
 void WebKitEngine::consoleMessage(const std::string& report) {

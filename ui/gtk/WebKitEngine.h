@@ -77,6 +77,8 @@ class WebKitEngine : public WebEngine {
   static void prewarm();
   // Drops the hidden view that holds the shared process, and makes none again until prewarm().
   static void releaseSharedProcess();
+  // The views in the pool ready to be taken (their empty page loaded).
+  static int pooledViews();
 
   // `view` is the web view the engine shows (it owns the engine); nullptr for an engine of its own.
   explicit WebKitEngine(WebView* view = nullptr);

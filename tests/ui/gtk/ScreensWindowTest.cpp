@@ -7,6 +7,7 @@
 #include <gtk/gtk.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
@@ -409,7 +410,14 @@ TEST(ScreensWindow, TheAnsweringScreensPageViewsComeBackCleanForTheNextRun) {
       {"乙章", AnsweringMode::Practice, "大号", false, "20px", ""},
       {"模拟考试", AnsweringMode::Exam, "特大", true, "24px", "rgb(54, 107, 166)"},
   };
+  // What the pages write to their console: a view whose scripts or handlers were set up again over those
+  // of the run before would report each line more than once.
+  auto console = std::make_shared<std::vector<std::string>>();
+  ui::gtk::WebKitEngine::setConsoleListener(
+      [console](const ui::gtk::WebKitEngine::ConsoleMessage& m) { console->push_back(m.text); });
   std::vector<std::set<GtkWidget*>> widgets;
+  // The pool is filled once the window has painted.
+  ASSERT_TRUE(tour.s().waitFor([] { return ui::gtk::WebKitEngine::pooledViews() == 3; }, 30));
   for (const Run& run : runs) {
     SCOPED_TRACE(run.chapter);
     SettingDefaults::setFontSize(run.fontSize);
@@ -451,6 +459,21 @@ TEST(ScreensWindow, TheAnsweringScreensPageViewsComeBackCleanForTheNextRun) {
                 "true")
           << "view " << v;
     }
+    // The views that show a question (the one before the first shows none).
+    int questionPages = 0;
+    for (int v = 1; v <= 3; ++v) {
+      if (evaluate(*screen->pageWebView(v),
+                   "String(document.body.innerText.indexOf('" + run.chapter + "') >= 0)") != "true")
+        continue;
+      ++questionPages;
+      const std::string line = run.chapter + " view " + std::to_string(v);
+      evaluate(*screen->pageWebView(v), "console.log('" + line + "'); 'logged'");
+      ASSERT_TRUE(tour.s().waitFor([&] { return std::count(console->begin(), console->end(), line) >= 1; }, 20))
+          << line;
+      tour.s().settle();
+      EXPECT_EQ(std::count(console->begin(), console->end(), line), 1) << line;
+    }
+    EXPECT_EQ(questionPages, 2);
     // The settings of this run.
     EXPECT_EQ(evaluate(first, "getComputedStyle(document.getElementById('MainTitle_Area')).fontSize"), run.size);
     if (!run.color.empty()) {
@@ -472,9 +495,13 @@ TEST(ScreensWindow, TheAnsweringScreensPageViewsComeBackCleanForTheNextRun) {
         if (!w.expired()) return false;
       return true;
     }, 30)) << "the answering screen did not go";
+    // Its views are back, ready for the next screen.
+    ASSERT_TRUE(tour.s().waitFor([] { return ui::gtk::WebKitEngine::pooledViews() == 3; }, 30));
     tour.s().settle();
   }
-  // Once the pool has settled, a run takes the views the run before gave back.
+  ui::gtk::WebKitEngine::setConsoleListener({});
+  // Each run took the views the run before gave back.
+  EXPECT_EQ(widgets[1], widgets[0]);
   EXPECT_EQ(widgets[2], widgets[1]);
   SettingDefaults::setNightMode(false);
   SettingDefaults::setFontSize("中号");
