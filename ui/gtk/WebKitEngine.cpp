@@ -473,6 +473,10 @@ WebKitEngine::WebKitEngine(WebView* view) : model_(view), alive_(std::make_share
   }
   registerPageScheme();
   view_ = takePageView(fromPool_);
+  setUpView();
+}
+
+void WebKitEngine::setUpView() {
   // A view from the pool comes clean: its page is an empty one, and whatever the engine before set up
   // (signals, scripts, message handlers, zoom) went when it was given back.
   WebKitUserContentManager* ucm = webkit_web_view_get_user_content_manager(view_);
@@ -494,28 +498,38 @@ WebKitEngine::WebKitEngine(WebView* view) : model_(view), alive_(std::make_share
   webkit_user_script_unref(script);
 }
 
-WebKitEngine::~WebKitEngine() {
-  alive_.reset();
+void WebKitEngine::releaseView() {
   WebKitUserContentManager* ucm = webkit_web_view_get_user_content_manager(view_);
   g_signal_handlers_disconnect_by_data(view_, this);
   if (ucm) g_signal_handlers_disconnect_by_data(ucm, this);
   webkit_web_view_stop_loading(view_);
+  std::vector<std::string> handlers;
+  handlers.swap(messageHandlers_);
   // A view that showed the application's pages goes back to the pool while the window holds the
   // process (one that went to a page of another site may have a web process of its own: it goes).
   if (holdsProcess() && !wentToOtherSite_ && ucm && pool().size() < kPoolSize) {
     webkit_user_content_manager_remove_all_scripts(ucm);
-    for (const std::string& name : messageHandlers_)
+    for (const std::string& name : handlers)
       webkit_user_content_manager_unregister_script_message_handler(ucm, name.c_str(), nullptr);
     if (gtk_widget_get_parent(GTK_WIDGET(view_))) gtk_widget_unparent(GTK_WIDGET(view_));
     webkit_web_view_set_zoom_level(view_, 1.0);
     showEmptyPage(view_);
     pool().push_back(view_);
-    return;
+  } else {
+    destroyPageView(view_);
   }
-  destroyPageView(view_);
+  view_ = nullptr;
 }
 
-GtkWidget* WebKitEngine::widget() const { return GTK_WIDGET(view_); }
+WebKitEngine::~WebKitEngine() {
+  alive_.reset();
+  releaseView();
+}
+
+GtkWidget* WebKitEngine::widget() const {
+  widgetShown_ = true;
+  return GTK_WIDGET(view_);
+}
 
 void WebKitEngine::addMessageHandler(const char* name, GCallback handler) {
   WebKitUserContentManager* ucm = webkit_web_view_get_user_content_manager(view_);
@@ -525,6 +539,7 @@ void WebKitEngine::addMessageHandler(const char* name, GCallback handler) {
 }
 
 void WebKitEngine::loadHTML(const std::string& html, const std::optional<std::string>& baseURL) {
+  loaded_ = true;
   failed_ = false;
   paddedTop_ = 0;  // a new page has no padding yet
   htmlNavigationURL_ = baseURL.value_or("about:blank");
@@ -538,6 +553,16 @@ void WebKitEngine::loadHTML(const std::string& html, const std::optional<std::st
 }
 
 void WebKitEngine::loadURL(const std::string& url) {
+  if (fromPool_ && !loaded_ && !widgetShown_ && !PageResources::isPageURL(url)) {
+    // A page of another site, first in a view from the pool, would leave the shared process from the
+    // pool's empty page while the view has a document there: the view goes back, and a new one (with
+    // no document yet) takes the page.
+    releaseView();
+    view_ = newPageView();
+    fromPool_ = false;
+    setUpView();
+  }
+  loaded_ = true;
   failed_ = false;
   paddedTop_ = 0;
   htmlNavigationURL_.reset();

@@ -41,7 +41,9 @@
 //   empties the pool). A view given back loses what its engine set up (signals, user scripts, message
 //   handlers, zoom) and shows an empty page of the bundle, so the next engine finds no script state,
 //   scroll, selection or listener of the pages before, and sets up its own; back/forward navigations,
-//   which would reach the pages of the engine before, are refused in a view taken from the pool.
+//   which would reach the pages of the engine before, are refused in a view taken from the pool. An
+//   engine whose first load is a page of another site, before its widget was asked for, takes a new
+//   view for it instead (one from the pool would leave its document in the shared process mid-swap).
 // - WebKit is loaded when the window first wants pages (ui/gtk/WebKitLibrary.h), not at the process's
 //   start: an engine is made only once WebKitLibrary::functions() has them (the process stops with a
 //   message otherwise; the window's factory makes a HeadlessWebEngine instead when WebKit cannot be
@@ -104,6 +106,10 @@ class WebKitEngine : public WebEngine {
   // Registers a script message handler of the page (window.webkit.messageHandlers.NAME) whose messages
   // go to `handler` with this engine as its data; it goes when the view goes back to the pool.
   void addMessageHandler(const char* name, GCallback handler);
+  // Connects the engine to view_ (signals, scripts, message handlers); releaseView() undoes it and gives
+  // the view back to the pool, or destroys it.
+  void setUpView();
+  void releaseView();
 
   WebView* model_ = nullptr;
   std::vector<std::string> messageHandlers_;
@@ -117,6 +123,8 @@ class WebKitEngine : public WebEngine {
   int ownLoadsPending_ = 0;  // loads the web view asked for whose navigation WebKit has not put yet
   bool sandboxed_ = false;       // the page is the application's (HTML it loaded, a "vdbundle" page)
   bool fromPool_ = false;         // the view showed other engines' pages before
+  bool loaded_ = false;           // a load was asked for
+  mutable bool widgetShown_ = false;  // widget() was handed out
   bool wentToOtherSite_ = false;  // a page of another site was loaded (the view does not go to the pool)
 };
 
