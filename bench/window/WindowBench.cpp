@@ -13,6 +13,11 @@
 //   move's end; for the peer, the next page loaded into its view and painted; and the frames painted a
 //   second during the move;
 // - memory: the proportional set size of the process and all its children (WebKit's) after 12 moves.
+// Each round then walks the road (this program with --road, on a home of its own): home, logged in,
+// the chapter practice reached through its screens, a chapter opened from its row four times (the
+// row's tap to the frame that shows its first question painted by WebKit: the first open, then the
+// later ones, each after going back to the chapters), 12 moves, the wrong-answer book, an exam set and
+// opened; then its memory and web processes, at rest, beside the peer's after its 12 moves.
 // "Painted by WebKit" is the page's text in its document and two of its animation frames run since; the
 // frames are the window's frame clock's paints. The table gives medians over the rounds (over every
 // move of every round for the moves). VD_BENCH_VERBOSE=1 prints each start's steps and first frame, each
@@ -41,6 +46,7 @@
 #include "app/AppDelegate.h"
 #include "app/AppPaths.h"
 #include "app/AppServices.h"
+#include "app/SessionUser.h"
 #include "app/SubjectChoice.h"
 #include "app/VDViewControllerFactory.h"
 #include "bench/window/BenchClock.h"
@@ -56,13 +62,24 @@
 #include "screens/answering/ExammingViewController.h"
 #include "screens/answering/QuestionImageStep.h"
 #include "screens/answering/TestHtmlVCFactory.h"
+#include "screens/home/MainInterfaceViewController1.h"
+#include "screens/practice/ExamSetting1ViewController.h"
+#include "screens/practice/ExamSetting2ViewController.h"
+#include "screens/practice/SimulateExamsViewController.h"
+#include "screens/review/ErrorRedoViewController.h"
 #include "service/ServerConfig.h"
+#include "service/User.h"
 #include "tools/testserver/apiserver/ApiServer.h"
 #include "ui/Application.h"
+#include "ui/AlertLayer.h"
+#include "ui/AlertPanel.h"
 #include "ui/Button.h"
+#include "ui/Label.h"
 #include "ui/FrameTimer.h"
 #include "ui/NavigationController.h"
 #include "ui/PangoTextMeasurer.h"
+#include "ui/TableViewCell.h"
+#include "ui/TextField.h"
 #include "ui/WebView.h"
 #include "ui/Window.h"
 #include "ui/gtk/GtkPresenter.h"
@@ -280,6 +297,276 @@ int runProject(std::int64_t t0) {
   return 0;
 }
 
+// ---- the road (window_bench --road T0) ----
+// The application as a person walks it: home, the chapter practice reached through its screens, a
+// chapter opened from its row (four times: the first open and three later ones), 12 moves, the
+// wrong-answer book, an exam set and opened. Taps go to the model's window (hit-tested, as the window's
+// input router sends them); buttons are pressed through their actions.
+
+constexpr const char* kRoadLevel = "常识综合";
+constexpr const char* kRoadSubject = "人文常识";
+constexpr const char* kRoadChapter = "地理常识";
+constexpr int kChapterPracticeFunction = 1;
+constexpr int kSimulatedExamFunction = 2;
+constexpr int kWrongRedoFunction = 7;
+constexpr int kRoadOpens = 4;
+
+ui::ViewController* topScreen(ui::Window& window) {
+  ui::ViewController* vc = nullptr;
+  const auto& subviews = window.subviews();
+  for (auto it = subviews.rbegin(); it != subviews.rend() && !vc; ++it) {
+    ui::View& v = **it;
+    if (&v == &window.alertLayer() || !v.isVisibleSelf()) continue;
+    vc = v.viewController();
+  }
+  while (vc) {
+    ui::ViewController* child = vc->visibleChildViewController();
+    if (!child) break;
+    vc = child;
+  }
+  return vc;
+}
+
+// The first view on show (front to back is not needed here) that `match` takes.
+template <class T>
+T* findShown(ui::View& v, const std::function<bool(T&)>& match) {
+  if (!v.isVisibleSelf()) return nullptr;
+  if (auto* t = dynamic_cast<T*>(&v); t && match(*t)) return t;
+  for (const auto& child : v.subviews())
+    if (T* found = findShown<T>(*child, match)) return found;
+  return nullptr;
+}
+
+ui::TableViewCell* rowWith(ui::Window& window, const std::string& text) {
+  return findShown<ui::TableViewCell>(window, [&](ui::TableViewCell& cell) {
+    return findShown<ui::Label>(cell, [&](ui::Label& l) { return l.text() == text; }) != nullptr;
+  });
+}
+
+ui::Button* buttonTitled(ui::Window& window, const std::string& title) {
+  return findShown<ui::Button>(window, [&](ui::Button& b) { return b.currentTitle() == title; });
+}
+
+// A finger's tap in the middle of a view.
+void tap(ui::Window& window, ui::View& view) {
+  auto keep = view.shared_from_this();
+  const ui::Point p = view.convertPointToView(view.bounds().center(), nullptr);
+  window.dispatchTouch(ui::TouchPhase::Began, p, 0, rl::RunLoop::main().now());
+  window.dispatchTouch(ui::TouchPhase::Ended, p, 0, rl::RunLoop::main().now());
+}
+
+void press(ui::Button& button) { button.sendActionsForControlEvents(ui::ControlEvent::TouchUpInside); }
+
+int runRoad(std::int64_t t0) {
+  ui::PangoTextMeasurer::startLoadingFonts();
+  std::string why;
+  if (!ui::gtk::GtkPresenter::canOpenWindow(&why)) {
+    std::fprintf(stderr, "window_bench: %s\n", why.c_str());
+    return 2;
+  }
+  rl::RunLoop::setMainThread();
+  rl::RunLoop::main().setClock(rl::Clock::real());
+  ui::TextMeasurer::setCurrent(std::make_shared<ui::PangoTextMeasurer>());
+  auto& defaults = core::UserDefaults::standard();
+  defaults.setBool("isFirstOpen", true);  // a later start: no welcome pages
+  defaults.setBool("isFirstMain", false);
+  defaults.setBool("isFirstLoginApp", false);
+  defaults.setBool("isAutoLogon", false);
+  defaults.synchronize();
+  registerEveryScreen();
+  // The subject chosen and its bank in place, as after the download.
+  SubjectChoice::saveQuoteProduct(core::Dictionary{{"Key", "常识综合（样例）"}, {"Value", kSubject}});
+  AppPaths::installBankLocation();
+  std::error_code error;
+  std::filesystem::copy_file(std::filesystem::path(testserver::ApiServer::defaultSampleDir()) / "GKSample.db",
+                             AppPaths::dbSavePath() + "/" + kSubject + ".db",
+                             std::filesystem::copy_options::overwrite_existing, error);
+  ui::Application app;
+  ui::gtk::GtkPresenter window(app);
+  auto delegate = std::make_shared<AppDelegate>(AppServices::standard());
+  delegate->userSession().set("appInfo", core::Dictionary{{"Name", "常识综合（样例）"}, {"EName", kSubject}});
+  app.setDelegate(delegate);
+  app.launch();
+  window.show();
+  GtkWidget* toplevel = nullptr;
+  GListModel* toplevels = gtk_window_get_toplevels();
+  for (guint i = 0; i < g_list_model_get_n_items(toplevels) && !toplevel; ++i) {
+    auto* w = static_cast<GtkWidget*>(g_list_model_get_item(toplevels, i));
+    if (gtk_widget_get_visible(w)) toplevel = w;
+    g_object_unref(w);
+  }
+  if (!toplevel) return 1;
+  winbench::PaintWatch paints;
+  paints.attach(toplevel);
+  ui::Window& model = app.keyWindow();
+  auto fail = [&](const char* where) {
+    ui::ViewController* top = topScreen(model);
+    ui::AlertPanel* alert = model.alertLayer().topPanel();
+    std::fprintf(stderr, "window_bench: the road stopped at %s (top screen %s%s%s)\n", where,
+                 top ? top->className().c_str() : "none", alert ? ", alert: " : "",
+                 alert ? alert->describe().c_str() : "");
+    return 1;
+  };
+  auto home = [&] { return dynamic_cast<MainInterfaceViewController1*>(topScreen(model)); };
+  if (!window.runUntil([&] { return !paints.paints().empty() && home(); }, 60)) return fail("home");
+  // Logged in, as the chapter practice asks.
+  struct LoginReply : UserDelegate {
+    std::optional<bool> ok;
+    core::Value user;
+    void didLogin(bool success, const core::Value& json) override {
+      ok = success;
+      user = json["Body"].deepCopy();
+    }
+  };
+  auto reply = std::make_shared<LoginReply>();
+  auto user = std::make_shared<User>();
+  user->delegate = reply;
+  user->login(R"({"UserName":"user01","Pwd":"secret1"})");
+  if (!window.runUntil([&] { return reply->ok.has_value(); }, 30) || !*reply->ok) return fail("login");
+  reply->user.set("Pwd", "secret1");
+  delegate->userSession().set(SessionUser::kSessionKey, reply->user);  // as the login screen keeps it
+  window.settle(10);
+  // As a person takes a while to reach a chapter.
+  const std::int64_t ready = paints.paints().front() + 2'000'000;
+  window.runUntil([&] { return nowUs() >= ready; }, 10);
+
+  // The chapter practice, down to the chapter's row.
+  if (!home()) return fail("home again");
+  ui::Button* function = home()->functionButton(kChapterPracticeFunction);
+  if (!function) return fail("the chapter practice function");
+  press(*function);
+  SimulateExamsViewController* hub = nullptr;
+  if (!window.runUntil([&] { return (hub = dynamic_cast<SimulateExamsViewController*>(topScreen(model))); }, 30))
+    return fail("the practice hub");
+  window.settle(10);
+  press(*hub->btnChapterPratice());
+  for (const char* level : {kRoadLevel, kRoadSubject}) {
+    if (!window.runUntil([&] { return rowWith(model, level) != nullptr; }, 30)) return fail(level);
+    window.settle(10);
+    tap(model, *rowWith(model, level));
+  }
+  if (!window.runUntil([&] { return rowWith(model, kRoadChapter) != nullptr; }, 30)) return fail("the chapter row");
+  window.settle(10);
+  ui::ViewController* chapters = topScreen(model);
+
+  // The chapter opened from its row, again and again: the row's tap to the first question painted.
+  std::shared_ptr<ui::ViewController> screen;
+  for (int open = 0; open < kRoadOpens; ++open) {
+    ui::TableViewCell* row = rowWith(model, kRoadChapter);
+    if (!row) return fail("the chapter row again");
+    const std::int64_t tapped = nowUs();
+    tap(model, *row);
+    ExammingViewController* answering = nullptr;
+    if (!window.runUntil([&] {
+          answering = dynamic_cast<ExammingViewController*>(topScreen(model));
+          return answering && answering->pageWebView(1) && answering->testPager();
+        }, 30))
+      return fail("the answering screen");
+    const std::string number = "1/" + std::to_string(answering->testPager()->testArray().size()) + "、";
+    PaintProbe first(*answering->pageWebView(1), number, toplevel);
+    window.runUntil([&] { return first.poll() && paints.firstPaintAfter(first.paintedAt()) != 0; }, 60);
+    const std::int64_t shown = first.paintedAt() ? paints.firstPaintAfter(first.paintedAt()) : 0;
+    if (!shown) return fail("the first question painted");
+    if (std::getenv("VD_BENCH_VERBOSE"))
+      std::fprintf(stderr, "road open %d: page painted %.1f ms, shown %.1f ms\n", open + 1,
+                   (first.paintedAt() - tapped) / 1000.0, (shown - tapped) / 1000.0);
+    winbench::report(open == 0 ? "road_open_first_ms" : "road_open_later_ms",
+                     static_cast<double>(shown - tapped) / 1000.0);
+    window.runUntil([&] { return answering->loadNumber() == 0; }, 60);
+    window.settle(10);
+    screen = answering->shared_from_this();
+    if (open + 1 < kRoadOpens) {
+      // Back to the chapters, a moment later.
+      answering->navigationController()->popViewController(false);
+      screen.reset();
+      if (!window.runUntil([&] { return topScreen(model) == chapters; }, 30)) return fail("back to the chapters");
+      window.settle(10);
+      const std::int64_t later = nowUs() + 1'000'000;
+      window.runUntil([&] { return nowUs() >= later; }, 5);
+    }
+  }
+
+  // 12 moves on.
+  auto* answering = dynamic_cast<ExammingViewController*>(screen.get());
+  if (answering->styleHud()) {  // the group's instructions go at a tap
+    model.dispatchTouch(ui::TouchPhase::Began, {160, 450}, 0, rl::RunLoop::main().now());
+    model.dispatchTouch(ui::TouchPhase::Ended, {160, 450}, 0, rl::RunLoop::main().now());
+    window.settle(10);
+  }
+  for (int move = 0; move < kMoves; ++move) {
+    const int from = answering->currentIndex();
+    press(*answering->nextButton());
+    if (!window.runUntil([&] {
+          return answering->currentIndex() == from + 1 && answering->loadNumber() == 0 &&
+                 answering->scrollSlide() == 0 && !ui::FrameTimer::running();
+        }, 30))
+      return fail("a move");
+    window.settle(10);
+  }
+
+  // The wrong-answer book.
+  answering->navigationController()->popToRootViewController(false);
+  screen.reset();
+  if (!window.runUntil([&] { return home() != nullptr; }, 30)) return fail("home after the chapter");
+  window.settle(10);
+  if (!home()->functionButton(kWrongRedoFunction)) return fail("the wrong-answer book function");
+  press(*home()->functionButton(kWrongRedoFunction));
+  if (!window.runUntil([&] { return dynamic_cast<ErrorRedoViewController*>(topScreen(model)) != nullptr; }, 30))
+    return fail("the wrong-answer book");
+  window.settle(10);
+
+  // An exam: its subjects, one style's count, started.
+  topScreen(model)->navigationController()->popToRootViewController(false);
+  if (!window.runUntil([&] { return home() != nullptr; }, 30)) return fail("home after the book");
+  window.settle(10);
+  if (!home()->functionButton(kSimulatedExamFunction)) return fail("the exam function");
+  press(*home()->functionButton(kSimulatedExamFunction));
+  ExamSetting1ViewController* subjects = nullptr;
+  if (!window.runUntil([&] {
+        if (ui::AlertPanel* alert = model.alertLayer().topPanel()) {  // an earlier exam offered again
+          for (int b = 0; b < alert->numberOfButtons(); ++b)
+            if (alert->buttonTitleAtIndex(b) == "否" && alert->buttonView(b)) press(*alert->buttonView(b));
+          return false;
+        }
+        subjects = dynamic_cast<ExamSetting1ViewController*>(topScreen(model));
+        return subjects && subjects->sbjArr().size() > 0;
+      }, 30))
+    return fail("the exam's subjects");
+  window.settle(10);
+  ui::Button* nextStep = buttonTitled(model, ExamSetting1ViewController::kNextTitle);
+  if (!nextStep) return fail("the exam's next step");
+  press(*nextStep);
+  if (!window.runUntil([&] { return dynamic_cast<ExamSetting2ViewController*>(topScreen(model)) != nullptr; }, 30))
+    return fail("the exam's styles");
+  window.settle(10);
+  ui::TableViewCell* single = rowWith(model, "单项选择题");
+  auto* count = single ? dynamic_cast<ui::TextField*>(single->viewWithTag(ExamSetting2ViewController::kCountFieldTag))
+                       : nullptr;
+  if (!count) return fail("the single-choice count");
+  tap(model, *count);
+  count->userInsertText("3");
+  window.settle(10);
+  ui::Button* start = buttonTitled(model, ExamSetting2ViewController::kStartTitle);
+  if (!start) return fail("the exam's start");
+  press(*start);
+  ExammingViewController* exam = nullptr;
+  if (!window.runUntil([&] {
+        exam = dynamic_cast<ExammingViewController*>(topScreen(model));
+        return exam && exam->pageWebView(1) && exam->loadNumber() == 0;
+      }, 60))
+    return fail("the exam");
+  PaintProbe examPage(*exam->pageWebView(1), "1/3、", toplevel);
+  if (!window.runUntil([&] { return examPage.poll(); }, 60)) return fail("the exam's first question");
+  window.settle(10);
+
+  window.runUntil([] { return false; }, 1.5);  // at rest
+  const winbench::Memory memory = winbench::memoryOf(static_cast<int>(::getpid()));
+  winbench::report("road_pss_mb", memory.pssMB);
+  winbench::report("road_web_processes", memory.webProcesses);
+  (void)t0;
+  return 0;
+}
+
 // ---- the run (window_bench [--rounds N]) ----
 
 using Figures = std::map<std::string, std::vector<double>>;
@@ -428,6 +715,13 @@ int runBench(int rounds) {
         std::fprintf(stderr, "round %d: %s first frame %.1f ms\n", round + 1, projectSide ? "window" : "peer",
                      firstFrames.back());
     }
+    // The road, on a home of its own.
+    const std::string roadHome = work + "/road-" + std::to_string(round);
+    std::filesystem::create_directories(roadHome);
+    setenv("VARDO_HOME", roadHome.c_str(), 1);
+    server.scenario(R"({"state": "bank", "notices": []})");
+    if (!runChild({exe, "--road", std::to_string(nowUs())}, project, projectTexts, 300))
+      std::fprintf(stderr, "window_bench: round %d: the road failed\n", round + 1);
   }
   std::filesystem::remove_all(work);
 
@@ -450,6 +744,19 @@ int runBench(int rounds) {
   row("Click to next question painted", "move_ms", "ms", "<= 180 ms", true);
   row("Frames a second during a move", "fps", "fps", ">= 55", false);
   row("PSS with children after 12 moves", "pss_mb", "MB", "<= 1.2x", true);
+  // The road's figures; its memory beside the peer's.
+  row("Road: chapter row tapped to first question, first", "road_open_first_ms", "ms", "<= 120 ms", false);
+  row("Road: the same, later opens", "road_open_later_ms", "ms", "<= 120 ms", false);
+  {
+    const double p = median(project["road_pss_mb"]), q = median(other["pss_mb"]);
+    char ps[32] = "missing", qs[32] = "-", rs[16] = "-";
+    if (p >= 0) std::snprintf(ps, sizeof ps, "%.1f MB", p);
+    if (q >= 0) std::snprintf(qs, sizeof qs, "%.1f MB", q);
+    if (p >= 0 && q > 0) std::snprintf(rs, sizeof rs, "%.2fx", p / q);
+    std::printf("%-46s %12s %12s %8s  %s\n", "Road: PSS with children at the exam", ps, qs, rs, "<= 1.1x");
+  }
+  std::printf("%-46s %12.0f %12.0f %8s  %s\n", "Road: web processes at the exam", median(project["road_web_processes"]),
+              median(other["web_processes"]), "-", "1");
   return 0;
 }
 
@@ -458,6 +765,7 @@ int runBench(int rounds) {
 int main(int argc, char** argv) {
   setenv("VARDO_BUNDLE", VD_BUNDLE_DIR, 0);  // the build tree's bundle, unless one is named
   if (argc >= 3 && std::strcmp(argv[1], "--project") == 0) return runProject(std::atoll(argv[2]));
+  if (argc >= 3 && std::strcmp(argv[1], "--road") == 0) return runRoad(std::atoll(argv[2]));
   int rounds = 3;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc) {

@@ -1,5 +1,6 @@
 #include "tests/road/Road.h"
 
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <pango/pango.h>
 #include <stdlib.h>
@@ -7,8 +8,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <sstream>
+#include <unistd.h>
+
 #include <utility>
 
 #include "app/AppDelegate.h"
@@ -356,6 +360,36 @@ bool Road::clickInPage(ui::WebView& page, const std::string& selector) {
   }
   session_->click(target);
   return true;
+}
+
+int Road::webProcesses() {
+  std::map<int, int> parent;
+  std::map<int, std::string> name;
+  if (DIR* dir = opendir("/proc")) {
+    while (dirent* e = readdir(dir)) {
+      const int p = std::atoi(e->d_name);
+      if (p <= 0) continue;
+      std::ifstream in("/proc/" + std::string(e->d_name) + "/stat");
+      std::stringstream text;
+      text << in.rdbuf();
+      const std::string stat = text.str();
+      const auto open = stat.find('('), close = stat.rfind(')');
+      if (open == std::string::npos || close == std::string::npos || close + 4 >= stat.size()) continue;
+      name[p] = stat.substr(open + 1, close - open - 1);
+      parent[p] = std::atoi(stat.c_str() + close + 4);  // ") S PPID"
+    }
+    closedir(dir);
+  }
+  int found = 0;
+  for (const auto& [p, n] : name) {
+    if (!n.starts_with("WebKitWebProces")) continue;
+    for (int up = parent[p], steps = 0; up > 1 && steps < 16; up = parent[up], ++steps)
+      if (up == static_cast<int>(::getpid())) {
+        ++found;
+        break;
+      }
+  }
+  return found;
 }
 
 std::vector<std::string> Road::takeScriptErrors() {

@@ -119,6 +119,8 @@ class Road {
   const std::vector<ui::gtk::WebKitEngine::ConsoleMessage>& console() const { return console_; }
   // The script errors of the pages since the last call (console errors and uncaught exceptions).
   std::vector<std::string> takeScriptErrors();
+  // The WebKit web processes among this process's descendants.
+  static int webProcesses();
 
   // ---- pictures ----
   // Takes a picture of the window as the next numbered one ("NN-name.png") and checks what shows on it.

@@ -1,7 +1,8 @@
 // The road: the whole application in its window, as a new user meets it, from a fresh start against the
 // loopback server (the steps are in tests/road/RoadSteps.cpp). Each step must reach its screen, keep a
-// picture of it whose texts all show whole and in glyphs, and run no page into a script error. The
-// first step that cannot reach its screen ends the road (the later ones start from there).
+// picture of it whose texts all show whole and in glyphs, run no page into a script error, and leave
+// its pages in one web process. The first step that cannot reach its screen ends the road (the later
+// ones start from there).
 
 #include <gtest/gtest.h>
 
@@ -27,9 +28,16 @@ TEST(Road, TheWholeApplicationAsANewUserMeetsIt) {
     const bool reached = !::testing::Test::HasFatalFailure();
     if (reached) road.shot(step.name);
     for (const std::string& error : road.takeScriptErrors()) ADD_FAILURE() << "page script error: " << error;
+    // Every page of the road shares one web process (one that a page of the step before held may still be
+    // on its way out).
+    if (reached) {
+      EXPECT_TRUE(road.waitFor([] { return road::Road::webProcesses() <= 1; }, 20))
+          << road::Road::webProcesses() << " web processes";
+    }
     // How long each step took, for the log (never asserted).
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
-    std::printf("road step %-18s %5.1f s%s\n", step.name.c_str(), seconds, reached ? "" : "  (not reached)");
+    std::printf("road step %-18s %5.1f s, %d web processes%s\n", step.name.c_str(), seconds,
+                road::Road::webProcesses(), reached ? "" : "  (not reached)");
     std::fflush(stdout);
     if (!reached) break;
   }

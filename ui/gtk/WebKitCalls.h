@@ -66,6 +66,10 @@
 #define webkit_user_content_manager_new (::ui::gtk::WebKitLibrary::calls().webkit_user_content_manager_new)
 #define webkit_user_content_manager_register_script_message_handler \
   (::ui::gtk::WebKitLibrary::calls().webkit_user_content_manager_register_script_message_handler)
+#define webkit_user_content_manager_remove_all_scripts \
+  (::ui::gtk::WebKitLibrary::calls().webkit_user_content_manager_remove_all_scripts)
+#define webkit_user_content_manager_unregister_script_message_handler \
+  (::ui::gtk::WebKitLibrary::calls().webkit_user_content_manager_unregister_script_message_handler)
 #define webkit_user_script_new (::ui::gtk::WebKitLibrary::calls().webkit_user_script_new)
 #define webkit_user_script_unref (::ui::gtk::WebKitLibrary::calls().webkit_user_script_unref)
 #define webkit_web_context_get_default (::ui::gtk::WebKitLibrary::calls().webkit_web_context_get_default)

@@ -322,21 +322,43 @@ WebKitWebView* processSeed(bool start) {
   return seed;
 }
 
-// The page views alive. Once one of them shows a page it holds the web process, and the hidden view
-// lets it go; when the last of them goes, the hidden view takes the process over again, so the next
-// page finds it warm.
+// The page views alive, those waiting in the pool included. Once one of them shows a page it holds the
+// web process, and the hidden view lets it go; when the last of them goes, the hidden view takes the
+// process over again, so the next page finds it warm.
 std::vector<WebKitWebView*>& pageViews() {
   static std::vector<WebKitWebView*> views;
   return views;
 }
 
+// The page views waiting for an engine, each showing an empty page of the bundle in the shared process.
+// Making a page view (its page in the web process included) costs far more than loading a page into
+// one that exists: a screen takes its views from here and gives them back when it goes.
+constexpr std::size_t kPoolSize = 3;
+std::vector<WebKitWebView*>& pool() {
+  static std::vector<WebKitWebView*> views;
+  return views;
+}
+guint& poolFill() {  // the idle source that fills the pool, one view a turn of the loop
+  static guint source = 0;
+  return source;
+}
+
 bool showsPage(WebKitWebView* view) { return webkit_web_view_get_uri(view) != nullptr; }
 
 // The view a new page view shares its web process with: a page view that shows a page, or the hidden one.
+// A page of another site is no holder: a navigation of a new view is judged against its holder's page,
+// and one from another site to the application's pages would start a web process of its own.
+bool showsApplicationPage(WebKitWebView* view) {
+  const char* uri = webkit_web_view_get_uri(view);
+  return uri && (std::string_view(uri).starts_with("about:") || PageResources::isPageURL(uri));
+}
+
 WebKitWebView* processHolder() {
   for (WebKitWebView* view : pageViews())
-    if (showsPage(view)) return view;
-  return processSeed(false);
+    if (showsApplicationPage(view)) return view;
+  // A view alone has no process yet, and a view related to it would start one of its own: the hidden
+  // view's page starts the process first.
+  return processSeed(true);
 }
 
 void dropSeed() {
@@ -353,33 +375,23 @@ void pageViewGoing(WebKitWebView* view) {
   views.erase(std::remove(views.begin(), views.end(), view), views.end());
   if (!showsPage(view) || sharedProcessView() || !holdsProcess()) return;
   for (WebKitWebView* other : views)
-    if (showsPage(other)) return;
+    if (showsApplicationPage(other)) return;
   WebKitWebView*& seed = sharedProcessView();
   seed = VD_WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", view, nullptr));
   g_object_ref_sink(seed);
   processSeed(true);
 }
 
-struct Pending {
-  std::weak_ptr<int> alive;
-  std::function<void(const std::string&)> done;
-  std::string script;  // its beginning, to name it in a report of its failure
-};
-
-}  // namespace
-
-WebKitEngine::WebKitEngine(WebView* view) : model_(view), alive_(std::make_shared<int>(0)) {
-  if (!WebKitLibrary::functions()) {
-    std::fprintf(stderr, "vardo: a WebKit page view without WebKit: %s\n", WebKitLibrary::failure().c_str());
-    std::abort();
-  }
-  registerPageScheme();
+// What a page view keeps whichever page it shows and whoever shows it: no file access, no windows of its
+// own, no connections ahead of use.
+WebKitWebView* newPageView() {
   WebKitUserContentManager* ucm = webkit_user_content_manager_new();
-  view_ = VD_WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", ucm, "related-view",
-                                          processHolder(), nullptr));
-  g_object_ref_sink(view_);
-  pageViews().push_back(view_);
-  WebKitSettings* settings = webkit_web_view_get_settings(view_);
+  auto* view = VD_WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", ucm,
+                                               "related-view", processHolder(), nullptr));
+  g_object_unref(ucm);  // the web view holds it
+  g_object_ref_sink(view);
+  pageViews().push_back(view);
+  WebKitSettings* settings = webkit_web_view_get_settings(view);
   // Pages read their files through the "vdbundle" scheme only, and open no windows of their own.
   webkit_settings_set_allow_file_access_from_file_urls(settings, FALSE);
   webkit_settings_set_allow_universal_access_from_file_urls(settings, FALSE);
@@ -397,15 +409,103 @@ WebKitEngine::WebKitEngine(WebView* view) : model_(view), alive_(std::make_share
   webkit_feature_list_unref(features);
   webkit_settings_set_enable_developer_extras(settings, FALSE);
   webkit_settings_set_default_charset(settings, "UTF-8");
+  return view;
+}
+
+// An empty page of the bundle: what a view in the pool shows. Its scripts, timers, selection and scroll
+// went with the page before; the next page of the application is of the same site, so it comes in the
+// same web process.
+// A view is taken only once that page has loaded: what WebKit says of its load (the navigation it asks
+// about among them) never reaches the next engine.
+constexpr const char* kReadyKey = "vd-pool-ready";
+void showEmptyPage(WebKitWebView* view) {
+  g_object_set_data(G_OBJECT(view), kReadyKey, nullptr);
+  g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView* v, WebKitLoadEvent event, gpointer) {
+                     if (event == WEBKIT_LOAD_FINISHED) g_object_set_data(G_OBJECT(v), kReadyKey, v);
+                   }),
+                   &pool());
+  webkit_web_view_load_html(view, "<!DOCTYPE html><meta charset=\"utf-8\">",
+                            PageResources::bundleBaseURL().c_str());
+}
+
+void destroyPageView(WebKitWebView* view) {
+  webkit_web_view_stop_loading(view);
+  pageViewGoing(view);
+  if (gtk_widget_get_parent(GTK_WIDGET(view))) gtk_widget_unparent(GTK_WIDGET(view));
+  g_object_unref(view);
+}
+
+// Fills the pool one view at a turn of the main loop (each takes some milliseconds), while the window
+// holds the process.
+void fillPoolLater() {
+  if (poolFill() || pool().size() >= kPoolSize) return;
+  poolFill() = g_idle_add_full(
+      G_PRIORITY_LOW,
+      [](gpointer) -> gboolean {
+        if (!holdsProcess() || pool().size() >= kPoolSize) {
+          poolFill() = 0;
+          return G_SOURCE_REMOVE;
+        }
+        WebKitWebView* view = newPageView();
+        showEmptyPage(view);
+        pool().push_back(view);
+        if (pool().size() < kPoolSize) return G_SOURCE_CONTINUE;
+        poolFill() = 0;
+        return G_SOURCE_REMOVE;
+      },
+      nullptr, nullptr);
+}
+
+// A view for a new engine: one from the pool, or a new one.
+WebKitWebView* takePageView(bool& fromPool) {
+  auto& views = pool();
+  const auto ready = std::find_if(views.begin(), views.end(),
+                                  [](WebKitWebView* v) { return g_object_get_data(G_OBJECT(v), kReadyKey); });
+  fromPool = ready != views.end();
+  if (!fromPool) return newPageView();
+  WebKitWebView* view = *ready;
+  views.erase(ready);
+  g_signal_handlers_disconnect_by_data(view, &pool());
+  return view;
+}
+
+void emptyPool() {
+  if (poolFill()) g_source_remove(poolFill());
+  poolFill() = 0;
+  std::vector<WebKitWebView*> views;
+  views.swap(pool());
+  for (WebKitWebView* view : views) destroyPageView(view);
+}
+
+struct Pending {
+  std::weak_ptr<int> alive;
+  std::function<void(const std::string&)> done;
+  std::string script;  // its beginning, to name it in a report of its failure
+};
+
+}  // namespace
+
+WebKitEngine::WebKitEngine(WebView* view) : model_(view), alive_(std::make_shared<int>(0)) {
+  if (!WebKitLibrary::functions()) {
+    std::fprintf(stderr, "vardo: a WebKit page view without WebKit: %s\n", WebKitLibrary::failure().c_str());
+    std::abort();
+  }
+  registerPageScheme();
+  view_ = takePageView(fromPool_);
+  setUpView();
+}
+
+void WebKitEngine::setUpView() {
+  // A view from the pool comes clean: its page is an empty one, and whatever the engine before set up
+  // (signals, scripts, message handlers, zoom) went when it was given back.
+  WebKitUserContentManager* ucm = webkit_web_view_get_user_content_manager(view_);
+  webkit_web_view_set_zoom_level(view_, 1.0);
   g_signal_connect(view_, "decide-policy", G_CALLBACK(onDecidePolicy), this);
   g_signal_connect(view_, "load-changed", G_CALLBACK(onLoadChanged), this);
   g_signal_connect(view_, "load-failed", G_CALLBACK(onLoadFailed), this);
-  g_signal_connect(ucm, "script-message-received::vdscroll", G_CALLBACK(onScrollMessage), this);
-  webkit_user_content_manager_register_script_message_handler(ucm, "vdscroll", nullptr);
-  g_signal_connect(ucm, "script-message-received::vdconsole", G_CALLBACK(onConsoleMessage), this);
-  webkit_user_content_manager_register_script_message_handler(ucm, "vdconsole", nullptr);
-  g_signal_connect(ucm, "script-message-received::vdcommand", G_CALLBACK(onCommandMessage), this);
-  webkit_user_content_manager_register_script_message_handler(ucm, "vdcommand", nullptr);
+  addMessageHandler("vdscroll", G_CALLBACK(onScrollMessage));
+  addMessageHandler("vdconsole", G_CALLBACK(onConsoleMessage));
+  addMessageHandler("vdcommand", G_CALLBACK(onCommandMessage));
   WebKitUserScript* command =
       webkit_user_script_new(kCommandScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
@@ -421,26 +521,50 @@ WebKitEngine::WebKitEngine(WebView* view) : model_(view), alive_(std::make_share
                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END, nullptr, nullptr);
   webkit_user_content_manager_add_script(ucm, script);
   webkit_user_script_unref(script);
-  g_object_unref(ucm);  // the web view holds it
 }
 
-WebKitEngine::~WebKitEngine() {
-  alive_.reset();
+void WebKitEngine::releaseView() {
   WebKitUserContentManager* ucm = webkit_web_view_get_user_content_manager(view_);
   g_signal_handlers_disconnect_by_data(view_, this);
   if (ucm) g_signal_handlers_disconnect_by_data(ucm, this);
   webkit_web_view_stop_loading(view_);
-  pageViewGoing(view_);
-  if (GtkWidget* parent = gtk_widget_get_parent(GTK_WIDGET(view_))) {
-    (void)parent;
-    gtk_widget_unparent(GTK_WIDGET(view_));
+  std::vector<std::string> handlers;
+  handlers.swap(messageHandlers_);
+  // A view that showed the application's pages goes back to the pool while the window holds the
+  // process (one that went to a page of another site may have a web process of its own: it goes).
+  if (holdsProcess() && !wentToOtherSite_ && ucm && pool().size() < kPoolSize) {
+    webkit_user_content_manager_remove_all_scripts(ucm);
+    for (const std::string& name : handlers)
+      webkit_user_content_manager_unregister_script_message_handler(ucm, name.c_str(), nullptr);
+    if (gtk_widget_get_parent(GTK_WIDGET(view_))) gtk_widget_unparent(GTK_WIDGET(view_));
+    webkit_web_view_set_zoom_level(view_, 1.0);
+    showEmptyPage(view_);
+    pool().push_back(view_);
+  } else {
+    destroyPageView(view_);
   }
-  g_object_unref(view_);
+  view_ = nullptr;
 }
 
-GtkWidget* WebKitEngine::widget() const { return GTK_WIDGET(view_); }
+WebKitEngine::~WebKitEngine() {
+  alive_.reset();
+  releaseView();
+}
+
+GtkWidget* WebKitEngine::widget() const {
+  widgetShown_ = true;
+  return GTK_WIDGET(view_);
+}
+
+void WebKitEngine::addMessageHandler(const char* name, GCallback handler) {
+  WebKitUserContentManager* ucm = webkit_web_view_get_user_content_manager(view_);
+  g_signal_connect(ucm, (std::string("script-message-received::") + name).c_str(), handler, this);
+  webkit_user_content_manager_register_script_message_handler(ucm, name, nullptr);
+  messageHandlers_.emplace_back(name);
+}
 
 void WebKitEngine::loadHTML(const std::string& html, const std::optional<std::string>& baseURL) {
+  loaded_ = true;
   failed_ = false;
   paddedTop_ = 0;  // a new page has no padding yet
   htmlNavigationURL_ = baseURL.value_or("about:blank");
@@ -454,11 +578,22 @@ void WebKitEngine::loadHTML(const std::string& html, const std::optional<std::st
 }
 
 void WebKitEngine::loadURL(const std::string& url) {
+  if (fromPool_ && !loaded_ && !widgetShown_ && !PageResources::isPageURL(url)) {
+    // A page of another site, first in a view from the pool, would leave the shared process from the
+    // pool's empty page while the view has a document there: the view goes back, and a new one (with
+    // no document yet) takes the page.
+    releaseView();
+    view_ = newPageView();
+    fromPool_ = false;
+    setUpView();
+  }
+  loaded_ = true;
   failed_ = false;
   paddedTop_ = 0;
   htmlNavigationURL_.reset();
   ++ownLoadsPending_;
   sandboxed_ = PageResources::isPageURL(url);
+  if (!sandboxed_) wentToOtherSite_ = true;
   webkit_web_view_load_uri(view_, url.c_str());
 }
 
@@ -518,6 +653,11 @@ bool WebKitEngine::decideNavigation(const std::string& url, WebViewNavigationTyp
     consoleMessage("error\nrefused a navigation the page began by itself: " + url);
     return false;
   }
+  if (fromPool_ && type == WebViewNavigationType::BackForward) {
+    // The history before is of the pages of another screen.
+    consoleMessage("error\nrefused a navigation back to a page before: " + url);
+    return false;
+  }
   if (!own && sandboxed_ && reachesOut(url)) {
     // A link of the markup, tapped: the application's pages stay off the network and the disk.
     consoleMessage("error\nrefused a navigation away from the application's page: " + url);
@@ -557,14 +697,23 @@ void WebKitEngine::loadFailed(const std::string& message, bool cancelled) {
 void WebKitEngine::prewarm() {
   if (!WebKitLibrary::functions()) return;
   holdsProcess() = true;
+  fillPoolLater();
   for (WebKitWebView* view : pageViews())
-    if (showsPage(view)) return;  // a page holds the process already
+    if (showsApplicationPage(view)) return;  // a page holds the process already
   processSeed(true);
 }
 
 void WebKitEngine::releaseSharedProcess() {
   holdsProcess() = false;
-  if (WebKitLibrary::loaded()) dropSeed();  // else there is no process to let go
+  if (!WebKitLibrary::loaded()) return;  // there is no process to let go
+  emptyPool();
+  dropSeed();
+}
+
+int WebKitEngine::pooledViews() {
+  return static_cast<int>(std::count_if(pool().begin(), pool().end(), [](WebKitWebView* v) {
+    return g_object_get_data(G_OBJECT(v), kReadyKey) != nullptr;
+  }));
 }
 
 void WebKitEngine::setConsoleListener(ConsoleListener listener) { consoleListener() = std::move(listener); }

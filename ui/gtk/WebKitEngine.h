@@ -40,6 +40,16 @@
 //   next page finds the process warm. releaseSharedProcess() lets the process go (the window, when it
 //   closes): the pages still open keep it while they live, and no hidden view is made again until the
 //   next prewarm().
+// - Page views outlive their engines: prewarm() also fills a pool of three views in the shared process
+//   (one a turn of the main loop, after the window's first frame), a new engine takes its view from the
+//   pool (or makes one when it is empty), and an engine that goes gives its view back (up to three;
+//   not one that went to a page of another site, nor once releaseSharedProcess() was called, which also
+//   empties the pool). A view given back loses what its engine set up (signals, user scripts, message
+//   handlers, zoom) and shows an empty page of the bundle, so the next engine finds no script state,
+//   scroll, selection or listener of the pages before, and sets up its own; back/forward navigations,
+//   which would reach the pages of the engine before, are refused in a view taken from the pool. An
+//   engine whose first load is a page of another site, before its widget was asked for, takes a new
+//   view for it instead (one from the pool would leave its document in the shared process mid-swap).
 // - WebKit is loaded when the window first wants pages (ui/gtk/WebKitLibrary.h), not at the process's
 //   start: an engine is made only once WebKitLibrary::functions() has them (the process stops with a
 //   message otherwise; the window's factory makes a HeadlessWebEngine instead when WebKit cannot be
@@ -50,6 +60,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "ui/Color.h"
 #include "ui/WebEngine.h"
@@ -57,6 +68,7 @@
 
 typedef struct _GtkWidget GtkWidget;
 typedef struct _WebKitWebView WebKitWebView;
+typedef void (*GCallback)(void);
 
 namespace ui::gtk {
 
@@ -74,6 +86,8 @@ class WebKitEngine : public WebEngine {
   static void prewarm();
   // Drops the hidden view that holds the shared process, and makes none again until prewarm().
   static void releaseSharedProcess();
+  // The views in the pool ready to be taken (their empty page loaded).
+  static int pooledViews();
 
   // `view` is the web view the engine shows (it owns the engine); nullptr for an engine of its own.
   // The longest address vdCommand takes; longer ones are dropped.
@@ -100,7 +114,16 @@ class WebKitEngine : public WebEngine {
   static void consoleMessage(const std::string& report);
 
  private:
+  // Registers a script message handler of the page (window.webkit.messageHandlers.NAME) whose messages
+  // go to `handler` with this engine as its data; it goes when the view goes back to the pool.
+  void addMessageHandler(const char* name, GCallback handler);
+  // Connects the engine to view_ (signals, scripts, message handlers); releaseView() undoes it and gives
+  // the view back to the pool, or destroys it.
+  void setUpView();
+  void releaseView();
+
   WebView* model_ = nullptr;
+  std::vector<std::string> messageHandlers_;
   WebKitWebView* view_ = nullptr;
   double paddedTop_ = 0;  // the top inset the page is padded by
   std::shared_ptr<int> alive_;
@@ -110,6 +133,10 @@ class WebKitEngine : public WebEngine {
   bool scalesPageToFit_ = false;
   int ownLoadsPending_ = 0;  // loads the web view asked for whose navigation WebKit has not put yet
   bool sandboxed_ = false;       // the page is the application's (HTML it loaded, a "vdbundle" page)
+  bool fromPool_ = false;         // the view showed other engines' pages before
+  bool loaded_ = false;           // a load was asked for
+  mutable bool widgetShown_ = false;  // widget() was handed out
+  bool wentToOtherSite_ = false;  // a page of another site was loaded (the view does not go to the pool)
 };
 
 }  // namespace ui::gtk

@@ -50,6 +50,8 @@
   X(webkit_user_content_manager_add_script)                        \
   X(webkit_user_content_manager_new)                               \
   X(webkit_user_content_manager_register_script_message_handler)   \
+  X(webkit_user_content_manager_remove_all_scripts)                \
+  X(webkit_user_content_manager_unregister_script_message_handler) \
   X(webkit_user_script_new)                                        \
   X(webkit_user_script_unref)                                      \
   X(webkit_web_context_get_default)                                \

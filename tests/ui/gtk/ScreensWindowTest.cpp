@@ -7,6 +7,7 @@
 #include <gtk/gtk.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
@@ -15,12 +16,14 @@
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "app/AppDelegate.h"
 #include "app/AppPaths.h"
 #include "app/AppServices.h"
+#include "app/SettingDefaults.h"
 #include "app/SubjectChoice.h"
 #include "app/VDHelper.h"
 #include "app/VDViewControllerFactory.h"
@@ -62,6 +65,7 @@
 #include "ui/TextView.h"
 #include "ui/WebView.h"
 #include "ui/Window.h"
+#include "ui/gtk/WebKitEngine.h"
 
 using gtktest::WindowSession;
 
@@ -359,6 +363,148 @@ TEST(ScreensWindow, TheAnsweringScreen) {
   ASSERT_TRUE(tour.s().waitFor([&] { return !second->empty(); }));
   EXPECT_EQ(*second, "true") << "the page on show is not the second question's";
   tour.look("answering-moved");
+}
+
+// The answering screen's page views live on after it: two chapters and an exam opened in turn take the
+// same page views, and none of them shows anything of the run before (its scroll, selection, script
+// globals or listeners), while each shows the text size and night style set since.
+TEST(ScreensWindow, TheAnsweringScreensPageViewsComeBackCleanForTheNextRun) {
+  Tour tour;
+  tour.launch();
+  auto questionsOf = [](const std::string& chapter) {
+    QuestionsArray questions;
+    for (int n = 0; n < 3; ++n) {
+      auto q = std::make_shared<Questions>();
+      q->type = "ATEST";
+      q->styleID = "1";
+      q->style = "单选题";
+      q->Style_Explain = "每题只有一个正确答案";
+      q->MainTitle = chapter + "第" + std::to_string(n + 1) + "题：下列哪一项是正确的？";
+      q->Answer = "A";
+      q->AllTestID = std::to_string(1000 + n);
+      core::Value items = core::Value::newArray();
+      for (const char* name : {"A", "B", "C", "D"})
+        items.push_back(core::Dictionary{{"Name", name}, {"Text", std::string("选项") + name}});
+      q->ChoiceItems = items;
+      questions.push_back(q);
+    }
+    return questions;
+  };
+  // A script's answer, waited for (an answer that comes after the wait goes nowhere).
+  auto evaluate = [&tour](ui::WebView& web, const std::string& script) {
+    auto answer = std::make_shared<std::optional<std::string>>();
+    web.stringByEvaluatingJavaScriptFromString(script, [answer](const std::string& r) { *answer = r; });
+    EXPECT_TRUE(tour.s().waitFor([&] { return answer->has_value(); }, 30)) << script;
+    return answer->value_or("(no answer)");
+  };
+  struct Run {
+    std::string chapter;
+    AnsweringMode mode;
+    const char* fontSize;
+    bool night;
+    std::string size;   // what the question text's size computes to
+    std::string color;  // and its colour
+  };
+  const std::vector<Run> runs = {
+      {"甲章", AnsweringMode::Practice, "中号", false, "18px", ""},
+      {"乙章", AnsweringMode::Practice, "大号", false, "20px", ""},
+      {"模拟考试", AnsweringMode::Exam, "特大", true, "24px", "rgb(54, 107, 166)"},
+  };
+  // What the pages write to their console: a view whose scripts or handlers were set up again over those
+  // of the run before would report each line more than once.
+  auto console = std::make_shared<std::vector<std::string>>();
+  ui::gtk::WebKitEngine::setConsoleListener(
+      [console](const ui::gtk::WebKitEngine::ConsoleMessage& m) { console->push_back(m.text); });
+  std::vector<std::set<GtkWidget*>> widgets;
+  // The pool is filled once the window has painted.
+  ASSERT_TRUE(tour.s().waitFor([] { return ui::gtk::WebKitEngine::pooledViews() == 3; }, 30));
+  for (const Run& run : runs) {
+    SCOPED_TRACE(run.chapter);
+    SettingDefaults::setFontSize(run.fontSize);
+    SettingDefaults::setNightMode(run.night);
+    auto questions = questionsOf(run.chapter);
+    auto screen = std::dynamic_pointer_cast<ExammingViewController>(
+        VDViewControllerFactory::shareFactory().instantiateViewControllerWithIdentifier("examming"));
+    ASSERT_NE(screen, nullptr);
+    auto pager = std::make_shared<TestPager>(questions);
+    pager->setCurrentTest(questions[0]);
+    AnsweringScreen& launch = *screen;
+    launch.setTestPager(pager);
+    launch.setOriginalMode(run.mode);
+    launch.setRedoMode(run.mode);
+    launch.setChapterName(run.chapter);
+    tour.nav_->pushViewController(screen, false);
+    ASSERT_TRUE(tour.s().waitFor([&] { return screen->pageWebView(1) && screen->loadNumber() == 0; }, 60));
+    tour.s().settle();
+    std::set<GtkWidget*> shown;
+    std::vector<std::weak_ptr<ui::WebView>> views;
+    for (int v = 1; v <= 3; ++v) {
+      auto web = screen->pageWebView(v);
+      ASSERT_NE(web, nullptr);
+      views.push_back(web);
+      auto* engine = dynamic_cast<ui::gtk::WebKitEngine*>(&web->engine());
+      ASSERT_NE(engine, nullptr);
+      shown.insert(engine->widget());
+    }
+    ui::WebView& first = *screen->pageWebView(1);
+    EXPECT_EQ(evaluate(first, "String(document.body.innerText.indexOf('" + run.chapter + "第1题') >= 0)"), "true");
+    // Nothing of the run before: its scroll, selection, globals, listener.
+    for (int v = 1; v <= 3; ++v) {
+      ui::WebView& web = *screen->pageWebView(v);
+      EXPECT_EQ(evaluate(web, "String(window.scrollY)"), "0") << "view " << v;
+      EXPECT_EQ(evaluate(web, "'[' + String(window.getSelection()) + ']'"), "[]") << "view " << v;
+      EXPECT_EQ(evaluate(web, "typeof window.leftOver"), "undefined") << "view " << v;
+      EXPECT_EQ(evaluate(web, "window.dispatchEvent(new Event('leftover'));"
+                              "String(document.title.indexOf('leaked') < 0)"),
+                "true")
+          << "view " << v;
+    }
+    // The views that show a question (the one before the first shows none).
+    int questionPages = 0;
+    for (int v = 1; v <= 3; ++v) {
+      if (evaluate(*screen->pageWebView(v),
+                   "String(document.body.innerText.indexOf('" + run.chapter + "') >= 0)") != "true")
+        continue;
+      ++questionPages;
+      const std::string line = run.chapter + " view " + std::to_string(v);
+      evaluate(*screen->pageWebView(v), "console.log('" + line + "'); 'logged'");
+      ASSERT_TRUE(tour.s().waitFor([&] { return std::count(console->begin(), console->end(), line) >= 1; }, 20))
+          << line;
+      tour.s().settle();
+      EXPECT_EQ(std::count(console->begin(), console->end(), line), 1) << line;
+    }
+    EXPECT_EQ(questionPages, 2);
+    // The settings of this run.
+    EXPECT_EQ(evaluate(first, "getComputedStyle(document.getElementById('MainTitle_Area')).fontSize"), run.size);
+    if (!run.color.empty()) {
+      EXPECT_EQ(evaluate(first, "getComputedStyle(document.getElementById('MainTitle_Area')).color"), run.color);
+    }
+    // What the next run must not find.
+    for (int v = 1; v <= 3; ++v)
+      evaluate(*screen->pageWebView(v),
+               "window.leftOver = 1; document.body.style.minHeight = '4000px'; window.scrollTo(0, 600);"
+               "window.getSelection().selectAllChildren(document.body);"
+               "window.addEventListener('leftover', function () { document.title = 'leaked'; });"
+               "String(window.scrollY > 0)");
+    widgets.push_back(shown);
+    // The screen closes; its page views go back.
+    tour.nav_->popViewController(false);
+    screen.reset();
+    ASSERT_TRUE(tour.s().waitFor([&] {
+      for (const auto& w : views)
+        if (!w.expired()) return false;
+      return true;
+    }, 30)) << "the answering screen did not go";
+    // Its views are back, ready for the next screen.
+    ASSERT_TRUE(tour.s().waitFor([] { return ui::gtk::WebKitEngine::pooledViews() == 3; }, 30));
+    tour.s().settle();
+  }
+  ui::gtk::WebKitEngine::setConsoleListener({});
+  // Each run took the views the run before gave back.
+  EXPECT_EQ(widgets[1], widgets[0]);
+  EXPECT_EQ(widgets[2], widgets[1]);
+  SettingDefaults::setNightMode(false);
+  SettingDefaults::setFontSize("中号");
 }
 
 // With a Secret Service that never answers (ctest gtk.keyring.silent runs this under a silent keyring of
