@@ -128,8 +128,9 @@ SingleInstance::Claim SingleInstance::claim(const std::string& directory, bool h
     claim.instance.reset(new SingleInstance(fd, listenFd, real, hasWindow));
     return claim;
   }
-  // No socket (the name is taken by a process of another lock holder that is gone but for a child, or
-  // sockets are refused): still the one instance; later starts are told nothing answers.
+  // No socket (its name is taken, or sockets are refused): still the one instance; later starts find
+  // nothing that answers and say so. Both descriptors are close-on-exec: no child process (WebKit's)
+  // holds the lock or the socket past the application.
   if (listenFd >= 0) ::close(listenFd);
   claim.instance.reset(new SingleInstance(fd, -1, real, hasWindow));
   return claim;
