@@ -9,6 +9,7 @@ import gzip
 import http.client
 import json
 import os
+import shutil
 import signal
 import subprocess
 import tempfile
@@ -43,6 +44,7 @@ def start_server(*extra):
     port = int(first.split()[1])
     with open(port_file) as f:
         assert int(f.read()) == port
+    shutil.rmtree(tmp, ignore_errors=True)
     return proc, port
 
 
@@ -1015,6 +1017,7 @@ class Lifetime(unittest.TestCase):
 
     def test_missing_sample_is_a_clear_error(self):
         empty = tempfile.mkdtemp(prefix="apiserver-empty-")
+        self.addCleanup(shutil.rmtree, empty, True)
         r = subprocess.run([PYTHON, "-B", SCRIPT, "--sample", empty], capture_output=True, timeout=30)
         self.assertNotEqual(r.returncode, 0)
         self.assertIn(b"vd_sample_bank", r.stderr)
@@ -1029,8 +1032,13 @@ class KeptState(unittest.TestCase):
         self.addCleanup(stop_server, proc)
         return proc, port
 
-    def test_a_users_work_outlives_a_restart(self):
+    def folder(self):
         folder = tempfile.mkdtemp(prefix="apiserver-state-")
+        self.addCleanup(shutil.rmtree, folder, True)
+        return folder
+
+    def test_a_users_work_outlives_a_restart(self):
+        folder = self.folder()
         proc, port = self.start(folder)
         c = Client(port)
         self.assertTrue(c.post("1.0/json/User/regist", {"UserName": "", "Password": "keeppass", "NickName": "",
@@ -1100,7 +1108,7 @@ class KeptState(unittest.TestCase):
         ]
         for name, data in cases:
             with self.subTest(name):
-                folder = tempfile.mkdtemp(prefix="apiserver-state-")
+                folder = self.folder()
                 with open(os.path.join(folder, "state.json"), "wb") as f:
                     f.write(data)
                 with open(os.path.join(folder, "state.json.tmp-99999"), "wb") as f:
