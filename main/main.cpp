@@ -7,6 +7,10 @@
 //
 // Both ways measure text with Pango in the window's fonts, so a headless run lays screens out as the
 // window shows them.
+//
+// One application runs per data directory (VARDO_HOME, or the user's data folder): a start that finds
+// another running on it asks that one to raise its window and exits with 0 (with 1, and why, when it
+// cannot: the other runs headless or does not answer). A headless start never runs beside another.
 
 #include <cstdio>
 #include <cstring>
@@ -16,8 +20,10 @@
 
 #include "app/AppDelegate.h"
 #include "app/VDViewControllerFactory.h"
+#include "platform/core/Paths.h"
 #include "platform/runloop/Clock.h"
 #include "platform/runloop/RunLoop.h"
+#include "platform/system/SingleInstance.h"
 #include "screens/AllScreens.h"
 #include "ui/Application.h"
 #include "ui/PangoTextMeasurer.h"
@@ -25,7 +31,20 @@
 #include "ui/Window.h"
 #include "ui/gtk/GtkPresenter.h"
 
+#ifndef VD_APP_ID
+#define VD_APP_ID "org.vardo.questionbank"
+#endif
+
 namespace {
+
+// The desktop's startup notification id or activation token for this start, handed to the window it
+// raises.
+std::string startupId() {
+  for (const char* name : {"XDG_ACTIVATION_TOKEN", "DESKTOP_STARTUP_ID"}) {
+    if (const char* v = std::getenv(name); v && *v) return v;
+  }
+  return {};
+}
 
 void usage() {
   std::cout << "usage: vardo [--headless [--print-screens]]\n"
@@ -57,6 +76,33 @@ int main(int argc, char** argv) {
     std::cerr << "vardo: --print-screens goes with --headless\n";
     return 2;
   }
+  // One instance per data directory.
+  const std::string dataDirectory = core::Paths::documents();
+  sys::SingleInstance::Claim claim = sys::SingleInstance::claim(dataDirectory, !headless);
+  if (claim.heldElsewhere) {
+    const std::string other =
+        "another vardo" + (claim.holder > 0 ? " (process " + std::to_string(claim.holder) + ")" : std::string()) +
+        " is running on the data directory " + dataDirectory;
+    if (headless) {
+      std::cerr << "vardo: " << other << "; this one does not start on the same files\n";
+      return 1;
+    }
+    switch (sys::SingleInstance::askToRaise(dataDirectory, startupId(), 5)) {
+      case sys::SingleInstance::Answer::Raised:
+        std::cerr << "vardo: " << other << ": its window was brought to the front\n";
+        return 0;
+      case sys::SingleInstance::Answer::NoWindow:
+        std::cerr << "vardo: " << other << " without a window (--headless); this one does not start\n";
+        return 1;
+      case sys::SingleInstance::Answer::NoAnswer:
+        std::cerr << "vardo: " << other << " and does not answer; this one does not start\n";
+        return 1;
+    }
+  }
+  if (!claim.instance)
+    std::cerr << "vardo: " << claim.error << ": another start on the same data directory is not kept out\n";
+
+  ui::gtk::GtkPresenter::setApplicationId(VD_APP_ID);
   // The fonts load while the display opens.
   ui::PangoTextMeasurer::startLoadingFonts();
   std::string why;
@@ -75,11 +121,19 @@ int main(int argc, char** argv) {
   registerEveryScreen();
   ui::Application app;
   std::unique_ptr<ui::gtk::GtkPresenter> window;
-  if (!headless) window = std::make_unique<ui::gtk::GtkPresenter>(app);
+  if (!headless) {
+    window = std::make_unique<ui::gtk::GtkPresenter>(app);
+    if (claim.instance)
+      claim.instance->onRaise([presenter = window.get()](const std::string& id) { presenter->raise(id); });
+  }
   app.setDelegate(std::make_shared<AppDelegate>(AppServices::standard()));
   app.launch();
 
-  if (window) return window->run();
+  if (window) {
+    const int status = window->run();
+    if (claim.instance) claim.instance->onRaise({});
+    return status;
+  }
   if (printScreens) {
     loop.runUntilIdle();
     std::cout << ui::describeScreens(app.keyWindow());

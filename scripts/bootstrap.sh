@@ -20,13 +20,18 @@ packages=(
   at-spi2-core gir1.2-atspi-2.0 python3-gi
   rapidjson-dev
   libjs-jquery nodejs node-jsdom
+  desktop-file-utils appstream
 )
 
+# One query for the whole list: the packages it reports installed; every other one (not installed,
+# half installed, unknown to dpkg) is missing.
+declare -A installed=()
+while read -r name want ok state; do
+  if [ "$want $ok $state" = "install ok installed" ]; then installed[$name]=1; fi
+done < <(dpkg-query -W -f='${Package} ${Status}\n' "${packages[@]}" 2>/dev/null || true)
 missing=()
 for p in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
-    missing+=("$p")
-  fi
+  if [ -z "${installed[$p]:-}" ]; then missing+=("$p"); fi
 done
 
 if [ ${#missing[@]} -eq 0 ]; then

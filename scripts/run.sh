@@ -8,17 +8,24 @@
 #
 # When no server is configured (no server.plist in the configuration directory, no VARDO_API_BASE), it
 # starts the loopback API server with the sample bank on a free port, points the application at it and
-# stops it when the application ends. Arguments go to the application.
+# stops it when the application ends. That server keeps what its users made (accounts, favourites, wrong
+# answers, notes, reply logs, feedback) in demo-server/ of the application's data folder, so the work of
+# one run is there at the next. Arguments go to the application.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/bootstrap.sh
-cmake --preset default >/dev/null
+# Configured once: later the build step itself configures again when a CMakeLists.txt has changed.
+if [ ! -f build/build.ninja ]; then
+  cmake --preset default >/dev/null
+fi
 cmake --build --preset default -j "$(nproc 2>/dev/null || echo 2)" --target vardo vd_bundle vd_sample_bank
 
 if [ -n "${VARDO_HOME:-}" ]; then
   config_dir="$VARDO_HOME/config"
+  data_dir="$VARDO_HOME/data"
 else
   config_dir="${XDG_CONFIG_HOME:-$HOME/.config}/vardo"
+  data_dir="${XDG_DATA_HOME:-$HOME/.local/share}/vardo"
 fi
 
 server_pid=""
@@ -32,7 +39,7 @@ stop_server() {
 if [ -z "${VARDO_API_BASE:-}" ] && [ ! -f "$config_dir/server.plist" ]; then
   port_file="$(mktemp -u "${TMPDIR:-/tmp}/vardo-port-XXXXXX")"
   /usr/bin/python3 tools/testserver/apiserver/server.py --sample build/sample --port 0 \
-    --port-file "$port_file" --parent-pid $$ --quiet >/dev/null &
+    --port-file "$port_file" --parent-pid $$ --quiet --state "$data_dir/demo-server" >/dev/null &
   server_pid=$!
   trap stop_server EXIT
   for _ in $(seq 1 100); do

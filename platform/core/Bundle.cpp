@@ -12,6 +12,9 @@
 #ifndef VD_BUNDLE_DIR
 #define VD_BUNDLE_DIR ""
 #endif
+#ifndef VD_INSTALLED_BUNDLE
+#define VD_INSTALLED_BUNDLE "../share/vardo"
+#endif
 
 namespace core {
 
@@ -29,8 +32,9 @@ std::string findMainResourcePath() {
   ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
   if (n > 0) {
     exe[n] = '\0';
-    std::string installed = Paths::join(Paths::parent(Paths::parent(exe)), "share/vardo");
-    if (Paths::isDirectory(installed)) return installed;
+    const std::string installed = Paths::join(Paths::parent(exe), VD_INSTALLED_BUNDLE);
+    char resolved[PATH_MAX];
+    if (Paths::isDirectory(installed) && ::realpath(installed.c_str(), resolved)) return resolved;
   }
   return VD_BUNDLE_DIR;
 }

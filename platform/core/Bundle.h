@@ -2,7 +2,8 @@
 // core::Bundle: the application's read-only resources.
 //
 // The main bundle's resource directory is $VARDO_BUNDLE when set, else <directory of the executable>/
-// ../share/vardo when that exists, else the build tree's bundle. It holds "Info.plist" (the info
+// ../share/vardo when that exists (where `cmake --install` puts it beside bin/), else the build tree's
+// bundle. It holds "Info.plist" (the info
 // dictionary: "CFBundleName", "CFBundleShortVersionString", "CFBundleVersion", "CFBundleDisplayName",
 // "CFBundleIdentifier", ...), the strings table "Localizable.strings" and every other resource.
 // Thread-safe; files are read once and kept.

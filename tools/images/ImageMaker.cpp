@@ -1,4 +1,4 @@
-// vd_make_images OUTDIR: draws the application's own pictures into OUTDIR (the bundle) as PNG files: the
+// vd_make_images OUTDIR [ICONTHEMEDIR APPID]: draws the application's own pictures into OUTDIR (the bundle) as PNG files: the
 // home screen's function tiles (normal and pressed), the first-use hints of the home, login and side-menu
 // screens, the tab bar's pictures, the check and cross marks of the progress overlays, the result screen's
 // pass and fail seals, the controls of the account, notes and answer-card screens that are pictures (the
@@ -6,7 +6,8 @@
 // my centre's pictures, the verification code's refresh sign, the e-mail check's picture and the error
 // report's check boxes. They are drawn here, in code,
 // so the bundle needs no picture files from anywhere else; the text is set in the application's own
-// fonts.
+// fonts. With ICONTHEMEDIR and APPID it also draws the application's icon into that icon theme
+// folder, as hicolor/NxN/apps/APPID.png at the sizes desktops ask for.
 
 #include <cairo.h>
 #include <pango/pangocairo.h>
@@ -556,13 +557,53 @@ bool drawAccountPictures(const std::filesystem::path& dir) {
 
 }  // namespace
 
+// The application's icon, `size` pixels square: a home-screen tile without its name (a rounded card in
+// the exercise tile's blue, a white badge) with "题" in the badge; below 48 pixels, where a character
+// no longer reads, a tick.
+void appIcon(cairo_t* cr, double size) {
+  const Rgb color{0.20, 0.55, 0.86};
+  const Rgb bottom = darker(color, 0.78);
+  const double inset = size * 0.06;
+  roundedRect(cr, inset, inset, size - 2 * inset, size - 2 * inset, size * 0.2);
+  cairo_pattern_t* g = cairo_pattern_create_linear(0, 0, 0, size);
+  cairo_pattern_add_color_stop_rgb(g, 0, color.r, color.g, color.b);
+  cairo_pattern_add_color_stop_rgb(g, 1, bottom.r, bottom.g, bottom.b);
+  cairo_set_source(cr, g);
+  cairo_fill(cr);
+  cairo_pattern_destroy(g);
+  const double c = size / 2, r = size * 0.3;
+  cairo_arc(cr, c, c, r, 0, 2 * kPi);
+  cairo_set_source_rgba(cr, 1, 1, 1, 0.95);
+  cairo_fill(cr);
+  const Rgb ink = darker(color, 0.8);
+  if (size >= 48) {
+    text(cr, "题", c, c, ui::Font::boldSystem(size * 0.32), ink);
+  } else {
+    cairo_set_source_rgb(cr, ink.r, ink.g, ink.b);
+    cairo_set_line_width(cr, size / 9);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    cairo_move_to(cr, c - r * 0.5, c + r * 0.02);
+    cairo_line_to(cr, c - r * 0.1, c + r * 0.4);
+    cairo_line_to(cr, c + r * 0.55, c - r * 0.4);
+    cairo_stroke(cr);
+  }
+}
+
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: vd_make_images OUTDIR\n");
+  if (argc != 2 && argc != 4) {
+    std::fprintf(stderr, "usage: vd_make_images OUTDIR [ICONTHEMEDIR APPID]\n");
     return 2;
   }
   const std::filesystem::path dir = argv[1];
   bool ok = true;
+  if (argc == 4) {
+    for (int size : {16, 22, 24, 32, 48, 64, 128, 256, 512}) {
+      const std::string name = std::to_string(size) + "x" + std::to_string(size);
+      ok &= write(argv[2], "hicolor/" + name + "/apps/" + argv[3] + ".png", size, size, 1,
+                  [size](cairo_t* cr) { appIcon(cr, size); });
+    }
+  }
   for (const Function& f : kFunctions) {
     const std::string badge(f.name, 3);  // the first character (3 UTF-8 bytes)
     for (bool pressed : {false, true}) {

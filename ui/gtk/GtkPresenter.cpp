@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "platform/core/Bundle.h"
+#include "platform/core/Paths.h"
 #include "platform/runloop/DispatchQueue.h"
 #include "platform/runloop/RunLoop.h"
 #include "ui/Application.h"
@@ -49,6 +50,11 @@ scrolledwindow.vd-textview, textview.vd-textview, textview.vd-textview text {
   background: none; padding: 0; margin: 0; border: none; min-height: 0; min-width: 0; caret-color: black; }
 textview.vd-textview text selection { background-color: rgba(40, 110, 220, 0.35); }
 )CSS";
+
+std::string& applicationId() {
+  static std::string id;
+  return id;
+}
 
 }  // namespace
 
@@ -155,7 +161,8 @@ struct GtkPresenter::Impl {
       const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
       if (!bus || !*bus) return;
       if (!inhibitor) {
-        inhibitor = gtk_application_new(nullptr, G_APPLICATION_NON_UNIQUE);
+        const std::string& id = applicationId();
+        inhibitor = gtk_application_new(id.empty() ? nullptr : id.c_str(), G_APPLICATION_NON_UNIQUE);
         if (!g_application_register(G_APPLICATION(inhibitor), nullptr, nullptr)) return;
       }
       inhibitCookie = gtk_application_inhibit(inhibitor, GTK_WINDOW(window), GTK_APPLICATION_INHIBIT_IDLE,
@@ -166,6 +173,11 @@ struct GtkPresenter::Impl {
     }
   }
 };
+
+void GtkPresenter::setApplicationId(const std::string& id) {
+  applicationId() = id;
+  if (!id.empty()) g_set_prgname(id.c_str());
+}
 
 bool GtkPresenter::canOpenWindow(std::string* why) {
   const char* x11 = std::getenv("DISPLAY");
@@ -222,6 +234,15 @@ GtkPresenter::GtkPresenter(Application& app, std::string title) : impl_(std::mak
   gtk_window_set_default_size(GTK_WINDOW(impl_->window), static_cast<int>(size.width),
                               static_cast<int>(size.height));
   gtk_window_set_resizable(GTK_WINDOW(impl_->window), FALSE);
+  if (const std::string& id = applicationId(); !id.empty()) {
+    // The icons beside the bundle: share/icons of the installed prefix, or of the build tree.
+    const std::string icons =
+        core::Paths::join(core::Paths::parent(core::Bundle::main().resourcePath()), "icons");
+    if (core::Paths::isDirectory(icons))
+      gtk_icon_theme_add_search_path(gtk_icon_theme_get_for_display(gdk_display_get_default()), icons.c_str());
+    gtk_window_set_default_icon_name(id.c_str());  // the file chooser's too
+    gtk_window_set_icon_name(GTK_WINDOW(impl_->window), id.c_str());
+  }
 
   impl_->loopSource = std::make_unique<GLibRunLoopSource>(rl::RunLoop::main());
   impl_->tree = std::make_unique<MirrorTree>(model);
@@ -370,6 +391,12 @@ void GtkPresenter::quit(int status) {
 }
 
 bool GtkPresenter::isOpen() const { return impl_->open; }
+
+void GtkPresenter::raise(const std::string& startupId) {
+  if (!impl_->open) return;
+  if (!startupId.empty()) gtk_window_set_startup_id(GTK_WINDOW(impl_->window), startupId.c_str());
+  gtk_window_present(GTK_WINDOW(impl_->window));
+}
 
 bool GtkPresenter::runUntil(const std::function<bool()>& done, double seconds) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);

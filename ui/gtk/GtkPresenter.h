@@ -39,6 +39,11 @@ class GtkPresenter {
   // Initialises GTK when a display is there; false with the reason otherwise (no DISPLAY or
   // WAYLAND_DISPLAY, or GTK could not open it).
   static bool canOpenWindow(std::string* why = nullptr);
+  // The application id (reverse DNS): the program name GTK gives the window (its X11 class, its Wayland
+  // app id), the id of the GApplication the presenter registers with the desktop, and the window's icon
+  // name, looked up in the icon theme and in the icons folder beside the bundle (share/icons, in the
+  // build tree and in an installed prefix alike). Called before canOpenWindow.
+  static void setApplicationId(const std::string& id);
 
   explicit GtkPresenter(Application& app, std::string title = "vardo");
   ~GtkPresenter();
@@ -53,6 +58,9 @@ class GtkPresenter {
   // Ends run() with `status`.
   void quit(int status);
   bool isOpen() const;
+  // Brings the window to the front, as the desktop's activation asks (`startupId`: its startup
+  // notification id or activation token, may be empty).
+  void raise(const std::string& startupId);
 
   // For tests and tools: runs the main loop until done() holds or `seconds` of real time pass; returns
   // done(). The window's X11 id (0 on other backends). Whether animations are playing.

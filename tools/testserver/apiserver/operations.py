@@ -460,11 +460,11 @@ def op_statistics(app, call, v):
 
 
 def op_announcement(app, call, version, v):
-    notices = app.scenario.get("notices")
-    if notices is None:
-        notices = app.store.notices
     if app.catalog.subject(v)[0] is None:
         return Env([], "题库不存在")
+    notices = app.scenario.get("notices")
+    if notices is None:
+        notices = app.store.notices(app.catalog)
     return Env(notices)
 
 

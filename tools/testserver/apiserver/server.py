@@ -6,7 +6,9 @@ the app without any outside server. Python 3 standard library only.
 
 Binds 127.0.0.1 only (port 0, the default, picks a free one). The first output line is "PORT <n>";
 --port-file F also writes the number to F. It exits on SIGTERM, after --idle-timeout seconds without a
-request, after --max-lifetime seconds, or when the --parent-pid process is gone.
+request, after --max-lifetime seconds, or when the --parent-pid process is gone. With --state DIR it
+keeps what its users made in DIR/state.json (read at the start, written before the reply to each request
+that changed it); without, it starts fresh every time.
 
 Paths (see README.md for the operations):
   /api/...            main API base            /uc/api/...        update centre
@@ -19,6 +21,7 @@ Paths (see README.md for the operations):
 
 import argparse
 import base64
+import fcntl
 import gzip
 import http.server
 import json
@@ -35,7 +38,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import operations as ops  # noqa: E402
 from catalog import Catalog  # noqa: E402
-from store import COOKIE_NAME, Store  # noqa: E402
+from store import COOKIE_NAME, MAX_STATE_BYTES, StateError, Store  # noqa: E402
 
 JOURNAL_LIMIT = 20000
 UPDATE_MODES = ("auto", "first", "cumulative", "image", "type8", "type4", "none")
@@ -64,22 +67,91 @@ def dumps(doc):
 class App:
     """Everything a request can touch; one lock around it."""
 
-    def __init__(self, catalog, fixed_codes=False, quiet=False):
+    def __init__(self, catalog, fixed_codes=False, quiet=False, state_dir=None):
         self.lock = threading.RLock()
         self.sample = catalog
         self._request = threading.local()  # the subject bank the request on this thread names
         self.fixed_codes = fixed_codes
         self.quiet = quiet
         self.last_activity = time.monotonic()
-        self.reset()
+        self.state_file = os.path.join(state_dir, "state.json") if state_dir else None
+        self.save_lock = threading.Lock()  # one writer of the state file at a time
+        self.saved_text = None  # the state as last written (or read)
+        self.saved_seq = 0  # the number of the snapshot last written
+        self.snapshot_seq = 0
+        self.reset(keep=True)
 
-    def reset(self):
+    def reset(self, keep=False):
+        """A fresh state; with keep, the kept one when there is a state file (the start)."""
         with self.lock:
             self.scenario = default_scenario(self.fixed_codes)
             self.store = Store(self.sample)
             self.journal = []
             self.seq = 0
             self.faults = []
+            if keep and self.state_file:
+                self.load_state()
+
+    # --- the kept state (--state DIR) ---
+
+    def load_state(self):
+        """Reads the state file into the store. A file that cannot be taken is moved aside (to
+        state.json.refused) and said on stderr; the server starts from its seeded state then. What a
+        writer killed before its rename left (state.json.tmp-PID) goes."""
+        folder = os.path.dirname(self.state_file)
+        for name in os.listdir(folder):
+            if name.startswith("state.json.tmp-"):
+                try:
+                    os.remove(os.path.join(folder, name))
+                except OSError:
+                    pass
+        try:
+            with open(self.state_file, "rb") as f:
+                data = f.read(MAX_STATE_BYTES + 1)
+        except FileNotFoundError:
+            return
+        except OSError as e:
+            sys.stderr.write("apiserver: cannot read %s: %s\n" % (self.state_file, e))
+            return
+        try:
+            if len(data) > MAX_STATE_BYTES:
+                raise StateError("larger than %d bytes" % MAX_STATE_BYTES)
+            self.store.restore(json.loads(data.decode("utf-8")))
+            self.saved_text = data.decode("utf-8")
+        except (StateError, ValueError, TypeError, RecursionError) as e:
+            refused = self.state_file + ".refused"
+            sys.stderr.write("apiserver: %s is not a state of this server (%s): kept as %s, starting afresh\n"
+                             % (self.state_file, e, refused))
+            try:
+                os.replace(self.state_file, refused)
+            except OSError:
+                pass
+
+    def save_state(self):
+        """Writes the state file when the state has changed since it was last written: to a temporary
+        file in the same folder, synced, then renamed over it, so a reader never sees half of one."""
+        if not self.state_file:
+            return
+        with self.lock:
+            text = json.dumps(self.store.saved(), ensure_ascii=False, separators=(",", ":"))
+            if text == self.saved_text:
+                return
+            self.saved_text = text
+            self.snapshot_seq += 1
+            seq = self.snapshot_seq
+        with self.save_lock:
+            if seq <= self.saved_seq:
+                return  # a newer snapshot is already on disk
+            tmp = "%s.tmp-%d" % (self.state_file, os.getpid())
+            try:
+                with open(tmp, "w", encoding="utf-8") as f:
+                    f.write(text)
+                    f.flush()
+                    os.fsync(f.fileno())
+                os.replace(tmp, self.state_file)
+                self.saved_seq = seq
+            except OSError as e:
+                sys.stderr.write("apiserver: cannot write %s: %s\n" % (self.state_file, e))
 
     @property
     def catalog(self):
@@ -187,6 +259,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
     def send(self, status, ctype, data, headers=(), fault=None, compress_ok=False):
         app = self.server.app
+        app.save_state()  # what the request changed is on disk before its reply goes
         extra = list(headers)
         if compress_ok and "gzip" in (self.headers.get("Accept-Encoding") or "").lower():
             mode = app.scenario["gzip"]
@@ -617,6 +690,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
         return None
 
     def hook_reply(self, doc, status=200):
+        self.server.app.save_state()
         self.entry["status"] = status
         data = json.dumps(doc, ensure_ascii=False).encode("utf-8")
         self.send_response(status)
@@ -648,6 +722,7 @@ def main(argv=None):
     ap.add_argument("--fixed-codes", action="store_true", help="image code 8888 and SMS code 666666")
     ap.add_argument("--quiet", action="store_true", help="print only the PORT line")
     ap.add_argument("--verbose", action="store_true", help="log every request on stderr")
+    ap.add_argument("--state", help="folder that keeps the users' data between runs (made when missing)")
     args = ap.parse_args(argv)
 
     try:
@@ -655,7 +730,21 @@ def main(argv=None):
     except (OSError, ValueError, KeyError) as e:
         sys.stderr.write("apiserver: cannot read the sample bank: %s\n" % e)
         return 2
-    app = App(catalog, fixed_codes=args.fixed_codes, quiet=args.quiet)
+    state_dir = args.state
+    if state_dir:
+        try:
+            os.makedirs(state_dir, mode=0o700, exist_ok=True)
+            # One server keeps a folder: held until this process ends.
+            lock = open(os.path.join(state_dir, "lock"), "a")
+            fcntl.flock(lock.fileno(), fcntl.LOCK_EX | fcntl.LOCK_NB)
+        except BlockingIOError:
+            sys.stderr.write("apiserver: another server keeps %s: this one starts afresh and keeps nothing\n"
+                             % state_dir)
+            state_dir = None
+        except OSError as e:
+            sys.stderr.write("apiserver: cannot use the state folder %s: %s\n" % (state_dir, e))
+            return 2
+    app = App(catalog, fixed_codes=args.fixed_codes, quiet=args.quiet, state_dir=state_dir)
     server = Server(("127.0.0.1", args.port), Handler)
     server.app = app
     server.verbose = args.verbose

@@ -1,9 +1,19 @@
 """The server's state: accounts, sessions, codes, favourites, the wrong-answer book, answers, notes,
-feedback, notices, avatars and the mail outbox. In memory only; `Store()` is a fresh, seeded state.
+feedback, notices, avatars and the mail outbox. `Store()` is a fresh, seeded state.
+
+What a user made (accounts, favourites, wrong answers, answers, notes, reply logs, feedback and error
+reports, avatars, pending e-mail checks) can be kept: `saved()` is it as a JSON document, `restore(doc)`
+takes such a document back. Sessions, codes and the clock are never kept: after a restart the app logs
+in again. `restore` accepts only the document `saved()` writes (version 1): every field of its type,
+numbers in range, at most MAX_STATE_BYTES in all (the caller checks the size); anything else raises
+StateError and leaves the store as it was.
 
 Every method is called with the server's lock held.
 """
 
+import base64
+import binascii
+import math
 import random
 import re
 import secrets
@@ -13,6 +23,51 @@ COOKIE_NAME = "VDSID"
 
 PHONE_RE = re.compile(r"^1[3-9][0-9]{9}$")
 EMAIL_RE = re.compile(r"^[A-Za-z0-9._%+-]+@[A-Za-z0-9.-]+\.[A-Za-z]{2,}$")
+
+
+STATE_VERSION = 1
+MAX_STATE_BYTES = 64 << 20
+MAX_ID = 1 << 53
+
+
+class StateError(ValueError):
+    """A kept state that is not one `Store.saved()` writes."""
+
+
+def _want(cond, what):
+    if not cond:
+        raise StateError(what)
+
+
+def _int(v, what, low=0, high=MAX_ID):
+    _want(isinstance(v, int) and not isinstance(v, bool) and low <= v <= high, what + " is not a number in range")
+    return v
+
+
+def _time(v, what):
+    _want(isinstance(v, (int, float)) and not isinstance(v, bool) and math.isfinite(v) and 0 <= v < 1e11,
+          what + " is not a time")
+    return float(v)
+
+
+def _text(v, what, limit=1 << 20):
+    _want(isinstance(v, str) and len(v) <= limit, what + " is not a text")
+    return v
+
+
+def _list(v, what):
+    _want(isinstance(v, list), what + " is not a list")
+    return v
+
+
+def _dict(v, what):
+    _want(isinstance(v, dict), what + " is not an object")
+    return v
+
+
+def _key(k, what):
+    _want(isinstance(k, str) and k.isdigit() and len(k) <= 16, what + " has a key that is not a number")
+    return int(k)
 
 
 def valid_password(pwd):
@@ -69,10 +124,6 @@ class Store:
         self.next_note_id = 501
         self.suggestions = []  # {"id", "uid", "label", "content", "source", "kind"}
         self.next_suggestion_id = 1
-        self.notices = [
-            ["题库更新通知", "常识综合（样例）题库已更新至第3批：修订2道试题，新增2道试题。", "2013-07-10"],
-            ["服务器维护", "服务器将于本周日凌晨2:00至4:00维护，届时暂停服务。", "2013-07-08"],
-        ]
         self.avatars = {}  # user id -> JPEG bytes
         self.mail = []  # {"to", "subject", "link"}
         self.mail_tokens = {}  # token -> e-mail address
@@ -81,6 +132,131 @@ class Store:
         self.feedback = []
         self.stats_documents = []
         self._seed()
+
+    # --- notices ---
+
+    @staticmethod
+    def notices(catalog):
+        """The notices of a subject's bank: its last update (the sample's update pack) or its questions,
+        and the service's maintenance."""
+        updated = catalog.states.get("updated")
+        if updated is not None:
+            first = "%s题库已更新至第%d批：修订2道试题，新增2道试题。" % (catalog.key, updated.max_batch)
+        else:
+            first = "%s题库已上线，共%d道试题。" % (catalog.key, len(catalog.states["bank"].questions))
+        return [["题库更新通知", first, "2013-07-10"],
+                ["服务器维护", "服务器将于本周日凌晨2:00至4:00维护，届时暂停服务。", "2013-07-08"]]
+
+    # --- kept state ---
+
+    def saved(self):
+        return {
+            "version": STATE_VERSION,
+            "users": [{"id": u.id, "username": u.username, "pwd": u.pwd, "nick": u.nick, "tel": u.tel,
+                       "email": u.email, "primary": u.primary, "login_count": u.login_count, "sex": u.sex,
+                       "address": u.address, "birthday": u.birthday, "email_verified": u.email_verified}
+                      for u in self.users.values()],
+            "next_user_id": self.next_user_id,
+            "favourites": {str(uid): {str(a): t for a, t in favs.items()} for uid, favs in self.favourites.items()},
+            "wrong": {str(uid): {str(a): [e["count"], e["last"]] for a, e in book.items()}
+                      for uid, book in self.wrong.items()},
+            "answers": {str(uid): [[a, c, r] for (a, c), r in answers.items()] for uid, answers in self.answers.items()},
+            "notes": [[n["id"], n["uid"], n["aid"], n["text"], n["time"], n["timetext"]] for n in self.notes],
+            "next_note_id": self.next_note_id,
+            "suggestions": [[s["id"], s["uid"], s["label"], s["content"], s["source"], s["kind"]]
+                            for s in self.suggestions],
+            "next_suggestion_id": self.next_suggestion_id,
+            "avatars": {str(uid): base64.b64encode(data).decode("ascii") for uid, data in self.avatars.items()},
+            "mail_tokens": dict(self.mail_tokens),
+            "reply_logs": self.reply_logs,
+            "feedback": self.feedback,
+        }
+
+    def restore(self, doc):
+        """Takes a document of `saved()` back in place of this store's users and their data."""
+        _dict(doc, "the state")
+        _want(doc.get("version") == STATE_VERSION, "the state's version is not %d" % STATE_VERSION)
+        users = {}
+        for i, d in enumerate(_list(doc.get("users"), "users")):
+            w = "user %d" % i
+            _dict(d, w)
+            primary = _text(d.get("primary"), w + " primary")
+            _want(primary in ("email", "tel"), w + " has an unknown primary")
+            sex = _int(d.get("sex"), w + " sex", 0, 1)
+            email_verified = d.get("email_verified")
+            _want(isinstance(email_verified, bool), w + " email_verified is not true or false")
+            u = User(_int(d.get("id"), w + " id", 1), _text(d.get("username"), w + " username", 200),
+                     _text(d.get("pwd"), w + " pwd", 200), nick=_text(d.get("nick"), w + " nick", 200),
+                     tel=_text(d.get("tel"), w + " tel", 200), email=_text(d.get("email"), w + " email", 200),
+                     primary=primary, login_count=_int(d.get("login_count"), w + " login_count"), sex=sex,
+                     address=_text(d.get("address"), w + " address", 1000),
+                     birthday=_text(d.get("birthday"), w + " birthday", 200))
+            u.email_verified = email_verified
+            _want(u.id not in users, w + " repeats an id")
+            users[u.id] = u
+        next_user_id = _int(doc.get("next_user_id"), "next_user_id", 1)
+        _want(all(uid < next_user_id for uid in users), "next_user_id is not past every user")
+
+        def per_user(name):
+            out = {}
+            for k, v in _dict(doc.get(name), name).items():
+                uid = _key(k, name)
+                _want(uid in users, "%s names user %d, who is not kept" % (name, uid))
+                out[uid] = v
+            return out
+
+        favourites = {uid: {_key(a, "favourites"): _time(t, "a favourite's time")
+                            for a, t in _dict(favs, "favourites").items()}
+                      for uid, favs in per_user("favourites").items()}
+        wrong = {}
+        for uid, book in per_user("wrong").items():
+            wrong[uid] = {}
+            for a, e in _dict(book, "wrong").items():
+                _want(isinstance(e, list) and len(e) == 2, "a wrong answer is not [count, time]")
+                wrong[uid][_key(a, "wrong")] = {"count": _int(e[0], "a wrong answer's count"),
+                                               "last": _time(e[1], "a wrong answer's time")}
+        answers = {}
+        for uid, rows in per_user("answers").items():
+            answers[uid] = {}
+            for e in _list(rows, "answers"):
+                _want(isinstance(e, list) and len(e) == 3 and isinstance(e[2], bool), "an answer is not [aid, child, right]")
+                answers[uid][(_int(e[0], "an answer's question"), _text(e[1], "an answer's child", 100))] = e[2]
+        notes = []
+        for e in _list(doc.get("notes"), "notes"):
+            _want(isinstance(e, list) and len(e) == 6, "a note is not [id, uid, aid, text, time, timetext]")
+            notes.append({"id": _int(e[0], "a note's id"), "uid": _int(e[1], "a note's user"),
+                          "aid": _int(e[2], "a note's question"), "text": _text(e[3], "a note's text"),
+                          "time": _time(e[4], "a note's time"), "timetext": _text(e[5], "a note's time text", 100)})
+        next_note_id = _int(doc.get("next_note_id"), "next_note_id", 1)
+        _want(all(n["id"] < next_note_id for n in notes), "next_note_id is not past every note")
+        suggestions = []
+        for e in _list(doc.get("suggestions"), "suggestions"):
+            _want(isinstance(e, list) and len(e) == 6, "a suggestion is not [id, uid, label, content, source, kind]")
+            suggestions.append({"id": _int(e[0], "a suggestion's id"), "uid": _int(e[1], "a suggestion's user"),
+                                "label": _text(e[2], "a suggestion's label"),
+                                "content": _text(e[3], "a suggestion's content"),
+                                "source": _text(e[4], "a suggestion's source", 200),
+                                "kind": _text(e[5], "a suggestion's kind", 100)})
+        next_suggestion_id = _int(doc.get("next_suggestion_id"), "next_suggestion_id", 1)
+        _want(all(s["id"] < next_suggestion_id for s in suggestions), "next_suggestion_id is not past every suggestion")
+        avatars = {}
+        for uid, text in per_user("avatars").items():
+            try:
+                avatars[uid] = base64.b64decode(_text(text, "an avatar", MAX_STATE_BYTES), validate=True)
+            except binascii.Error:
+                raise StateError("an avatar is not base64")
+        mail_tokens = {_text(k, "a mail token", 100): _text(v, "a mail address", 200)
+                       for k, v in _dict(doc.get("mail_tokens"), "mail_tokens").items()}
+        reply_logs = [_dict(e, "a reply log") for e in _list(doc.get("reply_logs"), "reply_logs")]
+        feedback = [_dict(e, "a feedback") for e in _list(doc.get("feedback"), "feedback")]
+        # Taken only once all of it has passed.
+        self.users, self.next_user_id = users, next_user_id
+        self.favourites, self.wrong, self.answers = favourites, wrong, answers
+        self.notes, self.next_note_id = notes, next_note_id
+        self.suggestions, self.next_suggestion_id = suggestions, next_suggestion_id
+        self.avatars, self.mail_tokens = avatars, mail_tokens
+        self.reply_logs, self.feedback = reply_logs, feedback
+        self.sessions = {}
 
     # --- clock ---
 

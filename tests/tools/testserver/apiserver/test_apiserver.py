@@ -9,6 +9,7 @@ import gzip
 import http.client
 import json
 import os
+import shutil
 import signal
 import subprocess
 import tempfile
@@ -43,6 +44,7 @@ def start_server(*extra):
     port = int(first.split()[1])
     with open(port_file) as f:
         assert int(f.read()) == port
+    shutil.rmtree(tmp, ignore_errors=True)
     return proc, port
 
 
@@ -959,6 +961,11 @@ class Hooks(ServerCase):
         self.assertEqual(c.hook("GET", "state?user=user01")["favourites"], [1001])
         notices = c.get("1.0/json/sys/GetAnnouncement/1.0/" + V)["Body"]
         self.assertEqual(len(notices), 2)
+        self.assertIn("常识综合（样例）题库已更新至第3批", notices[0][1])
+        # Another subject's notices speak of that subject.
+        other = c.get("1.0/json/sys/GetAnnouncement/1.0/LCZYYS")["Body"]
+        self.assertIn("临床执业医师题库", other[0][1])
+        self.assertNotIn("样例", json.dumps(other, ensure_ascii=False))
         c.hook("POST", "scenario", {"notices": []})
         self.assertEqual(c.get("1.0/json/sys/GetAnnouncement/1.0/" + V)["Body"], [])
         c.hook("POST", "reset")
@@ -1010,9 +1017,110 @@ class Lifetime(unittest.TestCase):
 
     def test_missing_sample_is_a_clear_error(self):
         empty = tempfile.mkdtemp(prefix="apiserver-empty-")
+        self.addCleanup(shutil.rmtree, empty, True)
         r = subprocess.run([PYTHON, "-B", SCRIPT, "--sample", empty], capture_output=True, timeout=30)
         self.assertNotEqual(r.returncode, 0)
         self.assertIn(b"vd_sample_bank", r.stderr)
+
+
+class KeptState(unittest.TestCase):
+    """--state DIR: what the users made outlives the server; a state file the server did not write is
+    refused, kept aside, and the server starts afresh."""
+
+    def start(self, folder):
+        proc, port = start_server("--state", folder)
+        self.addCleanup(stop_server, proc)
+        return proc, port
+
+    def folder(self):
+        folder = tempfile.mkdtemp(prefix="apiserver-state-")
+        self.addCleanup(shutil.rmtree, folder, True)
+        return folder
+
+    def test_a_users_work_outlives_a_restart(self):
+        folder = self.folder()
+        proc, port = self.start(folder)
+        c = Client(port)
+        self.assertTrue(c.post("1.0/json/User/regist", {"UserName": "", "Password": "keeppass", "NickName": "",
+                                                        "Sex": "", "Birthday": "", "Address": "",
+                                                        "Email": "keep@example.com"})["Body"])
+        c = Client(port)
+        self.assertTrue(c.login()["Body"])
+        note = c.post("1.0/json/exam/SetUserNoteByID/%s/1001" % V, [{"Key": 0, "Value": "重启后还在的笔记"}])["Body"]
+        self.assertGreater(note, 0)
+        c.post("1.0/json/favour/addfavour", {"AllTestID": 1005, "AppEName": V})
+        self.assertTrue(c.post("1.0/json/exam/%s/replylog" % V, {"ReplyLogArr": [
+            {"AllTestID": "1002", "ChildTableID": "102", "IsRight": "False", "Answer": "B", "UserScore": "0",
+             "Score": "1", "ChildTableName": "ATEST"}]})["Body"])
+        self.assertTrue(c.post("1.0/json/user/UserSuggestion", {"AppCName": "常识综合（样例）", "AppEName": V,
+                                                                "Content": "AllTestId:1003/R/NBatchId:2/R/N答案有误",
+                                                                "StarNum": "答案有误;"},
+                               headers={"Client-Type": "Entitled_Revised_Wrong"})["Body"])
+        self.assertTrue(c.post("1.0/json/user/UserSuggestion", {"AppEName": V, "Content": "一条建议"})["Body"])
+        jpeg = b"\xff\xd8\xff\xe0JFIF" + bytes(range(100)) + b"\xff\xd9"
+        self.assertTrue(c.post("1.0/json/user/SetPhoto", jpeg, headers={"Content-Type": ""})["Body"])
+        before = c.hook("GET", "state?user=user01")
+        self.assertIn(1002, [int(a) for a in before["wrong"]])
+        stop_server(proc)
+        self.assertEqual(sorted(os.listdir(folder)), ["lock", "state.json"])
+
+        proc, port = self.start(folder)
+        again = Client(port)
+        after = again.hook("GET", "state?user=user01")
+        self.assertEqual(after, before)
+        self.assertEqual(again.get("1.0/json/user/GetPrimary")["LoginState"], 0)  # sessions are not kept
+        self.assertTrue(again.login()["Body"])
+        mine = again.get("1.0/json/exam/GetMyNote/%s/1001" % V)["Body"]
+        self.assertEqual([(n["ID"], n["UserNoteContent"]) for n in mine], [(note, "重启后还在的笔记")])
+        self.assertEqual(Client(port).login("keep@example.com", "keeppass")["Body"]["Email"], "keep@example.com")
+        # New ids go on from the kept ones.
+        second = again.post("1.0/json/exam/SetUserNoteByID/%s/1002" % V, [{"Key": 0, "Value": "又一条"}])["Body"]
+        self.assertGreater(second, note)
+        kept = os.path.getsize(os.path.join(folder, "state.json"))
+        # A second server on the folder while this one keeps it starts afresh and writes nothing there.
+        _, other = self.start(folder)
+        self.assertEqual(Client(other).hook("GET", "state?user=user01")["notes"], before["notes"][:1])
+        self.assertTrue(Client(other).login()["Body"])
+        self.assertEqual(os.path.getsize(os.path.join(folder, "state.json")), kept)
+
+    def test_a_state_file_it_did_not_write_is_refused_and_kept_aside(self):
+        plain, port = start_server()  # a server without a state folder: the seeded state
+        self.addCleanup(stop_server, plain)
+        seeded = Client(port)
+        seeded.login()
+        fresh = seeded.hook("GET", "state?user=user01")
+        good = {"version": 1, "users": [], "next_user_id": 1, "favourites": {}, "wrong": {}, "answers": {},
+                "notes": [], "next_note_id": 1, "suggestions": [], "next_suggestion_id": 1, "avatars": {},
+                "mail_tokens": {}, "reply_logs": [], "feedback": []}
+        cases = [
+            ("not JSON", b"{\"version\": 1, "),
+            ("not UTF-8", b"\xff\xfe{}"),
+            ("a list", b"[]"),
+            ("another version", json.dumps(dict(good, version=2)).encode()),
+            ("nested past the parser's depth", b"[" * 100000 + b"]" * 100000),
+            ("a user without a name", json.dumps(dict(good, users=[{"id": 1}], next_user_id=2)).encode()),
+            ("favourites of nobody", json.dumps(dict(good, favourites={"7": {"1001": 1.0}})).encode()),
+            ("a note id past next_note_id", json.dumps(dict(good, notes=[[9, 1, 1001, "x", 1.0, "t"]])).encode()),
+            ("a time that is no number", json.dumps(dict(good, users=[
+                {"id": 1, "username": "u", "pwd": "p", "nick": "", "tel": "", "email": "", "primary": "tel",
+                 "login_count": 0, "sex": 1, "address": "", "birthday": "", "email_verified": False}],
+                next_user_id=2, favourites={"1": {"1001": "noon"}})).encode()),
+        ]
+        for name, data in cases:
+            with self.subTest(name):
+                folder = self.folder()
+                with open(os.path.join(folder, "state.json"), "wb") as f:
+                    f.write(data)
+                with open(os.path.join(folder, "state.json.tmp-99999"), "wb") as f:
+                    f.write(b"left by a writer that was killed")
+                proc, port = self.start(folder)
+                c = Client(port)
+                self.assertTrue(c.login()["Body"])
+                self.assertEqual(c.hook("GET", "state?user=user01")["notes"], fresh["notes"])
+                with open(os.path.join(folder, "state.json.refused"), "rb") as f:
+                    self.assertEqual(f.read(), data)
+                self.assertNotIn("state.json.tmp-99999", os.listdir(folder))
+                stop_server(proc)
 
 
 if __name__ == "__main__":
