@@ -32,6 +32,7 @@
 #include "screens/answering/ImageBrowserViewController.h"
 #include "screens/answering/TestResultViewController.h"
 #include "screens/home/MainInterfaceViewController1.h"
+#include "screens/notes/MainNoteViewController.h"
 #include "screens/notes/UpdateNoteViewController.h"
 #include "tests/gallery/GalleryChecks.h"
 #include "tests/road/Road.h"
@@ -349,6 +350,17 @@ TEST(Gallery, EveryScreenInTheWindowWithContent) {
       }
       if (!gallery.push(id)) continue;
       gallery.picture(id);
+      if (id == "mainNote") {
+        // A note's option button opens its edit and delete buttons.
+        auto* notes = dynamic_cast<MainNoteViewController*>(road.topScreen());
+        ASSERT_NE(notes, nullptr) << road.describe();
+        ASSERT_TRUE(road.waitFor([&] { return !notes->isShapingFirstPage() && notes->noteRow(0); }))
+            << "my notes list no note:\n" << road.describe();
+        ui::Button* option = notes->noteRow(0)->showOptionButton;
+        ASSERT_TRUE(option && road.click(*option)) << road.describe();
+        road.settle();
+        gallery.picture("mainNote-options");
+      }
       for (const FromScreen& f : openedFromLists()) {
         if (f.parent != id) continue;
         if (gallery.openFirstRow(f.className)) {
