@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 #include "app/AppAlerts.h"
 #include "app/AppPaths.h"
@@ -112,9 +113,10 @@ void AppDelegate::removeLeftoversOfCutSaves() {
   // younger may belong to a save another process is making now.
   constexpr double kSaveAgeBound = 600;
   const core::Date olderThan = core::Date::now().addingSeconds(-kSaveAgeBound);
-  rl::DispatchQueue::global().async([olderThan] {
-    for (const std::string& root : {core::Paths::documents(), core::Paths::caches(), core::Paths::configuration()})
-      core::Paths::removeAtomicWriteLeftovers(root, olderThan);
+  // The folders are named here: the worker walks these, whatever the environment says by then.
+  std::vector<std::string> roots{core::Paths::documents(), core::Paths::caches(), core::Paths::configuration()};
+  rl::DispatchQueue::global().async([roots = std::move(roots), olderThan] {
+    for (const std::string& root : roots) core::Paths::removeAtomicWriteLeftovers(root, olderThan);
   });
 }
 

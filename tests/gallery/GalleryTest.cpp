@@ -348,19 +348,25 @@ TEST(Gallery, EveryScreenInTheWindowWithContent) {
         gallery.picture(id);
         continue;
       }
-      if (!gallery.push(id)) continue;
-      gallery.picture(id);
       if (id == "mainNote") {
-        // A note's option button opens its edit and delete buttons.
+        // Opened from the home screen, which asks for the first page; a note's option button opens its
+        // edit and delete buttons.
+        road::openFunction(road, 13, "MainNoteViewController");
         auto* notes = dynamic_cast<MainNoteViewController*>(road.topScreen());
-        ASSERT_NE(notes, nullptr) << road.describe();
-        ASSERT_TRUE(road.waitFor([&] { return !notes->isShapingFirstPage() && notes->noteRow(0); }))
-            << "my notes list no note:\n" << road.describe();
+        if (!notes || !road.waitFor([&] { return !notes->isShapingFirstPage() && notes->noteRow(0); })) {
+          ADD_FAILURE() << "my notes list no note:\n" << road.describe();
+          continue;
+        }
+        road.settle();
+        gallery.picture(id);
         ui::Button* option = notes->noteRow(0)->showOptionButton;
-        ASSERT_TRUE(option && road.click(*option)) << road.describe();
+        EXPECT_TRUE(option && road.click(*option)) << road.describe();
         road.settle();
         gallery.picture("mainNote-options");
+        continue;
       }
+      if (!gallery.push(id)) continue;
+      gallery.picture(id);
       for (const FromScreen& f : openedFromLists()) {
         if (f.parent != id) continue;
         if (gallery.openFirstRow(f.className)) {
