@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 #include "app/AppAlerts.h"
 #include "app/AppPaths.h"
@@ -9,6 +10,7 @@
 #include "app/SubjectChoice.h"
 #include "app/VDViewControllerFactory.h"
 #include "platform/core/Bundle.h"
+#include "platform/core/Paths.h"
 #include "platform/core/PropertyList.h"
 #include "platform/core/UserDefaults.h"
 #include "platform/runloop/DispatchQueue.h"
@@ -63,6 +65,7 @@ core::Value AppDelegate::sessionValue(const std::string& key) { return Session::
 
 bool AppDelegate::didFinishLaunching(ui::Application& app) {
   if (services_.connectShell) services_.connectShell();
+  removeLeftoversOfCutSaves();
 
   // 1. Class-wide switches of the HTTP client.
   if (services_.httpRequest) {
@@ -102,6 +105,19 @@ bool AppDelegate::didFinishLaunching(ui::Application& app) {
   // 10. Root screen.
   chooseRootScreen();
   return true;
+}
+
+void AppDelegate::removeLeftoversOfCutSaves() {
+  // A save is written to a temporary file that is then renamed over the record; a run killed between
+  // the two leaves the temporary file. Those older than a save could take are removed on a worker: one
+  // younger may belong to a save another process is making now.
+  constexpr double kSaveAgeBound = 600;
+  const core::Date olderThan = core::Date::now().addingSeconds(-kSaveAgeBound);
+  // The folders are named here: the worker walks these, whatever the environment says by then.
+  std::vector<std::string> roots{core::Paths::documents(), core::Paths::caches(), core::Paths::configuration()};
+  rl::DispatchQueue::global().async([roots = std::move(roots), olderThan] {
+    for (const std::string& root : roots) core::Paths::removeAtomicWriteLeftovers(root, olderThan);
+  });
 }
 
 void AppDelegate::seedFirstStartDefaults() {

@@ -154,6 +154,8 @@ class AppDelegate : public ui::ApplicationDelegate,
 
  private:
   void seedFirstStartDefaults();
+  // Removes, on a worker, the temporary files of saves that an earlier run was killed in the middle of.
+  void removeLeftoversOfCutSaves();
   void chooseRootScreen();
 
   AppServices services_;

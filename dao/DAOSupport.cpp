@@ -105,6 +105,19 @@ std::string missingColumnText(const std::string& table, const std::string& colum
   return "更新包的" + table + "表缺少" + column + "列";
 }
 
+std::string missingTableText(const std::string& table) { return "更新包缺少" + table + "表"; }
+
+std::optional<std::string> packTableRefusal(const std::string& packPath, const std::string& table,
+                                            std::initializer_list<const char*> columns, bool required) {
+  if (auto db = openExistingDatabase(packPath))
+    db->close();
+  else
+    return std::nullopt;
+  if (!packHasTable(packPath, table)) return required ? std::optional(missingTableText(table)) : std::nullopt;
+  if (auto column = missingPackColumn(packPath, table, columns)) return missingColumnText(table, *column);
+  return std::nullopt;
+}
+
 core::Value textOrNull(const std::optional<std::string>& text) {
   return text ? core::Value(*text) : core::Value::null();
 }

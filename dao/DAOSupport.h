@@ -56,6 +56,14 @@ std::optional<std::string> missingPackColumn(const std::string& packPath, const 
 // The text that refuses a pack whose table lacks a column the merge reads, naming both:
 // "更新包的Test表缺少TestContent列".
 std::string missingColumnText(const std::string& table, const std::string& column);
+// The text that refuses a pack without a table the merge reads, naming it: "更新包缺少Test表".
+std::string missingTableText(const std::string& table);
+// Why a pack cannot be merged from its table `table`: the table is missing (missingTableText), or it
+// lacks one of `columns` (missingColumnText). Nothing when the table has them all, when the pack is not
+// an existing database (the read itself refuses it), and, for a table that is not `required`, when the
+// pack has no such table. `table` is one of this folder's own table names, never outside text.
+std::optional<std::string> packTableRefusal(const std::string& packPath, const std::string& table,
+                                            std::initializer_list<const char*> columns, bool required = true);
 
 // A text column of a pack row as a statement argument: the text, or NULL.
 core::Value textOrNull(const std::optional<std::string>& text);

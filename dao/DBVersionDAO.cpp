@@ -30,9 +30,7 @@ bool DBVersionDAO::upgradeDB(const std::string& packPath) {
 }
 
 std::optional<std::string> DBVersionDAO::packRefusal(const std::string& packPath) {
-  if (auto column = dao::missingPackColumn(packPath, "DBVersion", {"Version", "Time", "BatchID"}))
-    return dao::missingColumnText("DBVersion", *column);
-  return std::nullopt;
+  return dao::packTableRefusal(packPath, "DBVersion", {"Version", "Time", "BatchID"});
 }
 
 std::vector<DBVersion> DBVersionDAO::getTestDBVersion(const std::string& packPath, bool& opened) {

@@ -33,8 +33,9 @@ class DBVersionDAO : public BaseDAO {
   // A pack whose DBVersion lacks one of the columns written (Version, Time, BatchID) is refused the same
   // way, before anything is read.
   bool upgradeDB(const std::string& packPath);
-  // Why the pack at `packPath` cannot be merged by this step: the text naming the table and the column
-  // it lacks (dao::missingColumnText); nothing when its DBVersion has every column the step reads.
+  // Why the pack at `packPath` cannot be merged by this step: the text naming the missing DBVersion table
+  // or the table and the column it lacks (dao::packTableRefusal); nothing when its DBVersion has every
+  // column the step reads.
   static std::optional<std::string> packRefusal(const std::string& packPath);
 
   // The largest BatchID of the chosen subject's live bank; 0 without a bank or without rows. A bank

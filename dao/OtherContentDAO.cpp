@@ -30,10 +30,7 @@ bool OtherContentDAO::upgradeDB(const std::string& packPath) {
 }
 
 std::optional<std::string> OtherContentDAO::packRefusal(const std::string& packPath) {
-  if (auto column =
-          dao::missingPackColumn(packPath, "OtherContent", {"ID", "Type", "TID", "KeyWord", "Content"}))
-    return dao::missingColumnText("OtherContent", *column);
-  return std::nullopt;
+  return dao::packTableRefusal(packPath, "OtherContent", {"ID", "Type", "TID", "KeyWord", "Content"});
 }
 
 bool OtherContentDAO::deleteOtherContent() {

@@ -26,8 +26,9 @@ class OtherContentDAO : public BaseDAO {
   // be read (no such table, a broken view), is counted once and gives false before anything is deleted.
   // A pack whose OtherContent lacks one of ID, Type, TID, KeyWord, Content is refused the same way.
   bool upgradeDB(const std::string& packPath);
-  // Why the pack at `packPath` cannot be merged by this step: the text naming the table and the column
-  // it lacks (dao::missingColumnText); nothing when its OtherContent has every column the step reads.
+  // Why the pack at `packPath` cannot be merged by this step: the text naming the missing OtherContent
+  // table or the table and the column it lacks (dao::packTableRefusal); nothing when its OtherContent
+  // has every column the step reads.
   static std::optional<std::string> packRefusal(const std::string& packPath);
 
  private:

@@ -39,12 +39,9 @@ bool TestAlterDAO::upgradeDB(const std::string& packPath, const std::string& des
 }
 
 std::optional<std::string> TestAlterDAO::packRefusal(const std::string& packPath) {
-  if (auto column =
-          dao::missingPackColumn(packPath, "Test", {"AID", "GUID", "Type", "ID", "BatchID", "TestContent"}))
-    return dao::missingColumnText("Test", *column);
-  if (auto column = dao::missingPackColumn(packPath, "Test_Delete", {"AID"}))
-    return dao::missingColumnText("Test_Delete", *column);
-  return std::nullopt;
+  if (auto why = dao::packTableRefusal(packPath, "Test", {"AID", "GUID", "Type", "ID", "BatchID", "TestContent"}))
+    return why;
+  return dao::packTableRefusal(packPath, "Test_Delete", {"AID"}, false);
 }
 
 std::optional<std::string> TestAlterDAO::getDeleteList(const std::string& packPath) {

@@ -40,8 +40,9 @@ class TestAlterDAO : public BaseDAO {
   // it has one) lacks AID, is refused before anything is deleted (counted once): a missing column would
   // otherwise blank the questions it updates.
   bool upgradeDB(const std::string& packPath, const std::string& destinationPath);
-  // Why the pack at `packPath` cannot be merged by this step: the text naming the table and the column
-  // it lacks (dao::missingColumnText); nothing when its tables have every column the step reads.
+  // Why the pack at `packPath` cannot be merged by this step: the text naming the missing Test table or
+  // the table and the column it lacks (dao::packTableRefusal; a pack without Test_Delete deletes
+  // nothing); nothing when its tables have every column the step reads.
   static std::optional<std::string> packRefusal(const std::string& packPath);
 
   // Deletes every question of the database file at `path` in one exclusive transaction. Nothing in

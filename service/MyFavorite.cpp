@@ -15,13 +15,14 @@ bool bodyIsFalse(const core::Value& reply) {
   return !body.isNilOrNull() && !body.toBool(false);
 }
 
-// A page of favourites: a null "Body" is no page at all (false and null); else it needs its "Name".
+// A page of favourites: a null "Body" is no page at all (false, with the reply, so that the screen tells
+// it from no reply, false and nothing); else it needs its "Name".
 AbstractService::FinishedBlock pageOfTests(std::shared_ptr<MyFavorite> client) {
   return apiclient::holding<MyFavorite>(std::move(client), [](MyFavorite& self, const core::Value& reply) {
     std::shared_ptr<MyFavoriteDelegate> delegate = self.delegate.lock();
     if (!delegate) return;
     if (reply.isNil() || reply["Body"].isNull()) {
-      delegate->didGetTests(false, core::Value());
+      delegate->didGetTests(false, reply);
       return;
     }
     delegate->didGetTests(apiclient::bodyHasName(reply), reply);

@@ -35,8 +35,9 @@ class MyFavorite : public std::enable_shared_from_this<MyFavorite> {
   // GET 1.0/json/favour/FavourInfo/<bank>, overlay, body-non-empty.
   void favourInfo(const std::string& bankShortName);
   // GET 1.0/json/favour/gettest/<bank>/<subject id>/<page size>/<page index>/<time order>, overlay,
-  // didGetTests. The argument is those five texts joined by "/". Without a reply, or with a null
-  // "Body", the callback gets false and null; otherwise whether the "Body" object has a "Name".
+  // didGetTests. The argument is those five texts joined by "/". Without a reply the callback
+  // gets false and null; with a null "Body", false and the reply (the server sent no page: nothing to
+  // show, not a failed request); otherwise whether the "Body" object has a "Name".
   void getFavourInfo(const std::string& joinedArguments);
   // The same with the five texts given one by one.
   void gettests(const std::string& bankShortName, const std::string& sbjid, const std::string& pageSize,

@@ -1,5 +1,6 @@
 #include "ui/Image.h"
 
+#include <atomic>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -35,22 +36,57 @@ std::shared_ptr<Image> Image::create(std::string name, Size size, double scale) 
 Image::Image(std::string name, Size size, double scale)
     : name_(std::move(name)), size_(size), scale_(scale) {}
 
-std::shared_ptr<Image> Image::named(const std::string& name) {
+namespace {
+
+std::atomic<double>& screenScaleSetting() {
+  static std::atomic<double> scale{1};
+  return scale;
+}
+
+// The bundle files that may hold the picture `name` at `scale`, best first: the file for the scale, then
+// the other scale's. A name that says its scale ("x@2x.png") is looked up as it is.
+std::vector<std::string> candidateFiles(const std::string& name, double scale) {
+  constexpr std::string_view kDouble = "@2x";
+  const std::size_t dot = name.rfind('.');
+  const bool hasExtension = dot != std::string::npos && dot > 0;
+  if (name.find(kDouble) != std::string::npos)
+    return hasExtension ? std::vector<std::string>{name} : std::vector<std::string>{name, name + ".png"};
+  const std::string stem = hasExtension ? name.substr(0, dot) : name;
+  const std::string extension = hasExtension ? name.substr(dot) : ".png";
+  const std::string single = stem + extension;
+  const std::string twice = stem + std::string(kDouble) + extension;
+  std::vector<std::string> out;
+  if (!hasExtension) out.push_back(name);
+  if (scale >= 2) {
+    out.push_back(twice);
+    out.push_back(single);
+  } else {
+    out.push_back(single);
+    out.push_back(twice);
+  }
+  return out;
+}
+
+}  // namespace
+
+double Image::screenScale() { return screenScaleSetting().load(); }
+
+void Image::setScreenScale(double scale) { screenScaleSetting().store(scale > 0 ? scale : 1); }
+
+std::shared_ptr<Image> Image::named(const std::string& name) { return named(name, screenScale()); }
+
+std::shared_ptr<Image> Image::named(const std::string& name, double scale) {
   auto image = create(name, {}, name.find("@2x") != std::string::npos ? 2 : 1);
   if (name.empty()) return image;
   const auto& bundle = core::Bundle::main();
-  const bool hasExtension = name.find('.') != std::string::npos;
-  std::vector<std::string> candidates{name};
-  if (!hasExtension) candidates.push_back(name + ".png");
-  if (!hasExtension && name.find("@2x") == std::string::npos) candidates.push_back(name + "@2x.png");
-  for (const auto& file : candidates) {
+  for (const auto& file : candidateFiles(name, scale)) {
     auto path = bundle.pathForResource(file, "");
     if (!path) continue;
     auto pixels = PixbufCodec::pixelSizeOfFile(*path);
     if (!pixels) continue;
-    const double scale = file.find("@2x") != std::string::npos ? 2 : 1;
-    image->scale_ = scale;
-    image->size_ = {pixels->width / scale, pixels->height / scale};
+    const double fileScale = file.find("@2x") != std::string::npos ? 2 : 1;
+    image->scale_ = fileScale;
+    image->size_ = {pixels->width / fileScale, pixels->height / fileScale};
     image->filePath_ = *path;
     break;
   }

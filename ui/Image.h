@@ -4,8 +4,9 @@
 // other pixels), or by drawing (an ImageContext's recorded operations).
 //
 // Named images: create(name, size) is a plain reference; named(name) looks the file up in the bundle as
-// the platform's imageNamed: did ("name", then "name.png", then "name@2x.png" at scale 2) and takes its
-// size in points from the file. Pixels are decoded through gdk-pixbuf (ui/PixbufCodec.h): PNG, JPEG, GIF
+// the platform's imageNamed: did, at the screen's scale (screenScale): "name" (or "name.png") at scale 1
+// and "name@2x" (or "name@2x.png") at scale 2, and when the bundle has no file for that scale, the other
+// scale's file; it takes its size in points from the file found. Pixels are decoded through gdk-pixbuf (ui/PixbufCodec.h): PNG, JPEG, GIF
 // and the other formats it reads.
 
 #include <cstdint>
@@ -40,6 +41,12 @@ class Image {
   // The bundle image `name` with its file's size; a sizeless reference when the bundle has no such file
   // (said once per name on standard error).
   static std::shared_ptr<Image> named(const std::string& name);
+  // The same at `scale` (2 and above: the @2x file first; below 2: the plain file first).
+  static std::shared_ptr<Image> named(const std::string& name, double scale);
+  // The pixels per point of the screen the window shows on, which named() looks pictures up for: 1 until
+  // the presenter sets it. Any thread.
+  static double screenScale();
+  static void setScreenScale(double scale);
   // An image of a picture file's bytes (JPEG or PNG, as ui::ImageCodec accepts them), sized from the
   // file's header in points of one pixel; nullptr when the header is not such a picture's (a damaged
   // body shows only when the picture is decoded).

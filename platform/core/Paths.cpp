@@ -163,6 +163,39 @@ bool Paths::atomicWrite(const std::string& path, std::string_view text, mode_t m
   return atomicWrite(path, Bytes(text.begin(), text.end()), mode);
 }
 
+bool Paths::isAtomicWriteTemporary(std::string_view name) {
+  constexpr std::string_view kMark = ".tmp-";
+  constexpr std::size_t kRandom = 6;  // mkstemp's XXXXXX
+  if (name.size() < 1 + 1 + kMark.size() + kRandom || name[0] != '.') return false;
+  const std::string_view random = name.substr(name.size() - kRandom);
+  for (char c : random)
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
+  return name.substr(name.size() - kRandom - kMark.size(), kMark.size()) == kMark;
+}
+
+std::size_t Paths::removeAtomicWriteLeftovers(const std::string& directory, Date olderThan) {
+  constexpr int kMaxDepth = 8;
+  constexpr std::size_t kMaxEntries = 100000;
+  rl::assertBlockingAllowed("a walk of a directory (core::Paths::removeAtomicWriteLeftovers)");
+  if (!isDirectory(directory)) return 0;
+  std::error_code ec;
+  std::filesystem::recursive_directory_iterator it(
+      directory, std::filesystem::directory_options::skip_permission_denied, ec);
+  std::size_t removed = 0;
+  std::size_t seen = 0;
+  for (; !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+    if (++seen > kMaxEntries) break;
+    if (it.depth() >= kMaxDepth) it.disable_recursion_pending();
+    const std::string path = it->path().string();
+    if (!isAtomicWriteTemporary(lastComponent(path))) continue;
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    const double changed = static_cast<double>(st.st_mtim.tv_sec) + st.st_mtim.tv_nsec / 1e9;
+    if (changed < olderThan.secondsSince1970 && ::unlink(path.c_str()) == 0) ++removed;
+  }
+  return removed;
+}
+
 std::optional<Bytes> Paths::readFile(const std::string& path) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::nullopt;

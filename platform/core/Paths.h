@@ -13,10 +13,12 @@
 // it) and is private: made 0700, and one found open to others is tightened to 0700 at each call.
 
 #include <sys/types.h>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "platform/core/Date.h"
 #include "platform/core/Value.h"
 
 namespace core {
@@ -51,6 +53,15 @@ class Paths {
   // It waits for the disk: a blocking call (rl::assertBlockingAllowed), not for a running main thread.
   static bool atomicWrite(const std::string& path, const Bytes& bytes, mode_t mode = 0644);
   static bool atomicWrite(const std::string& path, std::string_view text, mode_t mode = 0644);
+  // Whether `name` (a last component) is one of atomicWrite's temporary files: "." + the target's name
+  // + ".tmp-" + six letters or digits.
+  static bool isAtomicWriteTemporary(std::string_view name);
+  // Removes the temporary files that writes cut short left behind (a process killed between making
+  // the temporary file and the rename): regular files in `directory` and its subdirectories (at most 8
+  // levels down, 100000 entries looked at; links are not followed) whose name isAtomicWriteTemporary
+  // and that were last changed before `olderThan`, so a save another process is making now keeps its
+  // file. Nothing else is touched. Returns how many were removed. Reads the disk: a blocking call.
+  static std::size_t removeAtomicWriteLeftovers(const std::string& directory, Date olderThan);
   static std::optional<Bytes> readFile(const std::string& path);  // nullopt when missing or unreadable
   // Writes all of bytes to the descriptor, again after an interruption or a short write; false when a
   // write fails or writes nothing.

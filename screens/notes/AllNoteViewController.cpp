@@ -10,6 +10,7 @@
 #include "app/VDNetworkHelper.h"
 #include "app/VDViewControllerFactory.h"
 #include "model/Note.h"
+#include "platform/core/Bundle.h"
 #include "platform/runloop/TaskAndReply.h"
 #include "screens/notes/MyNoteViewController.h"
 #include "screens/notes/NoteLayout.h"
@@ -209,6 +210,7 @@ void AllNoteViewController::loadFurtherPage() {
   const int page = updatePage_;
   struct Page {
     bool ok = false;
+    bool replied = false;
     NoteArray notes;
   };
   // The worker also shapes the page, which looks its notes' questions up in the bank (one read).
@@ -218,14 +220,15 @@ void AllNoteViewController::loadFurtherPage() {
         Page out;
         if (eName.empty() || question.empty()) return out;
         const core::Value reply = std::make_shared<MyNote>()->getDataSynchroUserNoteSyn(question, eName, page);
-        out.ok = !reply.isNil() && apiclient::bodyNonEmpty(reply) && pageIsUsable(reply);
+        out.replied = !reply.isNil();
+        out.ok = out.replied && apiclient::bodyNonEmpty(reply) && pageIsUsable(reply);
         if (out.ok) out.notes = NotePageFiller::getNoteArr(reply["Body"], page, context);
         return out;
       },
       [page](AllNoteViewController& self, Page reply) {
         self.updatePage_ = page;
         self.isNextPage_ = true;
-        self.mergeNotes(reply.ok, std::move(reply.notes));
+        self.mergeNotes(reply.ok, std::move(reply.notes), reply.replied);
       });
 }
 
@@ -239,7 +242,7 @@ void AllNoteViewController::didGetAllNoteByAID(bool ok, const core::Value& json)
   if (!ok || !pageIsUsable(json)) {
     updatePage_ = page;
     isNextPage_ = false;
-    mergeNotes(false, {});
+    mergeNotes(false, {}, !json.isNil());
     return;
   }
   // The page is shaped on a worker (it looks its notes' questions up in the bank), then merged.
@@ -255,7 +258,7 @@ void AllNoteViewController::didGetAllNoteByAID(bool ok, const core::Value& json)
       });
 }
 
-void AllNoteViewController::mergeNotes(bool ok, NoteArray notes) {
+void AllNoteViewController::mergeNotes(bool ok, NoteArray notes, bool replied) {
   currentLoadNoteArray_.clear();
   if (ok) {
     if (NoteListPaging::takePage(notes, noteArray_, isNextPage_, nextPage_)) {
@@ -263,7 +266,11 @@ void AllNoteViewController::mergeNotes(bool ok, NoteArray notes) {
       nextInitArray();
     }
   } else {
-    if (isLoading_) VDNetworkHelper::hudPrompt(kNoMoreToast);
+    if (!replied) {
+      VDNetworkHelper::hudPrompt(core::Bundle::main().localizedString("requestFaile"));
+    } else if (isLoading_) {
+      VDNetworkHelper::hudPrompt(kNoMoreToast);
+    }
     nextInitArray();
   }
   finishLoading();

@@ -110,8 +110,9 @@ class AllNoteViewController : public ui::ViewController,
   static double noteViewHeight(const Note& note);
   void loadFurtherPage();
   // The notes of a page (updatePage_, a further page when isNextPage_; ok false: the page failed),
-  // shaped on a worker: merged, or a toast.
-  void mergeNotes(bool ok, NoteArray notes);
+  // shaped on a worker: merged, or a toast: "requestFaile" when no reply came (`replied` false), else,
+  // while loading more, that there is no more.
+  void mergeNotes(bool ok, NoteArray notes, bool replied = true);
   // A page is a list of note records within MyNote::kMaxNotesPerPage; any other counts as a failed one.
   static bool pageIsUsable(const core::Value& reply);
   void finishLoading();

@@ -491,6 +491,7 @@ void MainNoteViewController::GetMyNotes(int page) {
   const bool further = isNextPage_;
   struct Page {
     bool ok = false;
+    bool replied = false;
     NoteArray notes;
   };
   rl::postTaskAndReply(
@@ -500,7 +501,8 @@ void MainNoteViewController::GetMyNotes(int page) {
         if (eName.empty()) return out;
         const core::Value reply = std::make_shared<MyNote>()->getMyNotesSyn(eName, page);
         // A page past the client's limit, or not of note records, counts as a failed one.
-        out.ok = !reply.isNil() && apiclient::bodyNonEmpty(reply) &&
+        out.replied = !reply.isNil();
+        out.ok = out.replied && apiclient::bodyNonEmpty(reply) &&
                  ReplyCheck::bodyIsRecordList(reply, MyNote::kMaxNotesPerPage);
         if (out.ok) out.notes = NotePageFiller::getNoteArr(reply["Body"], page, context);
         return out;
@@ -508,21 +510,23 @@ void MainNoteViewController::GetMyNotes(int page) {
       [page, further](MainNoteViewController& self, Page reply) {
         self.updatePage_ = page;
         self.isNextPage_ = further;
-        self.showPage(reply.ok, std::move(reply.notes));
+        self.showPage(reply.ok, std::move(reply.notes), reply.replied);
       });
 }
 
 void MainNoteViewController::didGetMyNotes(bool ok, const core::Value& json) {
-  showPage(ok, ok ? NotePageFiller::getNoteArr(json["Body"], updatePage_) : NoteArray{});
+  showPage(ok, ok ? NotePageFiller::getNoteArr(json["Body"], updatePage_) : NoteArray{}, !json.isNil());
 }
 
-void MainNoteViewController::showPage(bool ok, NoteArray notes) {
+void MainNoteViewController::showPage(bool ok, NoteArray notes, bool replied) {
   currentLoadNoteArray_.clear();
   if (ok) {
     if (NoteListPaging::takePage(notes, *noteArray_, isNextPage_, nextPage_)) {
       currentLoadNoteArray_ = std::move(notes);
       nextInitArray();
     }
+  } else if (!replied) {
+    VDNetworkHelper::hudPrompt(localized("requestFaile"));
   } else if (isLoading_) {
     VDNetworkHelper::hudPrompt(kNoMoreToast);
   }

@@ -152,8 +152,9 @@ class MainNoteViewController : public ui::ViewController,
   void showPlaceholderWhenEmpty();
   void nextInitArray();
   void finishLoading();
-  // A page's notes shaped (ok false: the page failed) shown as didGetMyNotes says.
-  void showPage(bool ok, NoteArray notes);
+  // A page's notes shaped (ok false: the page failed) shown as didGetMyNotes says; a page that got no
+  // reply (`replied` false) says the request failed.
+  void showPage(bool ok, NoteArray notes, bool replied = true);
   // The first page handed over (json_) shaped on a worker, then listed by showFirstPage.
   void shapeFirstPage();
   void showFirstPage(NoteArray notes);

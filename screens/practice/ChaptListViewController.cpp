@@ -164,7 +164,7 @@ void ChaptListViewController::toExamming(const core::Value& node) {
           self->pushVC();
         } else {
           AppAlerts::createAlert(
-              kEmptySetTitle, PracticeLaunch::failureText(reply, "nodataMessage", "nodataMessage"), "确定");
+              kEmptySetTitle, PracticeLaunch::failureText(reply, "requestFaile", "nodataMessage"), "确定");
         }
       });
 }

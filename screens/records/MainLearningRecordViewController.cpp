@@ -159,6 +159,8 @@ void MainLearningRecordViewController::didFavourInfo(bool ok, const core::Value&
   if (currentRecordType_ != Favourites) return;  // the user has moved on to another tab
   const core::Value body = json["Body"];
   if (!ok || !body.isArray() || body.size() == 0) {
+    // Nothing to list; a request that got no reply also says so.
+    if (json.isNil()) VDNetworkHelper::hudPrompt(localized("requestFaile"));
     setViewHidden(false);
     return;
   }

@@ -35,6 +35,6 @@ void MyFavoritesDetailViewController::requestRemoval(const std::vector<std::stri
 }
 
 void MyFavoritesDetailViewController::showPageFailure(bool replyCame) {
-  showAlert(localized("alertTitle"), replyCame ? localized("nodataMessage") : kEmptyListMessage,
+  showAlert(localized("alertTitle"), localized(replyCame ? "nodataMessage" : "requestFaile"),
             QuestionListPaging::kOKButton);
 }

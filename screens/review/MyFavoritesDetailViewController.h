@@ -4,7 +4,8 @@
 // subject list sets the bank, the subject id, its name (the title) and its number of favourites before
 // the push. Each appearance first checks the network (offline: the network alert, nothing asked). A
 // page is asked for as "<bank>/<subject>/20/<page>/0"; removal cancels the favourites. A failed page
-// shows "nodataMessage" (a reply came) or "当前列表为空！" under the "alertTitle" text.
+// shows "nodataMessage" (a reply came) or "requestFaile" (none came) under the "alertTitle" text: a
+// request that failed is not told as an empty list.
 
 #include <memory>
 #include <string>
@@ -19,7 +20,6 @@ class MyFavoritesDetailViewController : public PagedQuestionListViewController,
  public:
   static constexpr const char* kIdentifier = FavoritesDetailScreen::kIdentifier;
   static constexpr const char* kListTitle = "我的收藏";
-  static constexpr const char* kEmptyListMessage = "当前列表为空！";
   static constexpr int kTimeOrder = 0;
 
   std::string className() const override { return "MyFavoritesDetailViewController"; }

@@ -1,11 +1,16 @@
 #include <gmock/gmock.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <cmath>
 
 #include "app/AppPaths.h"
 #include "app/SubjectChoice.h"
 #include "app/VDHelper.h"
+#include "platform/core/Paths.h"
 #include "platform/runloop/BlockingCall.h"
+#include "platform/runloop/DispatchQueue.h"
 #include "platform/security/Keychain.h"
 #include "platform/system/Device.h"
 #include "tests/app/StartupFixture.h"
@@ -92,6 +97,33 @@ TEST_F(Launch, AnotherBundleNameOpensTheSubjectChoice) {
   useBundleNamed("zyys");
   launch();
   EXPECT_EQ(navigationRootIdentifier(h().window().rootViewController()), "selectSubject");
+}
+
+// A save cut short by a killed run left its temporary file beside the record: the launch removes it on a
+// worker, and only it.
+TEST_F(Launch, RemovesTheTemporaryFilesOfSavesAKilledRunLeft) {
+  const std::string records = core::Paths::join(core::Paths::documents(), "lr");
+  const std::string record = records + "/GKSample.plist";
+  const std::string leftover = records + "/.GKSample.plist.tmp-k9QzP2";
+  const std::string cached = core::Paths::caches() + "/sn/.notes.plist.tmp-Z0aB1c";
+  {
+    rl::ScopedAllowBlocking setUp;
+    ASSERT_TRUE(core::Paths::createDirectories(records));
+    ASSERT_TRUE(core::Paths::createDirectories(core::Paths::parent(cached)));
+    ASSERT_TRUE(core::Paths::atomicWrite(record, std::string_view("records")));
+    for (const std::string& path : {leftover, cached}) {
+      ASSERT_TRUE(core::Paths::atomicWrite(path, std::string_view("cut")));
+      struct timespec anHourAgo[2] = {{static_cast<time_t>(core::Date::now().secondsSince1970) - 3600, 0},
+                                      {static_cast<time_t>(core::Date::now().secondsSince1970) - 3600, 0}};
+      ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), anHourAgo, 0), 0);
+    }
+  }
+  launch();
+  rl::DispatchQueue::global().waitIdle();
+  rl::ScopedAllowBlocking check;
+  EXPECT_FALSE(core::Paths::fileExists(leftover));
+  EXPECT_FALSE(core::Paths::fileExists(cached));
+  EXPECT_EQ(core::Paths::readTextFile(record), "records");
 }
 
 TEST_F(Launch, SavedSubjectOpensTheSidePanelContainer) {

@@ -270,6 +270,43 @@ TEST_F(UpdateRunTest, APackLackingAColumnIsRefusedNamingTableAndColumn) {
   }
 }
 
+// A pack without a table the merge reads is refused whole, naming the table; one without Test_Delete
+// deletes nothing and is merged.
+TEST_F(UpdateRunTest, APackLackingATableIsRefusedNamingIt) {
+  struct Case {
+    const char* table;
+    std::vector<std::string> shown;
+  };
+  const Case cases[] = {
+      {"Test", {"提示/更新失败：更新包缺少Test表"}},
+      {"DBVersion", {"提示/更新失败：更新包缺少DBVersion表"}},
+      {"OtherContent", {"提示/更新失败：更新包缺少OtherContent表"}},
+      {"Test_Delete", {}},
+  };
+  const std::string pack = updateDir() + "/GKSample_up_2_3.db";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.table);
+    installSampleBank();
+    const std::string original = readAll(bankPath());
+    placeFile(updateDir(), "GKSample_up_2_3.db", samplePath("GKSample_up_2_3.db"));
+    {
+      auto db = SQLDatabase::databaseWithPath(pack);
+      ASSERT_TRUE(db->open());
+      ASSERT_TRUE(db->executeUpdate(std::string("drop table if exists ") + c.table)) << db->lastErrorMessage();
+      db->close();
+    }
+    const Outcome o = run(list({{1, "GKSample_up_2_3.db"}}));
+    EXPECT_EQ(o.shown, c.shown);
+    EXPECT_EQ(o.result, c.shown.empty());
+    EXPECT_FALSE(exists(paths().workingCopy()));
+    if (!c.shown.empty()) {
+      EXPECT_EQ(readAll(bankPath()), original);
+    } else {
+      EXPECT_EQ(bankBatch(), 3);
+    }
+  }
+}
+
 TEST_F(UpdateRunTest, EveryMergeStartsFromAFreshWorkingCopy) {
   installSampleBank();
   // A working copy left by an earlier, killed run, and a second database pack in the same list.

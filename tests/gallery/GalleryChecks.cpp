@@ -149,9 +149,13 @@ void checkPictures(road::Road& road, const gtktest::Shot& shot, const std::strin
       if (auto image = b->currentImage()) images.emplace_back(image, describeControl(v));
       if (auto image = b->currentBackgroundImage()) images.emplace_back(image, describeControl(v));
     }
+    // The window shows at one scale; every picture must be there at both.
     for (const auto& [image, shownBy] : images) {
-      if (isReference(*image) && ui::Image::named(image->name())->filePath().empty())
-        faults.insert(where + "the picture \"" + image->name() + "\" (" + shownBy + ") is not in the bundle");
+      if (!isReference(*image)) continue;
+      for (double scale : {1.0, 2.0})
+        if (ui::Image::named(image->name(), scale)->filePath().empty())
+          faults.insert(where + "the picture \"" + image->name() + "\" (" + shownBy + ") is not in the bundle at scale " +
+                        std::to_string(static_cast<int>(scale)));
     }
     return false;
   });

@@ -1,6 +1,7 @@
 #pragma once
 // What the gallery checks on each picture, beyond the road's text checks (tests/road/Road.h):
-//   - every picture a visible view names is in the bundle;
+//   - every picture a visible view names is in the bundle, looked up at scale 1 and at scale 2 (the
+//     window shows at one; the lookup at the other costs no second walk of the screens);
 //   - an image view whose content mode does not scale shows its picture whole (not cut by its frame);
 //   - no view is painted as the renderer's pink box (what GTK's cairo renderer draws for a node it
 //     cannot draw);

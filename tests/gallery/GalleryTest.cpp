@@ -32,6 +32,7 @@
 #include "screens/answering/ImageBrowserViewController.h"
 #include "screens/answering/TestResultViewController.h"
 #include "screens/home/MainInterfaceViewController1.h"
+#include "screens/notes/MainNoteViewController.h"
 #include "screens/notes/UpdateNoteViewController.h"
 #include "tests/gallery/GalleryChecks.h"
 #include "tests/road/Road.h"
@@ -345,6 +346,23 @@ TEST(Gallery, EveryScreenInTheWindowWithContent) {
         EXPECT_TRUE(road.waitFor([&] { return road.window().shot().at({160, 300}) != 0xFFFFFFFFu; }, 10))
             << "the help page is not painted";
         gallery.picture(id);
+        continue;
+      }
+      if (id == "mainNote") {
+        // Opened from the home screen, which asks for the first page; a note's option button opens its
+        // edit and delete buttons.
+        road::openFunction(road, 13, "MainNoteViewController");
+        auto* notes = dynamic_cast<MainNoteViewController*>(road.topScreen());
+        if (!notes || !road.waitFor([&] { return !notes->isShapingFirstPage() && notes->noteRow(0); })) {
+          ADD_FAILURE() << "my notes list no note:\n" << road.describe();
+          continue;
+        }
+        road.settle();
+        gallery.picture(id);
+        ui::Button* option = notes->noteRow(0)->showOptionButton;
+        EXPECT_TRUE(option && road.click(*option)) << road.describe();
+        road.settle();
+        gallery.picture("mainNote-options");
         continue;
       }
       if (!gallery.push(id)) continue;

@@ -59,6 +59,19 @@ class LoopbackApp {
     return s;
   }
 
+  // The server gone in the middle of a session: its process ends, and connections to its port are
+  // refused. restartServer brings it back on the same port, as a server started again: in its fresh
+  // state, knowing no session (a screen that needs a user logs in again).
+  static void stopServer() {
+    stoppedPort() = server().port();
+    server().stop();
+  }
+  static bool restartServer() {
+    testserver::ApiServerOptions options;
+    options.port = stoppedPort();
+    return server().start(options);
+  }
+
   void prepare(std::string_view homePrefix) {
     if (server().port() == 0) {
       ASSERT_TRUE(server().start()) << server().failure();
@@ -120,6 +133,10 @@ class LoopbackApp {
   const std::string& home() const { return home_->path(); }
 
  private:
+  static int& stoppedPort() {
+    static int port = 0;
+    return port;
+  }
   std::unique_ptr<TempHome> home_;
   std::shared_ptr<FixedReachability> network_ = std::make_shared<FixedReachability>(2);
   AppLaunch launch_;

@@ -49,29 +49,50 @@ TEST_F(BundleImages, NamedImagesTakeTheirSizeFromTheFileTheyFind) {
   write("sharp@2x.png", checker(40, 24));
   write("both.png", checker(10, 10));
   write("both@2x.png", checker(20, 20));
+  // At each screen scale: the file of that scale, else the other scale's.
   struct Case {
+    double screen;
     const char* name;
     Size size;
     double scale;
     const char* file;  // "" when none
   };
   const Case cases[] = {
-      {"plain", {30, 20}, 1, "plain.png"},
-      {"plain.png", {30, 20}, 1, "plain.png"},
-      {"sharp", {20, 12}, 2, "sharp@2x.png"},
-      {"sharp@2x", {20, 12}, 2, "sharp@2x.png"},
-      {"both", {10, 10}, 1, "both.png"},
-      {"missing", {0, 0}, 1, ""},
-      {"../plain", {0, 0}, 1, ""},
+      {1, "plain", {30, 20}, 1, "plain.png"},
+      {1, "plain.png", {30, 20}, 1, "plain.png"},
+      {1, "sharp", {20, 12}, 2, "sharp@2x.png"},
+      {1, "sharp.png", {20, 12}, 2, "sharp@2x.png"},
+      {1, "sharp@2x", {20, 12}, 2, "sharp@2x.png"},
+      {1, "sharp@2x.png", {20, 12}, 2, "sharp@2x.png"},
+      {1, "both", {10, 10}, 1, "both.png"},
+      {1, "both.png", {10, 10}, 1, "both.png"},
+      {1, "missing", {0, 0}, 1, ""},
+      {1, "missing.png", {0, 0}, 1, ""},
+      {1, "../plain", {0, 0}, 1, ""},
+      {2, "plain", {30, 20}, 1, "plain.png"},
+      {2, "plain.png", {30, 20}, 1, "plain.png"},
+      {2, "sharp", {20, 12}, 2, "sharp@2x.png"},
+      {2, "sharp.png", {20, 12}, 2, "sharp@2x.png"},
+      {2, "both", {10, 10}, 2, "both@2x.png"},
+      {2, "both.png", {10, 10}, 2, "both@2x.png"},
+      {2, "both@2x.png", {10, 10}, 2, "both@2x.png"},
+      {2, "missing.png", {0, 0}, 1, ""},
+      {2, "../plain.png", {0, 0}, 1, ""},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    auto image = Image::named(c.name);
-    EXPECT_EQ(image->name(), c.name);
-    EXPECT_EQ(image->size(), c.size);
-    EXPECT_EQ(image->scale(), c.scale);
-    EXPECT_EQ(image->filePath(), *c.file ? dir_ + "/" + c.file : "");
-    EXPECT_EQ(image->bitmap(), nullptr) << "named images are drawn from their file";
+    SCOPED_TRACE(std::string(c.name) + " at scale " + std::to_string(static_cast<int>(c.screen)));
+    for (const auto& image : {Image::named(c.name, c.screen), [&] {
+                                Image::setScreenScale(c.screen);
+                                auto found = Image::named(c.name);
+                                Image::setScreenScale(1);
+                                return found;
+                              }()}) {
+      EXPECT_EQ(image->name(), c.name);
+      EXPECT_EQ(image->size(), c.size);
+      EXPECT_EQ(image->scale(), c.scale);
+      EXPECT_EQ(image->filePath(), *c.file ? dir_ + "/" + c.file : "");
+      EXPECT_EQ(image->bitmap(), nullptr) << "named images are drawn from their file";
+    }
   }
   // Its pixels are read when they are asked for.
   auto png = imagePNGRepresentation(*Image::named("plain"));

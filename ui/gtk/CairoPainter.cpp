@@ -44,7 +44,7 @@ SurfacePtr surfaceFromBitmap(const RGBABitmap& b, double scale) {
 // Bundle files by path, decoded pixels by their bitmap, picture bytes by their bytes (dropped when the bitmap is gone).
 struct Cache {
   std::map<std::string, SurfacePtr> files;
-  std::map<std::string, std::string> pathsByName;  // names without files map to ""
+  std::map<std::pair<std::string, double>, std::string> pathsByName;  // by name and screen scale; "" when none
   std::map<const RGBABitmap*, std::pair<std::weak_ptr<const RGBABitmap>, SurfacePtr>> bitmaps;
   // Picture files' bytes by their bytes (dropped when the bytes are gone); nullptr when they do not decode.
   std::map<const std::string*, std::pair<std::weak_ptr<const std::string>, SurfacePtr>> data;
@@ -58,8 +58,9 @@ std::string fileOf(const Image& image) {
   if (!image.filePath().empty()) return image.filePath();
   if (image.name().empty()) return "";
   auto& names = cache().pathsByName;
-  auto it = names.find(image.name());
-  if (it == names.end()) it = names.emplace(image.name(), Image::named(image.name())->filePath()).first;
+  const std::pair<std::string, double> key{image.name(), Image::screenScale()};
+  auto it = names.find(key);
+  if (it == names.end()) it = names.emplace(key, Image::named(key.first, key.second)->filePath()).first;
   return it->second;
 }
 

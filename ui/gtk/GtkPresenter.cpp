@@ -15,6 +15,7 @@
 #include "ui/Application.h"
 #include "ui/FrameTimer.h"
 #include "ui/HeadlessWebEngine.h"
+#include "ui/Image.h"
 #include "ui/KeyboardFocus.h"
 #include "ui/Timing.h"
 #include "ui/WebView.h"
@@ -279,6 +280,13 @@ GtkPresenter::GtkPresenter(Application& app, std::string title) : impl_(std::mak
                      }
                    }),
                    this);
+  // Bundle pictures are looked up for the scale of the screen the window shows on, again when it moves
+  // to a screen of another scale.
+  g_signal_connect(impl_->window, "notify::scale-factor", G_CALLBACK(+[](GObject* w, GParamSpec*, gpointer) {
+                     Image::setScreenScale(gtk_widget_get_scale_factor(GTK_WIDGET(w)));
+                     gtk_widget_queue_draw(GTK_WIDGET(w));
+                   }),
+                   this);
   app.setTerminateHandler([this](int status) { quit(status); });
   app.setIdleInhibitHook([impl = impl_.get()](bool inhibit) { impl->setIdleInhibited(inhibit); });
   // Pictures for the image picker come from the user's files.
@@ -325,6 +333,7 @@ GtkPresenter::~GtkPresenter() {
 void GtkPresenter::show() {
   impl_->open = true;
   gtk_window_present(GTK_WINDOW(impl_->window));
+  Image::setScreenScale(gtk_widget_get_scale_factor(impl_->window));
   if (!impl_->frameClock) {
     impl_->frameClock = gtk_widget_get_frame_clock(impl_->window);
     if (impl_->frameClock) {

@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+
+#include <csignal>
 
 #include <filesystem>
 #include <fstream>
@@ -160,6 +164,88 @@ TEST(Paths, ReadAndRemove) {
   EXPECT_TRUE(Paths::removeAll(home.path() + "/tree"));
   EXPECT_FALSE(Paths::fileExists(home.path() + "/tree"));
   EXPECT_TRUE(Paths::removeAll(home.path() + "/tree")) << "nothing left is success";
+}
+
+namespace {
+
+// Puts a file's last change an hour before its present one, as a file left by an earlier run.
+void ageByAnHour(const std::string& path) {
+  struct stat st {};
+  ASSERT_EQ(::lstat(path.c_str(), &st), 0) << path;
+  struct timespec times[2] = {st.st_atim, st.st_mtim};
+  times[0].tv_sec -= 3600;
+  times[1].tv_sec -= 3600;
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
+}
+
+// Saves 64 KiB under a file size limit of 4 KiB: the kernel kills the process in the middle of the write.
+void saveKilledByTheFileSizeLimit(const std::string& path) {
+  const struct rlimit noCore {0, 0};
+  const struct rlimit small {4096, 4096};
+  ::setrlimit(RLIMIT_CORE, &noCore);
+  ::setrlimit(RLIMIT_FSIZE, &small);
+  Paths::atomicWrite(path, std::string(65536, 'x'));
+  std::exit(0);
+}
+
+std::string leftoverIn(const std::string& dir) {
+  for (const std::string& name : namesIn(dir))
+    if (Paths::isAtomicWriteTemporary(name)) return dir + "/" + name;
+  return "";
+}
+
+}  // namespace
+
+TEST(Paths, AtomicWriteTemporaryNames) {
+  const std::pair<const char*, bool> cases[] = {
+      {".records.plist.tmp-Ab3xYz", true}, {".a.tmp-000000", true},  {"records.plist.tmp-Ab3xYz", false},
+      {".records.plist.tmp-Ab3xY", false}, {".records.plist.tmp-Ab3xY!", false}, {"..tmp-Ab3xYz", false},
+      {".records.plist.tmp-Ab3xYz~", false}, {".records.plist", false}, {"", false},
+  };
+  for (const auto& [name, expected] : cases) EXPECT_EQ(Paths::isAtomicWriteTemporary(name), expected) << name;
+}
+
+// A process killed in the middle of a save (here by the kernel, the file size limit reached while the
+// temporary file is written) leaves the record as it was and a temporary file beside it; the cleanup of
+// the next start removes it and nothing else, and keeps a temporary file too young to be a leftover.
+TEST(PathsDeathTest, AKilledSaveLeavesItsRecordWholeAndTheNextStartRemovesItsTemporaryFile) {
+  // Forked, not run again from the start: the child saves into this test's folder.
+  GTEST_FLAG_SET(death_test_style, "fast");
+  testsupport::TempHome home{"vd-core-test"};
+  const std::string dir = home.path() + "/data/lr";
+  ASSERT_TRUE(Paths::createDirectories(dir + "/sub"));
+  const std::string record = dir + "/records.plist";
+  ASSERT_TRUE(Paths::atomicWrite(record, std::string_view("the saved records")));
+  EXPECT_EXIT(saveKilledByTheFileSizeLimit(record), testing::KilledBySignal(SIGXFSZ), "");
+  EXPECT_EQ(Paths::readTextFile(record), "the saved records");
+  const std::string leftover = leftoverIn(dir);
+  ASSERT_FALSE(leftover.empty()) << "the killed save left its temporary file";
+
+  // What the cleanup must leave: files of other names, a directory and a link of the pattern.
+  ASSERT_TRUE(Paths::atomicWrite(dir + "/records.plist.tmp-Ab3xYz", std::string_view("no dot")));
+  ASSERT_TRUE(Paths::atomicWrite(dir + "/.records.plist.tmp-Ab3", std::string_view("short")));
+  ASSERT_TRUE(Paths::createDirectories(dir + "/.folder.tmp-Ab3xYz"));
+  ASSERT_EQ(::symlink(record.c_str(), (dir + "/.link.tmp-Ab3xYz").c_str()), 0);
+  const std::string nested = dir + "/sub/.notes.plist.tmp-QwErTy";
+  ASSERT_TRUE(Paths::atomicWrite(nested, std::string_view("cut")));
+  for (const std::string& name : namesIn(dir)) ageByAnHour(dir + "/" + name);
+  ageByAnHour(nested);
+  const std::vector<std::string> kept = {".folder.tmp-Ab3xYz", ".link.tmp-Ab3xYz", ".records.plist.tmp-Ab3",
+                                         "records.plist", "records.plist.tmp-Ab3xYz", "sub"};
+
+  // A save younger than the bound may be going on in another process: kept.
+  struct stat st {};
+  ASSERT_EQ(::stat(leftover.c_str(), &st), 0);
+  EXPECT_EQ(Paths::removeAtomicWriteLeftovers(dir, core::Date{static_cast<double>(st.st_mtim.tv_sec)}), 0u);
+  EXPECT_TRUE(Paths::fileExists(leftover));
+
+  // The next start.
+  const core::Date bound = core::Date::now().addingSeconds(-600);
+  EXPECT_EQ(Paths::removeAtomicWriteLeftovers(home.path(), bound), 2u);
+  EXPECT_EQ(namesIn(dir), kept);
+  EXPECT_FALSE(Paths::fileExists(nested));
+  EXPECT_EQ(Paths::readTextFile(record), "the saved records");
+  EXPECT_EQ(Paths::removeAtomicWriteLeftovers(home.path() + "/missing", bound), 0u);
 }
 
 // While blocking is disallowed (a running application), a write that waits for the disk on the main

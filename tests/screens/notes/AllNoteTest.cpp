@@ -96,7 +96,9 @@ TEST_F(QuestionNotes, FurtherPagesArePulledInWithoutRepeats) {
     pull();
     EXPECT_EQ(requests("GetAllNoteByAID").front()["decoded_path"].toString(),
               "/api/1.0/json/exam/GetAllNoteByAID/GKSample/1001/3");
-    EXPECT_EQ(toast(), AllNoteViewController::kNoMoreToast);
+    // A page that got no reply (dropped) is a failed request; any other, no more notes.
+    EXPECT_EQ(toast(), f.isDictionary() && f["drop"].toBool() ? core::Bundle::main().localizedString("requestFaile")
+                                                               : std::string(AllNoteViewController::kNoMoreToast));
     EXPECT_EQ(shown(), notesNumbered(1, 12));
     EXPECT_EQ(notes.nextPage(), 2) << "the page count advances only with new notes";
     waitOutToast();

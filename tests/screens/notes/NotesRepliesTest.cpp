@@ -3,6 +3,8 @@
 // have one), keeps what it showed, never reports a save or a delete as done, and the next tap against
 // the normal reply works.
 
+#include <set>
+
 #include "NotesTestSupport.h"
 #include "app/ReplyCheck.h"
 #include "screens/notes/ErrorFeedbackViewController.h"
@@ -182,13 +184,16 @@ TEST_F(NotesReplies, AQuestionsNotesPagesDeletionsAddsAndReloadsSayWhatWentWrong
   allNotes_ = openQuestionNotes(*this, 1001);
   ASSERT_TRUE(panel().isHaveNote());
   const std::vector<std::string> listed = rowTexts(allNotes_->viewArr());
+  // A page that got no reply is a failed request; a reply that is no page, no more notes.
+  const std::set<std::string> noReply = {"truncated", "not UTF-8", "HTTP 500", "HTML with 200", "5,000 deep"};
   for (const testsupport::HostileReply& r : testsupport::hostileReplies()) {
     SCOPED_TRACE(r.name);
     fault(testsupport::withPath(r.fault, "/api/1.0/json/exam/GetAllNoteByAID/GKSample/1001/2"));
     pullPastTheEnd(h(), *allNotes_->myTabelView());
     ASSERT_TRUE(runUntil([&] { return allNotes_->isLoadEnd(); }));
     h().settle();
-    EXPECT_EQ(toast(), AllNoteViewController::kNoMoreToast);
+    EXPECT_EQ(toast(), noReply.count(r.name) ? core::Bundle::main().localizedString("requestFaile")
+                                             : std::string(AllNoteViewController::kNoMoreToast));
     EXPECT_EQ(rowTexts(allNotes_->viewArr()), listed);
     waitOutToast();
 

@@ -109,20 +109,21 @@ std::map<std::string, std::string> alertsOf(const std::string& title, const std:
           {"5,000 deep", title + "|" + noReply}};
 }
 
-TEST_F(PracticeReplies, EveryRequestOfThePracticeScreensSaysWhatWentWrong) {
+// Each request of the practice screens, with what the user sees for each hostile reply.
+std::vector<PathCase> practicePaths() {
   // Fast learning: a failed request is titled with the chapter, a set without questions "快速学习".
   auto fastLearning = alertsOf("快速学习", "", "", kNoData);
   for (const char* failed : {"truncated", "not UTF-8", "HTTP 500", "HTML with 200", "5,000 deep"})
     fastLearning[failed] = "四则运算|" + kFailed;
   fastLearning["null body"] = "四则运算|" + kNoData;
-  const PathCase paths[] = {
-      // The chapter list says "暂无相关数据" without a reply, as it always has.
+  return {
+      // The chapter list: a failed request is told apart from a set without questions.
       {"chapter list", kArithmeticPath,
        [](PracticeReplies& t) -> ui::ViewController* { return t.openMathsList(); },
        [](PracticeReplies& t, ui::ViewController* s) {
          return t.tapRowNamed(*static_cast<ChaptListViewController*>(s)->tableView(), "四则运算");
        },
-       "确定", alertsOf("提示", kNoData, kNoData, kNoData),
+       "确定", alertsOf("提示", kFailed, kNoData, kNoData),
        [](PracticeReplies& t) { return t.answering() != nullptr; }},
       {"fast learning", kArithmeticPath, [](PracticeReplies&) -> ui::ViewController* { return nullptr; },
        [](PracticeReplies& t, ui::ViewController*) {
@@ -150,6 +151,10 @@ TEST_F(PracticeReplies, EveryRequestOfThePracticeScreensSaysWhatWentWrong) {
        "确定", alertsOf("模拟考试", kFailed, kNoData, kNoData),
        [](PracticeReplies& t) { return t.answering() != nullptr; }},
   };
+}
+
+TEST_F(PracticeReplies, EveryRequestOfThePracticeScreensSaysWhatWentWrong) {
+  const std::vector<PathCase> paths = practicePaths();
   const auto replies = testsupport::hostileReplies();
   for (const PathCase& p : paths) {
     ui::ViewController* screen = p.open(*this);
@@ -168,6 +173,29 @@ TEST_F(PracticeReplies, EveryRequestOfThePracticeScreensSaysWhatWentWrong) {
     ASSERT_TRUE(p.ask(*this, screen)) << p.name;
     EXPECT_EQ(alertText(), "") << p.name;
     EXPECT_TRUE(p.wentOn(*this)) << p.name;
+    backToRoot();
+  }
+}
+
+// The server stopped in the middle of a session: each request is told as a failed one (the text of a
+// request that got no reply), not as a set without questions; once the server is back the same tap goes
+// on, without a new start of the application.
+TEST_F(PracticeReplies, AStoppedServerIsAFailedRequestAndTheScreenWorksWhenItIsBack) {
+  for (const PathCase& p : practicePaths()) {
+    SCOPED_TRACE(p.name);
+    ui::ViewController* screen = p.open(*this);
+    testsupport::LoopbackApp::stopServer();
+    ASSERT_TRUE(p.ask(*this, screen));
+    EXPECT_EQ(alertText(), p.alerts.at("HTTP 500"));
+    ASSERT_TRUE(press(p.button));
+    EXPECT_EQ(h().alert(), nullptr);
+    if (!screen) backToRoot();
+    ASSERT_TRUE(testsupport::LoopbackApp::restartServer()) << server().failure();
+    ASSERT_TRUE(server().scenario(R"({"state": "bank", "notices": []})"));
+    login();
+    ASSERT_TRUE(p.ask(*this, screen));
+    EXPECT_EQ(alertText(), "");
+    EXPECT_TRUE(p.wentOn(*this));
     backToRoot();
   }
 }

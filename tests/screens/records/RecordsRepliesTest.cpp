@@ -6,6 +6,7 @@
 #include <map>
 
 #include "screens/records/LearningRecordViewController.h"
+#include "screens/records/MainLearningRecordViewController.h"
 #include "screens/records/StatisticsViewController.h"
 #include "screens/records/TestsRankViewController.h"
 #include "tests/screens/records/RecordsFixture.h"
@@ -140,6 +141,78 @@ TEST_F(RecordsReplies, EveryRequestOfTheRecordsScreensSaysWhatWentWrong) {
   ASSERT_NE(statistics, nullptr);
   EXPECT_EQ(alertText(), "");
   EXPECT_FALSE(statistics->statisticsTableView()->isHidden());
+}
+
+// The server stopped in the middle of a session: each screen that asks tells a failed request, not "no
+// data" nor an empty list; once the server is back (started again, the user logged in again) the same screens show their
+// content, without a new start of the application.
+TEST_F(RecordsReplies, AStoppedServerIsAFailedRequestAndTheScreensWorkWhenItIsBack) {
+  struct Case {
+    const char* name;
+    std::function<ui::ViewController*(RecordsReplies&)> open;
+    std::string title;
+    std::function<bool(ui::ViewController&)> shows;
+  };
+  const Case cases[] = {
+      {"wrong-answer rank",
+       [](RecordsReplies& t) -> ui::ViewController* {
+         return t.open<TestsRankViewController>(TestsRankViewController::kIdentifier);
+       },
+       localized("alertTitle"),
+       [](ui::ViewController& s) {
+         return static_cast<TestsRankViewController&>(s).testsJSON()["Body"]["Name"].isString();
+       }},
+      {"statistics",
+       [](RecordsReplies& t) -> ui::ViewController* {
+         return t.open<StatisticsViewController>(StatisticsViewController::kIdentifier);
+       },
+       StatisticsViewController::kTitle,
+       [](ui::ViewController& s) {
+         return !static_cast<StatisticsViewController&>(s).statisticsTableView()->isHidden();
+       }},
+  };
+  testsupport::LoopbackApp::stopServer();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NE(c.open(*this), nullptr);
+    EXPECT_EQ(alertText(), c.title + "|" + kFailed);
+    ASSERT_TRUE(press("OK"));
+    backToRoot();
+  }
+  // The learning records' favourites: the toast of a failed request over the empty view.
+  auto openFavouritesTab = [&] {
+    auto tabs = std::make_shared<MainLearningRecordViewController>();
+    navigation().pushViewController(tabs, false);
+    settleRequests();
+    EXPECT_TRUE(h().tap(*tabs->myFavBtn()));
+    settleRequests();
+    return tabs;
+  };
+  {
+    auto tabs = openFavouritesTab();
+    EXPECT_NE(h().label(kFailed), nullptr) << "no toast of the failed request";
+    EXPECT_EQ(tabs->recordArray().size(), 0u);
+    h().advance(1.5);  // the toast goes
+    backToRoot();
+  }
+  ASSERT_TRUE(testsupport::LoopbackApp::restartServer()) << server().failure();
+  ASSERT_TRUE(server().scenario(R"({"state": "bank", "notices": []})"));
+  login();
+  seed(core::Dictionary{{"favourites", core::Dictionary{{"subject", 12}, {"count", 3}}}});
+  {
+    auto tabs = openFavouritesTab();
+    EXPECT_EQ(h().label(kFailed), nullptr);
+    EXPECT_EQ(tabs->recordArray().size(), 1u);
+    backToRoot();
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + ", the server back");
+    ui::ViewController* screen = c.open(*this);
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(alertText(), "");
+    EXPECT_TRUE(c.shows(*screen));
+    backToRoot();
+  }
 }
 
 // A rank past the question-set limits (TestBuilder) builds nothing: the no-data alert, and the screen

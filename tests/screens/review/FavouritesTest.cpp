@@ -155,7 +155,7 @@ TEST_F(Favourites, AFailedPageKeepsThePageShown) {
   const auto shown = aidsShown();
   drop("1.0/json/favour/gettest/GKSample/12/20/3/0");
   typeJump("3");
-  EXPECT_EQ(alertText(), "提示|当前列表为空！");
+  EXPECT_EQ(alertText(), "提示|" + core::Bundle::main().localizedString("requestFaile"));
   press("OK");
   EXPECT_EQ(detail_->pageIndex(), 1) << "still the page whose rows show";
   EXPECT_EQ(aidsShown(), shown);
@@ -186,7 +186,7 @@ TEST_F(Favourites, AFailedFirstLoadLeavesPageOneNotZero) {
   drop("1.0/json/favour/gettest/*");
   detail_ = openSeeded();
   ASSERT_NE(detail_, nullptr);
-  EXPECT_EQ(alertText(), "提示|当前列表为空！");
+  EXPECT_EQ(alertText(), "提示|" + core::Bundle::main().localizedString("requestFaile"));
   EXPECT_EQ(detail_->pageIndex(), 1);
   EXPECT_TRUE(detail_->tableView()->isHidden());
 }

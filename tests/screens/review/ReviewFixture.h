@@ -231,6 +231,9 @@ class ReviewFixture : public ::testing::Test {
     std::optional<core::Value> reply;
     void didLogin(bool ok, const core::Value& json) override { reply = ok ? json : core::Value(); }
   };
+
+ protected:
+  // user01 logged in (again after the server was started again).
   void login() {
     auto reply = std::make_shared<LoginReply>();
     auto user = std::make_shared<User>();
@@ -247,6 +250,7 @@ class ReviewFixture : public ::testing::Test {
     h().settle();
   }
 
+ private:
   testsupport::LoopbackApp loopback_;
   std::shared_ptr<ui::NavigationController> nav_;
   std::shared_ptr<answering_double::RecordingAnsweringScreen> answering_;

@@ -122,7 +122,7 @@ class ReviewReplies : public ReviewFixture {
 TEST_F(ReviewReplies, TheFavouritesSayWhatWentWrongAndGoOn) {
   seed(core::Dictionary{{"favourites", core::Dictionary{{"subject", 12}, {"count", 5}}}});
   const std::string noList =
-      localized("alertTitle") + "|" + MyFavoritesDetailViewController::kEmptyListMessage;
+      localized("alertTitle") + "|" + localized("requestFaile");
   const std::vector<Request> table = {
       {"/api/1.0/json/favour/FavourInfo/GKSample",
        [&] { open<MyFavoriteViewController>("myFavorites"); },
@@ -148,7 +148,7 @@ TEST_F(ReviewReplies, TheFavouritesSayWhatWentWrongAndGoOn) {
        },
        localized("alertTitle") + "|" + localized("nodataMessage"),
        noList,
-       {{"null body", noList}}},
+       {}},
       {"/api/1.0/json/favour/CancelToFavIDs/*",
        [&] {
          auto* detail = openFavourites();
@@ -175,6 +175,53 @@ TEST_F(ReviewReplies, TheFavouritesSayWhatWentWrongAndGoOn) {
   EXPECT_EQ(detail->rows().size(), 5u);
   swipeAway(*detail->tableView());
   EXPECT_EQ(alertText(), "移除收藏|操作成功");
+}
+
+// The server stopped in the middle of a session: each screen tells a failed request, not an empty list;
+// once the server is back (started again: the user logs in again, the server holds the favourites
+// again) the same screens work, without a new start of the application.
+TEST_F(ReviewReplies, AStoppedServerIsAFailedRequestAndTheScreensWorkWhenItIsBack) {
+  const core::Value favourites = core::Dictionary{{"favourites", core::Dictionary{{"subject", 12}, {"count", 25}}}};
+  seed(favourites);
+  MyFavoritesDetailViewController* detail = openFavourites();
+  ASSERT_NE(detail, nullptr);
+  ASSERT_EQ(detail->pageButton()->title(), "1/2页");
+  const std::vector<QuestionListRow> firstPage = detail->rows();
+
+  testsupport::LoopbackApp::stopServer();
+  // A further page of the favourites: the page shown stays.
+  ASSERT_TRUE(tapBar("下一页"));
+  EXPECT_EQ(alertAndOK(), localized("alertTitle") + "|" + kFailed);
+  EXPECT_EQ(detail->pageIndex(), 1);
+  EXPECT_EQ(detail->rows().size(), firstPage.size());
+  // The favourites' subjects.
+  backToRoot();
+  auto* subjects = open<MyFavoriteViewController>("myFavorites");
+  ASSERT_NE(subjects, nullptr);
+  EXPECT_TRUE(subjects->myTableView()->isHidden());
+  EXPECT_EQ(subjects->labelHide()->text(), kFailed);
+  // The question search.
+  backToRoot();
+  auto* finder = open<FindTestViewController>("findTest");
+  ASSERT_NE(finder, nullptr);
+  search(*finder, "计算");
+  EXPECT_EQ(alertAndOK(), "查找试题|" + kFailed);
+
+  ASSERT_TRUE(testsupport::LoopbackApp::restartServer()) << server().failure();
+  ASSERT_TRUE(server().scenario(R"({"state": "bank", "notices": []})"));
+  login();
+  seed(favourites);
+  search(*finder, "计算");
+  EXPECT_EQ(alertText(), "");
+  EXPECT_FALSE(finder->findTestsArray().empty());
+  backToRoot();
+  detail = openFavourites();
+  ASSERT_NE(detail, nullptr);
+  ASSERT_TRUE(tapBar("下一页"));
+  EXPECT_EQ(alertText(), "");
+  EXPECT_EQ(detail->pageButton()->title(), "2/2页");
+  EXPECT_FALSE(detail->rows().empty());
+  EXPECT_LT(detail->rows().size(), firstPage.size());
 }
 
 TEST_F(ReviewReplies, TheQuestionSearchSaysWhatWentWrongAndGoesOn) {

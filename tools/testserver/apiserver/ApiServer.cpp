@@ -58,6 +58,10 @@ bool ApiServer::start(const ApiServerOptions& options) {
                                    std::to_string(::getpid())};
   if (options.fixedCodes) args.push_back("--fixed-codes");
   if (options.verbose) args.push_back("--verbose");
+  if (options.port > 0) {
+    args.push_back("--port");
+    args.push_back(std::to_string(options.port));
+  }
   std::string line;
   pid_ = spawnChildServer(std::move(args), line, failure_);
   if (pid_ <= 0) return false;

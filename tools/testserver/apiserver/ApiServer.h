@@ -26,6 +26,7 @@ struct ApiServerOptions {
   double idleTimeoutSeconds = 300;
   bool fixedCodes = false;  // image code "8888", SMS code "666666"
   bool verbose = false;     // the server's request log on stderr
+  int port = 0;             // the port to listen on; 0: a free one
 };
 
 class ApiServer {
