@@ -1,6 +1,7 @@
 // The window tests' main: one Xvfb for the whole binary (so the tests need no display of the machine's),
 // started on a free display number and stopped by its process id at the end.
 
+#include <filesystem>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -117,6 +118,18 @@ pid_t startSessionBus() {
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
+  // GTK's user data of a run of its own (the file chooser's recent files, which a pick adds to and which
+  // make the next chooser open on that list): nothing of the user's, nothing of an earlier run.
+  static std::string dataHome = (std::filesystem::temp_directory_path() / "vd-gtk-data-XXXXXX").string();
+  if (!::mkdtemp(dataHome.data())) {
+    std::fprintf(stderr, "gtk tests: no temporary folder for GTK's user data\n");
+    return 1;
+  }
+  ::setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
+  std::atexit([] {
+    std::error_code ignored;
+    std::filesystem::remove_all(dataHome, ignored);
+  });
   static pid_t xvfb = -1;
   xvfb = startXvfb();
   if (xvfb < 0) {
