@@ -69,6 +69,7 @@
 #include "screens/review/ErrorRedoViewController.h"
 #include "service/ServerConfig.h"
 #include "service/User.h"
+#include "tests/support/SampleQuestions.h"
 #include "tools/testserver/apiserver/ApiServer.h"
 #include "ui/Application.h"
 #include "ui/AlertLayer.h"
@@ -94,21 +95,7 @@ constexpr int kQuestions = 20;
 constexpr int kMoves = 12;
 constexpr const char* kSubject = "GKSample";
 
-std::shared_ptr<Questions> question(int n) {
-  auto q = std::make_shared<Questions>();
-  q->type = "ATEST";
-  q->styleID = "1";
-  q->style = "单选题";
-  q->Style_Explain = "每题只有一个正确答案";
-  q->MainTitle = "第" + std::to_string(n + 1) + "题：下列哪一项是正确的？";
-  q->Answer = "A";
-  q->AllTestID = std::to_string(1000 + n);
-  core::Value items = core::Value::newArray();
-  for (const char* name : {"A", "B", "C", "D"})
-    items.push_back(core::Dictionary{{"Name", name}, {"Text", std::string("选项") + name}});
-  q->ChoiceItems = items;
-  return q;
-}
+std::shared_ptr<Questions> question(int n) { return testsupport::sampleChoiceQuestion(n); }
 
 std::string titleOf(int n) { return "第" + std::to_string(n + 1) + "题"; }
 
@@ -213,18 +200,8 @@ int runProject(std::int64_t t0) {
   const std::int64_t ready = paints.paints().front() + 2'000'000;
   window.runUntil([&] { return nowUs() >= ready; }, 10);
 
-  QuestionsArray questions;
-  for (int n = 0; n < kQuestions; ++n) questions.push_back(question(n));
-  auto screen = std::dynamic_pointer_cast<ExammingViewController>(
-      VDViewControllerFactory::shareFactory().instantiateViewControllerWithIdentifier("examming"));
+  auto screen = testsupport::answeringScreenOver(testsupport::sampleChoiceQuestions(kQuestions));
   if (!screen) return 1;
-  auto pager = std::make_shared<TestPager>(questions);
-  pager->setCurrentTest(questions[0]);
-  AnsweringScreen& launch = *screen;
-  launch.setTestPager(pager);
-  launch.setOriginalMode(AnsweringMode::Practice);
-  launch.setRedoMode(AnsweringMode::Practice);
-  launch.setChapterName("第一章");
   const std::int64_t open = nowUs();
   nav->pushViewController(screen, false);
   window.runUntil([&] { return screen->pageWebView(1) != nullptr; }, 30);

@@ -37,6 +37,7 @@
 #include "tests/gallery/GalleryChecks.h"
 #include "tests/road/Road.h"
 #include "tests/road/RoadSteps.h"
+#include "tests/support/SampleQuestions.h"
 #include "tools/testserver/apiserver/ApiServer.h"
 #include "ui/AlertLayer.h"
 #include "ui/BarButtonItem.h"
@@ -175,16 +176,9 @@ ExammingViewController* answering(Road& road) { return dynamic_cast<ExammingView
 // Opens the answering screen on these questions in this mode and waits for its first page, without the
 // group's instructions over it.
 bool openAnswering(Road& road, Gallery& gallery, const QuestionsArray& questions, AnsweringMode mode) {
-  auto screen = std::dynamic_pointer_cast<ExammingViewController>(
-      VDViewControllerFactory::shareFactory().instantiateViewControllerWithIdentifier("examming"));
-  if (!screen || questions.empty()) return false;
-  auto pager = std::make_shared<TestPager>(questions);
-  pager->setCurrentTest(questions[0]);
-  AnsweringScreen& launch = *screen;
-  launch.setTestPager(pager);
-  launch.setOriginalMode(mode);
-  launch.setRedoMode(mode);
-  launch.setChapterName("样例");
+  if (questions.empty()) return false;
+  auto screen = testsupport::answeringScreenOver(questions, "样例", mode);
+  if (!screen) return false;
   gallery.homeNavigation()->pushViewController(screen, false);
   const bool ready = road.waitFor([&] {
     ExammingViewController* s = answering(road);

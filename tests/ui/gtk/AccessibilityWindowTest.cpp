@@ -36,6 +36,7 @@
 #include "app/VDViewControllerFactory.h"
 #include "service/ServiceShell.h"
 #include "tests/support/FixedReachability.h"
+#include "tests/support/SampleQuestions.h"
 #include "tests/support/TempDir.h"
 #include "tests/ui/gtk/WindowSession.h"
 #include "ui/ActionSheet.h"
@@ -382,32 +383,8 @@ TEST(AccessibilityWindow, AnAlertIsADialogWithItsMessageAndButtons) {
 // the accessibility bus, exported by the page's web process.
 TEST(AccessibilityWindow, TheQuestionPageReachesTheBus) {
   AppInWindow app;
-  QuestionsArray questions;
-  for (int n = 0; n < 2; ++n) {
-    auto q = std::make_shared<Questions>();
-    q->type = "ATEST";
-    q->styleID = "1";
-    q->style = "单选题";
-    q->Style_Explain = "每题只有一个正确答案";
-    q->MainTitle = "第" + std::to_string(n + 1) + "题：下列哪一项是正确的？";
-    q->Answer = "A";
-    q->AllTestID = std::to_string(1000 + n);
-    core::Value items = core::Value::newArray();
-    for (const char* name : {"A", "B", "C", "D"})
-      items.push_back(core::Dictionary{{"Name", name}, {"Text", std::string("选项") + name}});
-    q->ChoiceItems = items;
-    questions.push_back(q);
-  }
-  auto screen = std::dynamic_pointer_cast<ExammingViewController>(
-      VDViewControllerFactory::shareFactory().instantiateViewControllerWithIdentifier("examming"));
+  auto screen = testsupport::answeringScreenOver(testsupport::sampleChoiceQuestions(2));
   ASSERT_NE(screen, nullptr);
-  auto pager = std::make_shared<TestPager>(questions);
-  pager->setCurrentTest(questions[0]);
-  AnsweringScreen& launch = *screen;
-  launch.setTestPager(pager);
-  launch.setOriginalMode(AnsweringMode::Practice);
-  launch.setRedoMode(AnsweringMode::Practice);
-  launch.setChapterName("第一章");
   app.home()->navigationController()->pushViewController(screen, false);
   auto shown = std::make_shared<bool>(false);
   auto asking = std::make_shared<bool>(false);

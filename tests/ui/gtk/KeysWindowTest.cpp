@@ -18,6 +18,7 @@
 #include "screens/AllScreens.h"
 #include "screens/account/LoginViewController.h"
 #include "screens/answering/ExammingViewController.h"
+#include "tests/support/SampleQuestions.h"
 #include "tests/support/TempDir.h"
 #include "tests/ui/gtk/WindowSession.h"
 #include "ui/AlertLayer.h"
@@ -166,15 +167,9 @@ TEST_F(Keys, TheRightKeyGoesToTheNextQuestion) {
     q->ChoiceItems = items;
     questions.push_back(q);
   }
-  auto screen = std::dynamic_pointer_cast<ExammingViewController>(
-      VDViewControllerFactory::shareFactory().instantiateViewControllerWithIdentifier("examming"));
+  auto screen = testsupport::answeringScreenOver(questions);
   ASSERT_NE(screen, nullptr);
-  auto pager = std::make_shared<TestPager>(questions);
-  pager->setCurrentTest(questions[0]);
-  AnsweringScreen& launch = *screen;
-  launch.setTestPager(pager);
-  launch.setOriginalMode(AnsweringMode::Practice);
-  launch.setRedoMode(AnsweringMode::Practice);
+  const auto pager = screen->testPager();
   nav_->pushViewController(screen, false);
   ASSERT_TRUE(s_.waitFor([&] { return screen->view().isUserInteractionEnabled() && screen->pageScrollView(); }, 60));
   s_.settle();

@@ -52,6 +52,7 @@
 #include "statistics/UsageStats.h"
 #include "tests/support/FixedReachability.h"
 #include "tests/support/RequestsIdle.h"
+#include "tests/support/SampleQuestions.h"
 #include "tests/support/TempDir.h"
 #include "tests/ui/gtk/WindowSession.h"
 #include "tools/testserver/apiserver/ApiServer.h"
@@ -290,32 +291,9 @@ TEST(ScreensWindow, TheNoteEditSheet) {
 TEST(ScreensWindow, TheAnsweringScreen) {
   Tour tour;
   tour.launch();
-  QuestionsArray questions;
-  for (int n = 0; n < 3; ++n) {
-    auto q = std::make_shared<Questions>();
-    q->type = "ATEST";
-    q->styleID = "1";
-    q->style = "单选题";
-    q->Style_Explain = "每题只有一个正确答案";
-    q->MainTitle = "第" + std::to_string(n + 1) + "题：下列哪一项是正确的？";
-    q->Answer = "A";
-    q->AllTestID = std::to_string(1000 + n);
-    core::Value items = core::Value::newArray();
-    for (const char* name : {"A", "B", "C", "D"})
-      items.push_back(core::Dictionary{{"Name", name}, {"Text", std::string("选项") + name}});
-    q->ChoiceItems = items;
-    questions.push_back(q);
-  }
-  auto screen = std::dynamic_pointer_cast<ExammingViewController>(
-      VDViewControllerFactory::shareFactory().instantiateViewControllerWithIdentifier("examming"));
+  const QuestionsArray questions = testsupport::sampleChoiceQuestions(3);
+  auto screen = testsupport::answeringScreenOver(questions);
   ASSERT_NE(screen, nullptr);
-  auto pager = std::make_shared<TestPager>(questions);
-  pager->setCurrentTest(questions[0]);
-  AnsweringScreen& launch = *screen;
-  launch.setTestPager(pager);
-  launch.setOriginalMode(AnsweringMode::Practice);
-  launch.setRedoMode(AnsweringMode::Practice);
-  launch.setChapterName("第一章");
   tour.nav_->pushViewController(screen, false);
   // The first page loads in WebKit; the group's instructions show over it until a click.
   struct Asking {
@@ -351,7 +329,7 @@ TEST(ScreensWindow, TheAnsweringScreen) {
   gtktest::keepShot(tour.s().shotAsShown(), "answering-moving");
   tour.s().settle();
   EXPECT_EQ(pages.contentOffset().x, 320);
-  EXPECT_EQ(pager->currentTest(), questions[1]);
+  EXPECT_EQ(screen->testPager()->currentTest(), questions[1]);
   std::shared_ptr<ui::WebView> shown;
   for (int v = 1; v <= 3; ++v)
     if (screen->pageWebView(v) && screen->pageWebView(v)->frame().origin.x == 320)
@@ -371,25 +349,6 @@ TEST(ScreensWindow, TheAnsweringScreen) {
 TEST(ScreensWindow, TheAnsweringScreensPageViewsComeBackCleanForTheNextRun) {
   Tour tour;
   tour.launch();
-  auto questionsOf = [](const std::string& chapter) {
-    QuestionsArray questions;
-    for (int n = 0; n < 3; ++n) {
-      auto q = std::make_shared<Questions>();
-      q->type = "ATEST";
-      q->styleID = "1";
-      q->style = "单选题";
-      q->Style_Explain = "每题只有一个正确答案";
-      q->MainTitle = chapter + "第" + std::to_string(n + 1) + "题：下列哪一项是正确的？";
-      q->Answer = "A";
-      q->AllTestID = std::to_string(1000 + n);
-      core::Value items = core::Value::newArray();
-      for (const char* name : {"A", "B", "C", "D"})
-        items.push_back(core::Dictionary{{"Name", name}, {"Text", std::string("选项") + name}});
-      q->ChoiceItems = items;
-      questions.push_back(q);
-    }
-    return questions;
-  };
   // A script's answer, waited for (an answer that comes after the wait goes nowhere).
   auto evaluate = [&tour](ui::WebView& web, const std::string& script) {
     auto answer = std::make_shared<std::optional<std::string>>();
@@ -422,17 +381,9 @@ TEST(ScreensWindow, TheAnsweringScreensPageViewsComeBackCleanForTheNextRun) {
     SCOPED_TRACE(run.chapter);
     SettingDefaults::setFontSize(run.fontSize);
     SettingDefaults::setNightMode(run.night);
-    auto questions = questionsOf(run.chapter);
-    auto screen = std::dynamic_pointer_cast<ExammingViewController>(
-        VDViewControllerFactory::shareFactory().instantiateViewControllerWithIdentifier("examming"));
+    auto screen =
+        testsupport::answeringScreenOver(testsupport::sampleChoiceQuestions(3, run.chapter), run.chapter, run.mode);
     ASSERT_NE(screen, nullptr);
-    auto pager = std::make_shared<TestPager>(questions);
-    pager->setCurrentTest(questions[0]);
-    AnsweringScreen& launch = *screen;
-    launch.setTestPager(pager);
-    launch.setOriginalMode(run.mode);
-    launch.setRedoMode(run.mode);
-    launch.setChapterName(run.chapter);
     tour.nav_->pushViewController(screen, false);
     ASSERT_TRUE(tour.s().waitFor([&] { return screen->pageWebView(1) && screen->loadNumber() == 0; }, 60));
     tour.s().settle();
