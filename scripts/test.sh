@@ -18,10 +18,9 @@
 # Under CI (CI=true) the default tree is built without debug information and the sanitizer tree with line
 # tables only (-g1: its reports keep their file and line), and each tree is removed once its tests have
 # passed: a CI machine's disk can be small, and every test program links the libraries it uses.
-# Under CI the default tree is also optimised (-O2, assertions kept): the warnings only the optimiser
-# raises (uninitialised reads, array bounds, string overflows seen through inlining) then stop CI as the
-# others do (the presets turn warnings into errors), at the price of a slower compile of that one tree
-# (about 1.4x the compiler time of -O0 on this code base) instead of a build of its own.
+# The default tree is not optimised under CI: -O2 costs about 1.4x the compiler time of -O0 on this code
+# base, which a two-core machine cannot spare within CI's time; the release preset (the benchmarks) is
+# where the optimiser's own warnings show.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -35,7 +34,7 @@ jobs=$(nproc 2>/dev/null || echo 2)
 ci_flags=()
 asan_flags=()
 if [ "${CI:-}" = "true" ]; then
-  ci_flags=("-DCMAKE_C_FLAGS_DEBUG=-g0 -O2" "-DCMAKE_CXX_FLAGS_DEBUG=-g0 -O2")
+  ci_flags=(-DCMAKE_C_FLAGS_DEBUG=-g0 -DCMAKE_CXX_FLAGS_DEBUG=-g0)
   asan_flags=(-DCMAKE_C_FLAGS_DEBUG=-g1 -DCMAKE_CXX_FLAGS_DEBUG=-g1)
 fi
 # Under CI a tree whose tests passed is removed (its size is printed first).
