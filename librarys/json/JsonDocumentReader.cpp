@@ -3,27 +3,40 @@
 #include <iterator>
 #include <utility>
 
+namespace {
+
+// The room made for the first object at a depth, before any object there has closed, and the most
+// room made for an object ahead of its members (a larger one grows as it is read).
+constexpr std::size_t kFirstObjectRoom = 8;
+constexpr std::size_t kMostObjectRoom = 64;
+
+}  // namespace
+
 bool JsonDocumentReader::open(JsonToken token) {
   if (token != JsonToken::ArrayStart && token != JsonToken::ObjectStart) return false;
   if (frames_.size() >= maxDepth_) return false;
   const bool object = token == JsonToken::ObjectStart;
-  frames_.push_back(Frame{object, object ? members_.size() : values_.size()});
+  Frame& frame = frames_.emplace_back(Frame{object, values_.size(), {}});
+  if (object) {
+    const std::size_t depth = frames_.size() - 1;
+    if (objectSizes_.size() <= depth) objectSizes_.resize(depth + 1, kFirstObjectRoom);
+    frame.members.reserve(objectSizes_[depth]);
+  }
   return true;
 }
 
 bool JsonDocumentReader::close(core::Value& result) {
-  const Frame frame = frames_.back();
+  Frame frame = std::move(frames_.back());
   frames_.pop_back();
   core::Value finished;
   if (frame.object) {
-    // The members go over to the dictionary in their order, its room made for all of them at once
-    // (a repeated key keeps its first place and takes the later value).
-    const auto first = members_.begin() + static_cast<std::ptrdiff_t>(frame.first);
-    core::Dictionary dict;
-    dict.reserve(static_cast<std::size_t>(members_.end() - first));
-    for (auto it = first; it != members_.end(); ++it) dict.set(std::move(it->first), std::move(it->second));
-    members_.erase(first, members_.end());
-    finished = core::Value(std::move(dict));
+    // The members' storage goes over to the dictionary (a repeated key keeps its first place and takes
+    // the later value). Room made for more members than came is given back when it is much more.
+    std::vector<core::Dictionary::Entry>& members = frame.members;
+    const std::size_t n = members.size();
+    objectSizes_[frames_.size()] = n < kMostObjectRoom ? n : kMostObjectRoom;
+    if (members.capacity() - n > n / 4) members.shrink_to_fit();
+    finished = core::Value(core::Dictionary(std::move(members)));
   } else {
     const auto first = values_.begin() + static_cast<std::ptrdiff_t>(frame.first);
     core::Array array;
@@ -36,7 +49,7 @@ bool JsonDocumentReader::close(core::Value& result) {
     return false;
   }
   if (frames_.back().object) {
-    members_.back().second = std::move(finished);
+    frames_.back().members.back().second = std::move(finished);
   } else {
     values_.push_back(std::move(finished));
   }
@@ -59,10 +72,11 @@ std::optional<core::Value> JsonDocumentReader::read(const std::uint8_t* bytes, s
     const bool object = frames_.back().object;
     bool closed = false;
     if (object) {
-      std::string& key = members_.emplace_back().first;
+      std::vector<core::Dictionary::Entry>& members = frames_.back().members;
+      std::string& key = members.emplace_back().first;
       const JsonToken token = tokeniser_.getToken(&scratch, &key);
       if (token != JsonToken::String) {
-        members_.pop_back();
+        members.pop_back();
         if (token != JsonToken::ObjectEnd || !justOpened) return std::nullopt;
         if (!close(result)) break;
         closed = true;
@@ -71,7 +85,7 @@ std::optional<core::Value> JsonDocumentReader::read(const std::uint8_t* bytes, s
       }
     }
     if (!closed) {
-      core::Value& into = object ? members_.back().second : values_.emplace_back();
+      core::Value& into = object ? frames_.back().members.back().second : values_.emplace_back();
       const JsonToken token = tokeniser_.getToken(&into);
       switch (token) {
         case JsonToken::ArrayStart:

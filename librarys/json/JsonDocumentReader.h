@@ -32,10 +32,12 @@ class JsonDocumentReader {
   std::optional<core::Value> read(const std::uint8_t* bytes, std::size_t length);
 
  private:
-  // One container being read: its kind and where its members start on its kind's stack.
+  // One container being read: its kind; an object's members so far, read in place into the storage
+  // that goes over to its dictionary; where an array's elements start on the elements' stack.
   struct Frame {
     bool object;
     std::size_t first;
+    std::vector<core::Dictionary::Entry> members;
   };
 
   bool open(JsonToken token);
@@ -45,7 +47,9 @@ class JsonDocumentReader {
 
   JsonTokeniser tokeniser_;
   std::uint32_t maxDepth_;
-  std::vector<Frame> frames_;                     // open containers, innermost last
-  std::vector<core::Dictionary::Entry> members_;  // the members of the open objects so far
-  std::vector<core::Value> values_;               // the elements of the open arrays so far
+  std::vector<Frame> frames_;        // open containers, innermost last
+  std::vector<core::Value> values_;  // the elements of the open arrays so far
+  // By depth, the number of members of the object last closed there: the room made for the next
+  // object at that depth, as the records of an array mostly have the same keys.
+  std::vector<std::size_t> objectSizes_;
 };

@@ -281,6 +281,44 @@ struct Dictionary::Store {
     index->reserve(entries.capacity());
     for (std::size_t i = 0; i < entries.size(); ++i) index->emplace(entries[i].first, i);
   }
+  // Takes over `from` as the entries when its keys are all different and no value is Nil (and then
+  // leaves it empty); false, with `from` untouched, otherwise.
+  bool adopt(std::vector<Entry>& from) {
+    const std::size_t n = from.size();
+    if (n < kIndexedSize) {
+      // A key whose length and end bytes fall on a bit already taken is looked for among the keys
+      // before it; different keys rarely share a bit, so each key is mostly looked at once.
+      std::uint64_t seen = 0;
+      for (std::size_t i = 0; i < n; ++i) {
+        const std::string& k = from[i].first;
+        if (from[i].second.isNil()) return false;
+        const unsigned ends = k.empty() ? 0u
+                                        : static_cast<unsigned char>(k.front()) +
+                                              3u * static_cast<unsigned char>(k.back());
+        const std::uint64_t bit = std::uint64_t{1} << ((k.size() * 7u + ends) & 63u);
+        if (seen & bit) {
+          for (std::size_t j = 0; j < i; ++j) {
+            if (from[j].first == k) return false;
+          }
+        }
+        seen |= bit;
+      }
+      entries = std::move(from);
+      from.clear();
+      index.reset();
+      return true;
+    }
+    auto map = std::make_unique<std::unordered_map<std::string_view, std::size_t>>();
+    map->reserve(from.capacity());
+    for (std::size_t i = 0; i < n; ++i) {
+      if (from[i].second.isNil() || !map->emplace(from[i].first, i).second) return false;
+    }
+    // The views in the index stay good: the entries' storage moves over whole.
+    entries = std::move(from);
+    from.clear();
+    index = std::move(map);
+    return true;
+  }
   void append(std::string&& key, Value&& v) {
     const bool moves = entries.size() == entries.capacity();
     entries.emplace_back(std::move(key), std::move(v));
@@ -296,6 +334,13 @@ Dictionary::Dictionary() : store_(std::make_shared<Store>()) {}
 Dictionary::Dictionary(std::initializer_list<Entry> entries) : store_(std::make_shared<Store>()) {
   store_->entries.reserve(entries.size());
   for (const auto& e : entries) set(e.first, e.second);
+}
+
+Dictionary::Dictionary(std::vector<Entry>&& entries) : store_(std::make_shared<Store>()) {
+  if (store_->adopt(entries)) return;
+  std::vector<Entry> from = std::move(entries);
+  store_->entries.reserve(from.size());
+  for (auto& e : from) set(std::move(e.first), std::move(e.second));
 }
 
 std::size_t Dictionary::size() const { return store_->entries.size(); }

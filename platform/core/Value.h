@@ -83,6 +83,10 @@ class Dictionary {
   using Entry = std::pair<std::string, Value>;
   Dictionary();  // a new empty dictionary
   Dictionary(std::initializer_list<Entry> entries);
+  // A dictionary of these entries, taken over where they are (their storage becomes the dictionary's).
+  // The same as setting them one by one in their order: a repeated key keeps the place of its first
+  // appearance and the value that came last, and an entry whose value is Nil is left out.
+  explicit Dictionary(std::vector<Entry>&& entries);
 
   std::size_t size() const;
   bool empty() const;

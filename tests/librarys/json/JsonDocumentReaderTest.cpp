@@ -73,6 +73,13 @@ TEST(JsonDocumentReader, AcceptsWhatTheStreamParserAcceptsWithTheSameTree) {
       R"({"":{"":[""]}})",
       R"({"Body":{"ID":12,"Sessions":[{"Type":"ATEST","ATestid":[1,2,3],"Score":1.5}]},"Questions":[]})",
       "\t\r\n{ \"k\" : [ 1 , 2 ] }\t\r\n",
+      // Objects side by side of differing sizes, repeated keys in small and large ones.
+      R"([{"a":1,"b":2,"c":3},{"a":1},{},{"a":1,"b":2,"c":3,"d":4,"e":5},{"x":{"y":{}}},{"b":1,"b":2})" +
+          std::string(R"(,{)") + [] {
+            std::string members;
+            for (int i = 0; i < 100; ++i) members += "\"k" + std::to_string(i % 70) + "\":" + std::to_string(i) + ",";
+            return members;
+          }() + R"("z":0},{"a":1}])",
   };
   for (const std::string& text : texts) {
     SCOPED_TRACE(text);

@@ -90,6 +90,30 @@ TEST(Value, DictionaryFindsEveryKeyAtAnySize) {
     EXPECT_FALSE(d.contains(key(0)));
   }
 }
+// A dictionary made from a list of entries takes the list over, and reads as if each entry had been
+// set in turn, on both sides of the size from which an index is kept.
+TEST(Value, DictionaryFromEntriesReadsAsEntriesSetInTurn) {
+  for (int n : {0, 1, 12, 15, 16, 40}) {
+    for (int repeatEvery : {0, 3, 5}) {  // 0: no repeated key
+      SCOPED_TRACE(testing::Message() << n << " entries, a key repeated every " << repeatEvery);
+      std::vector<Dictionary::Entry> entries;
+      Dictionary expected;
+      for (int i = 0; i < n; ++i) {
+        const int k = repeatEvery && i % repeatEvery == repeatEvery - 1 ? i / 2 : i;
+        std::string key = k % 2 ? "k" + std::to_string(k) : "a key past the short form " + std::to_string(k);
+        const Value v = i == n - 2 && repeatEvery == 5 ? Value() : Value(i);  // a Nil value is left out
+        entries.emplace_back(key, v);
+        expected.set(key, v);
+      }
+      const Dictionary made(std::move(entries));
+      EXPECT_EQ(made.keys(), expected.keys());
+      for (const auto& [key, value] : expected) EXPECT_EQ(made.get(key), value) << key;
+      EXPECT_EQ(Value(made), Value(expected));
+      EXPECT_FALSE(made.contains("k-1"));
+    }
+  }
+}
+
 TEST(Value, ArrayBoundsAreSafe) {
   Array a{1, 2};
   EXPECT_TRUE(a.at(5).isNil());
