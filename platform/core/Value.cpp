@@ -394,6 +394,9 @@ std::vector<Dictionary::Entry>::const_iterator Dictionary::end() const { return 
 // ---------------------------------------------------------------------------------------------------
 // Value
 
+// A value is no larger than a string and its kind: a decimal's mantissa must not widen it.
+static_assert(sizeof(Value) <= sizeof(std::string) + alignof(std::string));
+
 Value Value::null() {
   Value v;
   v.v_ = NullTag{};
@@ -464,7 +467,7 @@ bool Value::toBool(bool fallback) const {
     case Type::Integer:
       return std::get<std::int64_t>(v_) != 0;
     case Type::Decimal:
-      return std::get<Decimal>(v_).mantissa != 0;
+      return std::get<StoredDecimal>(v_).decimal().mantissa != 0;
     case Type::Double:
       return std::get<double>(v_) != 0;
     case Type::String:
@@ -481,7 +484,7 @@ std::int64_t Value::toInt(std::int64_t fallback) const {
     case Type::Integer:
       return std::get<std::int64_t>(v_);
     case Type::Decimal:
-      return decimalToInt(std::get<Decimal>(v_));
+      return decimalToInt(std::get<StoredDecimal>(v_).decimal());
     case Type::Double:
       return clampToInt(std::get<double>(v_));
     case Type::String:
@@ -498,7 +501,7 @@ double Value::toDouble(double fallback) const {
     case Type::Integer:
       return static_cast<double>(std::get<std::int64_t>(v_));
     case Type::Decimal:
-      return std::get<Decimal>(v_).toDouble();
+      return std::get<StoredDecimal>(v_).decimal().toDouble();
     case Type::Double:
       return std::get<double>(v_);
     case Type::String:
@@ -517,7 +520,7 @@ std::string Value::toString() const {
     case Type::Integer:
       return std::to_string(std::get<std::int64_t>(v_));
     case Type::Decimal:
-      return std::get<Decimal>(v_).toString();
+      return std::get<StoredDecimal>(v_).decimal().toString();
     case Type::Double:
       return formatDouble(std::get<double>(v_));
     default:
@@ -540,8 +543,8 @@ Date Value::date() const {
   return p ? *p : Date{};
 }
 Decimal Value::decimal() const {
-  auto* p = std::get_if<Decimal>(&v_);
-  return p ? *p : Decimal{};
+  auto* p = std::get_if<StoredDecimal>(&v_);
+  return p ? p->decimal() : Decimal{};
 }
 bool Value::boolean() const {
   auto* p = std::get_if<bool>(&v_);

@@ -123,7 +123,7 @@ class Value {
   Value(const char* s) : v_(std::string(s ? s : "")) {}
   Value(std::string s) : v_(std::move(s)) {}
   Value(std::string_view s) : v_(std::string(s)) {}
-  Value(core::Decimal d) : v_(d) {}
+  Value(core::Decimal d) : v_(StoredDecimal(d)) {}
   Value(Bytes d) : v_(std::move(d)) {}
   Value(core::Date d) : v_(d) {}
   Value(core::Array a) : v_(std::move(a)) {}
@@ -199,7 +199,23 @@ class Value {
   struct NullTag {
     friend bool operator==(NullTag, NullTag) { return true; }
   };
-  std::variant<std::monostate, NullTag, bool, std::int64_t, core::Decimal, double, std::string, Bytes,
+  // A decimal kept in two 64-bit halves: without the 16-byte alignment of its 128-bit mantissa a
+  // Value takes the room of a string and its kind, not a third more.
+  struct StoredDecimal {
+    explicit StoredDecimal(const core::Decimal& d)
+        : low(static_cast<std::uint64_t>(d.mantissa)),
+          high(static_cast<std::uint64_t>(d.mantissa >> 64)),
+          exponent(d.exponent),
+          negative(d.negative) {}
+    core::Decimal decimal() const {
+      return core::Decimal{(static_cast<unsigned __int128>(high) << 64) | low, exponent, negative};
+    }
+    std::uint64_t low;
+    std::uint64_t high;
+    std::int32_t exponent;
+    bool negative;
+  };
+  std::variant<std::monostate, NullTag, bool, std::int64_t, StoredDecimal, double, std::string, Bytes,
                core::Date, core::Array, core::Dictionary>
       v_;
 };
