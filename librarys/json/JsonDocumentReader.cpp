@@ -12,6 +12,40 @@ constexpr std::size_t kMostObjectRoom = 64;
 
 }  // namespace
 
+inline JsonToken JsonDocumentReader::next(core::Value* value) {
+  JsonUTF8Stream& stream = tokeniser_.stream();
+  stream.skipWhitespace();
+  std::uint8_t ch = 0;
+  if (stream.getUnichar(&ch)) {
+    JsonToken token;
+    switch (ch) {
+      case ',':
+        token = JsonToken::Separator;
+        break;
+      case ':':
+        token = JsonToken::KeyValueSeparator;
+        break;
+      case '}':
+        token = JsonToken::ObjectEnd;
+        break;
+      case ']':
+        token = JsonToken::ArrayEnd;
+        break;
+      case '{':
+        token = JsonToken::ObjectStart;
+        break;
+      case '[':
+        token = JsonToken::ArrayStart;
+        break;
+      default:
+        return tokeniser_.getToken(value);
+    }
+    stream.skip();
+    return token;
+  }
+  return tokeniser_.getToken(value);
+}
+
 bool JsonDocumentReader::open(JsonToken token) {
   if (token != JsonToken::ArrayStart && token != JsonToken::ObjectStart) return false;
   if (frames_.size() >= maxDepth_) return false;
@@ -63,7 +97,7 @@ std::optional<core::Value> JsonDocumentReader::read(const std::uint8_t* bytes, s
 
   core::Value scratch;  // the value slot of tokens whose value is not kept
   core::Value result;
-  if (!open(tokeniser_.getToken(&scratch))) return std::nullopt;
+  if (!open(next(&scratch))) return std::nullopt;
   bool justOpened = true;
   for (;;) {
     // A member: in an object its key and ":" first, then a value (or the end of an empty container).
@@ -80,13 +114,13 @@ std::optional<core::Value> JsonDocumentReader::read(const std::uint8_t* bytes, s
         if (token != JsonToken::ObjectEnd || !justOpened) return std::nullopt;
         if (!close(result)) break;
         closed = true;
-      } else if (tokeniser_.getToken(&scratch) != JsonToken::KeyValueSeparator) {
+      } else if (next(&scratch) != JsonToken::KeyValueSeparator) {
         return std::nullopt;
       }
     }
     if (!closed) {
       core::Value& into = object ? frames_.back().members.back().second : values_.emplace_back();
-      const JsonToken token = tokeniser_.getToken(&into);
+      const JsonToken token = next(&into);
       switch (token) {
         case JsonToken::ArrayStart:
         case JsonToken::ObjectStart:
@@ -115,7 +149,7 @@ std::optional<core::Value> JsonDocumentReader::read(const std::uint8_t* bytes, s
     }
     // After a value: "," for the next member, or the end of the container (and of those it ends).
     for (;;) {
-      const JsonToken token = tokeniser_.getToken(&scratch);
+      const JsonToken token = next(&scratch);
       if (token == JsonToken::Separator) break;
       const bool inObject = frames_.back().object;
       if (token != (inObject ? JsonToken::ObjectEnd : JsonToken::ArrayEnd)) return std::nullopt;

@@ -40,6 +40,8 @@ class JsonDocumentReader {
     std::vector<core::Dictionary::Entry> members;
   };
 
+  // The next token, as the tokeniser gives it; the one-byte tokens ([ ] { } , :) are read here.
+  JsonToken next(core::Value* value);
   bool open(JsonToken token);
   // Makes the innermost container from its members and puts it where it belongs in the container
   // around it; false when it was the outermost one, which is then in `result`.

@@ -7,6 +7,7 @@ namespace {
 using u128 = unsigned __int128;
 
 constexpr int kMaxDigits = 38;
+constexpr int kLeadingDigits = 19;  // 10^19 - 1 < 2^64
 constexpr std::int64_t kMinExponent = -128;
 constexpr std::int64_t kMaxExponent = 127;
 // The explicit exponent stops growing here; anything this large is out of range anyway.
@@ -182,24 +183,35 @@ bool JsonTokeniser::decodeHexQuad(std::size_t at, std::uint16_t* quad) {
 }
 
 JsonToken JsonTokeniser::getStringToken(std::string* text) {
+  // Most strings have no escape: their one fragment is the string.
+  stream_.skip();  // the opening quote
+  std::string_view fragment;
+  bool valid = true;
+  if (!stream_.getStringFragment(&fragment, &valid)) return JsonToken::Eof;
+  std::uint8_t ch = 0;
+  stream_.getUnichar(&ch);
+  if (ch == '"' && valid) {
+    text->assign(fragment);
+    stream_.skip();
+    return JsonToken::String;
+  }
+  return getEscapedStringToken(text, fragment, valid);
+}
+
+JsonToken JsonTokeniser::getEscapedStringToken(std::string* text, std::string_view fragment, bool valid) {
   std::string& accumulator = *text;
   accumulator.clear();
   bool accumulating = false;
-  for (;;) {
-    stream_.skip();  // the opening quote, or the last byte of the escape just decoded
-    std::string_view fragment;
-    bool valid = true;
-    if (!stream_.getStringFragment(&fragment, &valid)) return JsonToken::Eof;
+  for (bool first = true;; first = false) {
+    if (!first) {
+      stream_.skip();  // the last byte of the escape just decoded
+      valid = true;
+      if (!stream_.getStringFragment(&fragment, &valid)) return JsonToken::Eof;
+    }
     if (!valid) return fail("Broken Unicode encoding");
 
     std::uint8_t ch;
     if (!stream_.getUnichar(&ch)) return JsonToken::Eof;
-    if (!accumulating && ch == '"') {
-      // No escape in the whole string: the one fragment is the string.
-      accumulator.assign(fragment);
-      stream_.skip();
-      return JsonToken::String;
-    }
     if (!accumulating && ch == '\\') {
       // The first escape: the decoded string is no longer than its raw text, so room for that is made
       // once, before the pieces are appended.
@@ -259,6 +271,8 @@ JsonToken JsonTokeniser::getStringToken(std::string* text) {
 
 JsonToken JsonTokeniser::getNumberToken(core::Value* value) {
   bool negative = false;
+  // The first 19 digits (which always fit) are gathered in 64 bits, any more up to kMaxDigits in 128.
+  std::uint64_t leading = 0;
   u128 mantissa = 0;
   std::int64_t digits = 0;
   std::int64_t exponent = 0;
@@ -266,7 +280,13 @@ JsonToken JsonTokeniser::getNumberToken(core::Value* value) {
 
   auto addDigit = [&](std::uint8_t c) {
     ++digits;
-    if (digits <= kMaxDigits) mantissa = mantissa * 10 + static_cast<unsigned>(c - '0');
+    const unsigned digit = static_cast<unsigned>(c - '0');
+    if (digits <= kLeadingDigits) {
+      leading = leading * 10 + digit;
+    } else if (digits <= kMaxDigits) {
+      if (digits == kLeadingDigits + 1) mantissa = leading;
+      mantissa = mantissa * 10 + digit;
+    }
   };
 
   std::uint8_t ch = 0;
@@ -316,6 +336,7 @@ JsonToken JsonTokeniser::getNumberToken(core::Value* value) {
     exponent += minus ? -explicitExponent : explicitExponent;
   }
 
+  if (digits <= kLeadingDigits) mantissa = leading;
   if (negative && digits == 0) return fail("No digits after initial minus");
   if (digits > kMaxDigits) return fail("Precision is too high");
   if (exponent < kMinExponent || exponent > kMaxExponent) return fail("Exponent out of range");

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "librarys/json/JsonUTF8Stream.h"
 #include "platform/core/Value.h"
@@ -51,6 +52,9 @@ class JsonTokeniser {
   // Four hex digits at `at`, most significant first; false when one is no hex digit.
   bool decodeHexQuad(std::size_t at, std::uint16_t* quad);
   JsonToken getStringToken(std::string* text);
+  // The rest of a string token whose first fragment (from the opening quote to the first byte that
+  // ends plain content) has been read, for strings with escapes or with an error in them.
+  [[gnu::noinline]] JsonToken getEscapedStringToken(std::string* text, std::string_view fragment, bool valid);
   JsonToken getNumberToken(core::Value* value);
   JsonToken fail(std::string text);
 

@@ -49,18 +49,6 @@ void JsonUTF8Stream::keepRemainder() {
 
 namespace {
 
-constexpr std::uint64_t kOnes = 0x0101010101010101ull;
-constexpr std::uint64_t kHigh = 0x8080808080808080ull;
-
-// True when one of the eight bytes of `w` may stop plain string content or needs a closer look: a
-// byte below 0x20, a quotation mark, a backslash or any byte above 0x7F. A false "maybe" only costs
-// a byte-by-byte look at this word.
-bool mayNeedLook(std::uint64_t w) {
-  auto hasZeroByte = [](std::uint64_t v) { return (v - kOnes) & ~v & kHigh; };
-  const std::uint64_t control = (w - 0x20 * kOnes) & ~w & kHigh;
-  return ((w & kHigh) | control | hasZeroByte(w ^ ('"' * kOnes)) | hasZeroByte(w ^ ('\\' * kOnes))) != 0;
-}
-
 // The number of continuation bytes a lead byte announces and the allowed range of the byte after
 // it (which excludes overlong forms, UTF-16 surrogates and code points above U+10FFFF); 0 for a byte
 // that cannot start a sequence.
@@ -93,129 +81,36 @@ bool validSequence(const std::uint8_t* p, std::size_t available, const Lead& lea
   return true;
 }
 
-// Whether p starts a three-byte character led by E1 to EC or EE to EF (every such lead takes any two
-// continuation bytes), with at least four bytes to look at.
-inline bool isPlainThreeByte(const std::uint8_t* p, std::size_t available) {
-  if (available < 4) return false;
-  std::uint32_t w;
-  std::memcpy(&w, p, 4);
-  const std::uint8_t low = p[0] & 0x0F;
-  return (w & 0x00C0C0F0u) == 0x008080E0u && low != 0x0 && low != 0xD;
-}
-
-// Past a run of such three-byte characters starting at i (i itself when there is none): sixteen bytes
-// (five characters) looked at a time where SSE2 is there, then four.
-inline std::size_t skipThreeByteRun(const std::uint8_t* bytes, std::size_t i, std::size_t end) {
 #if defined(__SSE2__)
-  const __m128i leadBits = _mm_set1_epi8(static_cast<char>(0xF0));
-  const __m128i lead = _mm_set1_epi8(static_cast<char>(0xE0));
-  const __m128i continuationBits = _mm_set1_epi8(static_cast<char>(0xC0));
-  const __m128i continuation = _mm_set1_epi8(static_cast<char>(0x80));
-  const __m128i narrowLow = _mm_set1_epi8(static_cast<char>(0xE0));
-  const __m128i narrowSurrogate = _mm_set1_epi8(static_cast<char>(0xED));
-  while (end - i >= 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
-    const unsigned leads =
-        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(v, leadBits), lead)));
-    const unsigned continuations = static_cast<unsigned>(
-        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(v, continuationBits), continuation)));
-    const unsigned narrow = static_cast<unsigned>(
-        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, narrowLow), _mm_cmpeq_epi8(v, narrowSurrogate))));
-    // Leads at bytes 0, 3, 6, 9 and 12, continuation bytes between them, no E0 or ED lead.
-    if ((leads & 0x7FFFu) != 0x1249u || (continuations & 0x7FFFu) != 0x6DB6u || (narrow & 0x1249u) != 0)
-      break;
-    i += 15;
-  }
-#endif
-  while (isPlainThreeByte(bytes + i, end - i)) i += 3;
-  return i;
-}
-
-// The position of the first byte from i on that is not plain ASCII content: a byte that may stop the
-// content or any byte above 0x7F (or `end`). Sixteen bytes are looked at a time where SSE2 is there,
-// else eight.
-inline std::size_t skipPlainASCII(const std::uint8_t* bytes, std::size_t i, std::size_t end) {
-#if defined(__SSE2__)
-  const __m128i quote = _mm_set1_epi8('"');
-  const __m128i backslash = _mm_set1_epi8('\\');
-  const __m128i control = _mm_set1_epi8(0x1F);
-  while (end - i >= 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
-    const __m128i stop = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)),
-                                      _mm_cmpeq_epi8(_mm_min_epu8(v, control), v));
-    // Bytes above 0x7F have their top bit set, which the mask picks up as it stands.
-    const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(stop, v)));
-    if (mask != 0) return i + static_cast<unsigned>(__builtin_ctz(mask));
-    i += 16;
-  }
-#endif
-  while (end - i >= 8) {
-    std::uint64_t w;
-    std::memcpy(&w, bytes + i, 8);
-    if (mayNeedLook(w)) break;
-    i += 8;
-  }
-  while (i < end) {
-    const std::uint8_t b = bytes[i];
-    if (b >= 0x80 || b < 0x20 || b == '"' || b == '\\') break;
-    ++i;
-  }
-  return i;
-}
-
-#if defined(__SSE2__)
-// Passes over string content sixteen bytes at a time from i (a character boundary) while the bytes
-// are plain ASCII content or well-formed three-byte characters led by E1 to EC or EE to EF, in any mix
-// (Chinese text with ASCII digits and punctuation between). Stops at a byte that may stop the content,
-// before any other multi-byte character and before a character the window cuts off; the position it
-// returns is a character boundary, and what lies before it is valid content.
-inline std::size_t skipMixedContent(const std::uint8_t* bytes, std::size_t i, std::size_t end) {
-  const __m128i quote = _mm_set1_epi8('"');
-  const __m128i backslash = _mm_set1_epi8('\\');
-  const __m128i control = _mm_set1_epi8(0x1F);
-  const __m128i leadBits = _mm_set1_epi8(static_cast<char>(0xF0));
-  const __m128i lead = _mm_set1_epi8(static_cast<char>(0xE0));
-  const __m128i continuationBits = _mm_set1_epi8(static_cast<char>(0xC0));
-  const __m128i continuation = _mm_set1_epi8(static_cast<char>(0x80));
-  const __m128i narrowLow = _mm_set1_epi8(static_cast<char>(0xE0));
-  const __m128i narrowSurrogate = _mm_set1_epi8(static_cast<char>(0xED));
-  while (end - i >= 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
-    const unsigned stops = static_cast<unsigned>(_mm_movemask_epi8(
-        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)),
-                     _mm_cmpeq_epi8(_mm_min_epu8(v, control), v))));
-    const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(v));
-    // Bytes before the first stop byte (all sixteen when there is none).
-    unsigned window = stops ? (1u << __builtin_ctz(stops)) - 1u : 0xFFFFu;
-    if ((high & window) == 0) {
-      if (stops) return i + static_cast<unsigned>(__builtin_ctz(stops));
-      i += 16;
-      continue;
-    }
-    const unsigned narrow = static_cast<unsigned>(
-        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, narrowLow), _mm_cmpeq_epi8(v, narrowSurrogate))));
-    unsigned leads =
-        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(v, leadBits), lead))) & ~narrow;
-    const unsigned continuations = static_cast<unsigned>(
-        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(v, continuationBits), continuation)));
-    leads &= window;
-    // A character whose continuation bytes lie past the window: the window ends before its lead. When
-    // a stop byte cut it off the character is broken, which the byte-by-byte look decides.
-    unsigned expected = (leads << 1) | (leads << 2);
-    if (expected & ~window) {
-      if (stops) break;
-      window = (1u << __builtin_ctz(leads & ~(window >> 2))) - 1u;
-      leads &= window;
-      expected = (leads << 1) | (leads << 2);
-    }
-    // Every byte above 0x7F in the window is one of those leads or exactly their continuation bytes.
-    if ((continuations & window) != expected || (high & window) != (leads | expected)) break;
-    const unsigned passed = static_cast<unsigned>(__builtin_ctz(~window));  // the window is the low bits
-    i += passed;
-    if (stops && passed == static_cast<unsigned>(__builtin_ctz(stops))) return i;
-    if (passed == 0) break;
-  }
-  return i;
+// How many of the sixteen bytes at p, from a character boundary on, are whole characters of the kinds
+// most text is made of (ASCII, two-byte characters led by C2 to DF, three-byte ones led by E1 to EC,
+// EE or EF, whose continuation bytes may be any): all sixteen, or fewer when a character the sixteen
+// cut off ends them; 0 when some other byte (a lead of another kind, a stray continuation byte, a
+// sequence too short) comes among them, which a byte-by-byte look then decides.
+inline unsigned commonCharacters(const std::uint8_t* p) {
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(v));
+  if (high == 0) return 16;
+  auto mask = [](__m128i m) { return static_cast<unsigned>(_mm_movemask_epi8(m)); };
+  auto bitsAre = [&](int bits, int value) {
+    return mask(_mm_cmpeq_epi8(_mm_and_si128(v, _mm_set1_epi8(static_cast<char>(bits))),
+                               _mm_set1_epi8(static_cast<char>(value))));
+  };
+  auto byteIs = [&](int value) { return mask(_mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(value)))); };
+  const unsigned continuations = bitsAre(0xC0, 0x80);
+  const unsigned leads2 = bitsAre(0xE0, 0xC0) & ~(byteIs(0xC0) | byteIs(0xC1));
+  const unsigned leads3 = bitsAre(0xF0, 0xE0) & ~(byteIs(0xE0) | byteIs(0xED));
+  // A character whose continuation bytes lie past the sixteen: the window ends before its lead.
+  const unsigned cut = (leads3 & 0xC000u) | (leads2 & 0x8000u);
+  const unsigned passed = cut ? static_cast<unsigned>(__builtin_ctz(cut)) : 16u;
+  const unsigned window = (1u << passed) - 1u;
+  const unsigned l2 = leads2 & window;
+  const unsigned l3 = leads3 & window;
+  const unsigned expected = (l2 << 1) | (l3 << 1) | (l3 << 2);
+  // Every byte above 0x7F in the window is one of those leads or exactly the continuation bytes they
+  // announce, and those lie within the window (an expected bit past it matches no bit of the left side).
+  if ((continuations & window) != expected || (high & window) != (l2 | l3 | expected)) return 0;
+  return passed;
 }
 #endif
 
@@ -226,45 +121,42 @@ bool JsonUTF8Stream::getStringFragment(std::string_view* fragment, bool* validUT
   if (index_ >= end) return false;
   const std::size_t start = index_;
   const std::uint8_t* bytes = bytes_;
-  bool valid = true;
   std::size_t i = start;
-  while (i < end) {
+  // First the byte that ends the content, noting on the way whether any byte above 0x7F comes before
+  // it; only then, and only for content that is not plain ASCII, whether the content is valid UTF-8.
+  // (A multi-byte character can never hold one of the stop bytes, which are all ASCII.)
+  bool high = false;
 #if defined(__SSE2__)
-    i = skipMixedContent(bytes, i, end);
-    if (i < end && (bytes[i] == '"' || bytes[i] == '\\' || bytes[i] < 0x20)) break;  // the content ends
-#endif
-    i = skipPlainASCII(bytes, i, end);
-    if (i >= end) break;
-    const std::uint8_t b = bytes[i];
-    if (b < 0x80) {
-      if (b < 0x20 || b == '"' || b == '\\') break;
-      ++i;
-      continue;
+  const __m128i quote = _mm_set1_epi8('"');
+  const __m128i backslash = _mm_set1_epi8('\\');
+  const __m128i control = _mm_set1_epi8(0x1F);
+  while (end - i >= 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+    const unsigned stops = static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)),
+                     _mm_cmpeq_epi8(_mm_min_epu8(v, control), v))));
+    const unsigned highBits = static_cast<unsigned>(_mm_movemask_epi8(v));
+    if (stops) {
+      const unsigned at = static_cast<unsigned>(__builtin_ctz(stops));
+      high = high || (highBits & ((1u << at) - 1u)) != 0;
+      i += at;
+      goto found;
     }
-    // A multi-byte character: its continuation bytes (0x80 to 0xBF) can never stop the content, so a
-    // well-formed one is passed over whole. A sequence the buffer cuts off is read again, whole, once
-    // more bytes have come. Runs of three-byte characters (Chinese text) go first, four bytes looked
-    // at a time.
-    if (const std::size_t past = skipThreeByteRun(bytes, i, end); past != i) {
-      i = past;
-      continue;
-    }
-    const Lead lead = leadOf(b);
-    if (lead.need != 0 && end - i <= lead.need) {
-      i = end;
-      break;
-    }
-    if (validSequence(bytes + i, end - i, lead)) {
-      i += lead.need + 1u;
-    } else {
-      valid = false;
-      ++i;
-    }
+    high = high || highBits != 0;
+    i += 16;
   }
+#endif
+  for (; i < end; ++i) {
+    const std::uint8_t b = bytes[i];
+    if (b < 0x20 || b == '"' || b == '\\') goto found;
+    high = high || b >= 0x80;
+  }
+  index_ = end;
+  return false;
+found:
   index_ = i;
-  if (i >= end) return false;
   *fragment = std::string_view(reinterpret_cast<const char*>(bytes) + start, i - start);
-  if (validUTF8) *validUTF8 = valid;
+  if (validUTF8) *validUTF8 = !high || isValidUTF8(*fragment);
   return true;
 }
 
@@ -282,28 +174,42 @@ std::string_view JsonUTF8Stream::stringWithRange(std::size_t start, std::size_t 
 }
 
 bool JsonUTF8Stream::isValidUTF8(std::string_view text) {
-  const auto* p = reinterpret_cast<const std::uint8_t*>(text.data());
-  const std::uint8_t* const end = p + text.size();
-  while (p < end) {
-    // Plain ASCII runs go eight bytes at a time.
-    while (end - p >= 8) {
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+  const std::size_t end = text.size();
+  std::size_t i = 0;
+  while (i < end) {
+#if defined(__SSE2__)
+    // Sixteen bytes at a time while they are common characters; the last few bytes are looked at the
+    // same way, copied after a zero filling (a character the end cuts off then meets a zero byte).
+    unsigned passed;
+    do {
+      if (end - i >= 16) {
+        passed = commonCharacters(bytes + i);
+      } else {
+        std::uint8_t last[16] = {};
+        std::memcpy(last, bytes + i, end - i);
+        passed = commonCharacters(last);
+        if (passed >= end - i) return true;
+      }
+      i += passed;
+    } while (passed != 0 && i < end);
+    if (i >= end) break;
+#else
+    while (end - i >= 8) {
       std::uint64_t word;
-      std::memcpy(&word, p, 8);
-      if (word & kHigh) break;
-      p += 8;
+      std::memcpy(&word, bytes + i, 8);
+      if (word & 0x8080808080808080ull) break;
+      i += 8;
     }
-    if (p >= end) break;
-    if (*p < 0x80) {
-      ++p;
+    if (i >= end) break;
+#endif
+    if (bytes[i] < 0x80) {
+      ++i;
       continue;
     }
-    if (const std::size_t run = skipThreeByteRun(p, 0, static_cast<std::size_t>(end - p)); run != 0) {
-      p += run;
-      continue;
-    }
-    const Lead lead = leadOf(*p);
-    if (!validSequence(p, static_cast<std::size_t>(end - p), lead)) return false;
-    p += lead.need + 1u;
+    const Lead lead = leadOf(bytes[i]);
+    if (!validSequence(bytes + i, end - i, lead)) return false;
+    i += lead.need + 1u;
   }
   return true;
 }

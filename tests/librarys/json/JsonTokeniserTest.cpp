@@ -272,8 +272,8 @@ TEST(JsonTokeniser, ACutOffTokenIsReadAgainWholeAfterMoreBytesArrive) {
   }
 }
 
-// Plain string content is scanned many bytes at a time, ASCII alone or mixed with three-byte
-// characters (Chinese text); whatever stands at whatever offset of a long string (in the first block,
+// Plain string content is scanned many bytes at a time, ASCII alone or mixed with two- and three-byte
+// characters (Greek, Cyrillic, Chinese text); whatever stands at whatever offset of a long string (in the first block,
 // across a block boundary, in the tail) must be found, amid either kind of content.
 TEST(JsonTokeniser, EveryOffsetOfALongStringIsLookedAt) {
   struct Insert {
@@ -293,11 +293,19 @@ TEST(JsonTokeniser, EveryOffsetOfALongStringIsLookedAt) {
       {"\xE4\xB8\xAD\x80", nullptr, "Broken Unicode encoding"},  // a stray continuation byte
       {"\xE4-\xB8\xAD", nullptr, "Broken Unicode encoding"},     // a lead without its continuations
       {"\xE4\xB8\xAD\xE4", nullptr, "Broken Unicode encoding"},  // a lead at the end of the content
+      {"\xC1\xBF", nullptr, "Broken Unicode encoding"},          // an overlong two-byte form
+      {"\xCE\xB2\xCE", nullptr, "Broken Unicode encoding"},      // a two-byte lead at the end
+      {"\xF0\x9F\x98", nullptr, "Broken Unicode encoding"},      // a four-byte character cut short
+      {"\xB2\xCE\xB2", nullptr, "Broken Unicode encoding"},      // a continuation byte first
+      {"\xE4\xE4\xB8\xAD", nullptr, "Broken Unicode encoding"},  // a lead followed by another lead
+      {"\xCE\xE4\xB8\xAD", nullptr, "Broken Unicode encoding"},
       {"\t", nullptr, "Unescaped control character [0x09]"},
   };
   // The content around the insert, cycled through character by character.
   const std::vector<std::vector<std::string>> fills = {
-      {"a"}, {"\xE4\xB8\xAD", "1", "\xE6\x96\x87", "\xEF\xBC\x8C", "\xE6\x96\x87", "ab"}};
+      {"a"},
+      {"\xE4\xB8\xAD", "1", "\xE6\x96\x87", "\xEF\xBC\x8C", "\xE6\x96\x87", "ab"},
+      {"\xCE\xB2", "x", "\xE4\xB8\xAD", "\xD0\x96", "\xD0\x96", "\xE6\x96\x87"}};  // with two-byte ones
   auto content = [](const std::vector<std::string>& fill, std::size_t characters) {
     std::string s;
     for (std::size_t k = 0; k < characters; ++k) s += fill[k % fill.size()];
