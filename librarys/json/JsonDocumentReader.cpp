@@ -12,7 +12,7 @@ constexpr std::size_t kMostObjectRoom = 64;
 
 }  // namespace
 
-inline JsonToken JsonDocumentReader::next(core::Value* value) {
+inline JsonToken JsonDocumentReader::next(core::Value* value, std::string* text) {
   JsonUTF8Stream& stream = tokeniser_.stream();
   stream.skipWhitespace();
   std::uint8_t ch = 0;
@@ -37,13 +37,32 @@ inline JsonToken JsonDocumentReader::next(core::Value* value) {
       case '[':
         token = JsonToken::ArrayStart;
         break;
+      case '"': {
+        if (text) return tokeniser_.getString(text);
+        std::string string;
+        token = tokeniser_.getString(&string);
+        if (token == JsonToken::String) *value = core::Value(std::move(string));
+        return token;
+      }
+      case '-':
+      case '0':
+      case '1':
+      case '2':
+      case '3':
+      case '4':
+      case '5':
+      case '6':
+      case '7':
+      case '8':
+      case '9':
+        return tokeniser_.getNumber(value);
       default:
-        return tokeniser_.getToken(value);
+        return tokeniser_.getToken(value, text);
     }
     stream.skip();
     return token;
   }
-  return tokeniser_.getToken(value);
+  return tokeniser_.getToken(value, text);
 }
 
 bool JsonDocumentReader::open(JsonToken token) {
@@ -108,7 +127,7 @@ std::optional<core::Value> JsonDocumentReader::read(const std::uint8_t* bytes, s
     if (object) {
       std::vector<core::Dictionary::Entry>& members = frames_.back().members;
       std::string& key = members.emplace_back().first;
-      const JsonToken token = tokeniser_.getToken(&scratch, &key);
+      const JsonToken token = next(&scratch, &key);
       if (token != JsonToken::String) {
         members.pop_back();
         if (token != JsonToken::ObjectEnd || !justOpened) return std::nullopt;

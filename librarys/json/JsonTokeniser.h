@@ -42,10 +42,20 @@ class JsonTokeniser {
   // left alone: for object keys, which are kept as plain strings.
   JsonToken getToken(core::Value* value, std::string* text);
 
+  // As getToken() when the byte at the read position is known to start a string token (a quotation
+  // mark) or a number token (a minus sign or a digit): that token is read without looking further.
+  JsonToken getString(std::string* text) { return restartOnEof(stream_.index(), getStringToken(text)); }
+  JsonToken getNumber(core::Value* value) { return restartOnEof(stream_.index(), getNumberToken(value)); }
+
   const std::string& error() const { return error_; }
   JsonUTF8Stream& stream() { return stream_; }
 
  private:
+  // A token cut off by the end of the buffer is read again from its first byte.
+  JsonToken restartOnEof(std::size_t start, JsonToken token) {
+    if (token == JsonToken::Eof) stream_.setIndex(start);
+    return token;
+  }
   JsonToken match(const char* literal, std::size_t length, JsonToken retval);
   // A simple (one-letter) escape; false for a letter that is no escape.
   static bool decodeEscape(std::uint8_t ch, std::string& into);
