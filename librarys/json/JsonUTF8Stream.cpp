@@ -82,16 +82,18 @@ bool validSequence(const std::uint8_t* p, std::size_t available, const Lead& lea
 }
 
 #if defined(__SSE2__)
-// How many of the sixteen bytes at p, from a character boundary on, are whole characters of the kinds
-// most text is made of (ASCII, two-byte characters led by C2 to DF, three-byte ones led by E1 to EC,
-// EE or EF, whose continuation bytes may be any): all sixteen, or fewer when a character the sixteen
-// cut off ends them; 0 when some other byte (a lead of another kind, a stray continuation byte, a
-// sequence too short) comes among them, which a byte-by-byte look then decides.
-inline unsigned commonCharacters(const std::uint8_t* p) {
+// How many of the `limit` (at most sixteen) bytes at p, from a character boundary on, are whole
+// characters of the kinds most text is made of (ASCII, two-byte characters led by C2 to DF, three-byte
+// ones led by E1 to EC, EE or EF, whose continuation bytes may be any): all of them, or fewer when a
+// character the sixteen cut off ends them; 0 when some other byte (a lead of another kind, a stray
+// continuation byte, a sequence too short) comes among them, which a byte-by-byte look then decides.
+// Sixteen bytes are read whatever the limit.
+inline unsigned commonCharacters(const std::uint8_t* p, unsigned limit) {
   const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-  const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(v));
-  if (high == 0) return 16;
-  auto mask = [](__m128i m) { return static_cast<unsigned>(_mm_movemask_epi8(m)); };
+  const unsigned inside = limit >= 16 ? 0xFFFFu : (1u << limit) - 1u;
+  const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(v)) & inside;
+  if (high == 0) return limit;
+  auto mask = [&](__m128i m) { return static_cast<unsigned>(_mm_movemask_epi8(m)) & inside; };
   auto bitsAre = [&](int bits, int value) {
     return mask(_mm_cmpeq_epi8(_mm_and_si128(v, _mm_set1_epi8(static_cast<char>(bits))),
                                _mm_set1_epi8(static_cast<char>(value))));
@@ -102,7 +104,7 @@ inline unsigned commonCharacters(const std::uint8_t* p) {
   const unsigned leads3 = bitsAre(0xF0, 0xE0) & ~(byteIs(0xE0) | byteIs(0xED));
   // A character whose continuation bytes lie past the sixteen: the window ends before its lead.
   const unsigned cut = (leads3 & 0xC000u) | (leads2 & 0x8000u);
-  const unsigned passed = cut ? static_cast<unsigned>(__builtin_ctz(cut)) : 16u;
+  const unsigned passed = cut ? static_cast<unsigned>(__builtin_ctz(cut)) : limit;
   const unsigned window = (1u << passed) - 1u;
   const unsigned l2 = leads2 & window;
   const unsigned l3 = leads3 & window;
@@ -113,6 +115,47 @@ inline unsigned commonCharacters(const std::uint8_t* p) {
   return passed;
 }
 #endif
+
+// Whether bytes[i, end) is valid UTF-8, where the bytes up to `readable` (not before `end`) may be
+// read.
+bool validUTF8(const std::uint8_t* bytes, std::size_t i, std::size_t end, std::size_t readable) {
+  while (i < end) {
+#if defined(__SSE2__)
+    // Sixteen bytes at a time while they are common characters. The last few, when fewer than sixteen
+    // bytes may be read, are copied after a zero filling.
+    unsigned passed;
+    do {
+      const std::size_t left = end - i;
+      const unsigned limit = left < 16 ? static_cast<unsigned>(left) : 16u;
+      if (readable - i >= 16) {
+        passed = commonCharacters(bytes + i, limit);
+      } else {
+        std::uint8_t last[16] = {};
+        std::memcpy(last, bytes + i, left);
+        passed = commonCharacters(last, limit);
+      }
+      if (passed >= left) return true;
+      i += passed;
+    } while (passed != 0);
+#else
+    while (end - i >= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, bytes + i, 8);
+      if (word & 0x8080808080808080ull) break;
+      i += 8;
+    }
+    if (i >= end) break;
+#endif
+    if (bytes[i] < 0x80) {
+      ++i;
+      continue;
+    }
+    const Lead lead = leadOf(bytes[i]);
+    if (!validSequence(bytes + i, end - i, lead)) return false;
+    i += lead.need + 1u;
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -156,7 +199,7 @@ bool JsonUTF8Stream::getStringFragment(std::string_view* fragment, bool* validUT
 found:
   index_ = i;
   *fragment = std::string_view(reinterpret_cast<const char*>(bytes) + start, i - start);
-  if (validUTF8) *validUTF8 = !high || isValidUTF8(*fragment);
+  if (validUTF8) *validUTF8 = !high || ::validUTF8(bytes, start, i, end);
   return true;
 }
 
@@ -174,42 +217,5 @@ std::string_view JsonUTF8Stream::stringWithRange(std::size_t start, std::size_t 
 }
 
 bool JsonUTF8Stream::isValidUTF8(std::string_view text) {
-  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-  const std::size_t end = text.size();
-  std::size_t i = 0;
-  while (i < end) {
-#if defined(__SSE2__)
-    // Sixteen bytes at a time while they are common characters; the last few bytes are looked at the
-    // same way, copied after a zero filling (a character the end cuts off then meets a zero byte).
-    unsigned passed;
-    do {
-      if (end - i >= 16) {
-        passed = commonCharacters(bytes + i);
-      } else {
-        std::uint8_t last[16] = {};
-        std::memcpy(last, bytes + i, end - i);
-        passed = commonCharacters(last);
-        if (passed >= end - i) return true;
-      }
-      i += passed;
-    } while (passed != 0 && i < end);
-    if (i >= end) break;
-#else
-    while (end - i >= 8) {
-      std::uint64_t word;
-      std::memcpy(&word, bytes + i, 8);
-      if (word & 0x8080808080808080ull) break;
-      i += 8;
-    }
-    if (i >= end) break;
-#endif
-    if (bytes[i] < 0x80) {
-      ++i;
-      continue;
-    }
-    const Lead lead = leadOf(bytes[i]);
-    if (!validSequence(bytes + i, end - i, lead)) return false;
-    i += lead.need + 1u;
-  }
-  return true;
+  return validUTF8(reinterpret_cast<const std::uint8_t*>(text.data()), 0, text.size(), text.size());
 }
