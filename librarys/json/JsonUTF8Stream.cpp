@@ -49,6 +49,8 @@ void JsonUTF8Stream::keepRemainder() {
 
 namespace {
 
+constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+
 // The number of continuation bytes a lead byte announces and the allowed range of the byte after
 // it (which excludes overlong forms, UTF-16 surrogates and code points above U+10FFFF); 0 for a byte
 // that cannot start a sequence.
@@ -81,80 +83,42 @@ bool validSequence(const std::uint8_t* p, std::size_t available, const Lead& lea
   return true;
 }
 
-#if defined(__SSE2__)
-// How many of the `limit` (at most sixteen) bytes at p, from a character boundary on, are whole
-// characters of the kinds most text is made of (ASCII, two-byte characters led by C2 to DF, three-byte
-// ones led by E1 to EC, EE or EF, whose continuation bytes may be any): all of them, or fewer when a
-// character the sixteen cut off ends them; 0 when some other byte (a lead of another kind, a stray
-// continuation byte, a sequence too short) comes among them, which a byte-by-byte look then decides.
-// Sixteen bytes are read whatever the limit.
-inline unsigned commonCharacters(const std::uint8_t* p, unsigned limit) {
-  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-  const unsigned inside = limit >= 16 ? 0xFFFFu : (1u << limit) - 1u;
-  const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(v)) & inside;
-  if (high == 0) return limit;
-  auto mask = [&](__m128i m) { return static_cast<unsigned>(_mm_movemask_epi8(m)) & inside; };
-  auto bitsAre = [&](int bits, int value) {
-    return mask(_mm_cmpeq_epi8(_mm_and_si128(v, _mm_set1_epi8(static_cast<char>(bits))),
-                               _mm_set1_epi8(static_cast<char>(value))));
-  };
-  auto byteIs = [&](int value) { return mask(_mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(value)))); };
-  const unsigned continuations = bitsAre(0xC0, 0x80);
-  const unsigned leads2 = bitsAre(0xE0, 0xC0) & ~(byteIs(0xC0) | byteIs(0xC1));
-  const unsigned leads3 = bitsAre(0xF0, 0xE0) & ~(byteIs(0xE0) | byteIs(0xED));
-  // A character whose continuation bytes lie past the sixteen: the window ends before its lead.
-  const unsigned cut = (leads3 & 0xC000u) | (leads2 & 0x8000u);
-  const unsigned passed = cut ? static_cast<unsigned>(__builtin_ctz(cut)) : limit;
-  const unsigned window = (1u << passed) - 1u;
-  const unsigned l2 = leads2 & window;
-  const unsigned l3 = leads3 & window;
-  const unsigned expected = (l2 << 1) | (l3 << 1) | (l3 << 2);
-  // Every byte above 0x7F in the window is one of those leads or exactly the continuation bytes they
-  // announce, and those lie within the window (an expected bit past it matches no bit of the left side).
-  if ((continuations & window) != expected || (high & window) != (l2 | l3 | expected)) return 0;
-  return passed;
+// Whether p starts a three-byte character led by E1 to EC or EE to EF (every such lead takes any two
+// continuation bytes), with at least four bytes to look at.
+inline bool isPlainThreeByte(const std::uint8_t* p, std::size_t available) {
+  if (available < 4) return false;
+  std::uint32_t w;
+  std::memcpy(&w, p, 4);
+  const std::uint8_t low = p[0] & 0x0F;
+  return (w & 0x00C0C0F0u) == 0x008080E0u && low != 0x0 && low != 0xD;
 }
-#endif
 
-// Whether bytes[i, end) is valid UTF-8, where the bytes up to `readable` (not before `end`) may be
-// read.
-bool validUTF8(const std::uint8_t* bytes, std::size_t i, std::size_t end, std::size_t readable) {
-  while (i < end) {
+// Past a run of such three-byte characters starting at i (i itself when there is none): sixteen bytes
+// (five characters) looked at a time where SSE2 is there, then four.
+inline std::size_t skipThreeByteRun(const std::uint8_t* bytes, std::size_t i, std::size_t end) {
 #if defined(__SSE2__)
-    // Sixteen bytes at a time while they are common characters. The last few, when fewer than sixteen
-    // bytes may be read, are copied after a zero filling.
-    unsigned passed;
-    do {
-      const std::size_t left = end - i;
-      const unsigned limit = left < 16 ? static_cast<unsigned>(left) : 16u;
-      if (readable - i >= 16) {
-        passed = commonCharacters(bytes + i, limit);
-      } else {
-        std::uint8_t last[16] = {};
-        std::memcpy(last, bytes + i, left);
-        passed = commonCharacters(last, limit);
-      }
-      if (passed >= left) return true;
-      i += passed;
-    } while (passed != 0);
-#else
-    while (end - i >= 8) {
-      std::uint64_t word;
-      std::memcpy(&word, bytes + i, 8);
-      if (word & 0x8080808080808080ull) break;
-      i += 8;
-    }
-    if (i >= end) break;
-#endif
-    if (bytes[i] < 0x80) {
-      ++i;
-      continue;
-    }
-    const Lead lead = leadOf(bytes[i]);
-    if (!validSequence(bytes + i, end - i, lead)) return false;
-    i += lead.need + 1u;
+  const __m128i leadBits = _mm_set1_epi8(static_cast<char>(0xF0));
+  const __m128i lead = _mm_set1_epi8(static_cast<char>(0xE0));
+  const __m128i continuationBits = _mm_set1_epi8(static_cast<char>(0xC0));
+  const __m128i continuation = _mm_set1_epi8(static_cast<char>(0x80));
+  const __m128i narrowLow = _mm_set1_epi8(static_cast<char>(0xE0));
+  const __m128i narrowSurrogate = _mm_set1_epi8(static_cast<char>(0xED));
+  while (end - i >= 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+    const unsigned leads =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(v, leadBits), lead)));
+    const unsigned continuations = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(v, continuationBits), continuation)));
+    const unsigned narrow = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, narrowLow), _mm_cmpeq_epi8(v, narrowSurrogate))));
+    // Leads at bytes 0, 3, 6, 9 and 12, continuation bytes between them, no E0 or ED lead.
+    if ((leads & 0x7FFFu) != 0x1249u || (continuations & 0x7FFFu) != 0x6DB6u || (narrow & 0x1249u) != 0)
+      break;
+    i += 15;
   }
-  return true;
+#endif
+  while (isPlainThreeByte(bytes + i, end - i)) i += 3;
+  return i;
 }
 
 }  // namespace
@@ -199,7 +163,7 @@ bool JsonUTF8Stream::getStringFragment(std::string_view* fragment, bool* validUT
 found:
   index_ = i;
   *fragment = std::string_view(reinterpret_cast<const char*>(bytes) + start, i - start);
-  if (validUTF8) *validUTF8 = !high || ::validUTF8(bytes, start, i, end);
+  if (validUTF8) *validUTF8 = !high || isValidUTF8(*fragment);
   return true;
 }
 
@@ -217,5 +181,28 @@ std::string_view JsonUTF8Stream::stringWithRange(std::size_t start, std::size_t 
 }
 
 bool JsonUTF8Stream::isValidUTF8(std::string_view text) {
-  return validUTF8(reinterpret_cast<const std::uint8_t*>(text.data()), 0, text.size(), text.size());
+  const auto* p = reinterpret_cast<const std::uint8_t*>(text.data());
+  const std::uint8_t* const end = p + text.size();
+  while (p < end) {
+    // Plain ASCII runs go eight bytes at a time.
+    while (end - p >= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, p, 8);
+      if (word & kHigh) break;
+      p += 8;
+    }
+    if (p >= end) break;
+    if (*p < 0x80) {
+      ++p;
+      continue;
+    }
+    if (const std::size_t run = skipThreeByteRun(p, 0, static_cast<std::size_t>(end - p)); run != 0) {
+      p += run;
+      continue;
+    }
+    const Lead lead = leadOf(*p);
+    if (!validSequence(p, static_cast<std::size_t>(end - p), lead)) return false;
+    p += lead.need + 1u;
+  }
+  return true;
 }
