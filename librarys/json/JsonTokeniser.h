@@ -44,8 +44,14 @@ class JsonTokeniser {
 
   // As getToken() when the byte at the read position is known to start a string token (a quotation
   // mark) or a number token (a minus sign or a digit): that token is read without looking further.
-  JsonToken getString(std::string* text) { return restartOnEof(stream_.index(), getStringToken(text)); }
-  JsonToken getNumber(core::Value* value) { return restartOnEof(stream_.index(), getNumberToken(value)); }
+  JsonToken getString(std::string* text) {
+    const std::size_t start = stream_.index();
+    return restartOnEof(start, getStringToken(text));
+  }
+  JsonToken getNumber(core::Value* value) {
+    const std::size_t start = stream_.index();
+    return restartOnEof(start, getNumberToken(value));
+  }
 
   const std::string& error() const { return error_; }
   JsonUTF8Stream& stream() { return stream_; }

@@ -272,6 +272,25 @@ TEST(JsonTokeniser, ACutOffTokenIsReadAgainWholeAfterMoreBytesArrive) {
   }
 }
 
+// Reading a string or a number straight away, when its first byte is known, puts a token the end of
+// the buffer cuts off back to its first byte as getToken() does.
+TEST(JsonTokeniser, AStringOrNumberReadStraightAwayIsReadAgainWholeWhenCutOff) {
+  JsonTokeniser t;
+  append(t, "\"ab\\u4e");
+  std::string text;
+  EXPECT_EQ(t.getString(&text), JsonToken::Eof);
+  EXPECT_EQ(t.stream().index(), 0u);
+  append(t, "2d\" -12.");
+  ASSERT_EQ(t.getString(&text), JsonToken::String);
+  EXPECT_EQ(text, "ab\xE4\xB8\xAD");
+  t.stream().skipWhitespace();
+  core::Value number;
+  EXPECT_EQ(t.getNumber(&number), JsonToken::Eof);
+  append(t, "5]");
+  ASSERT_EQ(t.getNumber(&number), JsonToken::Number);
+  EXPECT_EQ(number, core::Value(core::Decimal{125, -1, true}));
+}
+
 // Plain string content is scanned many bytes at a time, ASCII alone or mixed with two- and three-byte
 // characters (Greek, Cyrillic, Chinese text); whatever stands at whatever offset of a long string (in the first block,
 // across a block boundary, in the tail) must be found, amid either kind of content.
