@@ -126,29 +126,18 @@ struct GtkPresenter::Impl {
   guint clockTimer = 0;
   long paints = 0;          // frames painted since the window was mapped
   // Once the window has stopped painting for a while (a screen or a move has settled), the heap it
-  // freed meanwhile (pages of pictures, layouts and textures it drew, the replies it parsed) goes back to
-  // the system: half a second after its last frame, once per quiet spell. The timer is armed for the
-  // time left to that moment (not a fixed period, which would trim up to a whole period late), and a
-  // window that keeps painting (a move, an animation) is never trimmed meanwhile.
-  static constexpr gint64 kQuietUs = 500'000;
+  // freed meanwhile (pages of pictures, layouts and textures it drew) goes back to the system.
+  static constexpr gint64 kQuietUs = 1'000'000;
   gint64 lastPaint = 0;
   guint trimTimer = 0;
   void paintedNow() {
     lastPaint = g_get_monotonic_time();
-    if (!trimTimer) armTrim(kQuietUs);
-  }
-  void armTrim(gint64 inUs) {
-    trimTimer =
-        g_timeout_add(static_cast<guint>(std::max<gint64>(1, (inUs + 999) / 1000)), &Impl::quietCheck, this);
+    if (!trimTimer) trimTimer = g_timeout_add(kQuietUs / 1000, &Impl::quietCheck, this);
   }
   static gboolean quietCheck(gpointer data) {
     auto* impl = static_cast<Impl*>(data);
+    if (g_get_monotonic_time() - impl->lastPaint < kQuietUs) return G_SOURCE_CONTINUE;
     impl->trimTimer = 0;
-    const gint64 quietFor = g_get_monotonic_time() - impl->lastPaint;
-    if (quietFor < kQuietUs) {
-      impl->armTrim(kQuietUs - quietFor);  // painted since: the quiet starts at that frame
-      return G_SOURCE_REMOVE;
-    }
     rl::DispatchQueue::global().async([] { malloc_trim(0); });  // off the main thread: it walks the heap
     return G_SOURCE_REMOVE;
   }
