@@ -56,6 +56,7 @@ void usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  ui::gtk::GtkPresenter::setUpHeap();  // before any thread starts
   bool headless = false;
   bool printScreens = false;
   for (int i = 1; i < argc; ++i) {

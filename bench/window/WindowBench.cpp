@@ -146,7 +146,8 @@ int runProject(std::int64_t t0) {
       std::fprintf(stderr, "start: %s %.1f ms\n", what, static_cast<double>(nowUs() - t0) / 1000.0);
   };
   mark("main");
-  ui::PangoTextMeasurer::startLoadingFonts();  // as the application's start does
+  ui::gtk::GtkPresenter::setUpHeap();  // as the application's start does
+  ui::PangoTextMeasurer::startLoadingFonts();
   std::string why;
   if (!ui::gtk::GtkPresenter::canOpenWindow(&why)) {
     std::fprintf(stderr, "window_bench: %s\n", why.c_str());
@@ -335,6 +336,7 @@ void tap(ui::Window& window, ui::View& view) {
 void press(ui::Button& button) { button.sendActionsForControlEvents(ui::ControlEvent::TouchUpInside); }
 
 int runRoad(std::int64_t t0) {
+  ui::gtk::GtkPresenter::setUpHeap();
   ui::PangoTextMeasurer::startLoadingFonts();
   std::string why;
   if (!ui::gtk::GtkPresenter::canOpenWindow(&why)) {

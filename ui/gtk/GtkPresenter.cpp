@@ -180,6 +180,11 @@ void GtkPresenter::setApplicationId(const std::string& id) {
   if (!id.empty()) g_set_prgname(id.c_str());
 }
 
+void GtkPresenter::setUpHeap() {
+  // They allocate little: two arenas, the main thread's among them, serve them all.
+  mallopt(M_ARENA_MAX, 2);
+}
+
 bool GtkPresenter::canOpenWindow(std::string* why) {
   const char* x11 = std::getenv("DISPLAY");
   const char* wayland = std::getenv("WAYLAND_DISPLAY");

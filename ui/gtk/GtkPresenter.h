@@ -44,6 +44,10 @@ class GtkPresenter {
   // name, looked up in the icon theme and in the icons folder beside the bundle (share/icons, in the
   // build tree and in an installed prefix alike). Called before canOpenWindow.
   static void setApplicationId(const std::string& id);
+  // The heap of a process that opens the window: its threads (the GL rasteriser's, GLib's, WebKit's, the
+  // workers) share two arenas rather than take one each, up to eight a processor, and keep the pages of
+  // each. First thing in main(): glibc fixes the number once the ninth thread has allocated.
+  static void setUpHeap();
 
   explicit GtkPresenter(Application& app, std::string title = "vardo");
   ~GtkPresenter();
