@@ -293,6 +293,9 @@ void ExammingViewController::initialize(int index) {
     web->setTag(i + 1);
     web->setAutoresizingMask(ui::kAutoresizingFlexibleHeight);
     web->scrollView().setScrollViewDelegate(weakAs<ui::ScrollViewDelegate>());
+    // The neighbours, out of sight beside it, show once the pages have loaded: until then the window
+    // does not render them (the first time, a page view's rendering starts up) beside the question on show.
+    web->setHidden(i > 0);
     myScrollView_->addSubview(web);
     webViews_[i] = web;
   }
@@ -386,6 +389,8 @@ void ExammingViewController::loadFinish() {
     loadNeighbours(index);
   }
   if (loadNumber_ > 0) return;
+  for (const auto& web : webViews_)
+    if (web) web->setHidden(false);
   if (scrollSlide_ == 0) setInteraction(true);
   if (!isFirstHud_) return;
   myScrollView_->setContentSize({kPageWidth * testCount(), myScrollView_->bounds().height()});

@@ -11,9 +11,10 @@
 //
 // Full build (initialize on entry, resetScrollView from the card, refreshView and redo): view 1 at the
 // index, view 2 before it, view 3 after it; the index is loaded into view 1 first, alone, and its
-// neighbours that exist once it has loaded (the neighbours' views are emptied meanwhile). The progress overlay shows on the key window until every page has loaded (loadNumber 0); then
-// the content size is set, the group instructions of the current question show (showStyle_Explain), the
-// previous and next buttons appear.
+// neighbours that exist once it has loaded (the neighbours' views are emptied meanwhile; on entry they
+// are hidden until every page has loaded). The progress overlay shows on the key window until every
+// page has loaded (loadNumber 0); then the content size is set, the group instructions of the current
+// question show (showStyle_Explain), the previous and next buttons appear.
 //
 // Moves: the buttons (nextClick, previousClick) move the offset at 2 points a millisecond until a whole
 // page (320) is passed: the steps of 2 points a 0.001 s timer would have made by then, counted from the
