@@ -12,6 +12,10 @@ WebEngine::Factory& factory() {
   static WebEngine::Factory f;
   return f;
 }
+WebEngine::WarmUpBuilder& warmUpBuilder() {
+  static WebEngine::WarmUpBuilder builder;
+  return builder;
+}
 }  // namespace
 
 const char* toString(WebViewNavigationType type) {
@@ -33,6 +37,10 @@ const char* toString(WebViewNavigationType type) {
 }
 
 void WebEngine::setFactory(Factory f) { factory() = std::move(f); }
+
+void WebEngine::setWarmUpPage(WarmUpBuilder builder) { warmUpBuilder() = std::move(builder); }
+
+const WebEngine::WarmUpBuilder& WebEngine::warmUpPage() { return warmUpBuilder(); }
 
 std::unique_ptr<WebEngine> WebEngine::make(WebView& view) {
   if (auto& f = factory()) {

@@ -1,5 +1,8 @@
 #include "screens/answering/ATestHtmlViewController.h"
 
+#include "app/SettingDefaults.h"
+#include "platform/runloop/DispatchQueue.h"
+#include "platform/runloop/TaskAndReply.h"
 #include "screens/answering/PageText.h"
 #include "screens/answering/QuestionChoices.h"
 
@@ -29,6 +32,36 @@ std::string ATestHtmlViewController::loadReplyAreaHtml(const QuestionPageInput& 
 
 BaseTestHtmlViewController::PageAreas ATestHtmlViewController::pageAreas() const {
   return {&ATestHtmlViewController::loadReplyAreaHtml, &BaseTestHtmlViewController::loadHiddenAnswerHtml};
+}
+
+void ATestHtmlViewController::buildWarmUpPage(ui::WebEngine::WarmUpDone done) {
+  QuestionPageInput input;
+  input.question.type = "ATEST";
+  input.question.MainTitle = "题目";
+  input.question.ItemNum = "4";
+  input.question.Answer = "A";
+  core::Value items = core::Value::newArray();
+  for (const char* name : {"A", "B", "C", "D"}) items.push_back(core::Dictionary{{"Name", name}, {"Text", "选项"}});
+  input.question.ChoiceItems = items;
+  input.number = 1;
+  input.count = 2;
+  input.fontSize = SettingDefaults::fontSize();
+  input.nightMode = SettingDefaults::isNightMode();
+  static const auto owner = std::make_shared<int>(0);  // lives as long as the process
+  rl::postTaskAndReply(
+      rl::DispatchQueue::global(), std::weak_ptr<int>(owner),
+      [input = std::move(input)] {
+        QuestionImageStep images("", "");  // no image folder: nothing is fetched
+        return loadWebViewHtml(questionPageTemplate(), input,
+                               {&ATestHtmlViewController::loadReplyAreaHtml,
+                                &BaseTestHtmlViewController::loadHiddenAnswerHtml},
+                               images);
+      },
+      [done = std::move(done)](int&, std::string html) {
+        if (html.empty()) return;
+        trustPageHandlers();
+        done(std::move(html), bundleBaseURL());
+      });
 }
 
 void ATestHtmlViewController::replyClick(const std::string& reply) {

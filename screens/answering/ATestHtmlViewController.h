@@ -17,11 +17,16 @@
 #include <string>
 
 #include "screens/answering/BaseTestHtmlViewController.h"
+#include "ui/WebEngine.h"
 
 class ATestHtmlViewController : public BaseTestHtmlViewController {
  public:
   static std::string loadReplyAreaHtml(const QuestionPageInput& input, QuestionImageStep& images);
   PageAreas pageAreas() const override;
+  // The page the window's web engine loads once ahead of the first question (ui::WebEngine::warmUpPage):
+  // a practice page of a made-up question with four options, in the current font size and night mode,
+  // built on the global queue; `done` gets it on the main thread (nothing when the template is missing).
+  static void buildWarmUpPage(ui::WebEngine::WarmUpDone done);
 
   void replyClick(const std::string& reply) override;
   void displaySelect(const std::string& reply) override;

@@ -293,6 +293,9 @@ void ExammingViewController::initialize(int index) {
     web->setTag(i + 1);
     web->setAutoresizingMask(ui::kAutoresizingFlexibleHeight);
     web->scrollView().setScrollViewDelegate(weakAs<ui::ScrollViewDelegate>());
+    // The neighbours, out of sight beside it, show once the pages have loaded: until then the window
+    // does not render them (the first time, a page view's rendering starts up) beside the question on show.
+    web->setHidden(i > 0);
     myScrollView_->addSubview(web);
     webViews_[i] = web;
   }
@@ -322,18 +325,23 @@ void ExammingViewController::resetScrollView(int index) {
   myScrollView_->setContentOffset({x, 0});
   currentX_ = x;
 
-  // A view with no neighbour to show drops the page it held before: it must not answer for a question.
-  const bool previous = count >= 2 && index > 0;
-  const bool next = count >= 2 && index < count - 1;
+  // The neighbours drop the pages they held before (a page must not answer for a question it no longer
+  // shows). The question on show loads first, alone, and its neighbours once it has loaded: the three
+  // pages share one web process, and the first would otherwise wait on the other two.
   for (int view : {1, 2})
-    if (!(view == 1 ? previous : next) && pages_[view]) {
+    if (pages_[view]) {
       pages_[view].reset();
       webViews_[view]->stopLoading();
       webViews_[view]->stringByEvaluatingJavaScriptFromString("document.body.innerHTML='';", {});
     }
+  neighboursOf_ = index;
   setWebViewContent(index, webViews_[0], 0);
-  if (previous) setWebViewContent(index - 1, webViews_[1], 0);
-  if (next) setWebViewContent(index + 1, webViews_[2], 0);
+}
+
+void ExammingViewController::loadNeighbours(int index) {
+  const int count = testCount();
+  if (count >= 2 && index > 0) setWebViewContent(index - 1, webViews_[1], 0);
+  if (count >= 2 && index < count - 1) setWebViewContent(index + 1, webViews_[2], 0);
 }
 
 void ExammingViewController::setWebViewContent(int index, const std::shared_ptr<ui::WebView>& webView, double move) {
@@ -374,7 +382,15 @@ void ExammingViewController::loadContentView(const std::shared_ptr<Questions>& t
 
 void ExammingViewController::loadFinish() {
   if (loadNumber_ > 0) --loadNumber_;
+  if (loadNumber_ == 0 && neighboursOf_ >= 0) {
+    // The question on show has loaded: now its neighbours (counted loads again until they have).
+    const int index = neighboursOf_;
+    neighboursOf_ = -1;
+    loadNeighbours(index);
+  }
   if (loadNumber_ > 0) return;
+  for (const auto& web : webViews_)
+    if (web) web->setHidden(false);
   if (scrollSlide_ == 0) setInteraction(true);
   if (!isFirstHud_) return;
   myScrollView_->setContentSize({kPageWidth * testCount(), myScrollView_->bounds().height()});

@@ -10,10 +10,11 @@
 // re-uses the view the user left behind for the question beyond the new neighbour (recycling).
 //
 // Full build (initialize on entry, resetScrollView from the card, refreshView and redo): view 1 at the
-// index, view 2 before it, view 3 after it; the index is loaded into view 1, then its neighbours that
-// exist. The progress overlay shows on the key window until every page has loaded (loadNumber 0); then
-// the content size is set, the group instructions of the current question show (showStyle_Explain), the
-// previous and next buttons appear.
+// index, view 2 before it, view 3 after it; the index is loaded into view 1 first, alone, and its
+// neighbours that exist once it has loaded (the neighbours' views are emptied meanwhile; on entry they
+// are hidden until every page has loaded). The progress overlay shows on the key window until every
+// page has loaded (loadNumber 0); then the content size is set, the group instructions of the current
+// question show (showStyle_Explain), the previous and next buttons appear.
 //
 // Moves: the buttons (nextClick, previousClick) move the offset at 2 points a millisecond until a whole
 // page (320) is passed: the steps of 2 points a 0.001 s timer would have made by then, counted from the
@@ -274,6 +275,7 @@ class ExammingViewController : public ui::ViewController,
   int testCount() const;
   int indexOf(const std::shared_ptr<Questions>& test) const;  // 0 when not in the set
   void setInteraction(bool enabled);
+  void loadNeighbours(int index);  // the pages beside the question at `index`
   void startMove(bool forward);
   void runVisiblePageScript(int jsType);
   void favouriteChanged(const std::shared_ptr<Questions>& test, bool fav);  // flag and the page's star
@@ -309,6 +311,7 @@ class ExammingViewController : public ui::ViewController,
   std::shared_ptr<ui::FrameTimer> timerScroll_;
   double moveStart_ = 0;  // clock time of the move's first step
   int loadNumber_ = 0;
+  int neighboursOf_ = -1;  // the question whose neighbours load once it has loaded; -1: none waiting
   bool isFirstHud_ = false;
   bool isDidScroll_ = false;
   bool isTouch_ = false;

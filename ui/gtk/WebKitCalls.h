@@ -43,6 +43,8 @@
   (::ui::gtk::WebKitLibrary::calls().webkit_settings_set_default_charset)
 #define webkit_settings_set_enable_developer_extras \
   (::ui::gtk::WebKitLibrary::calls().webkit_settings_set_enable_developer_extras)
+#define webkit_settings_set_enable_page_cache \
+  (::ui::gtk::WebKitLibrary::calls().webkit_settings_set_enable_page_cache)
 #define webkit_settings_set_feature_enabled \
   (::ui::gtk::WebKitLibrary::calls().webkit_settings_set_feature_enabled)
 #define webkit_settings_set_javascript_can_open_windows_automatically \

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -240,6 +242,11 @@ std::shared_ptr<PageResourceReads>& pageResourceReads() {
   return owner;
 }
 
+const std::string& bundlePrefix() {
+  static const std::string prefix = PageResources::bundleBaseURL();
+  return prefix;
+}
+
 void finishPageResource(WebKitURISchemeRequest* request, const std::optional<PageResources::Contents>& contents) {
   if (!contents) {
     GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "not a page resource");
@@ -256,6 +263,10 @@ void finishPageResource(WebKitURISchemeRequest* request, const std::optional<Pag
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   soup_message_headers_append(headers, "Content-Security-Policy", pagePolicy().c_str());
   soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
+  // The bundle's own files do not change while the application runs: a page may take them from the
+  // memory cache. The image cache's files may be fetched again: they are asked for every time.
+  if (g_ascii_strncasecmp(webkit_uri_scheme_request_get_uri(request), bundlePrefix().c_str(), bundlePrefix().size()) == 0)
+    soup_message_headers_append(headers, "Cache-Control", "max-age=31536000, immutable");
   // With headers of its own a response takes its type from them.
   soup_message_headers_set_content_type(headers, contents->mimeType.c_str(), nullptr);
   webkit_uri_scheme_response_set_http_headers(response, headers);  // the response takes them
@@ -285,8 +296,10 @@ void registerPageScheme() {
   registered = true;
   WebKitWebContext* context = webkit_web_context_get_default();
   // The pages are the application's own, loaded from memory and the bundle, with no history to go back
-  // through: no page cache and a small memory cache, as a viewer of documents has.
-  webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+  // through (each page view turns its page cache off), but every question page reads the same style
+  // sheet, script and images of the bundle: they stay in the memory cache between pages, so a page
+  // finds them there instead of asking this process (and its main loop) for each again.
+  webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_BROWSER);
   webkit_web_context_register_uri_scheme(context, PageResources::kScheme, onPageResource, nullptr, nullptr);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
   webkit_security_manager_register_uri_scheme_as_secure(security, PageResources::kScheme);
@@ -409,6 +422,8 @@ WebKitWebView* newPageView() {
   webkit_feature_list_unref(features);
   webkit_settings_set_enable_developer_extras(settings, FALSE);
   webkit_settings_set_default_charset(settings, "UTF-8");
+  // Pages are never gone back to: none is kept for it.
+  webkit_settings_set_enable_page_cache(settings, FALSE);
   return view;
 }
 
@@ -475,6 +490,58 @@ void emptyPool() {
   std::vector<WebKitWebView*> views;
   views.swap(pool());
   for (WebKitWebView* view : views) destroyPageView(view);
+}
+
+// The warm-up page (ui::WebEngine::warmUpPage), asked for once a process, loaded into a ready view of
+// the pool, which is not taken meanwhile and shows its empty page again once the page has loaded.
+bool& warmUpAsked() {
+  static bool asked = false;
+  return asked;
+}
+
+struct WarmUpPage {
+  std::string html, baseURL;
+  int tries = 0;
+};
+
+void warmUp(std::unique_ptr<WarmUpPage> page) {
+  if (!holdsProcess()) return;
+  auto& views = pool();
+  const auto ready = std::find_if(views.begin(), views.end(),
+                                  [](WebKitWebView* v) { return g_object_get_data(G_OBJECT(v), kReadyKey); });
+  if (ready == views.end()) {
+    // The pool's views have not loaded their empty page yet: a little later, a few times at most.
+    constexpr int kTries = 20;
+    constexpr guint kRetryMs = 100;
+    if (++page->tries >= kTries) return;
+    g_timeout_add_once(
+        kRetryMs, [](gpointer data) { warmUp(std::unique_ptr<WarmUpPage>(static_cast<WarmUpPage*>(data))); },
+        page.release());
+    return;
+  }
+  WebKitWebView* view = *ready;
+  g_signal_handlers_disconnect_by_data(view, &pool());
+  g_object_set_data(G_OBJECT(view), kReadyKey, nullptr);
+  g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView* v, WebKitLoadEvent event, gpointer) {
+                     if (event != WEBKIT_LOAD_FINISHED) return;
+                     g_signal_handlers_disconnect_by_data(v, &pool());
+                     if (std::find(pool().begin(), pool().end(), v) != pool().end()) showEmptyPage(v);
+                   }),
+                   &pool());
+  const std::string html = withPagePolicy(page->html);
+  GBytes* bytes = g_bytes_new(html.data(), html.size());
+  webkit_web_view_load_bytes(view, bytes, "text/html", "UTF-8", page->baseURL.c_str());
+  g_bytes_unref(bytes);
+}
+
+void askForWarmUpPage() {
+  const WebEngine::WarmUpBuilder& builder = WebEngine::warmUpPage();
+  if (warmUpAsked() || !builder) return;
+  warmUpAsked() = true;
+  builder([](std::string html, std::string baseURL) {
+    if (html.empty()) return;
+    warmUp(std::make_unique<WarmUpPage>(WarmUpPage{std::move(html), std::move(baseURL)}));
+  });
 }
 
 struct Pending {
@@ -698,6 +765,7 @@ void WebKitEngine::prewarm() {
   if (!WebKitLibrary::functions()) return;
   holdsProcess() = true;
   fillPoolLater();
+  askForWarmUpPage();
   for (WebKitWebView* view : pageViews())
     if (showsApplicationPage(view)) return;  // a page holds the process already
   processSeed(true);

@@ -37,6 +37,7 @@
   X(webkit_settings_set_allow_universal_access_from_file_urls)     \
   X(webkit_settings_set_default_charset)                           \
   X(webkit_settings_set_enable_developer_extras)                   \
+  X(webkit_settings_set_enable_page_cache)                         \
   X(webkit_settings_set_feature_enabled)                           \
   X(webkit_settings_set_javascript_can_open_windows_automatically) \
   X(webkit_uri_request_get_uri)                                    \

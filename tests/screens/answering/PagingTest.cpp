@@ -198,11 +198,23 @@ TEST_F(Paging, RefreshViewRebuildsTheThreePagesAtTheSameQuestionBehindTheProgres
   }
   screen().refreshView();
   loadPages();
-  EXPECT_EQ(screen().loadNumber(), 3);
+  // The question on show loads first, alone: its neighbours' views hold no page meanwhile.
+  EXPECT_EQ(screen().loadNumber(), 1);
+  EXPECT_EQ(screen().basetestVC(2), nullptr);
+  EXPECT_EQ(screen().basetestVC(3), nullptr);
   EXPECT_TRUE(screen().isFirstHud());
   ASSERT_NE(Dialog::Instance()->HUD(), nullptr);  // the progress overlay on the window
   EXPECT_NE(h().find<ProgressHUD>(), nullptr);
-  for (int i = 1; i <= 3; ++i) {
+  auto& shown = h().web(*screen().pageWebView(1));
+  shown.setHoldLoads(false);
+  shown.finishLoad();
+  loadPages();
+  // Then its neighbours, still behind the overlay and with the screen taking no touches.
+  EXPECT_EQ(screen().loadNumber(), 2);
+  EXPECT_TRUE(screen().isFirstHud());
+  EXPECT_NE(h().find<ProgressHUD>(), nullptr);
+  EXPECT_FALSE(screen().view().isUserInteractionEnabled());
+  for (int i = 2; i <= 3; ++i) {
     auto& web = h().web(*screen().pageWebView(i));
     web.setHoldLoads(false);
     web.finishLoad();
