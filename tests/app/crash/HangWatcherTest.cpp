@@ -5,8 +5,8 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <condition_variable>
-#include <future>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -20,7 +20,10 @@ namespace hang_test {
 
 // Where the watched thread stays until the test lets it go: a named function with external linkage, so
 // that its name reaches the exported symbol table and the report.
-[[gnu::noinline]] void stuckInHangProbe(int fd) {
+// `inside` is set once the thread is in it, so that a stack taken after it shows this function.
+[[gnu::noinline]] void stuckInHangProbe(int fd, std::atomic<bool>& inside) {
+  inside.store(true, std::memory_order_release);
+  inside.notify_all();
   pollfd p{fd, POLLIN, 0};
   while (::poll(&p, 1, -1) <= 0) {
   }  // the watcher's signal interrupts the poll
@@ -60,17 +63,16 @@ struct Reports {
 struct ProbeThread {
   int fds[2] = {-1, -1};
   std::unique_ptr<sys::HangWatcher> watcher;
+  // Until the thread is inside the probe function, its stack would show whatever it does first.
+  std::atomic<bool> inside{false};
   std::thread thread;
   ProbeThread(Reports& reports, double limit) {
     EXPECT_EQ(::pipe(fds), 0);
-    std::promise<void> made;
-    auto ready = made.get_future();
-    thread = std::thread([this, &reports, limit, &made] {
+    thread = std::thread([this, &reports, limit] {
       watcher = std::make_unique<sys::HangWatcher>("the probe thread", limit, reports.output());
-      made.set_value();
-      hang_test::stuckInHangProbe(fds[0]);
+      hang_test::stuckInHangProbe(fds[0], inside);
     });
-    ready.wait();
+    inside.wait(false, std::memory_order_acquire);
   }
   ~ProbeThread() {
     watcher.reset();  // before its thread ends
