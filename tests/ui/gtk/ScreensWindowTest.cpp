@@ -313,6 +313,9 @@ TEST(ScreensWindow, TheAnsweringScreen) {
         });
     return false;
   }, 60)) << "the first page did not show";
+  // The screen takes touches once its neighbours' pages have loaded too, and the group's
+  // instructions come up then.
+  ASSERT_TRUE(tour.s().waitFor([&] { return screen->view().isUserInteractionEnabled(); }));
   tour.s().settle();
   gtktest::keepShot(tour.s().shot(), "answering-banner");
   if (screen->styleHud()) {
