@@ -12,59 +12,6 @@ constexpr std::size_t kMostObjectRoom = 64;
 
 }  // namespace
 
-inline JsonToken JsonDocumentReader::next(core::Value* value, std::string* text) {
-  JsonUTF8Stream& stream = tokeniser_.stream();
-  stream.skipWhitespace();
-  std::uint8_t ch = 0;
-  if (stream.getUnichar(&ch)) {
-    JsonToken token;
-    switch (ch) {
-      case ',':
-        token = JsonToken::Separator;
-        break;
-      case ':':
-        token = JsonToken::KeyValueSeparator;
-        break;
-      case '}':
-        token = JsonToken::ObjectEnd;
-        break;
-      case ']':
-        token = JsonToken::ArrayEnd;
-        break;
-      case '{':
-        token = JsonToken::ObjectStart;
-        break;
-      case '[':
-        token = JsonToken::ArrayStart;
-        break;
-      case '"': {
-        if (text) return tokeniser_.getString(text);
-        std::string string;
-        token = tokeniser_.getString(&string);
-        if (token == JsonToken::String) *value = core::Value(std::move(string));
-        return token;
-      }
-      case '-':
-      case '0':
-      case '1':
-      case '2':
-      case '3':
-      case '4':
-      case '5':
-      case '6':
-      case '7':
-      case '8':
-      case '9':
-        return tokeniser_.getNumber(value);
-      default:
-        return tokeniser_.getToken(value, text);
-    }
-    stream.skip();
-    return token;
-  }
-  return tokeniser_.getToken(value, text);
-}
-
 bool JsonDocumentReader::open(JsonToken token) {
   if (token != JsonToken::ArrayStart && token != JsonToken::ObjectStart) return false;
   if (frames_.size() >= maxDepth_) return false;
@@ -116,7 +63,7 @@ std::optional<core::Value> JsonDocumentReader::read(const std::uint8_t* bytes, s
 
   core::Value scratch;  // the value slot of tokens whose value is not kept
   core::Value result;
-  if (!open(next(&scratch))) return std::nullopt;
+  if (!open(tokeniser_.getToken(&scratch))) return std::nullopt;
   bool justOpened = true;
   for (;;) {
     // A member: in an object its key and ":" first, then a value (or the end of an empty container).
@@ -127,19 +74,19 @@ std::optional<core::Value> JsonDocumentReader::read(const std::uint8_t* bytes, s
     if (object) {
       std::vector<core::Dictionary::Entry>& members = frames_.back().members;
       std::string& key = members.emplace_back().first;
-      const JsonToken token = next(&scratch, &key);
+      const JsonToken token = tokeniser_.getToken(&scratch, &key);
       if (token != JsonToken::String) {
         members.pop_back();
         if (token != JsonToken::ObjectEnd || !justOpened) return std::nullopt;
         if (!close(result)) break;
         closed = true;
-      } else if (next(&scratch) != JsonToken::KeyValueSeparator) {
+      } else if (tokeniser_.getToken(&scratch) != JsonToken::KeyValueSeparator) {
         return std::nullopt;
       }
     }
     if (!closed) {
       core::Value& into = object ? frames_.back().members.back().second : values_.emplace_back();
-      const JsonToken token = next(&into);
+      const JsonToken token = tokeniser_.getToken(&into);
       switch (token) {
         case JsonToken::ArrayStart:
         case JsonToken::ObjectStart:
@@ -168,7 +115,7 @@ std::optional<core::Value> JsonDocumentReader::read(const std::uint8_t* bytes, s
     }
     // After a value: "," for the next member, or the end of the container (and of those it ends).
     for (;;) {
-      const JsonToken token = next(&scratch);
+      const JsonToken token = tokeniser_.getToken(&scratch);
       if (token == JsonToken::Separator) break;
       const bool inObject = frames_.back().object;
       if (token != (inObject ? JsonToken::ObjectEnd : JsonToken::ArrayEnd)) return std::nullopt;

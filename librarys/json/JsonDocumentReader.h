@@ -40,9 +40,6 @@ class JsonDocumentReader {
     std::vector<core::Dictionary::Entry> members;
   };
 
-  // The next token, as the tokeniser's getToken(value, text) gives it; the one-byte tokens
-  // ([ ] { } , :) are read here, strings and numbers without a look for the kind of token.
-  JsonToken next(core::Value* value, std::string* text = nullptr);
   bool open(JsonToken token);
   // Makes the innermost container from its members and puts it where it belongs in the container
   // around it; false when it was the outermost one, which is then in `result`.

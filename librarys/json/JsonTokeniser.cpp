@@ -69,71 +69,20 @@ JsonToken JsonTokeniser::fail(std::string text) {
   return JsonToken::Error;
 }
 
-JsonToken JsonTokeniser::getToken(core::Value* value) { return getToken(value, nullptr); }
-
-JsonToken JsonTokeniser::getToken(core::Value* value, std::string* text) {
-  stream_.skipWhitespace();
-  std::uint8_t ch = 0;
-  if (!stream_.getUnichar(&ch)) return JsonToken::Eof;
-
+JsonToken JsonTokeniser::getOtherToken(std::uint8_t ch) {
   const std::size_t start = stream_.index();
-  JsonToken token;
   switch (ch) {
-    case '[':
-      token = JsonToken::ArrayStart;
-      stream_.skip();
-      break;
-    case ']':
-      token = JsonToken::ArrayEnd;
-      stream_.skip();
-      break;
-    case '{':
-      token = JsonToken::ObjectStart;
-      stream_.skip();
-      break;
-    case '}':
-      token = JsonToken::ObjectEnd;
-      stream_.skip();
-      break;
-    case ',':
-      token = JsonToken::Separator;
-      stream_.skip();
-      break;
-    case ':':
-      token = JsonToken::KeyValueSeparator;
-      stream_.skip();
-      break;
     case 'n':
-      token = match("null", 4, JsonToken::Null);
-      break;
+      return restartOnEof(start, match("null", 4, JsonToken::Null));
     case 't':
-      token = match("true", 4, JsonToken::True);
-      break;
+      return restartOnEof(start, match("true", 4, JsonToken::True));
     case 'f':
-      token = match("false", 5, JsonToken::False);
-      break;
-    case '"':
-      if (text) {
-        token = getStringToken(text);
-      } else {
-        std::string string;
-        token = getStringToken(&string);
-        if (token == JsonToken::String) *value = core::Value(std::move(string));
-      }
-      break;
+      return restartOnEof(start, match("false", 5, JsonToken::False));
     case '+':
-      token = fail("Leading + is illegal in number");
-      break;
+      return fail("Leading + is illegal in number");
     default:
-      if (ch == '-' || isDigit(ch)) {
-        token = getNumberToken(value);
-      } else {
-        token = fail("Illegal start of token [" + byteAsCharacter(ch) + "]");
-      }
-      break;
+      return fail("Illegal start of token [" + byteAsCharacter(ch) + "]");
   }
-  if (token == JsonToken::Eof) stream_.setIndex(start);
-  return token;
 }
 
 JsonToken JsonTokeniser::match(const char* literal, std::size_t length, JsonToken retval) {

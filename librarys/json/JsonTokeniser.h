@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "librarys/json/JsonUTF8Stream.h"
 #include "platform/core/Value.h"
@@ -37,10 +38,11 @@ class JsonTokeniser {
   void appendData(const std::uint8_t* bytes, std::size_t length) { stream_.appendData(bytes, length); }
 
   // The next token. For Number the value is an Integer (64-bit) or a Decimal; for String a String.
-  JsonToken getToken(core::Value* value);
+  JsonToken getToken(core::Value* value) { return getToken(value, nullptr); }
   // As above, except that a String token's text goes to `text` (replacing what it held) and `value` is
-  // left alone: for object keys, which are kept as plain strings.
-  JsonToken getToken(core::Value* value, std::string* text);
+  // left alone: for object keys, which are kept as plain strings. Inline: a document's reader asks for
+  // every token through it.
+  inline JsonToken getToken(core::Value* value, std::string* text);
 
   // As getToken() when the byte at the read position is known to start a string token (a quotation
   // mark) or a number token (a minus sign or a digit): that token is read without looking further.
@@ -62,6 +64,8 @@ class JsonTokeniser {
     if (token == JsonToken::Eof) stream_.setIndex(start);
     return token;
   }
+  // A token that starts with `ch` and is no punctuation, string or number: a literal, or an error.
+  JsonToken getOtherToken(std::uint8_t ch);
   JsonToken match(const char* literal, std::size_t length, JsonToken retval);
   // A simple (one-letter) escape; false for a letter that is no escape.
   static bool decodeEscape(std::uint8_t ch, std::string& into);
@@ -77,3 +81,53 @@ class JsonTokeniser {
   JsonUTF8Stream stream_;
   std::string error_;
 };
+
+inline JsonToken JsonTokeniser::getToken(core::Value* value, std::string* text) {
+  stream_.skipWhitespace();
+  std::uint8_t ch = 0;
+  if (!stream_.getUnichar(&ch)) return JsonToken::Eof;
+  JsonToken token;
+  switch (ch) {
+    case '[':
+      token = JsonToken::ArrayStart;
+      break;
+    case ']':
+      token = JsonToken::ArrayEnd;
+      break;
+    case '{':
+      token = JsonToken::ObjectStart;
+      break;
+    case '}':
+      token = JsonToken::ObjectEnd;
+      break;
+    case ',':
+      token = JsonToken::Separator;
+      break;
+    case ':':
+      token = JsonToken::KeyValueSeparator;
+      break;
+    case '"': {
+      if (text) return getString(text);
+      std::string string;
+      token = getString(&string);
+      if (token == JsonToken::String) *value = core::Value(std::move(string));
+      return token;
+    }
+    case '-':
+    case '0':
+    case '1':
+    case '2':
+    case '3':
+    case '4':
+    case '5':
+    case '6':
+    case '7':
+    case '8':
+    case '9':
+      return getNumber(value);
+    default:
+      return getOtherToken(ch);
+  }
+  stream_.skip();
+  return token;
+}
