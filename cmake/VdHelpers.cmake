@@ -48,7 +48,9 @@ function(vd_add_window_test name)
     add_dependencies(${name} vd_bundle)
   endif()
   add_test(NAME ${T_TEST} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
-  set(env "VARDO_BUNDLE=${VD_BUNDLE_DIR}" "VD_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
+  # A GTK or GLib critical is a programming error (a widget used after it went, say): a window test
+  # stops at the first one rather than print it and pass.
+  set(env "VARDO_BUNDLE=${VD_BUNDLE_DIR}" "VD_SOURCE_DIR=${PROJECT_SOURCE_DIR}" "G_DEBUG=fatal-criticals"
       "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/lsan.supp:print_suppressions=0"
       "DBUS_SESSION_BUS_ADDRESS=" ${T_ENV})
   set_tests_properties(${T_TEST} PROPERTIES LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${env}")

@@ -113,6 +113,7 @@ struct FrameTicks : FrameTimer::Driver {
 struct GtkPresenter::Impl {
   Application& app;
   GtkWidget* window = nullptr;
+  GtkWidget* overlay = nullptr;  // the window's child: the mirrors' root under the focus ring
   std::unique_ptr<GLibRunLoopSource> loopSource;
   std::unique_ptr<MirrorTree> tree;
   std::unique_ptr<InputRouter> input;
@@ -258,11 +259,11 @@ GtkPresenter::GtkPresenter(Application& app, std::string title) : impl_(std::mak
   impl_->focus = std::make_unique<KeyboardFocus>(model);
   impl_->ring = std::make_unique<FocusRing>(model, *impl_->focus);
   impl_->focus->setChangeHandler([ring = impl_->ring.get()] { ring->redraw(); });
-  GtkWidget* overlay = gtk_overlay_new();
-  gtk_overlay_set_child(GTK_OVERLAY(overlay), root);
-  gtk_overlay_add_overlay(GTK_OVERLAY(overlay), impl_->ring->widget());
+  impl_->overlay = gtk_overlay_new();
+  gtk_overlay_set_child(GTK_OVERLAY(impl_->overlay), root);
+  gtk_overlay_add_overlay(GTK_OVERLAY(impl_->overlay), impl_->ring->widget());
   gtk_widget_set_can_target(impl_->ring->widget(), FALSE);
-  gtk_window_set_child(GTK_WINDOW(impl_->window), overlay);
+  gtk_window_set_child(GTK_WINDOW(impl_->window), impl_->overlay);
   impl_->input = std::make_unique<InputRouter>(impl_->window, *impl_->tree);
   impl_->input->setPressHook([focus = impl_->focus.get()] { focus->pointerUsed(); });
   impl_->keys = std::make_unique<KeyRouter>(impl_->window, *impl_->tree, *impl_->focus);
@@ -324,7 +325,12 @@ GtkPresenter::~GtkPresenter() {
   impl_->keys.reset();
   impl_->input.reset();
   WebKitEngine::releaseSharedProcess();  // before the page views go, so none hands the process on
+  // The overlay lets go of the mirrors' root itself: the tree unparents its widgets directly, which
+  // would leave the overlay holding a pointer to a root that is gone (the window can outlive this
+  // destructor's unparenting by a reference of its own and then dispose the overlay).
+  gtk_overlay_set_child(GTK_OVERLAY(impl_->overlay), nullptr);
   gtk_window_set_child(GTK_WINDOW(impl_->window), nullptr);
+  impl_->overlay = nullptr;
   impl_->ring.reset();
   impl_->focus.reset();
   impl_->tree.reset();
@@ -387,6 +393,9 @@ bool GtkPresenter::settle(double seconds) {
     gtk_widget_queue_draw(impl_->tree->root().widget());
     if (!runUntil([this, before] { return impl_->paints > before; }, left())) return false;
   }
+  // A round trip to the display server: the frame's pixels, handed over without waiting, are on the
+  // server before a screenshot (another client) asks for them.
+  gdk_display_sync(gtk_widget_get_display(impl_->window));
   return true;
 }
 
