@@ -305,6 +305,9 @@ TEST(JsonTokeniser, EveryOffsetOfALongStringIsLookedAt) {
       {"\xC3\xA9\xF0\x9F\x98\x80", "\xC3\xA9\xF0\x9F\x98\x80", ""},  // a two- and a four-byte one
       {"\\n\\\"", "\n\"", ""},
       {"\xE0\xA4\x85\xED\x9F\xBF", "\xE0\xA4\x85\xED\x9F\xBF", ""},  // leads with narrower ranges
+      {"\xE1\x80\x80\xEC\xBF\xBF\xEE\x80\x80\xEF\xBF\xBF", "\xE1\x80\x80\xEC\xBF\xBF\xEE\x80\x80\xEF\xBF\xBF",
+       ""},  // the edges of the leads that take any continuation bytes
+      {"\xE1\x80\xC0", nullptr, "Broken Unicode encoding"},  // a lead's last byte no continuation
       {"\xFF", nullptr, "Broken Unicode encoding"},
       {"\xE4\xB8", nullptr, "Broken Unicode encoding"},          // cut short
       {"\xED\xA0\x80", nullptr, "Broken Unicode encoding"},      // a surrogate
