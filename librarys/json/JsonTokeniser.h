@@ -37,7 +37,9 @@ class JsonTokeniser {
 
   void appendData(const std::uint8_t* bytes, std::size_t length) { stream_.appendData(bytes, length); }
 
-  // The next token. For Number the value is an Integer (64-bit) or a Decimal; for String a String.
+  // The next token. For Number the value is an Integer (64-bit) or a Decimal; for String a String
+  // (read into the value in place: when the token turns out cut off or in error, the value is left
+  // holding a string, which is then no token's value).
   JsonToken getToken(core::Value* value) { return getToken(value, nullptr); }
   // As above, except that a String token's text goes to `text` (replacing what it held) and `value` is
   // left alone: for object keys, which are kept as plain strings. Inline: a document's reader asks for
@@ -106,13 +108,8 @@ inline JsonToken JsonTokeniser::getToken(core::Value* value, std::string* text) 
     case ':':
       token = JsonToken::KeyValueSeparator;
       break;
-    case '"': {
-      if (text) return getString(text);
-      std::string string;
-      token = getString(&string);
-      if (token == JsonToken::String) *value = core::Value(std::move(string));
-      return token;
-    }
+    case '"':
+      return getString(text ? text : &value->emplaceString());
     case '-':
     case '0':
     case '1':
