@@ -49,6 +49,11 @@ class JsonTokeniser {
   // As getToken() when the byte at the read position is known to start a string token (a quotation
   // mark) or a number token (a minus sign or a digit): that token is read without looking further.
   JsonToken getString(std::string* text) {
+    // Most keys and many values are short strings, read at once.
+    if (std::string_view content; stream_.getShortString(&content)) {
+      text->assign(content);
+      return JsonToken::String;
+    }
     const std::size_t start = stream_.index();
     return restartOnEof(start, getStringToken(text));
   }

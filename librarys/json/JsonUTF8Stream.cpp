@@ -129,52 +129,26 @@ bool JsonUTF8Stream::getStringFragment(std::string_view* fragment, bool* validUT
   const std::size_t start = index_;
   const std::uint8_t* bytes = bytes_;
   std::size_t i = start;
-  // The byte that ends the content is looked for sixteen bytes at a time. On the way, the bytes above
-  // 0x7F of each block are checked in the same registers for the one shape most non-ASCII text has:
-  // whole three-byte characters led by E1 to EC or EE to EF (any two continuation bytes make a valid
-  // character there), which may run across blocks. Only content for which that check does not hold
-  // (other characters, broken sequences, the last few bytes) is checked again by isValidUTF8(). (A
-  // multi-byte character can never hold one of the stop bytes, which are all ASCII.)
+  // The byte that ends the content is looked for sixteen bytes at a time, and the bytes above 0x7F
+  // of each block are checked on the way for the common shape (plainThreeByteCharacters()). Only
+  // content for which that does not hold (other characters, broken sequences, the last few bytes) is
+  // checked again by isValidUTF8(). (A multi-byte character can never hold one of the stop bytes,
+  // which are all ASCII.)
   bool checked = true;  // every byte above 0x7F so far is part of such a character
   bool high = false;    // some byte above 0x7F is not known to be
 #if defined(__SSE2__)
-  const __m128i quote = _mm_set1_epi8('"');
-  const __m128i backslash = _mm_set1_epi8('\\');
-  const __m128i control = _mm_set1_epi8(0x1F);
-  const __m128i leadBits = _mm_set1_epi8(static_cast<char>(0xF0));
-  const __m128i lead = _mm_set1_epi8(static_cast<char>(0xE0));
-  const __m128i continuationBits = _mm_set1_epi8(static_cast<char>(0xC0));
-  const __m128i continuation = _mm_set1_epi8(static_cast<char>(0x80));
-  const __m128i narrowLow = _mm_set1_epi8(static_cast<char>(0xE0));
-  const __m128i narrowSurrogate = _mm_set1_epi8(static_cast<char>(0xED));
   std::uint32_t pending = 0;  // continuation bytes due at the start of the next block (bits 0 and 1)
   while (end - i >= 16) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
-    const unsigned stops = static_cast<unsigned>(
-        _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)),
-                                       _mm_cmpeq_epi8(_mm_min_epu8(v, control), v))));
+    const unsigned stops = stopBits(v);
     const unsigned content = stops ? (1u << __builtin_ctz(stops)) - 1u : 0xFFFFu;
     const unsigned highBits = static_cast<unsigned>(_mm_movemask_epi8(v)) & content;
     if (checked && (highBits | pending) != 0) {
-      const unsigned leads =
-          static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(v, leadBits), lead))) &
-          content;
-      const unsigned continuations = static_cast<unsigned>(_mm_movemask_epi8(
-                                         _mm_cmpeq_epi8(_mm_and_si128(v, continuationBits), continuation))) &
-                                     content;
-      const unsigned narrow = static_cast<unsigned>(
-          _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, narrowLow), _mm_cmpeq_epi8(v, narrowSurrogate))));
-      // Each lead's two continuation bytes follow it, and nothing else above 0x7F is there.
-      const std::uint32_t due =
-          (static_cast<std::uint32_t>(leads) << 1) | (static_cast<std::uint32_t>(leads) << 2) | pending;
-      checked =
-          highBits == (leads | continuations) && (narrow & leads) == 0 && continuations == (due & content);
-      // Continuation bytes due past the end of the content (or of the block) are checked in the next
-      // block, or cut off by the stop byte.
+      checked = plainThreeByteCharacters(v, content, highBits, pending);
       if (stops) {
-        checked = checked && (due & ~content) == 0;
+        checked = checked && pending == 0;  // no character cut off by the stop byte
       } else {
-        pending = due >> 16;
+        pending >>= 16;
       }
     }
     if (stops) {

@@ -292,8 +292,8 @@ TEST(JsonTokeniser, AStringOrNumberReadStraightAwayIsReadAgainWholeWhenCutOff) {
 }
 
 // Plain string content is scanned many bytes at a time, ASCII alone or mixed with two- and three-byte
-// characters (Greek, Cyrillic, Chinese text); whatever stands at whatever offset of a long string (in the first block,
-// across a block boundary, in the tail) must be found, amid either kind of content.
+// characters (Greek, Cyrillic, Chinese text); whatever stands at whatever offset of a long string (in the
+// first block, across a block boundary, in the tail) must be found, amid either kind of content.
 TEST(JsonTokeniser, EveryOffsetOfALongStringIsLookedAt) {
   struct Insert {
     const char* raw;      // as it stands in the JSON text
@@ -337,16 +337,20 @@ TEST(JsonTokeniser, EveryOffsetOfALongStringIsLookedAt) {
     for (const auto& fill : fills) {
       for (std::size_t before = 0; before <= 34; ++before) {
         for (std::size_t after : {0, 1, 7, 16, 23}) {
-          const std::string head = content(fill, before);
-          const std::string tail = content(fill, after);
-          SCOPED_TRACE(std::string(ins.raw) + " after " + std::to_string(head.size()) + " bytes of " + head);
-          const First got = first("\"" + head + ins.raw + tail + "\" ");
-          if (ins.decoded) {
-            ASSERT_EQ(got.token, JsonToken::String);
-            EXPECT_EQ(got.value.str(), head + ins.decoded + tail);
-          } else {
-            ASSERT_EQ(got.token, JsonToken::Error);
-            EXPECT_EQ(got.error, ins.error);
+          // A short string is read at once when the text goes on far enough past it.
+          for (const char* following : {" ", ",                 1"}) {
+            const std::string head = content(fill, before);
+            const std::string tail = content(fill, after);
+            SCOPED_TRACE(std::string(ins.raw) + " after " + std::to_string(head.size()) + " bytes of " +
+                         head + ", followed by " + following);
+            const First got = first("\"" + head + ins.raw + tail + "\"" + following);
+            if (ins.decoded) {
+              ASSERT_EQ(got.token, JsonToken::String);
+              EXPECT_EQ(got.value.str(), head + ins.decoded + tail);
+            } else {
+              ASSERT_EQ(got.token, JsonToken::Error);
+              EXPECT_EQ(got.error, ins.error);
+            }
           }
         }
       }
