@@ -71,22 +71,34 @@ std::optional<core::Value> JsonDocumentReader::read(const std::uint8_t* bytes, s
     // array; a container's place is taken when the container closes.
     const bool object = frames_.back().object;
     bool closed = false;
+    // The punctuation around keys and values is looked for byte by byte: any other token where one
+    // is due refuses the text, as would the end of the text.
     if (object) {
-      std::vector<core::Dictionary::Entry>& members = frames_.back().members;
-      std::string& key = members.emplace_back().first;
-      const JsonToken token = tokeniser_.getToken(&scratch, &key);
-      if (token != JsonToken::String) {
-        members.pop_back();
-        if (token != JsonToken::ObjectEnd || !justOpened) return std::nullopt;
+      stream.skipWhitespace();
+      std::uint8_t ch = 0;
+      if (!stream.getUnichar(&ch)) return std::nullopt;
+      if (ch == '"') {
+        std::vector<core::Dictionary::Entry>& members = frames_.back().members;
+        if (tokeniser_.getString(&members.emplace_back().first) != JsonToken::String) return std::nullopt;
+        stream.skipWhitespace();
+        if (!stream.getUnichar(&ch) || ch != ':') return std::nullopt;
+        stream.skip();
+      } else {
+        if (ch != '}' || !justOpened) return std::nullopt;
+        stream.skip();
         if (!close(result)) break;
         closed = true;
-      } else if (tokeniser_.getToken(&scratch) != JsonToken::KeyValueSeparator) {
-        return std::nullopt;
       }
     }
     if (!closed) {
       core::Value& into = object ? frames_.back().members.back().second : values_.emplace_back();
-      const JsonToken token = tokeniser_.getToken(&into);
+      // Strings and numbers, most values, are read without going through the tokeniser's dispatch.
+      stream.skipWhitespace();
+      std::uint8_t ch = 0;
+      if (!stream.getUnichar(&ch)) return std::nullopt;
+      const JsonToken token = ch == '"' ? tokeniser_.getString(&into.emplaceString())
+                              : (ch >= '0' && ch <= '9') || ch == '-' ? tokeniser_.getNumber(&into)
+                                                                      : tokeniser_.getToken(&into);
       switch (token) {
         case JsonToken::ArrayStart:
         case JsonToken::ObjectStart:
@@ -115,10 +127,12 @@ std::optional<core::Value> JsonDocumentReader::read(const std::uint8_t* bytes, s
     }
     // After a value: "," for the next member, or the end of the container (and of those it ends).
     for (;;) {
-      const JsonToken token = tokeniser_.getToken(&scratch);
-      if (token == JsonToken::Separator) break;
-      const bool inObject = frames_.back().object;
-      if (token != (inObject ? JsonToken::ObjectEnd : JsonToken::ArrayEnd)) return std::nullopt;
+      stream.skipWhitespace();
+      std::uint8_t ch = 0;
+      if (!stream.getUnichar(&ch)) return std::nullopt;
+      stream.skip();
+      if (ch == ',') break;
+      if (ch != (frames_.back().object ? '}' : ']')) return std::nullopt;
       if (!close(result)) goto done;
     }
     justOpened = false;

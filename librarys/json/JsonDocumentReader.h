@@ -1,6 +1,7 @@
 #pragma once
-// Reads one whole JSON text into a tree in a single pass: the tokens come from a JsonTokeniser, the
-// grammar is checked in line and every container is built as it closes, with no events in between.
+// Reads one whole JSON text into a tree in a single pass: strings, numbers and literals come from a
+// JsonTokeniser (the punctuation between them is looked at byte by byte), the grammar is checked in
+// line and every container is built as it closes, with no events in between.
 // It is the quick way JsonParser takes through a complete text; the stream parser (JsonStreamParser
 // with its adapter) stays the reference for what is accepted and for every failure text.
 //

@@ -37,7 +37,9 @@ class JsonTokeniser {
 
   void appendData(const std::uint8_t* bytes, std::size_t length) { stream_.appendData(bytes, length); }
 
-  // The next token. For Number the value is an Integer (64-bit) or a Decimal; for String a String.
+  // The next token. For Number the value is an Integer (64-bit) or a Decimal; for String a String
+  // (read into the value in place: when the token turns out cut off or in error, the value is left
+  // holding a string, which is then no token's value).
   JsonToken getToken(core::Value* value) { return getToken(value, nullptr); }
   // As above, except that a String token's text goes to `text` (replacing what it held) and `value` is
   // left alone: for object keys, which are kept as plain strings. Inline: a document's reader asks for
@@ -47,6 +49,11 @@ class JsonTokeniser {
   // As getToken() when the byte at the read position is known to start a string token (a quotation
   // mark) or a number token (a minus sign or a digit): that token is read without looking further.
   JsonToken getString(std::string* text) {
+    // Most keys and many values are short strings, read at once.
+    if (std::string_view content; stream_.getShortString(&content)) {
+      text->assign(content);
+      return JsonToken::String;
+    }
     const std::size_t start = stream_.index();
     return restartOnEof(start, getStringToken(text));
   }
@@ -106,13 +113,8 @@ inline JsonToken JsonTokeniser::getToken(core::Value* value, std::string* text) 
     case ':':
       token = JsonToken::KeyValueSeparator;
       break;
-    case '"': {
-      if (text) return getString(text);
-      std::string string;
-      token = getString(&string);
-      if (token == JsonToken::String) *value = core::Value(std::move(string));
-      return token;
-    }
+    case '"':
+      return getString(text ? text : &value->emplaceString());
     case '-':
     case '0':
     case '1':

@@ -129,29 +129,35 @@ bool JsonUTF8Stream::getStringFragment(std::string_view* fragment, bool* validUT
   const std::size_t start = index_;
   const std::uint8_t* bytes = bytes_;
   std::size_t i = start;
-  // First the byte that ends the content, noting on the way whether any byte above 0x7F comes before
-  // it; only then, and only for content that is not plain ASCII, whether the content is valid UTF-8.
-  // (A multi-byte character can never hold one of the stop bytes, which are all ASCII.)
-  bool high = false;
+  // The byte that ends the content is looked for sixteen bytes at a time, and the bytes above 0x7F
+  // of each block are checked on the way for the common shape (plainThreeByteCharacters()). Only
+  // content for which that does not hold (other characters, broken sequences, the last few bytes) is
+  // checked again by isValidUTF8(). (A multi-byte character can never hold one of the stop bytes,
+  // which are all ASCII.)
+  bool checked = true;  // every byte above 0x7F so far is part of such a character
+  bool high = false;    // some byte above 0x7F is not known to be
 #if defined(__SSE2__)
-  const __m128i quote = _mm_set1_epi8('"');
-  const __m128i backslash = _mm_set1_epi8('\\');
-  const __m128i control = _mm_set1_epi8(0x1F);
+  std::uint32_t pending = 0;  // continuation bytes due at the start of the next block (bits 0 and 1)
   while (end - i >= 16) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
-    const unsigned stops = static_cast<unsigned>(_mm_movemask_epi8(
-        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)),
-                     _mm_cmpeq_epi8(_mm_min_epu8(v, control), v))));
-    const unsigned highBits = static_cast<unsigned>(_mm_movemask_epi8(v));
+    const unsigned stops = stopBits(v);
+    const unsigned content = stops ? (1u << __builtin_ctz(stops)) - 1u : 0xFFFFu;
+    const unsigned highBits = static_cast<unsigned>(_mm_movemask_epi8(v)) & content;
+    if (checked && (highBits | pending) != 0) {
+      checked = plainThreeByteCharacters(v, content, highBits, pending);
+      if (stops) {
+        checked = checked && pending == 0;  // no character cut off by the stop byte
+      } else {
+        pending >>= 16;
+      }
+    }
     if (stops) {
-      const unsigned at = static_cast<unsigned>(__builtin_ctz(stops));
-      high = high || (highBits & ((1u << at) - 1u)) != 0;
-      i += at;
+      i += static_cast<unsigned>(__builtin_ctz(stops));
       goto found;
     }
-    high = high || highBits != 0;
     i += 16;
   }
+  high = pending != 0;
 #endif
   for (; i < end; ++i) {
     const std::uint8_t b = bytes[i];
@@ -163,7 +169,7 @@ bool JsonUTF8Stream::getStringFragment(std::string_view* fragment, bool* validUT
 found:
   index_ = i;
   *fragment = std::string_view(reinterpret_cast<const char*>(bytes) + start, i - start);
-  if (validUTF8) *validUTF8 = !high || isValidUTF8(*fragment);
+  if (validUTF8) *validUTF8 = (checked && !high) || isValidUTF8(*fragment);
   return true;
 }
 

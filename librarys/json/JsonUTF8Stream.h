@@ -9,6 +9,10 @@
 #include <string_view>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 class JsonUTF8Stream {
  public:
   JsonUTF8Stream();
@@ -38,6 +42,12 @@ class JsonUTF8Stream {
   // end); otherwise the content bytes passed over, the position resting on the stop byte, and (when
   // `validUTF8` is given) whether those bytes are valid UTF-8 by the rules of isValidUTF8().
   bool getStringFragment(std::string_view* fragment, bool* validUTF8 = nullptr);
+  // A whole short string at once: when the read position is on a quotation mark and the string's
+  // content ends within the sixteen bytes after it, at a closing quotation mark, holding no escape or
+  // control byte and valid UTF-8 of the common kind that getStringFragment() checks as it goes (any
+  // other content goes the long way), `content` is that content, the position moves past the
+  // closing quotation mark and the answer is true. Otherwise false, and the position does not move.
+  inline bool getShortString(std::string_view* content);
   void skip() { ++index_; }
   // Space, tab, line feed and carriage return; nothing else counts as white space.
   void skipWhitespace() {
@@ -64,6 +74,39 @@ class JsonUTF8Stream {
 
  private:
   void refresh();
+#if defined(__SSE2__)
+  // The bytes of a block of sixteen that end string content (a quotation mark, a backslash, a control
+  // byte), as bits.
+  static unsigned stopBits(__m128i v) {
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'))),
+        _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x1F)), v))));
+  }
+  // Whether the bytes above 0x7F (`highBits`) among the bytes `content` of a block are whole
+  // three-byte characters led by E1 to EC or EE to EF, the one shape most non-ASCII text has (any two
+  // continuation bytes make a valid character there). Such a character may run across blocks:
+  // `pending` holds the continuation bytes due at the start of the block (bits 0 and 1), and then
+  // those due past its content (bits 16 and 17 for the next block; lower bits when the content ends
+  // within the block, which leaves a character cut off).
+  static bool plainThreeByteCharacters(__m128i v, unsigned content, unsigned highBits,
+                                       std::uint32_t& pending) {
+    const auto bitsOf = [](__m128i matches) { return static_cast<unsigned>(_mm_movemask_epi8(matches)); };
+    const unsigned leads = bitsOf(_mm_cmpeq_epi8(_mm_and_si128(v, _mm_set1_epi8(static_cast<char>(0xF0))),
+                                                 _mm_set1_epi8(static_cast<char>(0xE0)))) &
+                           content;
+    const unsigned continuations =
+        bitsOf(_mm_cmpeq_epi8(_mm_and_si128(v, _mm_set1_epi8(static_cast<char>(0xC0))),
+                              _mm_set1_epi8(static_cast<char>(0x80)))) &
+        content;
+    // E0 and ED leads allow a narrower range of the byte after them.
+    const unsigned narrow = bitsOf(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(0xE0))),
+                                                _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(0xED)))));
+    const std::uint32_t due =
+        (static_cast<std::uint32_t>(leads) << 1) | (static_cast<std::uint32_t>(leads) << 2) | pending;
+    pending = due & ~static_cast<std::uint32_t>(content);
+    return highBits == (leads | continuations) && (narrow & leads) == 0 && continuations == (due & content);
+  }
+#endif
 
   std::vector<std::uint8_t> data_;  // the stream's own bytes
   // The bytes being read: data_'s, or a caller's while they are borrowed.
@@ -72,3 +115,25 @@ class JsonUTF8Stream {
   bool borrowed_ = false;
   std::size_t index_ = 0;
 };
+
+bool JsonUTF8Stream::getShortString(std::string_view* content) {
+#if defined(__SSE2__)
+  if (index_ >= length_ || length_ - index_ < 17 || bytes_[index_] != '"') return false;
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes_ + index_ + 1));
+  const unsigned stops = stopBits(v);
+  if (stops == 0) return false;
+  const unsigned at = static_cast<unsigned>(__builtin_ctz(stops));
+  if (bytes_[index_ + 1 + at] != '"') return false;
+  const unsigned inside = (1u << at) - 1u;
+  const unsigned highBits = static_cast<unsigned>(_mm_movemask_epi8(v)) & inside;
+  std::uint32_t pending = 0;
+  if (highBits != 0 && (!plainThreeByteCharacters(v, inside, highBits, pending) || pending != 0))
+    return false;
+  *content = std::string_view(reinterpret_cast<const char*>(bytes_) + index_ + 1, at);
+  index_ += at + 2;
+  return true;
+#else
+  (void)content;
+  return false;
+#endif
+}

@@ -172,6 +172,10 @@ class Value {
   core::Array array() const;
   core::Dictionary dict() const;
 
+  // Makes this value an empty string and gives that string, to be filled in place: the way a reader
+  // puts text into a value without a temporary string or value.
+  std::string& emplaceString() { return v_.emplace<std::string>(); }
+
   // Container sugar. Reads on the wrong type give Nil / 0; writes on the wrong type do nothing.
   Value operator[](std::string_view key) const;
   Value operator[](const char* key) const { return (*this)[std::string_view(key)]; }

@@ -103,6 +103,10 @@ TEST(JsonDocumentReader, RefusesEveryTextTheStreamParserRefuses) {
       "[\"\x01\"]", "[\"\\x\"]", "[\"\\ud800\"]", "[\"\\udc00\"]", "[\"\\ud800\\u0041\"]", "[\"\xC3\"]",
       "[\"\xED\xA0\x80\"]", "[\"\xC0\xAF\"]", "[1e999]", "[" + std::string(39, '1') + "]",
       std::string(33, '[') + std::string(33, ']'), std::string("[1]\0", 4),
+      // Cut off after a key, a colon, a value or a comma.
+      "{\"a\"", "{\"a\":", "{\"a\":1", "{\"a\":1 ", "[1", "[1,", "[\"a\"",
+      // Broken short strings, with text enough after them to be read at once.
+      "[\"\xE4\xB8\",                 1]", "{\"\xC3\":                 1}", "[\"a\x01\",                 1]",
   };
   for (const std::string& text : texts) {
     SCOPED_TRACE(text);

@@ -292,8 +292,8 @@ TEST(JsonTokeniser, AStringOrNumberReadStraightAwayIsReadAgainWholeWhenCutOff) {
 }
 
 // Plain string content is scanned many bytes at a time, ASCII alone or mixed with two- and three-byte
-// characters (Greek, Cyrillic, Chinese text); whatever stands at whatever offset of a long string (in the first block,
-// across a block boundary, in the tail) must be found, amid either kind of content.
+// characters (Greek, Cyrillic, Chinese text); whatever stands at whatever offset of a long string (in the
+// first block, across a block boundary, in the tail) must be found, amid either kind of content.
 TEST(JsonTokeniser, EveryOffsetOfALongStringIsLookedAt) {
   struct Insert {
     const char* raw;      // as it stands in the JSON text
@@ -305,6 +305,9 @@ TEST(JsonTokeniser, EveryOffsetOfALongStringIsLookedAt) {
       {"\xC3\xA9\xF0\x9F\x98\x80", "\xC3\xA9\xF0\x9F\x98\x80", ""},  // a two- and a four-byte one
       {"\\n\\\"", "\n\"", ""},
       {"\xE0\xA4\x85\xED\x9F\xBF", "\xE0\xA4\x85\xED\x9F\xBF", ""},  // leads with narrower ranges
+      {"\xE1\x80\x80\xEC\xBF\xBF\xEE\x80\x80\xEF\xBF\xBF", "\xE1\x80\x80\xEC\xBF\xBF\xEE\x80\x80\xEF\xBF\xBF",
+       ""},  // the edges of the leads that take any continuation bytes
+      {"\xE1\x80\xC0", nullptr, "Broken Unicode encoding"},  // a lead's last byte no continuation
       {"\xFF", nullptr, "Broken Unicode encoding"},
       {"\xE4\xB8", nullptr, "Broken Unicode encoding"},          // cut short
       {"\xED\xA0\x80", nullptr, "Broken Unicode encoding"},      // a surrogate
@@ -334,16 +337,20 @@ TEST(JsonTokeniser, EveryOffsetOfALongStringIsLookedAt) {
     for (const auto& fill : fills) {
       for (std::size_t before = 0; before <= 34; ++before) {
         for (std::size_t after : {0, 1, 7, 16, 23}) {
-          const std::string head = content(fill, before);
-          const std::string tail = content(fill, after);
-          SCOPED_TRACE(std::string(ins.raw) + " after " + std::to_string(head.size()) + " bytes of " + head);
-          const First got = first("\"" + head + ins.raw + tail + "\" ");
-          if (ins.decoded) {
-            ASSERT_EQ(got.token, JsonToken::String);
-            EXPECT_EQ(got.value.str(), head + ins.decoded + tail);
-          } else {
-            ASSERT_EQ(got.token, JsonToken::Error);
-            EXPECT_EQ(got.error, ins.error);
+          // A short string is read at once when the text goes on far enough past it.
+          for (const char* following : {" ", ",                 1"}) {
+            const std::string head = content(fill, before);
+            const std::string tail = content(fill, after);
+            SCOPED_TRACE(std::string(ins.raw) + " after " + std::to_string(head.size()) + " bytes of " +
+                         head + ", followed by " + following);
+            const First got = first("\"" + head + ins.raw + tail + "\"" + following);
+            if (ins.decoded) {
+              ASSERT_EQ(got.token, JsonToken::String);
+              EXPECT_EQ(got.value.str(), head + ins.decoded + tail);
+            } else {
+              ASSERT_EQ(got.token, JsonToken::Error);
+              EXPECT_EQ(got.error, ins.error);
+            }
           }
         }
       }
