@@ -68,7 +68,6 @@ struct DrawOp {
   double endRadius = 0;
   bool drawsAfterEnd = false;
   std::vector<GradientStop> stops;
-  friend bool operator==(const DrawOp&, const DrawOp&) = default;
 };
 
 class Canvas {

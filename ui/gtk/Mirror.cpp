@@ -139,7 +139,6 @@ Mirror::~Mirror() {
       gtk_widget_unparent(peer);
   }
   content_.reset();
-  dropPicture();
   if (gtk_widget_get_parent(widget_)) gtk_widget_unparent(widget_);
   g_object_unref(widget_);
 }
@@ -152,14 +151,8 @@ Color Mirror::shownBackgroundColor() const {
   return presentation_.backgroundColor.value_or(view_.backgroundColor());
 }
 
-void Mirror::dropPicture() {
-  if (picture_.texture) g_object_unref(picture_.texture);
-  picture_ = Picture();
-}
-
 void Mirror::applyVisibility() {
   gtk_widget_set_visible(widget_, !view_.isHidden());
-  if (view_.isHidden()) dropPicture();
   // GTK picks the widget under the pointer as the model hit-tests (the input router has the model
   // decide first; GTK's pick only matters for events that go on to a peer).
   const Mirror* parent = view_.superview() ? tree_.mirrorOf(*view_.superview()) : nullptr;
@@ -301,7 +294,6 @@ void Mirror::snapshot(GtkSnapshot* snapshot) {
       size.height > 0) {
     if (own.operations().empty() && !hasContent && !background.pattern) {
       // A plain colour: no picture to draw.
-      dropPicture();
       const GskRoundedRect rr = roundedRect(local, radius);
       if (radius > 0) gtk_snapshot_push_rounded_clip(snapshot, &rr);
       const GdkRGBA rgba{static_cast<float>(background.r), static_cast<float>(background.g),
@@ -311,47 +303,26 @@ void Mirror::snapshot(GtkSnapshot* snapshot) {
       gtk_snapshot_append_color(snapshot, &rgba, &area);
       if (radius > 0) gtk_snapshot_pop(snapshot);
     } else {
-      const int scale = gtk_widget_get_scale_factor(widget_);
-      const bool clips = view_.clipsToBounds();
-      if (!hasContent && picture_.texture && picture_.scale == scale && picture_.bounds == bounds &&
-          picture_.background == background && picture_.radius == radius && picture_.clips == clips &&
-          picture_.operations == own.operations()) {
-        PictureTexture::append(snapshot, picture_.texture, 0, 0, scale);
-      } else {
-        dropPicture();
-        PictureTexture picture(snapshot, 0, 0, size.width, size.height, scale);
-        cairo_t* cr = picture.cr();
-        cairo_translate(cr, -bounds.minX(), -bounds.minY());  // the view's own coordinates
-        if (!background.isClear()) {
-          CairoPainter::addRoundedRect(cr, bounds, radius);
-          CairoPainter::setColor(cr, background);
-          cairo_fill(cr);
-        }
-        if (clips && radius > 0) {
-          CairoPainter::addRoundedRect(cr, bounds, radius);
-          cairo_clip(cr);
-        }
-        if (!own.operations().empty()) CairoPainter::replay(cr, own.operations());
-        if (hasContent) {
-          cairo_save(cr);
-          cairo_translate(cr, bounds.minX(), bounds.minY());
-          content_->draw(*this, cr, size);
-          cairo_restore(cr);
-        }
-        picture.finish();
-        if (!hasContent && picture.texture()) {
-          picture_.texture = GDK_TEXTURE(g_object_ref(picture.texture()));
-          picture_.operations = own.operations();
-          picture_.background = background;
-          picture_.radius = radius;
-          picture_.clips = clips;
-          picture_.bounds = bounds;
-          picture_.scale = scale;
-        }
+      PictureTexture picture(snapshot, 0, 0, size.width, size.height, gtk_widget_get_scale_factor(widget_));
+      cairo_t* cr = picture.cr();
+      cairo_translate(cr, -bounds.minX(), -bounds.minY());  // the view's own coordinates
+      if (!background.isClear()) {
+        CairoPainter::addRoundedRect(cr, bounds, radius);
+        CairoPainter::setColor(cr, background);
+        cairo_fill(cr);
+      }
+      if (view_.clipsToBounds() && radius > 0) {
+        CairoPainter::addRoundedRect(cr, bounds, radius);
+        cairo_clip(cr);
+      }
+      if (!own.operations().empty()) CairoPainter::replay(cr, own.operations());
+      if (hasContent) {
+        cairo_save(cr);
+        cairo_translate(cr, bounds.minX(), bounds.minY());
+        content_->draw(*this, cr, size);
+        cairo_restore(cr);
       }
     }
-  } else {
-    dropPicture();
   }
 
   // Subviews (and the peer), clipped to the (rounded) bounds when the view clips.

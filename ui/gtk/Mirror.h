@@ -6,25 +6,18 @@
 // and draws, in order: the layer's shadow, the background colour (inside the corner radius), the view's
 // own draw(), its content, the subviews (clipped when the view clips), the layer's border.
 //
-// A view without a content draws from its background, corners and draw() alone: a mirror keeps the
-// picture it made of them with what it made it from, and shows it again when drawn again with the same (GTK
-// draws a mirror again whenever one of its subviews changes, e.g. at each step of a spinner over a
-// full-screen overlay), so the picture is neither drawn nor uploaded to the renderer anew.
-//
 // What it shows is the model's state, or, while an animation of the view runs, the in-between values
 // the animation presenter sets (presentation()).
 
 #include <memory>
 #include <optional>
 
-#include "ui/Canvas.h"
 #include "ui/Color.h"
 #include "ui/Geometry.h"
 #include "ui/View.h"
 #include "ui/gtk/MirrorContent.h"
 
 typedef struct _GtkWidget GtkWidget;
-typedef struct _GdkTexture GdkTexture;
 typedef struct _GdkSnapshot GdkSnapshot;
 typedef GdkSnapshot GtkSnapshot;
 
@@ -75,18 +68,6 @@ class Mirror {
  private:
   void applyVisibility();
   void relayoutInParent();
-  void dropPicture();
-
-  // The view's own picture as last drawn (views without a content only), and what it was drawn from.
-  struct Picture {
-    GdkTexture* texture = nullptr;
-    std::vector<DrawOp> operations;
-    Color background;
-    double radius = 0;
-    bool clips = false;
-    Rect bounds;
-    int scale = 1;
-  };
 
   MirrorTree& tree_;
   View& view_;
@@ -94,7 +75,6 @@ class Mirror {
   std::unique_ptr<MirrorContent> content_;
   GtkWidget* widget_ = nullptr;
   Presentation presentation_;
-  Picture picture_;
 };
 
 }  // namespace ui::gtk

@@ -15,14 +15,10 @@
 //   PictureTexture picture(snapshot, area, gtk_widget_get_scale_factor(widget));
 //   cairo_rectangle(picture.cr(), ...); ...
 //   // appended when it goes out of scope (or at finish())
-//
-// A picture kept (texture(), with a reference of the keeper's) can be shown again at a later frame with
-// append(): GTK's renderer then reuses what it made of it (a GL texture) instead of uploading it anew.
 
 #include <cairo.h>
 
 typedef struct _GdkSnapshot GdkSnapshot;
-typedef struct _GdkTexture GdkTexture;
 typedef GdkSnapshot GtkSnapshot;
 
 namespace ui::gtk {
@@ -39,12 +35,6 @@ class PictureTexture {
   cairo_t* cr() const { return cr_; }
   // Ends the drawing and appends it to the snapshot (once).
   void finish();
-  // After finish(): the picture appended, which lives as long as this object unless the caller takes a
-  // reference; nullptr when it was drawn as a cairo node (or had no pixels).
-  GdkTexture* texture() const { return texture_; }
-
-  // Appends a picture made earlier at (x, y), in points, at the scale it was drawn for.
-  static void append(GtkSnapshot* snapshot, GdkTexture* texture, double x, double y, int scale);
 
  private:
   GtkSnapshot* snapshot_;
@@ -52,7 +42,6 @@ class PictureTexture {
   int scale_ = 1;
   cairo_surface_t* surface_ = nullptr;  // null when drawn as a cairo node
   cairo_t* cr_ = nullptr;
-  GdkTexture* texture_ = nullptr;
 };
 
 }  // namespace ui::gtk

@@ -1,7 +1,6 @@
 // Model pieces as the window shows them and as a person uses them there with real X input: the
 // segmented control, the text view's native peer, the text field's clear button, a table row's delete
-// confirmation, the result screen's pass and fail pictures, the login screen's first-use prompt, and
-// the pictures a frame is made of.
+// confirmation, the result screen's pass and fail pictures, and the login screen's first-use prompt.
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
@@ -21,7 +20,6 @@
 #include "tests/support/TempDir.h"
 #include "tests/ui/gtk/WindowSession.h"
 #include "ui/Button.h"
-#include "ui/Canvas.h"
 #include "ui/ImageView.h"
 #include "ui/NavigationController.h"
 #include "ui/SegmentedControl.h"
@@ -49,20 +47,14 @@ std::uint32_t rgba8(const ui::Color& c) {
   return (v(c.r) << 24) | (v(c.g) << 16) | (v(c.b) << 8) | 0xFF;
 }
 
-// A picture (texture node) of a frame: its size, and the texture (for identity only: not referenced).
-struct FramePicture {
-  ui::Size size;
-  GdkTexture* texture = nullptr;
-};
-
-// The pictures a frame of the window is made of.
-void pictureSizes(GskRenderNode* node, std::vector<FramePicture>& out) {
+// The sizes of the pictures (texture nodes) a frame of the window is made of.
+void pictureSizes(GskRenderNode* node, std::vector<ui::Size>& out) {
   if (!node) return;
   switch (gsk_render_node_get_node_type(node)) {
     case GSK_TEXTURE_NODE: {
       graphene_rect_t b;
       gsk_render_node_get_bounds(node, &b);
-      out.push_back({{b.size.width, b.size.height}, gsk_texture_node_get_texture(node)});
+      out.push_back({b.size.width, b.size.height});
       break;
     }
     case GSK_CONTAINER_NODE:
@@ -89,8 +81,8 @@ void pictureSizes(GskRenderNode* node, std::vector<FramePicture>& out) {
   }
 }
 
-std::vector<FramePicture> picturesOfTheWindow() {
-  std::vector<FramePicture> sizes;
+std::vector<ui::Size> pictureSizesOfTheWindow() {
+  std::vector<ui::Size> sizes;
   GListModel* toplevels = gtk_window_get_toplevels();
   for (guint i = 0; i < g_list_model_get_n_items(toplevels); ++i) {
     auto* w = static_cast<GtkWidget*>(g_list_model_get_item(toplevels, i));
@@ -479,8 +471,9 @@ TEST(PiecesWindow, TheWindowAndAPageViewMakeNoPictureOfTheirOwn) {
   ASSERT_TRUE(s.settle());
 
   const ui::Size window = s.app().keyWindow().bounds().size;
+  const std::vector<ui::Size> sizes = pictureSizesOfTheWindow();
   bool statusBar = false;
-  for (const auto& [size, texture] : picturesOfTheWindow()) {
+  for (const ui::Size& size : sizes) {
     EXPECT_FALSE(size.width == window.width && size.height == window.height)
         << "a picture of the whole window";
     EXPECT_FALSE(size.width == 320 && size.height == 300) << "a picture of the page view's size";
@@ -498,55 +491,4 @@ TEST(PiecesWindow, TheWindowAndAPageViewMakeNoPictureOfTheirOwn) {
       30));
   gtktest::keepShot(shot, "pieces-no-own-picture");
   EXPECT_GT(pixelsNear(shot, {10, 70, 300, 20}, 0xFFFFFFFF, 8), 5000);
-}
-
-// An overlay that draws a box of its own, over which a subview turns (a spinner over the busy overlay):
-// GTK draws the overlay again at every turn, and the overlay shows the picture it made before instead of
-// drawing and uploading the same one anew; once its own drawing changes, the new drawing shows.
-class BoxOverlay : public ui::View {
- public:
-  using ui::View::View;
-  ui::Color box = ui::Color::rgb255(200, 30, 30);
-  void draw(ui::Canvas& canvas, ui::Rect) override {
-    canvas.setFillColor(box);
-    canvas.fillRect({60, 40, 200, 100});
-  }
-};
-
-TEST(PiecesWindow, AViewDrawnAgainForItsSubviewsKeepsItsPictureUntilItsDrawingChanges) {
-  WindowSession s;
-  auto screen = whiteScreen(s);
-  auto overlay = std::make_shared<BoxOverlay>(ui::Rect{0, 100, 320, 300});
-  auto spinner = std::make_shared<ui::View>(ui::Rect{140, 200, 40, 40});
-  spinner->setBackgroundColor(ui::Color::rgb255(30, 90, 200));
-  overlay->addSubview(spinner);
-  screen->view().addSubview(overlay);
-  s.open();
-  ASSERT_TRUE(s.settle());
-  auto overlayPicture = [] {
-    GdkTexture* found = nullptr;
-    for (const auto& [size, texture] : picturesOfTheWindow())
-      if (size.width == 320 && size.height == 300) found = texture;
-    return found;
-  };
-  GdkTexture* first = overlayPicture();
-  ASSERT_NE(first, nullptr) << "the overlay made no picture";
-  g_object_ref(first);  // its address stays its own while compared
-  const ui::Rect frame = WindowSession::frameOf(*overlay);
-  const ui::Point boxCentre{frame.minX() + 160, frame.minY() + 90};
-  for (int turn = 1; turn <= 3; ++turn) {
-    spinner->setTransform(ui::Transform::rotation(0.4 * turn));
-    ASSERT_TRUE(s.settle());
-    EXPECT_EQ(overlayPicture(), first) << "turn " << turn << ": the overlay drew the same picture anew";
-  }
-  EXPECT_TRUE(gtktest::near(s.shot().at(boxCentre), rgba8(overlay->box), 30));
-
-  overlay->box = ui::Color::rgb255(30, 160, 60);
-  overlay->setNeedsDisplay();
-  ASSERT_TRUE(s.settle());
-  EXPECT_NE(overlayPicture(), first) << "the overlay kept a picture of its old drawing";
-  const Shot shot = s.shot();
-  gtktest::keepShot(shot, "pieces-kept-picture");
-  EXPECT_TRUE(gtktest::near(shot.at(boxCentre), rgba8(overlay->box), 30)) << "the new drawing does not show";
-  g_object_unref(first);
 }
