@@ -83,11 +83,18 @@ Memory memoryOf(int pid) {
     ++m.processes;
     if (name[p].starts_with("WebKitWebProces")) ++m.webProcesses;
     std::istringstream rollup(readFile("/proc/" + std::to_string(p) + "/smaps_rollup"));
+    // A process's own memory (anonymous), which other programs' sharing of libraries does not move.
+    double anonymousMB = 0;
+    for (std::string line; std::getline(rollup, line);)
+      if (line.starts_with("Anonymous:")) anonymousMB = std::atof(line.c_str() + 10) / 1024.0;
+    rollup.clear();
+    rollup.seekg(0);
     for (std::string line; std::getline(rollup, line);)
       if (line.starts_with("Pss:")) {
         const double mb = std::atof(line.c_str() + 4) / 1024.0;
         m.pssMB += mb;
-        if (std::getenv("VD_BENCH_VERBOSE")) std::fprintf(stderr, "pss %s %.1f MB\n", name[p].c_str(), mb);
+        if (std::getenv("VD_BENCH_VERBOSE"))
+          std::fprintf(stderr, "pss %s %.1f MB (anonymous %.1f MB)\n", name[p].c_str(), mb, anonymousMB);
         if (std::getenv("VD_BENCH_MAPS")) {
           // The largest mappings, by what they add to the figure.
           std::istringstream maps(readFile("/proc/" + std::to_string(p) + "/smaps"));

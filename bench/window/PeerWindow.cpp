@@ -132,6 +132,8 @@ int main(int argc, char** argv) {
   winbench::report("pss_mb", memory.pssMB);
   winbench::report("processes", memory.processes);
   winbench::report("web_processes", memory.webProcesses);
+  // VD_BENCH_HOLD=S keeps it S seconds more, for a look at its processes.
+  if (const char* hold = std::getenv("VD_BENCH_HOLD")) winbench::runUntil([] { return false; }, std::atof(hold));
   gtk_window_destroy(GTK_WINDOW(peer.window));
   return 0;
 }

@@ -21,8 +21,9 @@
 // "Painted by WebKit" is the page's text in its document and two of its animation frames run since; the
 // frames are the window's frame clock's paints. The table gives medians over the rounds (over every
 // move of every round for the moves). VD_BENCH_VERBOSE=1 prints each start's steps and first frame, each
-// move's parts and each process's memory on standard error, VD_BENCH_MAPS=1 also the largest mappings of
-// each.
+// move's parts and each process's memory (its PSS and its own, anonymous, memory) on standard error,
+// VD_BENCH_MAPS=1 also the largest mappings of each; VD_BENCH_HOLD=S keeps the road at the exam and the
+// peer after its moves S seconds more, for a look at their processes.
 
 #include <fcntl.h>
 #include <gtk/gtk.h>
@@ -542,6 +543,8 @@ int runRoad(std::int64_t t0) {
   const winbench::Memory memory = winbench::memoryOf(static_cast<int>(::getpid()));
   winbench::report("road_pss_mb", memory.pssMB);
   winbench::report("road_web_processes", memory.webProcesses);
+  // VD_BENCH_HOLD=S keeps the road at the exam S seconds more, for a look at its processes.
+  if (const char* hold = std::getenv("VD_BENCH_HOLD")) window.runUntil([] { return false; }, std::atof(hold));
   (void)t0;
   return 0;
 }
