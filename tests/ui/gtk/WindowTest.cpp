@@ -321,7 +321,14 @@ TEST(Window, TheFirstScreenAfterAFreshStart) {
     // through the field's native peer.
     auto* search = findVisible<ui::SearchBar>(window, [](ui::SearchBar& b) { return wholeOnShow(b); });
     ASSERT_NE(search, nullptr) << "the subject choice shows no search bar";
-    s.click(WindowSession::frameOf(search->searchField()).center());
+    // The choice asks for its subjects under a progress panel that takes every touch: the field takes
+    // the click once the panel has gone.
+    const ui::Point fieldCenter = WindowSession::frameOf(search->searchField()).center();
+    ASSERT_TRUE(s.waitFor([&] {
+      const ui::View* hit = window.hitTest(fieldCenter);
+      return hit && hit->isDescendantOf(search->searchField());
+    }, 30)) << "the search field never took touches";
+    s.click(fieldCenter);
     ASSERT_TRUE(s.waitFor([&] { return search->searchField().isEditing(); })) << "the field did not begin editing";
     s.type("样例");
     EXPECT_TRUE(s.waitFor([&] { return search->text() == "样例"; })) << "the bar holds \"" << search->text() << "\"";
