@@ -92,13 +92,7 @@ std::optional<core::Value> JsonDocumentReader::read(const std::uint8_t* bytes, s
     }
     if (!closed) {
       core::Value& into = object ? frames_.back().members.back().second : values_.emplace_back();
-      // Strings and numbers, most values, are read without going through the tokeniser's dispatch.
-      stream.skipWhitespace();
-      std::uint8_t ch = 0;
-      if (!stream.getUnichar(&ch)) return std::nullopt;
-      const JsonToken token = ch == '"' ? tokeniser_.getString(&into.emplaceString())
-                              : (ch >= '0' && ch <= '9') || ch == '-' ? tokeniser_.getNumber(&into)
-                                                                      : tokeniser_.getToken(&into);
+      const JsonToken token = tokeniser_.getToken(&into);
       switch (token) {
         case JsonToken::ArrayStart:
         case JsonToken::ObjectStart:
