@@ -145,7 +145,9 @@ struct GtkPresenter::Impl {
   guint prewarmIdle = 0;
   // Held while the window lives: the answer that WebKit has loaded starts the pages' web process only
   // then.
-  struct WebKitWanted {};
+  struct WebKitWanted {
+    GtkWidget* pageViewPool = nullptr;  // the window's, where the pooled page views wait
+  };
   std::shared_ptr<WebKitWanted> webKitWanted = std::make_shared<WebKitWanted>();
   gulong paintHandler = 0;  // on the window's frame clock
   GdkFrameClock* frameClock = nullptr;
@@ -263,6 +265,18 @@ GtkPresenter::GtkPresenter(Application& app, std::string title) : impl_(std::mak
   gtk_overlay_set_child(GTK_OVERLAY(impl_->overlay), root);
   gtk_overlay_add_overlay(GTK_OVERLAY(impl_->overlay), impl_->ring->widget());
   gtk_widget_set_can_target(impl_->ring->widget(), FALSE);
+  // Behind the mirrors, the page views that wait for a screen: mapped, so that they are realized and
+  // paint their first pages ahead of the screen that shows them, but drawn at no opacity, never picked,
+  // focused or read.
+  GtkWidget* pageViewPool = gtk_overlay_new();
+  gtk_widget_set_opacity(pageViewPool, 0);
+  gtk_widget_set_can_target(pageViewPool, FALSE);
+  gtk_widget_set_can_focus(pageViewPool, FALSE);
+  gtk_widget_set_focusable(pageViewPool, FALSE);
+  gtk_accessible_update_state(GTK_ACCESSIBLE(pageViewPool), GTK_ACCESSIBLE_STATE_HIDDEN, TRUE, -1);
+  gtk_overlay_add_overlay(GTK_OVERLAY(impl_->overlay), pageViewPool);
+  gtk_widget_insert_after(pageViewPool, impl_->overlay, nullptr);  // first of the children: drawn first
+  impl_->webKitWanted->pageViewPool = pageViewPool;
   gtk_window_set_child(GTK_WINDOW(impl_->window), impl_->overlay);
   impl_->input = std::make_unique<InputRouter>(impl_->window, *impl_->tree);
   impl_->input->setPressHook([focus = impl_->focus.get()] { focus->pointerUsed(); });
@@ -325,6 +339,7 @@ GtkPresenter::~GtkPresenter() {
   impl_->keys.reset();
   impl_->input.reset();
   WebKitEngine::releaseSharedProcess();  // before the page views go, so none hands the process on
+  WebKitEngine::setPoolHolder(nullptr);
   // The overlay lets go of the mirrors' root itself: the tree unparents its widgets directly, which
   // would leave the overlay holding a pointer to a root that is gone (the window can outlive this
   // destructor's unparenting by a reference of its own and then dispose the overlay).
@@ -361,8 +376,10 @@ void GtkPresenter::show() {
                                      auto* impl = static_cast<Impl*>(data);
                                      impl->prewarmIdle = 0;
                                      WebKitLibrary::whenLoaded<Impl::WebKitWanted>(
-                                         impl->webKitWanted, [](Impl::WebKitWanted&, bool loaded) {
-                                           if (loaded) WebKitEngine::prewarm();
+                                         impl->webKitWanted, [](Impl::WebKitWanted& wanted, bool loaded) {
+                                           if (!loaded) return;
+                                           WebKitEngine::setPoolHolder(wanted.pageViewPool);
+                                           WebKitEngine::prewarm();
                                          });
                                    },
                                    impl);

@@ -450,6 +450,28 @@ void destroyPageView(WebKitWebView* view) {
   g_object_unref(view);
 }
 
+// Where the pool's views wait while the window is open: a widget of the window that is mapped but never
+// seen (setPoolHolder). A view realized there has its compositor started, and its first pages painted,
+// before a screen takes it; without a holder the views wait unparented.
+GtkWidget*& poolHolder() {
+  static GtkWidget* holder = nullptr;
+  return holder;
+}
+
+void parkInHolder(WebKitWebView* view) {
+  GtkWidget* holder = poolHolder();
+  GtkWidget* widget = GTK_WIDGET(view);
+  GtkWidget* parent = gtk_widget_get_parent(widget);
+  if (parent && parent == holder) return;
+  if (parent) gtk_widget_unparent(widget);
+  if (holder) gtk_overlay_add_overlay(GTK_OVERLAY(holder), widget);
+}
+
+void leaveHolder(WebKitWebView* view) {
+  GtkWidget* widget = GTK_WIDGET(view);
+  if (poolHolder() && gtk_widget_get_parent(widget) == poolHolder()) gtk_widget_unparent(widget);
+}
+
 // Fills the pool one view at a turn of the main loop (each takes some milliseconds), while the window
 // holds the process.
 void fillPoolLater() {
@@ -463,6 +485,7 @@ void fillPoolLater() {
         }
         WebKitWebView* view = newPageView();
         showEmptyPage(view);
+        parkInHolder(view);
         pool().push_back(view);
         if (pool().size() < kPoolSize) return G_SOURCE_CONTINUE;
         poolFill() = 0;
@@ -481,6 +504,7 @@ WebKitWebView* takePageView(bool& fromPool) {
   WebKitWebView* view = *ready;
   views.erase(ready);
   g_signal_handlers_disconnect_by_data(view, &pool());
+  leaveHolder(view);
   return view;
 }
 
@@ -603,9 +627,9 @@ void WebKitEngine::releaseView() {
     webkit_user_content_manager_remove_all_scripts(ucm);
     for (const std::string& name : handlers)
       webkit_user_content_manager_unregister_script_message_handler(ucm, name.c_str(), nullptr);
-    if (gtk_widget_get_parent(GTK_WIDGET(view_))) gtk_widget_unparent(GTK_WIDGET(view_));
     webkit_web_view_set_zoom_level(view_, 1.0);
     showEmptyPage(view_);
+    parkInHolder(view_);
     pool().push_back(view_);
   } else {
     destroyPageView(view_);
@@ -776,6 +800,14 @@ void WebKitEngine::releaseSharedProcess() {
   if (!WebKitLibrary::loaded()) return;  // there is no process to let go
   emptyPool();
   dropSeed();
+}
+
+void WebKitEngine::setPoolHolder(GtkWidget* holder) {
+  if (holder == poolHolder()) return;
+  if (poolHolder())
+    for (WebKitWebView* view : pool()) leaveHolder(view);
+  poolHolder() = holder;
+  for (WebKitWebView* view : pool()) parkInHolder(view);
 }
 
 int WebKitEngine::pooledViews() {

@@ -50,6 +50,9 @@
 //   which would reach the pages of the engine before, are refused in a view taken from the pool. An
 //   engine whose first load is a page of another site, before its widget was asked for, takes a new
 //   view for it instead (one from the pool would leave its document in the shared process mid-swap).
+//   While the window gives them a place (setPoolHolder), the pool's views wait in it, mapped but unseen:
+//   they are realized and their compositor has painted (the warm-up page among them) before a screen
+//   takes one, so the first page a screen shows does not pay for it.
 // - WebKit is loaded when the window first wants pages (ui/gtk/WebKitLibrary.h), not at the process's
 //   start: an engine is made only once WebKitLibrary::functions() has them (the process stops with a
 //   message otherwise; the window's factory makes a HeadlessWebEngine instead when WebKit cannot be
@@ -86,6 +89,10 @@ class WebKitEngine : public WebEngine {
   static void prewarm();
   // Drops the hidden view that holds the shared process, and makes none again until prewarm().
   static void releaseSharedProcess();
+  // The window's widget the pool's views wait in (a GtkOverlay, mapped, that nobody sees, picks, focuses
+  // or reads: the window's part), so that they are realized and paint their pages before a screen takes
+  // them; nullptr (the window going) takes them out of it. Main thread.
+  static void setPoolHolder(GtkWidget* holder);
   // The views in the pool ready to be taken (their empty page loaded).
   static int pooledViews();
 
