@@ -318,12 +318,49 @@ bool& holdsProcess() {
   return holds;
 }
 
+// A view runs in the shared process for sure once a page of it has come in (WebKit picks a new view's
+// process for its first page only then), or from its start when it was made related to such a view. A
+// view related to one whose page is still on its way can end up in a process of its own.
+constexpr const char* kInSharedProcessKey = "vd-in-shared-process";
+bool inSharedProcess(WebKitWebView* view) {
+  return g_object_get_data(G_OBJECT(view), kInSharedProcessKey) != nullptr;
+}
+void fillPoolLater();
+bool& poolWaitsForProcess() {  // the pool's filling waits for a view in the shared process
+  static bool waits = false;
+  return waits;
+}
+void joinedSharedProcess(WebKitWebView* view) {
+  g_object_set_data(G_OBJECT(view), kInSharedProcessKey, view);
+  if (!poolWaitsForProcess()) return;
+  poolWaitsForProcess() = false;
+  fillPoolLater();
+}
+// Marks the view once its first page comes in (its one handler on this tag).
+int& sharedProcessTag() {
+  static int tag = 0;
+  return tag;
+}
+void markWhenCommitted(WebKitWebView* view, WebKitWebView* related) {
+  if (related && inSharedProcess(related)) {
+    g_object_set_data(G_OBJECT(view), kInSharedProcessKey, view);
+    return;
+  }
+  g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView* v, WebKitLoadEvent event, gpointer) {
+                     if (event != WEBKIT_LOAD_COMMITTED) return;
+                     g_signal_handlers_disconnect_by_data(v, &sharedProcessTag());
+                     joinedSharedProcess(v);
+                   }),
+                   &sharedProcessTag());
+}
+
 WebKitWebView* processSeed(bool start) {
   registerPageScheme();  // before the process starts, so it knows the scheme
   WebKitWebView*& seed = sharedProcessView();
   if (!seed) {
     seed = VD_WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, nullptr));
     g_object_ref_sink(seed);
+    markWhenCommitted(seed, nullptr);
   }
   // A page starts the process (a view alone does not); laying out a line of Latin and Chinese text
   // has it load the fonts the pages will ask for.
@@ -368,7 +405,7 @@ bool showsApplicationPage(WebKitWebView* view) {
 
 WebKitWebView* processHolder() {
   for (WebKitWebView* view : pageViews())
-    if (showsApplicationPage(view)) return view;
+    if (inSharedProcess(view) && showsApplicationPage(view)) return view;
   // A view alone has no process yet, and a view related to it would start one of its own: the hidden
   // view's page starts the process first.
   return processSeed(true);
@@ -392,6 +429,7 @@ void pageViewGoing(WebKitWebView* view) {
   WebKitWebView*& seed = sharedProcessView();
   seed = VD_WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", view, nullptr));
   g_object_ref_sink(seed);
+  markWhenCommitted(seed, view);
   processSeed(true);
 }
 
@@ -399,10 +437,12 @@ void pageViewGoing(WebKitWebView* view) {
 // own, no connections ahead of use.
 WebKitWebView* newPageView() {
   WebKitUserContentManager* ucm = webkit_user_content_manager_new();
+  WebKitWebView* holder = processHolder();
   auto* view = VD_WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", ucm,
-                                               "related-view", processHolder(), nullptr));
+                                               "related-view", holder, nullptr));
   g_object_unref(ucm);  // the web view holds it
   g_object_ref_sink(view);
+  markWhenCommitted(view, holder);
   pageViews().push_back(view);
   WebKitSettings* settings = webkit_web_view_get_settings(view);
   // Pages read their files through the "vdbundle" scheme only, and open no windows of their own.
@@ -483,6 +523,11 @@ void fillPoolLater() {
           poolFill() = 0;
           return G_SOURCE_REMOVE;
         }
+        if (!inSharedProcess(processHolder())) {  // on again once a page of the process has come in
+          poolWaitsForProcess() = true;
+          poolFill() = 0;
+          return G_SOURCE_REMOVE;
+        }
         WebKitWebView* view = newPageView();
         showEmptyPage(view);
         parkInHolder(view);
@@ -511,6 +556,7 @@ WebKitWebView* takePageView(bool& fromPool) {
 void emptyPool() {
   if (poolFill()) g_source_remove(poolFill());
   poolFill() = 0;
+  poolWaitsForProcess() = false;
   std::vector<WebKitWebView*> views;
   views.swap(pool());
   for (WebKitWebView* view : views) destroyPageView(view);

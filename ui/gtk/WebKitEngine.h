@@ -33,15 +33,16 @@
 //   that runs before the page's own, to the console listener (setConsoleListener), and so are the
 //   errors of the scripts the application evaluates; without a listener, errors go to standard error.
 // - One web process for all pages: every engine's view is related to a view that holds the process (a
-//   page view showing a page, or else one hidden view), so the pages share its web process instead of
-//   starting one each. prewarm() makes the hidden view and starts its process ahead of the first page
+//   page view showing a page that has come in, or else one hidden view), so the pages share its web
+//   process instead of starting one each. A view is only a holder once WebKit has settled its process:
+//   once a page of it has come in, or from its start when it was made related to a holder. prewarm() makes the hidden view and starts its process ahead of the first page
 //   (the window calls it once it has painted its first frame); the hidden view goes once a page has
 //   come in, and comes back (in the same process) when the last page view showing a page goes, so the
 //   next page finds the process warm. releaseSharedProcess() lets the process go (the window, when it
 //   closes): the pages still open keep it while they live, and no hidden view is made again until the
 //   next prewarm().
 // - Page views outlive their engines: prewarm() also fills a pool of three views in the shared process
-//   (one a turn of the main loop, after the window's first frame), a new engine takes its view from the
+//   (one a turn of the main loop, once the hidden view's page has come in), a new engine takes its view from the
 //   pool (or makes one when it is empty), and an engine that goes gives its view back (up to three;
 //   not one that went to a page of another site, nor once releaseSharedProcess() was called, which also
 //   empties the pool). A view given back loses what its engine set up (signals, user scripts, message
