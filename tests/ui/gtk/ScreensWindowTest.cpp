@@ -9,12 +9,15 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -486,10 +489,16 @@ TEST(SilentKeyringWindow, TheStartWithAnAutomaticLoginPaintsAndAnswersWhileTheKe
   }
   ASSERT_NE(toplevel, nullptr);
   // Every frame asks for the next one, and the frames painted before the keychain answers are counted.
+  // The keychain's queue is held until ten frames have been painted (a minute at most), so that the
+  // count does not hang on how fast a busy machine paints: a main thread that waited on the keychain
+  // would paint none of them.
   struct Frames {
     std::atomic<bool> keychainAnswered{false};
-    int paintedWhileWaiting = 0;
+    std::atomic<int> paintedWhileWaiting{0};
+    std::mutex lock;
+    std::condition_variable tenPainted;
   };
+  constexpr int kFramesWhileWaiting = 10;
   auto frames = std::make_shared<Frames>();
   const guint ticking = gtk_widget_add_tick_callback(
       toplevel,
@@ -502,9 +511,16 @@ TEST(SilentKeyringWindow, TheStartWithAnAutomaticLoginPaintsAndAnswersWhileTheKe
   const gulong painting =
       g_signal_connect(clock, "after-paint", G_CALLBACK(+[](GdkFrameClock*, gpointer data) {
                          auto* f = static_cast<Frames*>(data);
-                         if (!f->keychainAnswered) ++f->paintedWhileWaiting;
+                         if (f->keychainAnswered || ++f->paintedWhileWaiting != kFramesWhileWaiting) return;
+                         std::lock_guard<std::mutex> hold(f->lock);
+                         f->tenPainted.notify_all();
                        }),
                        frames.get());
+  sec::Keychain::queue().async([frames] {
+    std::unique_lock<std::mutex> hold(frames->lock);
+    frames->tenPainted.wait_for(hold, std::chrono::minutes(1),
+                                [&] { return frames->paintedWhileWaiting >= kFramesWhileWaiting; });
+  });
 
   VDHelper::showMainVC();
   auto* home = dynamic_cast<MainInterfaceViewController1*>(tour.delegate_->mainInterfaceVC().get());
@@ -522,8 +538,8 @@ TEST(SilentKeyringWindow, TheStartWithAnAutomaticLoginPaintsAndAnswersWhileTheKe
   };
   ASSERT_TRUE(tour.s().waitFor([&] { return top() == "LoginViewController"; }, 30));
   const bool clickAnsweredWhileWaiting = !frames->keychainAnswered;
-  ASSERT_TRUE(
-      tour.s().waitFor([&] { return frames->paintedWhileWaiting >= 10 || frames->keychainAnswered; }, 30));
+  ASSERT_TRUE(tour.s().waitFor(
+      [&] { return frames->paintedWhileWaiting >= kFramesWhileWaiting || frames->keychainAnswered; }, 90));
   const int paintedWhileWaiting = frames->paintedWhileWaiting;
   gtktest::keepShot(tour.s().shotAsShown(), "silent-keyring-login");
 
@@ -534,7 +550,8 @@ TEST(SilentKeyringWindow, TheStartWithAnAutomaticLoginPaintsAndAnswersWhileTheKe
   g_signal_handler_disconnect(clock, painting);
   gtk_widget_remove_tick_callback(toplevel, ticking);
   EXPECT_TRUE(clickAnsweredWhileWaiting) << "the click was answered only after the keychain";
-  EXPECT_GE(paintedWhileWaiting, 10) << "frames painted while the keychain waited for the keyring";
+  EXPECT_GE(paintedWhileWaiting, kFramesWhileWaiting)
+      << "frames painted while the keychain waited for the keyring";
   ASSERT_TRUE(answered);
   ASSERT_TRUE(loggedIn) << "no automatic login once the keychain answered";
   EXPECT_EQ(tour.delegate_->userSession()["userInfo"]["UserName"].toString(), "user01");
