@@ -318,9 +318,9 @@ bool& holdsProcess() {
   return holds;
 }
 
-// A view runs in the shared process for sure once a page of it has come in (WebKit picks a new view's
-// process for its first page only then), or from its start when it was made related to such a view. A
-// view related to one whose page is still on its way can end up in a process of its own.
+// A view runs in the shared process for sure once a page of it has come in (WebKit settles a new view's
+// process with its first page), or from its start when it was made related to such a view. A view
+// related to one whose first page is still on its way may end up in a process of its own.
 constexpr const char* kInSharedProcessKey = "vd-in-shared-process";
 bool inSharedProcess(WebKitWebView* view) {
   return g_object_get_data(G_OBJECT(view), kInSharedProcessKey) != nullptr;

@@ -35,22 +35,22 @@
 // - One web process for all pages: every engine's view is related to a view that holds the process (a
 //   page view showing a page that has come in, or else one hidden view), so the pages share its web
 //   process instead of starting one each. A view is only a holder once WebKit has settled its process:
-//   once a page of it has come in, or from its start when it was made related to a holder. prewarm() makes the hidden view and starts its process ahead of the first page
-//   (the window calls it once it has painted its first frame); the hidden view goes once a page has
-//   come in, and comes back (in the same process) when the last page view showing a page goes, so the
-//   next page finds the process warm. releaseSharedProcess() lets the process go (the window, when it
-//   closes): the pages still open keep it while they live, and no hidden view is made again until the
-//   next prewarm().
+//   once a page of it has come in, or from its start when it was made related to a holder. prewarm()
+//   makes the hidden view and starts its process ahead of the first page (the window calls it once it
+//   has painted its first frame); the hidden view goes once a page has come in, and comes back (in the
+//   same process) when the last page view showing a page goes, so the next page finds the process warm.
+//   releaseSharedProcess() lets the process go (the window, when it closes): the pages still open keep
+//   it while they live, and no hidden view is made again until the next prewarm().
 // - Page views outlive their engines: prewarm() also fills a pool of three views in the shared process
-//   (one a turn of the main loop, once the hidden view's page has come in), a new engine takes its view from the
-//   pool (or makes one when it is empty), and an engine that goes gives its view back (up to three;
-//   not one that went to a page of another site, nor once releaseSharedProcess() was called, which also
-//   empties the pool). A view given back loses what its engine set up (signals, user scripts, message
-//   handlers, zoom) and shows an empty page of the bundle, so the next engine finds no script state,
-//   scroll, selection or listener of the pages before, and sets up its own; back/forward navigations,
-//   which would reach the pages of the engine before, are refused in a view taken from the pool. An
-//   engine whose first load is a page of another site, before its widget was asked for, takes a new
-//   view for it instead (one from the pool would leave its document in the shared process mid-swap).
+//   (one a turn of the main loop, once the hidden view's page has come in), a new engine takes its view
+//   from the pool (or makes one when it is empty), and an engine that goes gives its view back (up to
+//   three; not one that went to a page of another site, nor once releaseSharedProcess() was called,
+//   which also empties the pool). A view given back loses what its engine set up (signals, user scripts,
+//   message handlers, zoom) and shows an empty page of the bundle, so the next engine finds no script
+//   state, scroll, selection or listener of the pages before, and sets up its own; back/forward
+//   navigations, which would reach the pages of the engine before, are refused in a view taken from the
+//   pool. An engine whose first load is a page of another site, before its widget was asked for, takes a
+//   new view for it instead (one from the pool would leave its document in the shared process mid-swap).
 //   While the window gives them a place (setPoolHolder), the pool's views wait in it, mapped but unseen:
 //   they are realized and their compositor has painted (the warm-up page among them) before a screen
 //   takes one, so the first page a screen shows does not pay for it.
