@@ -289,11 +289,31 @@ void onPageResource(WebKitURISchemeRequest* request, gpointer) {
       });
 }
 
+// WebKit sets up its display on its first use (the first web context): it makes a GL context of its own
+// current on this thread, and leaves none current when it is done. GTK keeps in mind which of its contexts
+// it made current last and binds it again only when that changes; where it draws through EGL (Wayland),
+// it would go on drawing the window's frames with no context at all: they come out empty, and the first
+// texture it makes has no name (GTK stops the process there). Once WebKit is done, GTK is told that its
+// context is no longer current, so that it binds it at its next use.
+class GtkContextKept {
+ public:
+  GtkContextKept() : hadContext_(gdk_gl_context_get_current() != nullptr) {}
+  ~GtkContextKept() {
+    if (hadContext_) gdk_gl_context_clear_current();
+  }
+  GtkContextKept(const GtkContextKept&) = delete;
+  GtkContextKept& operator=(const GtkContextKept&) = delete;
+
+ private:
+  bool hadContext_;
+};
+
 // Once per process, before the first web view: the scheme, secure.
 void registerPageScheme() {
   static bool registered = false;
   if (registered) return;
   registered = true;
+  GtkContextKept kept;
   WebKitWebContext* context = webkit_web_context_get_default();
   // The pages are the application's own, loaded from memory and the bundle, with no history to go back
   // through (each page view turns its page cache off), but every question page reads the same style
