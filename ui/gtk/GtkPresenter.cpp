@@ -195,6 +195,11 @@ bool GtkPresenter::canOpenWindow(std::string* why) {
     if (why) *why = "no display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
     return false;
   }
+  // The GL driver keeps the shaders it compiled (for this process, and the web process that inherits this
+  // environment) in a cache of the application's, not in its default one under the home folder. GTK
+  // starts GL as it opens the display.
+  const std::string shaders = core::Paths::join(core::Paths::caches(), "mesa");
+  setenv("MESA_SHADER_CACHE_DIR", shaders.c_str(), 0);
   if (!gtk_init_check()) {
     if (why)
       *why = std::string("the display cannot be opened (DISPLAY=") + (x11 ? x11 : "") +

@@ -30,6 +30,7 @@
 #define webkit_navigation_policy_decision_get_type \
   (::ui::gtk::WebKitLibrary::calls().webkit_navigation_policy_decision_get_type)
 #define webkit_network_error_quark (::ui::gtk::WebKitLibrary::calls().webkit_network_error_quark)
+#define webkit_network_session_new (::ui::gtk::WebKitLibrary::calls().webkit_network_session_new)
 #define webkit_policy_decision_ignore (::ui::gtk::WebKitLibrary::calls().webkit_policy_decision_ignore)
 #define webkit_policy_decision_use (::ui::gtk::WebKitLibrary::calls().webkit_policy_decision_use)
 #define webkit_security_manager_register_uri_scheme_as_secure \

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/core/Paths.h"
 #include "platform/runloop/DispatchQueue.h"
 #include "platform/runloop/TaskAndReply.h"
 #include "ui/PageResources.h"
@@ -325,6 +326,18 @@ void registerPageScheme() {
   webkit_security_manager_register_uri_scheme_as_secure(security, PageResources::kScheme);
 }
 
+// What WebKit keeps of the pages (its caches, site data, local storage) goes under the application's own
+// folders, never under WebKit's default ones of the desktop: a second application on another data folder
+// shares nothing with this one, and removing the folders removes all of it. Made with the first page view.
+WebKitNetworkSession* networkSession() {
+  static WebKitNetworkSession* session = [] {
+    const std::string data = core::Paths::join(core::Paths::documents(), "WebKit");
+    const std::string cache = core::Paths::join(core::Paths::caches(), "WebKit");
+    return webkit_network_session_new(data.c_str(), cache.c_str());
+  }();
+  return session;
+}
+
 // The hidden view every page view is related to (and so shares its web process with) while no page
 // view shows a page.
 WebKitWebView*& sharedProcessView() {
@@ -378,7 +391,8 @@ WebKitWebView* processSeed(bool start) {
   registerPageScheme();  // before the process starts, so it knows the scheme
   WebKitWebView*& seed = sharedProcessView();
   if (!seed) {
-    seed = VD_WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, nullptr));
+    // Every other page view is related to this one, or to one related to it, and has its network session.
+    seed = VD_WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "network-session", networkSession(), nullptr));
     g_object_ref_sink(seed);
     markWhenCommitted(seed, nullptr);
   }
