@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 
 #include "tests/road/Road.h"
 #include "tests/road/RoadSteps.h"
@@ -20,6 +21,13 @@ TEST(Road, TheWholeApplicationAsANewUserMeetsIt) {
   road.start();
   ASSERT_TRUE(road.running());
   ASSERT_FALSE(::testing::Test::HasFatalFailure());
+  // With VD_ROAD_REST_SECONDS, the first screen first stays as a user leaves it, that long, while the
+  // window loads WebKit and starts the pages' web process behind it: it goes on drawing (its status
+  // bar's clock) and answering.
+  if (const char* rest = std::getenv("VD_ROAD_REST_SECONDS")) {
+    road.waitFor([] { return false; }, std::atof(rest));
+    ASSERT_TRUE(road.running());
+  }
 
   for (const road::RoadStep& step : road::roadSteps()) {
     SCOPED_TRACE("road step " + step.name);

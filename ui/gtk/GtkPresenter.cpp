@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
+#include <vector>
 
 #include "platform/core/Bundle.h"
 #include "platform/core/Paths.h"
@@ -466,5 +468,38 @@ unsigned long GtkPresenter::x11WindowId() const {
 bool GtkPresenter::isAnimating() const { return impl_->animations->isAnimating(); }
 
 KeyboardFocus& GtkPresenter::keyboardFocus() const { return *impl_->focus; }
+
+bool GtkPresenter::routeKey(unsigned keyval, unsigned modifiers) { return impl_->keys->handle(keyval, modifiers); }
+
+RGBABitmap GtkPresenter::renderContent() {
+  RGBABitmap picture;
+  GtkWidget* content = impl_->overlay;
+  GskRenderer* renderer = gtk_native_get_renderer(GTK_NATIVE(impl_->window));
+  const int width = gtk_widget_get_width(content), height = gtk_widget_get_height(content);
+  if (!renderer || width <= 0 || height <= 0) return picture;
+  GdkPaintable* paintable = gtk_widget_paintable_new(content);
+  GtkSnapshot* snapshot = gtk_snapshot_new();
+  gdk_paintable_snapshot(paintable, snapshot, width, height);
+  g_object_unref(paintable);
+  GskRenderNode* node = gtk_snapshot_free_to_node(snapshot);
+  if (!node) return picture;
+  const graphene_rect_t bounds = GRAPHENE_RECT_INIT(0, 0, static_cast<float>(width), static_cast<float>(height));
+  GdkTexture* texture = gsk_renderer_render_texture(renderer, node, &bounds);
+  gsk_render_node_unref(node);
+  picture.width = gdk_texture_get_width(texture);
+  picture.height = gdk_texture_get_height(texture);
+  // GDK's default layout: B, G, R, A, premultiplied; the window is opaque, so no colour is divided back.
+  std::vector<std::uint8_t> bgra(static_cast<std::size_t>(picture.width) * picture.height * 4);
+  gdk_texture_download(texture, bgra.data(), static_cast<gsize>(picture.width) * 4);
+  g_object_unref(texture);
+  picture.rgba.resize(bgra.size());
+  for (std::size_t i = 0; i < bgra.size(); i += 4) {
+    picture.rgba[i] = bgra[i + 2];
+    picture.rgba[i + 1] = bgra[i + 1];
+    picture.rgba[i + 2] = bgra[i];
+    picture.rgba[i + 3] = bgra[i + 3];
+  }
+  return picture;
+}
 
 }  // namespace ui::gtk

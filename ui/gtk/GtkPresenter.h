@@ -30,6 +30,7 @@
 namespace ui {
 class Application;
 class KeyboardFocus;
+struct RGBABitmap;
 }
 
 namespace ui::gtk {
@@ -73,6 +74,11 @@ class GtkPresenter {
   bool isAnimating() const;
   // The window's keyboard focus (keys, the focus ring).
   KeyboardFocus& keyboardFocus() const;
+  // For tests and tools where the display takes no input from them and cannot be read back (Wayland):
+  // a key as the window's key router takes it (true when it stopped there, false when the router leaves
+  // it to GTK), and the window's content as GTK draws it, through the window's own renderer.
+  bool routeKey(unsigned keyval, unsigned modifiers);
+  RGBABitmap renderContent();
   // Shows the window if needed and runs the main loop until nothing is left to do (no posted work, no
   // screen transition, alert dismissal or animation on its way) and what the model holds has been
   // painted; false when that takes over `seconds`.
