@@ -190,6 +190,26 @@ void GtkPresenter::setUpHeap() {
   mallopt(M_ARENA_MAX, 2);
 }
 
+namespace {
+
+// The GL driver keeps the shaders it compiled (for this process, and the web process that inherits this
+// environment) in the application's cache folder, not in its default one under the home folder: before
+// GTK starts GL, as it opens the display. A folder the user named stands; one set here for an earlier
+// window follows the folders of the next.
+std::string& shaderCacheSetHere() {
+  static std::string folder;
+  return folder;
+}
+
+void keepShaderCacheInOwnFolder() {
+  const char* current = std::getenv("MESA_SHADER_CACHE_DIR");
+  if (current && shaderCacheSetHere() != current) return;
+  shaderCacheSetHere() = core::Paths::join(core::Paths::caches(), "mesa");
+  setenv("MESA_SHADER_CACHE_DIR", shaderCacheSetHere().c_str(), 1);
+}
+
+}  // namespace
+
 bool GtkPresenter::canOpenWindow(std::string* why) {
   const char* x11 = std::getenv("DISPLAY");
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
@@ -197,11 +217,7 @@ bool GtkPresenter::canOpenWindow(std::string* why) {
     if (why) *why = "no display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
     return false;
   }
-  // The GL driver keeps the shaders it compiled (for this process, and the web process that inherits this
-  // environment) in a cache of the application's, not in its default one under the home folder. GTK
-  // starts GL as it opens the display.
-  const std::string shaders = core::Paths::join(core::Paths::caches(), "mesa");
-  setenv("MESA_SHADER_CACHE_DIR", shaders.c_str(), 0);
+  keepShaderCacheInOwnFolder();
   if (!gtk_init_check()) {
     if (why)
       *why = std::string("the display cannot be opened (DISPLAY=") + (x11 ? x11 : "") +
@@ -218,6 +234,7 @@ GtkPresenter::GtkPresenter(Application& app, std::string title) : impl_(std::mak
   // only composites with GL, instead of keeping a GL painter's textures and caches for each page view
   // (about 45 MB less with the three page views of the answering screen).
   setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", 0);
+  keepShaderCacheInOwnFolder();
   // The names the desktop's accessibility bus gives the application: the program and the name people
   // know it by.
   const core::Bundle& bundle = core::Bundle::main();

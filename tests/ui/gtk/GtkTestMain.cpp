@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <X11/Xlib.h>
@@ -186,18 +187,28 @@ pid_t startSessionBus() {
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
-  // GTK's user data of a run of its own (the file chooser's recent files, which a pick adds to and which
-  // make the next chooser open on that list): nothing of the user's, nothing of an earlier run.
-  static std::string dataHome = (std::filesystem::temp_directory_path() / "vd-gtk-data-XXXXXX").string();
-  if (!::mkdtemp(dataHome.data())) {
-    std::fprintf(stderr, "gtk tests: no temporary folder for GTK's user data\n");
+  // A desktop user's folders of the run's own (home, and the data, cache, configuration and state folders
+  // in it), empty at the start and named in VD_DESKTOP_HOME: nothing of the user's is read or written
+  // (the file chooser's recent files among them), nothing of an earlier run, and a test can tell what a
+  // run left outside the application's own folders.
+  static std::string desktopHome = (std::filesystem::temp_directory_path() / "vd-desktop-XXXXXX").string();
+  if (!::mkdtemp(desktopHome.data())) {
+    std::fprintf(stderr, "gtk tests: no temporary folder for the desktop user's folders\n");
     return 1;
   }
-  ::setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
   std::atexit([] {
     std::error_code ignored;
-    std::filesystem::remove_all(dataHome, ignored);
+    std::filesystem::remove_all(desktopHome, ignored);
   });
+  ::setenv("VD_DESKTOP_HOME", desktopHome.c_str(), 1);
+  for (const auto& [variable, folder] : {std::pair{"HOME", "home"}, {"XDG_DATA_HOME", "home/.local/share"},
+                                         {"XDG_CACHE_HOME", "home/.cache"}, {"XDG_CONFIG_HOME", "home/.config"},
+                                         {"XDG_STATE_HOME", "home/.local/state"}}) {
+    const std::string path = desktopHome + "/" + folder;
+    std::error_code ignored;
+    std::filesystem::create_directories(path, ignored);
+    ::setenv(variable, path.c_str(), 1);
+  }
   const char* wanted = std::getenv("VD_WINDOW_DISPLAY");
   const bool wayland = wanted && std::string(wanted) == "wayland";
   static pid_t server = -1;
