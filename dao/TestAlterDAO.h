@@ -20,11 +20,14 @@ class TestAlterDAO : public BaseDAO {
   const std::string& dbUpdateName() const { return dbUpdateName_; }
   std::int64_t pid() const { return pid_; }
   bool operateSuccess() const { return operateSuccess_; }
+  // Why the last upgradeDB() failed, in words for the user (a refusal of the pack, a failed read of it,
+  // a failed write of the working copy); "" after one that succeeded.
+  const std::string& failure() const { return failure_; }
 
   // Merges the questions of the pack at `packPath` into the working copy at `destinationPath`, in
   // two exclusive transactions:
   //   1. deletes the rows whose AID is listed in the pack's Test_Delete (a missing or empty table
-  //      deletes nothing; entries that are not decimal ids are ignored);
+  //      deletes nothing);
   //   2. for each pack Test row in order: a row whose AID is in the copy is updated in place with
   //      PID = the pack's largest BatchID; any other row is inserted with PID = its own BatchID.
   //      All texts are bound as statement arguments, so a quote in a pack text stays data.
@@ -36,13 +39,14 @@ class TestAlterDAO : public BaseDAO {
   // failed deletion rolls back, is not counted, and ends the step before transaction 2. A transaction that
   // cannot run (no working copy, the begin or the commit fails) makes the step false and is counted once.
   // Deletions committed before a failure of transaction 2 stay in the copy.
-  // A pack whose Test lacks one of AID, GUID, Type, ID, BatchID, TestContent, or whose Test_Delete (when
-  // it has one) lacks AID, is refused before anything is deleted (counted once): a missing column would
-  // otherwise blank the questions it updates.
+  // A pack that UpdatePack refuses for this step (its Test, or a Test_Delete it has, not a table, lacking a
+  // column read, holding a value of the wrong type or past a limit) is refused before anything is deleted
+  // (counted once): a missing column would otherwise blank the questions it updates. The pack's largest
+  // BatchID is read over its DBVersion table itself (UpdatePack::maxBatchID).
   bool upgradeDB(const std::string& packPath, const std::string& destinationPath);
-  // Why the pack at `packPath` cannot be merged by this step: the text naming the missing Test table or
-  // the table and the column it lacks (dao::packTableRefusal; a pack without Test_Delete deletes
-  // nothing); nothing when its tables have every column the step reads.
+  // Why the pack at `packPath` cannot be merged by this step: UpdatePack::tableRefusal of its Test, then
+  // of its Test_Delete (which a pack that deletes nothing may leave out); nothing when the step may read
+  // them.
   static std::optional<std::string> packRefusal(const std::string& packPath);
 
   // Deletes every question of the database file at `path` in one exclusive transaction. Nothing in
@@ -63,4 +67,5 @@ class TestAlterDAO : public BaseDAO {
   std::string dbUpdateName_;
   std::int64_t pid_ = 0;
   bool operateSuccess_ = false;
+  std::string failure_;
 };
