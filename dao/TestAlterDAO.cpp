@@ -6,6 +6,7 @@
 #include "dao/UpdatePack.h"
 #include "librarys/sqldb/SQLDatabase.h"
 #include "librarys/sqldb/SQLResultSet.h"
+#include "librarys/sqldb/SQLStatement.h"
 #include "platform/core/Paths.h"
 #include "platform/core/Text.h"
 
@@ -41,7 +42,8 @@ bool TestAlterDAO::upgradeDB(const std::string& packPath, const std::string& des
 }
 
 std::optional<std::string> TestAlterDAO::packRefusal(const std::string& packPath) {
-  if (auto why = UpdatePack::tableRefusal(packPath, "Test")) return why;
+  // The questions' rows are checked as they are read and written (updateTestAlter): the pack is read once.
+  if (auto why = UpdatePack::tableRefusal(packPath, "Test", false)) return why;
   return UpdatePack::tableRefusal(packPath, "Test_Delete");
 }
 
@@ -103,10 +105,17 @@ bool TestAlterDAO::updateTestAlter(const std::string& packPath, const std::strin
       rollback = true;
       return;
     }
-    // The columns are found by name once, on the first row.
+    // The columns are found by name once, on the first row. Each row is checked before it is written.
     std::optional<std::array<int, 6>> columns;
+    UpdatePack::RowCheck check("Test");
+    sqlite3_stmt* statement = rs->statement()->statement();
     bool stopped = false;
     while (rs->next()) {
+      if (std::optional<std::string> refused = check.row(statement)) {
+        readFailure = std::move(*refused);
+        stopped = true;
+        break;
+      }
       if (!columns) {
         columns = {rs->columnIndexForName("AID"),     rs->columnIndexForName("GUID"),
                    rs->columnIndexForName("Type"),    rs->columnIndexForName("ID"),
@@ -129,7 +138,7 @@ bool TestAlterDAO::updateTestAlter(const std::string& packPath, const std::strin
     }
     // The walk ends at the last row or at a failure (a damaged page, a value past the pack's limits).
     const bool readFailed = !stopped && pack->hadError();
-    if (readFailed) readFailure = UpdatePack::readFailureText(pack->lastErrorCode());
+    if (readFailed) readFailure = check.stopped(pack->lastErrorCode());
     rs->close();
     pack->close();
     if (stopped || readFailed) rollback = true;

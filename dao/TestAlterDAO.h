@@ -33,20 +33,21 @@ class TestAlterDAO : public BaseDAO {
   //      All texts are bound as statement arguments, so a quote in a pack text stays data.
   // True when both transactions committed. False (nothing changed, counted once) for a pack that is
   // missing or not a database, or whose Test table (or a Test_Delete table it has) cannot be read: a
-  // missing table, a broken view. An empty Test table is a pack with no changes. In transaction 2 the first
-  // failed statement, or a pack row whose AID is not a decimal id, rolls back every change of that
-  // transaction and makes the step false; a failed update or a bad AID is counted, a failed insert is not. A
-  // failed deletion rolls back, is not counted, and ends the step before transaction 2. A transaction that
-  // cannot run (no working copy, the begin or the commit fails) makes the step false and is counted once.
-  // Deletions committed before a failure of transaction 2 stay in the copy.
-  // A pack that UpdatePack refuses for this step (its Test, or a Test_Delete it has, not a table, lacking a
-  // column read, holding a value of the wrong type or past a limit) is refused before anything is deleted
+  // missing table, a view. An empty Test table is a pack with no changes. In transaction 2 the first
+  // failed statement, or a pack row that UpdatePack refuses (RowCheck: a value of the wrong type, such as
+  // an AID that is no decimal id, or past a limit), rolls back every change of that transaction and makes
+  // the step false; a failed update or a refused row is counted, a failed insert is not. A failed deletion
+  // rolls back, is not counted, and ends the step before transaction 2. A transaction that cannot run (no
+  // working copy, the begin or the commit fails) makes the step false and is counted once. Deletions
+  // committed before a failure of transaction 2 stay in the copy.
+  // A pack that UpdatePack refuses for this step before a row is read (its Test not a stored table or
+  // lacking a column read, a Test_Delete it has refused whole) is refused before anything is deleted
   // (counted once): a missing column would otherwise blank the questions it updates. The pack's largest
-  // BatchID is read over its DBVersion table itself (UpdatePack::maxBatchID).
+  // BatchID is read over its DBVersion table itself (UpdatePack::maxBatchID). failure() tells why.
   bool upgradeDB(const std::string& packPath, const std::string& destinationPath);
-  // Why the pack at `packPath` cannot be merged by this step: UpdatePack::tableRefusal of its Test, then
-  // of its Test_Delete (which a pack that deletes nothing may leave out); nothing when the step may read
-  // them.
+  // Why the pack at `packPath` cannot be merged by this step before a question is read: the shape of its
+  // Test (UpdatePack::tableRefusal without rows), then the whole of its Test_Delete (which a pack that
+  // deletes nothing may leave out); nothing when the step may read them.
   static std::optional<std::string> packRefusal(const std::string& packPath);
 
   // Deletes every question of the database file at `path` in one exclusive transaction. Nothing in

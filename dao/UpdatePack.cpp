@@ -257,8 +257,17 @@ bool isNumberText(std::string_view s) {
 
 bool isUtf8Text(sqlite3_stmt* st, int column) {
   const char* text = reinterpret_cast<const char*>(sqlite3_column_text(st, column));
-  const int size = sqlite3_column_bytes(st, column);
-  return text && core::isValidUtf8(std::string_view(text, static_cast<std::size_t>(size)));
+  const auto size = static_cast<std::size_t>(sqlite3_column_bytes(st, column));
+  if (!text) return false;
+  // Most of a pack's text is ASCII (a question's Base64, say): it is passed over eight bytes at a time,
+  // and only the rest from the first other byte decoded.
+  std::size_t ascii = 0;
+  for (std::uint64_t word; ascii + 8 <= size; ascii += 8) {
+    std::memcpy(&word, text + ascii, 8);
+    if (word & 0x8080808080808080ull) break;
+  }
+  while (ascii < size && static_cast<unsigned char>(text[ascii]) < 0x80) ++ascii;
+  return core::isValidUtf8(std::string_view(text + ascii, size - ascii));
 }
 
 // Why the value in `column` of the current row breaks its rule ("不是整数"); nullptr when it keeps it.
@@ -335,80 +344,64 @@ std::optional<std::string> readSchema(sqlite3* db, Schema& schema, const UpdateP
 
 std::string quoted(std::string_view name) { return "\"" + core::replaceAll(name, "\"", "\"\"") + "\""; }
 
-// Checks one table the merge reads: its kind, its columns and every row, adding what its rows hold to
-// `total`.
-std::optional<std::string> checkTable(sqlite3* db, const Schema& schema, const TableRule& rule,
-                                      const UpdatePack::Limits& limits, std::uint64_t& total) {
+const TableRule* ruleOf(std::string_view table) {
+  for (const TableRule& rule : tableRules()) {
+    if (core::equalsIgnoringCase(rule.name, table)) return &rule;
+  }
+  return nullptr;
+}
+
+// Checks the shape of one table the merge reads: there (unless it may be left out), a table stored in the
+// file, without computed columns, with the columns the merge reads. `name` gets its name as the schema
+// spells it, or "" when it is missing.
+std::optional<std::string> checkShape(sqlite3* db, const Schema& schema, const TableRule& rule,
+                                      std::string& name) {
+  name.clear();
   const SchemaEntry* entry = schema.find(rule.name);
   if (!entry) return rule.required ? std::optional(UpdatePack::missingTableText(rule.name)) : std::nullopt;
   const std::string prefix = "更新包的" + std::string(rule.name);
   if (entry->type == "view") return prefix + "是视图，不是数据表";
   if (entry->rootpage <= 0) return prefix + "是虚拟表，不是数据表";
-  const std::string table = quoted(entry->name);
-
   // Computed columns are worked out at each read: they are no data of the pack.
-  {
-    Statement info(db, "PRAGMA table_xinfo(" + table + ")");
-    if (!info) return UpdatePack::readFailureText(sqlite3_errcode(db));
-    int rc;
-    while ((rc = sqlite3_step(info.get())) == SQLITE_ROW) {
-      if (sqlite3_column_int(info.get(), 6) == 2) {
-        const unsigned char* name = sqlite3_column_text(info.get(), 1);
-        return tablePart(rule.name) + "的" + (name ? reinterpret_cast<const char*>(name) : "") +
-               "列是计算列，不是存储的数据";
-      }
-    }
-    if (rc != SQLITE_DONE) return UpdatePack::readFailureText(rc);
-  }
-
-  // The rows as the merge reads them: every column.
-  Statement rows(db, "select * from " + table);
-  if (!rows) return UpdatePack::readFailureText(sqlite3_errcode(db));
-  sqlite3_stmt* st = rows.get();
-  const int columnCount = sqlite3_column_count(st);
-  std::vector<int> index;
-  for (const ColumnRule& column : rule.columns) {
-    int found = -1;
-    for (int i = 0; i < columnCount && found < 0; ++i) {
-      const char* name = sqlite3_column_name(st, i);
-      if (name && core::equalsIgnoringCase(name, column.name)) found = i;
-    }
-    if (found < 0) return UpdatePack::missingColumnText(rule.name, column.name);
-    index.push_back(found);
-  }
-
-  std::int64_t row = 0;
+  Statement info(db, "PRAGMA table_xinfo(" + quoted(entry->name) + ")");
+  if (!info) return UpdatePack::readFailureText(sqlite3_errcode(db));
   int rc;
-  while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-    if (++row > limits.maxRows)
-      return tablePart(rule.name) + "超过" + std::to_string(limits.maxRows) + "行的上限";
-    std::uint64_t rowBytes = 0;
-    for (int i = 0; i < columnCount; ++i) {
-      const int type = sqlite3_column_type(st, i);
-      std::uint64_t bytes = 0;
-      if (type == SQLITE_INTEGER || type == SQLITE_FLOAT) {
-        bytes = 8;
-      } else if (type == SQLITE_TEXT || type == SQLITE_BLOB) {
-        bytes = static_cast<std::uint64_t>(sqlite3_column_bytes(st, i));
-      }
-      if (bytes > limits.maxValueBytes)
-        return rowPart(rule.name, row) + "有超过" + sizeText(limits.maxValueBytes) + "上限的值";
-      rowBytes += bytes;
+  while ((rc = sqlite3_step(info.get())) == SQLITE_ROW) {
+    if (sqlite3_column_int(info.get(), 6) == 2) {
+      const unsigned char* column = sqlite3_column_text(info.get(), 1);
+      return tablePart(rule.name) + "的" + (column ? reinterpret_cast<const char*>(column) : "") +
+             "列是计算列，不是存储的数据";
     }
-    if (rowBytes > limits.maxRowBytes)
-      return rowPart(rule.name, row) + "超过" + sizeText(limits.maxRowBytes) + "的上限";
-    for (std::size_t c = 0; c < rule.columns.size(); ++c) {
-      if (const char* broken = ruleBroken(st, index[c], rule.columns[c].kind))
-        return rowPart(rule.name, row) + "的" + rule.columns[c].name + broken;
-    }
-    total += rowBytes;
-    if (total > limits.maxTotalBytes) return "更新包的数据超过" + sizeText(limits.maxTotalBytes) + "的上限";
   }
+  if (rc != SQLITE_DONE) return UpdatePack::readFailureText(rc);
+  // A statement that is only prepared knows its columns without reading a row.
+  Statement rows(db, "select * from " + quoted(entry->name));
+  if (!rows) return UpdatePack::readFailureText(sqlite3_errcode(db));
+  if (std::optional<std::string> missing = UpdatePack::RowCheck(rule.name).columns(rows.get()))
+    return missing;
+  name = entry->name;
+  return std::nullopt;
+}
+
+// Checks one table the merge reads: its kind, its columns and every row, counting its bytes after
+// `before`; `total` gets the sum.
+std::optional<std::string> checkTable(sqlite3* db, const Schema& schema, const TableRule& rule,
+                                      const UpdatePack::Limits& limits, std::uint64_t& total) {
+  std::string name;
+  if (std::optional<std::string> refused = checkShape(db, schema, rule, name)) return refused;
+  if (name.empty()) return std::nullopt;  // a table the pack may leave out
+  // The rows as the merge reads them: every column.
+  Statement rows(db, "select * from " + quoted(name));
+  if (!rows) return UpdatePack::readFailureText(sqlite3_errcode(db));
+  UpdatePack::RowCheck check(rule.name, limits, total);
+  if (std::optional<std::string> missing = check.columns(rows.get())) return missing;
+  int rc;
+  while ((rc = sqlite3_step(rows.get())) == SQLITE_ROW) {
+    if (std::optional<std::string> refused = check.row(rows.get())) return refused;
+  }
+  total = check.bytes();
   if (rc == SQLITE_DONE) return std::nullopt;
-  // SQLite refuses to read a row whose record is longer than the row limit.
-  if ((rc & 0xff) == SQLITE_TOOBIG)
-    return rowPart(rule.name, row + 1) + "超过" + sizeText(limits.maxRowBytes) + "的上限";
-  return UpdatePack::readFailureText(rc);
+  return check.stopped(rc);
 }
 
 // Opens the pack and reads its schema; nullptr with `why` set when either fails.
@@ -434,8 +427,9 @@ std::shared_ptr<SQLDatabase> UpdatePack::open(const std::string& path, std::stri
 
 std::optional<std::string> UpdatePack::refusal(const std::string& path) { return refusal(path, Limits()); }
 
-std::optional<std::string> UpdatePack::tableRefusal(const std::string& path, std::string_view table) {
-  return tableRefusal(path, table, Limits());
+std::optional<std::string> UpdatePack::tableRefusal(const std::string& path, std::string_view table,
+                                                    bool rows) {
+  return tableRefusal(path, table, Limits(), rows);
 }
 
 std::shared_ptr<SQLDatabase> UpdatePack::open(const std::string& path, std::string* refusal,
@@ -506,16 +500,17 @@ std::optional<std::string> UpdatePack::refusal(const std::string& path, const Li
 }
 
 std::optional<std::string> UpdatePack::tableRefusal(const std::string& path, std::string_view table,
-                                                    const Limits& limits) {
+                                                    const Limits& limits, bool rows) {
   Schema schema;
   std::string why;
   auto db = openWithSchema(path, limits, schema, why);
   if (!db) return why;
   std::optional<std::string> refused;
   std::uint64_t total = 0;
-  for (const TableRule& rule : tableRules()) {
-    if (core::equalsIgnoringCase(rule.name, table))
-      refused = checkTable(db->sqliteHandle(), schema, rule, limits, total);
+  if (const TableRule* rule = ruleOf(table)) {
+    std::string name;
+    refused = rows ? checkTable(db->sqliteHandle(), schema, *rule, limits, total)
+                   : checkShape(db->sqliteHandle(), schema, *rule, name);
   }
   db->close();
   return refused;
@@ -531,6 +526,68 @@ std::int64_t UpdatePack::maxBatchID(const std::string& path) {
   }
   db->close();
   return max;
+}
+
+UpdatePack::RowCheck::RowCheck(std::string_view table) : RowCheck(table, Limits(), 0) {}
+
+UpdatePack::RowCheck::RowCheck(std::string_view table, const Limits& limits, std::uint64_t bytesBefore)
+    : rule_(ruleOf(table)), limits_(limits), bytes_(bytesBefore) {}
+
+std::optional<std::string> UpdatePack::RowCheck::columns(sqlite3_stmt* statement) {
+  const auto* rule = static_cast<const TableRule*>(rule_);
+  index_.clear();
+  if (!rule) return std::nullopt;
+  const int count = sqlite3_column_count(statement);
+  for (const ColumnRule& column : rule->columns) {
+    int found = -1;
+    for (int i = 0; i < count && found < 0; ++i) {
+      const char* name = sqlite3_column_name(statement, i);
+      if (name && core::equalsIgnoringCase(name, column.name)) found = i;
+    }
+    if (found < 0) return missingColumnText(rule->name, column.name);
+    index_.push_back(found);
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> UpdatePack::RowCheck::row(sqlite3_stmt* statement) {
+  const auto* rule = static_cast<const TableRule*>(rule_);
+  if (!rule) return std::nullopt;
+  if (index_.size() != rule->columns.size()) {
+    if (std::optional<std::string> missing = columns(statement)) return missing;
+  }
+  if (++rows_ > limits_.maxRows)
+    return tablePart(rule->name) + "超过" + std::to_string(limits_.maxRows) + "行的上限";
+  std::uint64_t rowBytes = 0;
+  for (int i = 0, count = sqlite3_column_count(statement); i < count; ++i) {
+    const int type = sqlite3_column_type(statement, i);
+    std::uint64_t bytes = 0;
+    if (type == SQLITE_INTEGER || type == SQLITE_FLOAT) {
+      bytes = 8;
+    } else if (type == SQLITE_TEXT || type == SQLITE_BLOB) {
+      bytes = static_cast<std::uint64_t>(sqlite3_column_bytes(statement, i));
+    }
+    if (bytes > limits_.maxValueBytes)
+      return rowPart(rule->name, rows_) + "有超过" + sizeText(limits_.maxValueBytes) + "上限的值";
+    rowBytes += bytes;
+  }
+  if (rowBytes > limits_.maxRowBytes)
+    return rowPart(rule->name, rows_) + "超过" + sizeText(limits_.maxRowBytes) + "的上限";
+  for (std::size_t c = 0; c < rule->columns.size(); ++c) {
+    if (const char* broken = ruleBroken(statement, index_[c], rule->columns[c].kind))
+      return rowPart(rule->name, rows_) + "的" + rule->columns[c].name + broken;
+  }
+  bytes_ += rowBytes;
+  if (bytes_ > limits_.maxTotalBytes) return "更新包的数据超过" + sizeText(limits_.maxTotalBytes) + "的上限";
+  return std::nullopt;
+}
+
+std::string UpdatePack::RowCheck::stopped(int code) const {
+  const auto* rule = static_cast<const TableRule*>(rule_);
+  // SQLite refuses to read a row whose record is longer than the row limit.
+  if (rule && (code & 0xff) == SQLITE_TOOBIG)
+    return rowPart(rule->name, rows_ + 1) + "超过" + sizeText(limits_.maxRowBytes) + "的上限";
+  return readFailureText(code);
 }
 
 std::string UpdatePack::readFailureText(int code) {

@@ -75,8 +75,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class SQLDatabase;
+struct sqlite3_stmt;
 
 class UpdatePack {
  public:
@@ -117,10 +119,39 @@ class UpdatePack {
   static std::optional<std::string> refusal(const std::string& path, const Limits& limits);
   // The same for one table the merge reads ("DBVersion", "Test", "Test_Delete", "OtherContent"), for a
   // step that reads only that one: the file's own refusals but its soundness check (a damaged page the
-  // step reads is refused by the read itself), then the table's, the total counted over it alone.
-  static std::optional<std::string> tableRefusal(const std::string& path, std::string_view table);
+  // step reads is refused by the read itself), then the table's shape (there, a stored table, its columns)
+  // and, with `rows`, every row of it, the total counted over it alone. Without `rows` the step checks its
+  // rows itself as it reads them (RowCheck).
   static std::optional<std::string> tableRefusal(const std::string& path, std::string_view table,
-                                                 const Limits& limits);
+                                                 bool rows = true);
+  static std::optional<std::string> tableRefusal(const std::string& path, std::string_view table,
+                                                 const Limits& limits, bool rows = true);
+
+  // The checks of one table's rows, one row at a time as a reader steps through "select * from <table>",
+  // for a step that writes each row as it reads it and so reads the pack once: the rules and limits above,
+  // the total counted from `bytesBefore`.
+  class RowCheck {
+   public:
+    explicit RowCheck(std::string_view table);
+    RowCheck(std::string_view table, const Limits& limits, std::uint64_t bytesBefore);
+    // Finds the columns the rules read among the statement's; the text naming one that is missing.
+    std::optional<std::string> columns(sqlite3_stmt* statement);
+    // Why the statement's current row may not be merged (the rows so far, its length, a value's length or
+    // type, the total so far); nothing when it may.
+    std::optional<std::string> row(sqlite3_stmt* statement);
+    // Why the read stopped before its end with SQLite result `code`: a row past the limit, by its number;
+    // anything else as readFailureText() tells it.
+    std::string stopped(int code) const;
+    // The bytes of the rows so far, from `bytesBefore`.
+    std::uint64_t bytes() const { return bytes_; }
+
+   private:
+    const void* rule_;  // the table's rules, nullptr for a table the merge does not read
+    Limits limits_;
+    std::vector<int> index_;  // of the columns the rules read, in the statement
+    std::int64_t rows_ = 0;
+    std::uint64_t bytes_ = 0;
+  };
 
   // The largest BatchID of the pack's DBVersion, read as integers over the table itself (not an index
   // of the pack); 0 without rows, when the pack cannot be read, or for a NULL maximum.

@@ -291,14 +291,17 @@ TEST(MergeTest, APackRowWithoutADecimalIdFailsTheQuestionStep) {
   writePack(pack, {"(3, 'x', 3)"},
             {"(1001, 'g', 'ATEST', 101, 3, 'c')", "('12abc', 'g', 'ATEST', 1, 3, 'c')"}, {}, {});
   const auto before = snapshot(home.workingCopy());
-  EXPECT_FALSE(TestAlterDAO().upgradeDB(pack, home.workingCopy()));
+  TestAlterDAO step;
+  EXPECT_FALSE(step.upgradeDB(pack, home.workingCopy()));
+  EXPECT_EQ(step.failure(), "更新包的Test表第2行的AID不是十进制编号");
   EXPECT_EQ(home.sqlErrors(), 1);
   EXPECT_EQ(snapshot(home.workingCopy()), before);
 }
 
-// A pack whose Test rows cannot all be read (here the fourth holds a value past the limit) is refused
-// with its reason before anything is deleted or written, and counted once.
-TEST(MergeTest, APackWhoseQuestionsCannotAllBeReadIsRefusedBeforeAnythingChanges) {
+// The questions are written as they are read: a pack whose Test rows are refused part-way (here the
+// fourth holds a value past the limit) undoes the rows written before it, with its reason. The deletion
+// committed before stays, and the failure is counted once.
+TEST(MergeTest, APackRefusedPartWayThroughItsQuestionsRollsThemAllBack) {
   BankHome home;
   home.prepareWorkingCopy();
   const std::string pack = home.updateFile("partway.db");
@@ -307,13 +310,15 @@ TEST(MergeTest, APackWhoseQuestionsCannotAllBeReadIsRefusedBeforeAnythingChanges
              "(1002, 'g3', 'ATEST', 102, 3, 'c')", "(5002, 'g4', 'ATEST', 902, 3, 'c')"},
             {"(1004)"}, {});
   runSQL(pack, {"UPDATE Test SET TestContent = printf('%.*c', 4194305, 'x') WHERE AID = 5002"});
-  const auto before = snapshot(home.workingCopy());
+  const std::string before1001 = scalar(home.workingCopy(), "select TestContent from Test where AID = 1001");
 
   TestAlterDAO step;
   EXPECT_FALSE(step.upgradeDB(pack, home.workingCopy()));
   EXPECT_EQ(step.failure(), "更新包的Test表第4行有超过4MB上限的值");
   EXPECT_EQ(home.sqlErrors(), 1);
-  EXPECT_EQ(snapshot(home.workingCopy()), before);
+  EXPECT_EQ(scalar(home.workingCopy(), "select count(*) from Test where AID = 1004"), "0");
+  EXPECT_EQ(scalar(home.workingCopy(), "select TestContent from Test where AID = 1001"), before1001);
+  EXPECT_EQ(scalar(home.workingCopy(), "select count(*) from Test where AID >= 5000"), "0");
 }
 
 // A pack that is not there, or is not a database, fails every step before anything changes; no file is
