@@ -48,18 +48,20 @@ std::optional<std::string> TestAlterDAO::packRefusal(const std::string& packPath
 }
 
 std::optional<std::string> TestAlterDAO::getDeleteList(const std::string& packPath) {
-  // A pack without a Test_Delete table deletes nothing.
-  if (!dao::packHasTable(packPath, "Test_Delete")) return std::string();
   std::vector<std::string> ids;
+  std::string failure;
   const bool read = dao::forEachPackRow(
       packPath, "select * from Test_Delete",
       [&ids](SQLResultSet& rs) {
         const std::optional<std::string> aid = rs.stringForColumn("AID");
         if (aid && dao::isDecimalId(*aid)) ids.push_back(*aid);
       },
-      &failure_);
-  // One whose Test_Delete cannot be read is damaged.
-  if (!read) return std::nullopt;
+      &failure);
+  // A pack without a Test_Delete table deletes nothing; one whose Test_Delete cannot be read is damaged.
+  if (!read && dao::packHasTable(packPath, "Test_Delete")) {
+    failure_ = std::move(failure);
+    return std::nullopt;
+  }
   return core::join(ids, ",");
 }
 
