@@ -62,6 +62,7 @@
 #include "screens/answering/BaseTestHtmlViewController.h"
 #include "screens/answering/ExammingViewController.h"
 #include "screens/answering/QuestionImageStep.h"
+#include "screens/answering/QuestionPageBuilder.h"
 #include "screens/answering/TestHtmlVCFactory.h"
 #include "screens/home/MainInterfaceViewController1.h"
 #include "screens/practice/ExamSetting1ViewController.h"
@@ -619,7 +620,7 @@ double median(std::vector<double> v) {
 
 // The question pages as the answering screen builds them, for the peer.
 bool writePages(const std::string& dir) {
-  const std::string pageTemplate = BaseTestHtmlViewController::questionPageTemplate();
+  const std::string pageTemplate = QuestionPageBuilder::questionPageTemplate();
   if (pageTemplate.empty()) return false;
   for (int n = 0; n <= kMoves; ++n) {
     QuestionPageInput input;
@@ -628,11 +629,9 @@ bool writePages(const std::string& dir) {
     input.number = n + 1;
     input.count = kQuestions;
     input.isLast = n == kQuestions - 1;
-    auto page = TestHtmlVCFactory::createTestHtmlVC(input.question.type, nullptr, nullptr);
-    if (!page) return false;
+    if (!TestHtmlVCFactory::createTestHtmlVC(input.question.type, nullptr, nullptr)) return false;
     QuestionImageStep step{std::string(), std::string()};
-    const std::string html =
-        BaseTestHtmlViewController::loadWebViewHtml(pageTemplate, input, page->pageAreas(), step);
+    const std::string html = QuestionPageBuilder(input, step).loadWebViewHtml(pageTemplate);
     if (!core::Paths::atomicWrite(dir + "/page-" + std::to_string(n) + ".html", std::string_view(html)))
       return false;
   }

@@ -11,9 +11,8 @@
 #include <string>
 
 #include "platform/core/Paths.h"
-#include "screens/answering/BaseTestHtmlViewController.h"
 #include "screens/answering/QuestionImageStep.h"
-#include "screens/answering/TestHtmlVCFactory.h"
+#include "screens/answering/QuestionPageBuilder.h"
 
 namespace qpage {
 namespace {
@@ -72,10 +71,8 @@ QuestionPageInput inputFor(const std::string& type, int mode, int n) {
 }
 
 std::string page(const QuestionPageInput& input) {
-  auto controller = TestHtmlVCFactory::createTestHtmlVC(input.question.type, nullptr, nullptr);
-  if (!controller) return "(no page)";
   QuestionImageStep images(input.imageDirectory, std::string());
-  return BaseTestHtmlViewController::loadWebViewHtml(kTemplate, input, controller->pageAreas(), images);
+  return QuestionPageBuilder(input, images).loadWebViewHtml(kTemplate);
 }
 
 TEST(QuestionPageBuilder, WritesEveryTypeInEveryModeAsTheGoldenPages) {
