@@ -14,13 +14,13 @@
 #include "app/VDHelper.h"
 #include "app/VDNetworkHelper.h"
 #include "app/VDViewControllerFactory.h"
-#include "librarys/json/JsonWriter.h"
 #include "platform/core/Bundle.h"
 #include "platform/runloop/RunLoop.h"
 #include "platform/runloop/Timer.h"
 #include "screens/answering/AnsweringSettingsScreen.h"
 #include "screens/answering/BaseTestHtmlViewController.h"
 #include "screens/answering/ErrorFeedbackScreen.h"
+#include "screens/answering/FavouriteToggle.h"
 #include "screens/answering/QuestionCardViewController.h"
 #include "screens/answering/QuestionNotesScreen.h"
 #include "screens/answering/TestHtmlVCFactory.h"
@@ -56,34 +56,6 @@ std::string localized(const char* key) { return core::Bundle::main().localizedSt
 double clockNow() { return rl::RunLoop::main().now(); }
 
 }  // namespace
-
-// The delegate of one favourite request: it knows the question the request is about.
-class ExammingViewController::FavouriteReply : public MyFavoriteDelegate {
- public:
-  FavouriteReply(std::weak_ptr<ExammingViewController> screen, std::shared_ptr<Questions> test)
-      : screen_(std::move(screen)), test_(std::move(test)) {}
-  // Either request is done only on a reply of its shape: an object whose "Body" is a boolean.
-  void didAddfavour(bool ok, const core::Value& json) override {
-    if (auto s = screen_.lock()) s->didAddfavour(ok && bodyIsFlag(json), test_);
-    forget();
-  }
-  void didCancelToFavIDs(bool ok, const core::Value& json) override {
-    if (auto s = screen_.lock()) s->didCancelToFavIDs(ok && bodyIsFlag(json), test_);
-    forget();
-  }
-
- private:
-  static bool bodyIsFlag(const core::Value& json) { return json.isDictionary() && json["Body"].isBool(); }
-  void forget() {
-    if (auto s = screen_.lock()) {
-      auto& replies = s->favouriteReplies_;
-      replies.erase(std::remove_if(replies.begin(), replies.end(), [this](const auto& r) { return r.get() == this; }),
-                    replies.end());
-    }
-  }
-  std::weak_ptr<ExammingViewController> screen_;
-  std::shared_ptr<Questions> test_;
-};
 
 ExammingViewController::ExammingViewController() = default;
 
@@ -132,6 +104,10 @@ ui::NavigationBar* ExammingViewController::navigationBar() const {
 // Life cycle
 
 void ExammingViewController::loadView() {
+  const auto weakSelf = ui::weakScreen(*this);
+  favourite_ = std::make_shared<FavouriteToggle>([weakSelf](const std::shared_ptr<Questions>& test, bool fav) {
+    if (auto self = weakSelf.lock()) self->showFavourite(test, fav);
+  });
   auto root = std::make_shared<ui::View>(defaultViewFrame());
   root->setBackgroundColor(ui::Color::white());
   const ui::Rect bounds = root->bounds();
@@ -149,7 +125,8 @@ void ExammingViewController::loadView() {
   root->addSubview(myScrollView_);
 
   const auto weak = ui::weakScreen(*this);
-  auto button = [&](ui::Rect frame, const char* title, const char* image, void (ExammingViewController::*action)()) {
+  auto button = [&](ui::Rect frame, const char* title, const char* image,
+                    void (ExammingViewController::*action)()) {
     auto b = std::make_shared<ui::Button>(frame);
     if (title) b->setTitle(title);
     if (image) b->setImage(ui::Image::named(image));
@@ -197,7 +174,8 @@ void ExammingViewController::loadView() {
       ui::Rect(bounds.width() - kOptionsWidth - 4, 0, kOptionsWidth, 2 * kOptionsRowHeight));
   optionsView_->setBackgroundColor(ui::Color::rgb255(40, 40, 40));
   optionsView_->setHidden(true);
-  btnCard_ = button({0, 0, kOptionsWidth, kOptionsRowHeight}, kCardTitle, nullptr, &ExammingViewController::cardClick);
+  btnCard_ = button({0, 0, kOptionsWidth, kOptionsRowHeight}, kCardTitle, nullptr,
+                    &ExammingViewController::cardClick);
   btnSetting_ = button({0, kOptionsRowHeight, kOptionsWidth, kOptionsRowHeight}, kSettingTitle, nullptr,
                        &ExammingViewController::settingClick);
   for (auto* b : {&btnCard_, &btnSetting_}) {
@@ -213,7 +191,8 @@ void ExammingViewController::viewDidLoad() {
   previousButton_->setHidden(true);
   nextButton_->setHidden(true);
   isFirstEnter_ = true;
-  navigationItem().setBackBarButtonItem(ui::BarButtonItem::withTitle("返回", ui::BarButtonItem::Style::Plain, {}));
+  navigationItem().setBackBarButtonItem(
+      ui::BarButtonItem::withTitle("返回", ui::BarButtonItem::Style::Plain, {}));
   const auto weak = ui::weakScreen(*this);
   navigationItem().setLeftBarButtonItem(
       ui::BarButtonItem::withTitle("返回", ui::BarButtonItem::Style::Plain, [weak](ui::BarButtonItem&) {
@@ -344,11 +323,13 @@ void ExammingViewController::loadNeighbours(int index) {
   if (count >= 2 && index < count - 1) setWebViewContent(index + 1, webViews_[2], 0);
 }
 
-void ExammingViewController::setWebViewContent(int index, const std::shared_ptr<ui::WebView>& webView, double move) {
+void ExammingViewController::setWebViewContent(int index, const std::shared_ptr<ui::WebView>& webView,
+                                               double move) {
   if (index < 0 || index >= testCount() || !webView) return;
   const auto& test = tests()[static_cast<std::size_t>(index)];
   testPager_->setCurrentLoadTest(test);
-  if (webView->tag() == 1 && isFirstHud_) Dialog::Instance()->showProgress(ui::Application::shared().keyWindow());
+  if (webView->tag() == 1 && isFirstHud_)
+    Dialog::Instance()->showProgress(ui::Application::shared().keyWindow());
   webView->stopLoading();
   webView->stringByEvaluatingJavaScriptFromString("document.body.innerHTML='';", {});
   if (move != 0) {
@@ -636,7 +617,7 @@ void ExammingViewController::hideView() {
 }
 
 void ExammingViewController::backClick() {
-  if (isAllow_) saveToLearningRecord();
+  if (isAllow_) recorder_.saveToLearningRecord(currentRun());
   isAllow_ = true;
   if (auto* nav = navigationController()) nav->popViewController(true);
 }
@@ -651,8 +632,7 @@ void ExammingViewController::runVisiblePageScript(int jsType) {
                         webViews_[2] ? &t3 : nullptr, *myScrollView_, jsType);
 }
 
-void ExammingViewController::favouriteChanged(const std::shared_ptr<Questions>& test, bool fav) {
-  test->IsFav = fav;
+void ExammingViewController::showFavourite(const std::shared_ptr<Questions>& test, bool fav) {
   // The star of the page that shows the question.
   for (int i = 0; i < 3; ++i)
     if (pages_[i] && webViews_[i] && pages_[i]->testAtPagePosition() == test) {
@@ -668,43 +648,7 @@ void ExammingViewController::favClick() {
     if (app) app->networkAlert(localized("alertNetwork"));
     return;
   }
-  const auto test = tests()[static_cast<std::size_t>(currentIndex())];
-  favoriteBLL_ = std::make_shared<MyFavorite>();
-  auto reply = std::make_shared<FavouriteReply>(
-      std::static_pointer_cast<ExammingViewController>(shared_from_this()), test);
-  favouriteReplies_.push_back(reply);
-  favoriteBLL_->delegate = reply;
-  const std::string bank = SubjectChoice::subjectEName();
-  if (test->IsFav) {
-    core::Value ids = core::Value::newArray();
-    ids.push_back(core::Value(test->AllTestID));
-    favoriteBLL_->cancelToFavIDs(bank, ids);
-    favouriteChanged(test, false);
-    VDNetworkHelper::hudPrompt(kFavCancelled);
-  } else {
-    core::Value body = core::Dictionary{{"AllTestID", core::Value(static_cast<std::int64_t>(std::strtoll(test->AllTestID.c_str(), nullptr, 10)))},
-                                        {"AppEName", core::Value(bank)},
-                                        {"FavTypeID", core::Value("1")},
-                                        {"StarNum", core::Value("3")}};
-    favoriteBLL_->addfavour(JSONRepresentation(body).value_or("{}"));
-    favouriteChanged(test, true);
-    VDNetworkHelper::hudPrompt(kFavAdded);
-  }
-}
-
-void ExammingViewController::favouriteRefused(const std::shared_ptr<Questions>& test, bool fav) {
-  // A later toggle of the same question has its own request; only the latest change is taken back.
-  if (!test || test->IsFav != fav) return;
-  favouriteChanged(test, !fav);
-  VDNetworkHelper::hudPrompt(fav ? kFavAddFailed : kFavCancelFailed);
-}
-
-void ExammingViewController::didAddfavour(bool ok, const std::shared_ptr<Questions>& test) {
-  if (!ok) favouriteRefused(test, true);
-}
-
-void ExammingViewController::didCancelToFavIDs(bool ok, const std::shared_ptr<Questions>& test) {
-  if (!ok) favouriteRefused(test, false);
+  favourite_->favClick(tests()[static_cast<std::size_t>(currentIndex())], currentRun().subjectEName);
 }
 
 void ExammingViewController::againTest() {
@@ -757,7 +701,8 @@ void ExammingViewController::didGetMyNote(bool ok, const core::Value& json) {
 
 void ExammingViewController::didGetAllNoteByAID(bool ok, const core::Value& json) {
   noteReplyOfShape(json);
-  allNoteJson_ = ok && ReplyCheck::bodyIsRecordList(json, MyNote::kMaxNotesPerPage) ? json["Body"] : core::Value();
+  allNoteJson_ =
+      ok && ReplyCheck::bodyIsRecordList(json, MyNote::kMaxNotesPerPage) ? json["Body"] : core::Value();
   if (++noteReplies_ == 2) pushNotes();
 }
 
@@ -781,7 +726,8 @@ void ExammingViewController::pushScreen(const std::shared_ptr<ui::ViewController
 void ExammingViewController::errorFeedback() {
   if (testCount() == 0) return;
   isTouch_ = true;
-  auto screen = VDViewControllerFactory::shareFactory().instantiateViewControllerWithIdentifier("errorFeedback");
+  auto screen =
+      VDViewControllerFactory::shareFactory().instantiateViewControllerWithIdentifier("errorFeedback");
   if (!screen) return;
   if (auto* feedback = dynamic_cast<ErrorFeedbackScreen*>(screen.get()))
     feedback->setCurrentTest(tests()[static_cast<std::size_t>(currentIndex())]);
@@ -792,7 +738,8 @@ void ExammingViewController::settingClick() {
   if (!isMoreViewHidden_) hiddenMoreView();
   VDAppStatistics::logEvent("Setting");
   isTouch_ = true;
-  auto screen = VDViewControllerFactory::shareFactory().instantiateViewControllerWithIdentifier("softSetting");
+  auto screen =
+      VDViewControllerFactory::shareFactory().instantiateViewControllerWithIdentifier("softSetting");
   if (!screen) return;
   if (auto* settings = dynamic_cast<AnsweringSettingsScreen*>(screen.get())) {
     settings->setDelegate(weakAs<AnsweringSettingsDelegate>());

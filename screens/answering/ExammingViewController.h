@@ -28,16 +28,16 @@
 // Tools (the page's commands and the options panel): favourite toggle (favClick), redo (againTest),
 // explanations (analysisClick), the question's notes (openMyNote, "allNote"), error feedback
 // ("errorFeedback"), settings ("softSetting"), the answer card ("questionCard"); the keep-screen-lit
-// setting. A favourite changes the question's flag and the page's star at once and is taken back (with
-// the toast "收藏失败" / "取消收藏失败") when the server refuses it or does not answer. The notes screen
-// is pushed once, when both note requests have answered (their own counter, not the page counter).
+// setting. A favourite (FavouriteToggle) changes the question's flag and the page's star at once and is
+// taken back when the server refuses it or does not answer. The notes screen is pushed once, when both
+// note requests have answered (their own counter, not the page counter).
 //
 // Submission and records (ExammingViewControllerSubmission.cpp): markClick checks what is unanswered
 // and submits; markExamPapers opens the result screen over the window (TestResultViewController) and,
-// in exam mode or for one wrong practice answer, sends the reply log (ReplyLogRequest). Leaving a run
-// stores it in the user's learning history (LearningRecordFile); every move and answer rewrites the run
-// in progress (LastLearningRecordFile), which a submission deletes. Nothing is stored or sent for a
-// guest.
+// in exam mode or for one wrong practice answer, sends the reply log (ReplyLogRequest). The run's
+// recorder (RunRecorder) stores a run the user leaves in the learning history and rewrites the run in
+// progress after every move and answer, which a submission deletes; the screen hands it the run as it
+// stands (currentRun). Nothing is stored or sent for a guest.
 //
 // Main thread only. Page completions and server replies that arrive after the screen is gone are
 // dropped (both hold it weakly).
@@ -48,11 +48,11 @@
 #include <vector>
 
 #include "questions/AnsweringScreen.h"
+#include "questions/RunRecorder.h"
 #include "screens/answering/AnsweringSettingsDelegate.h"
 #include "screens/answering/QuestionCardHost.h"
 #include "screens/answering/TestHtmlPageOwner.h"
 #include "screens/answering/TestResultViewDelegate.h"
-#include "service/MyFavorite.h"
 #include "service/MyNote.h"
 #include "ui/Button.h"
 #include "ui/ScrollView.h"
@@ -61,6 +61,7 @@
 #include "ui/WebView.h"
 
 class BaseTestHtmlViewController;
+class FavouriteToggle;
 class ProgressHUD;
 class SimulationExam;
 class TestResultViewController;
@@ -92,10 +93,6 @@ class ExammingViewController : public ui::ViewController,
   static constexpr double kBarHeight = 44;
   static constexpr const char* kFirstQuestion = "已经是第一题";
   static constexpr const char* kLastQuestion = "已经是最后一题";
-  static constexpr const char* kFavAdded = "收藏成功";
-  static constexpr const char* kFavCancelled = "取消收藏成功";
-  static constexpr const char* kFavAddFailed = "收藏失败";
-  static constexpr const char* kFavCancelFailed = "取消收藏失败";
   static constexpr const char* kPreviousTitle = "上一题";
   static constexpr const char* kNextTitle = "下一题";
   static constexpr const char* kCardTitle = "答题卡";
@@ -238,27 +235,19 @@ class ExammingViewController : public ui::ViewController,
   void markExamPapers(bool onlyCurrent) override;
   int getFunctionModule() const;
   std::string getCaption() const;
-  bool replyIsEmpty() const;  // true: something worth storing (not reading mode, a reply given)
   void resultBrowseClick() override;
   void resultViewExitClick() override;
-  core::Value createDicLearningRecord();
-  void saveToLearningRecord();
+  // The run in progress, rewritten (RunRecorder) unless the screen keeps no such record.
   void saveToLastLearningRecord() override;
-  void delectLastLearningRecord();
-  static bool fileIsExists(const std::string& path);
-  const std::string& chapterCurrentID() const { return chapterCurrentID_; }
+  // The current question's id in the learning record made last.
+  const std::string& chapterCurrentID() const { return recorder_.chapterCurrentID(); }
   std::shared_ptr<TestResultViewController> testResultVC() const { return testResultVC_; }
   std::shared_ptr<SimulationExam> examBll() const { return examBll_; }
   void presentImageBrowser(std::shared_ptr<ui::ViewController> browser) override;
 
   // ---- replies ----
-  // The answer to a favourite sent for `test` that set its flag to `fav`: a refusal (or no answer) takes
-  // the change back, when the flag still is what this request set.
-  void didAddfavour(bool ok, const std::shared_ptr<Questions>& test);
-  void didCancelToFavIDs(bool ok, const std::shared_ptr<Questions>& test);
   void didGetMyNote(bool ok, const core::Value& json) override;
   void didGetAllNoteByAID(bool ok, const core::Value& json) override;
-  std::shared_ptr<MyFavorite> favoriteBLL() const { return favoriteBLL_; }
   std::shared_ptr<MyNote> myNoteBll() const { return myNoteBll_; }
   const core::Value& myNoteJson() const { return myNoteJson_; }
   const core::Value& allNoteJson() const { return allNoteJson_; }
@@ -278,8 +267,7 @@ class ExammingViewController : public ui::ViewController,
   void loadNeighbours(int index);  // the pages beside the question at `index`
   void startMove(bool forward);
   void runVisiblePageScript(int jsType);
-  void favouriteChanged(const std::shared_ptr<Questions>& test, bool fav);  // flag and the page's star
-  void favouriteRefused(const std::shared_ptr<Questions>& test, bool fav);
+  void showFavourite(const std::shared_ptr<Questions>& test, bool fav);  // the page's star
   void pushNotes();
   // Keeps the message for a note reply that is neither a list of note records nor empty.
   void noteReplyOfShape(const core::Value& json);
@@ -332,20 +320,19 @@ class ExammingViewController : public ui::ViewController,
   bool isMoreViewHidden_ = true;
 
   // tools
-  std::shared_ptr<MyFavorite> favoriteBLL_;
+  std::shared_ptr<FavouriteToggle> favourite_;
   std::shared_ptr<MyNote> myNoteBll_;
   core::Value myNoteJson_;
   core::Value allNoteJson_;
   int noteReplies_ = 0;
   // What to tell the user about the first note reply of the wrong shape ("" when both were usable).
   std::string noteFailure_;
-  // Each favourite request answers to one of these, which knows its question.
-  class FavouriteReply;
-  std::vector<std::shared_ptr<FavouriteReply>> favouriteReplies_;
 
   // submission and records
-  std::string userName() const;  // the logged-in user's name; "" for a guest
-  std::string chapterCurrentID_;
+  // The run as it stands and whose it is: the one place the screen reads the logged-in user, the chosen
+  // subject, the module and the record folders.
+  RunRecorder::Run currentRun() const;
+  RunRecorder recorder_;
   std::shared_ptr<TestResultViewController> testResultVC_;
   std::shared_ptr<SimulationExam> examBll_;
 };

@@ -4,6 +4,7 @@
 
 #include "screens/answering/AnsweringSettingsScreen.h"
 #include "screens/answering/ErrorFeedbackScreen.h"
+#include "screens/answering/FavouriteToggle.h"
 #include "screens/answering/QuestionNotesScreen.h"
 #include "tests/screens/answering/AnsweringFixture.h"
 #include "ui/AlertView.h"
@@ -59,7 +60,7 @@ TEST_F(Tools, AFavouriteIsAddedThenCancelledAtTheServerAndThePageStarFollows) {
   open(tests, 1);
   screen().favClick();
   EXPECT_TRUE(tests[1]->IsFav);
-  EXPECT_EQ(toast(), ExammingViewController::kFavAdded);
+  EXPECT_EQ(toast(), FavouriteToggle::kFavAdded);
   EXPECT_EQ(count(visibleScripts(), "updateFavImage()"), 1);
   settleRequests();
   const auto adds = requests("favour/addfavour");
@@ -75,7 +76,7 @@ TEST_F(Tools, AFavouriteIsAddedThenCancelledAtTheServerAndThePageStarFollows) {
   h().advance(2);
   screen().favClick();
   EXPECT_FALSE(tests[1]->IsFav);
-  EXPECT_EQ(toast(), ExammingViewController::kFavCancelled);
+  EXPECT_EQ(toast(), FavouriteToggle::kFavCancelled);
   EXPECT_EQ(count(visibleScripts(), "updateFavImageR()"), 1);
   settleRequests();
   const auto cancels = requests("favour/CancelToFavIDs");
@@ -95,15 +96,15 @@ TEST_F(Tools, AFavouriteTheServerRefusesOrNeverAnswersIsTakenBack) {
   const Case cases[] = {
       {"add without an answer", false,
        core::Dictionary{{"path", "/api/1.0/json/favour/addfavour"}, {"drop", true}, {"count", 5}},
-       ExammingViewController::kFavAddFailed, "updateFavImageR()"},
+       FavouriteToggle::kFavAddFailed, "updateFavImageR()"},
       {"add refused", false,
        core::Dictionary{{"path", "/api/1.0/json/favour/addfavour"},
                         {"body", core::Dictionary{{"Body", core::Value()}, {"Message", "x"}}}},
-       ExammingViewController::kFavAddFailed, "updateFavImageR()"},
+       FavouriteToggle::kFavAddFailed, "updateFavImageR()"},
       {"cancel refused", true,
        core::Dictionary{{"path", "/api/1.0/json/favour/CancelToFavIDs/*"},
                         {"body", core::Dictionary{{"Body", false}}}},
-       ExammingViewController::kFavCancelFailed, "updateFavImage()"},
+       FavouriteToggle::kFavCancelFailed, "updateFavImage()"},
   };
   logIn("user01", "secret1");
   for (const Case& c : cases) {
