@@ -208,45 +208,34 @@ std::string QuestionPageBuilder::loadMarkBtn() const {
 // The steps of each question type
 
 std::string QuestionPageBuilder::radioReplyArea() {
-  const char* handler = nullptr;
   if (inMode(input_, AnsweringMode::Practice) || inMode(input_, AnsweringMode::Reading))
-    handler = "radioReplyClick(this)";
-  else if (inMode(input_, AnsweringMode::Exam))
-    handler = "radioReplyClickForTest(this)";
-  const std::string mark = ownMark();
-  std::string paragraphs;
-  if (handler) {
-    for (const QuestionChoice& choice : questionChoices(input_.question)) {
-      const std::string n = htmlEscaped(choice.name);
-      paragraphs += "<p><input" + mark + " type=\"radio\" id=\"radio_" + n +
-                    "\" name=\"radiogroup\" value=\"" + n + "\" onclick='" + handler + "'/><label" + mark +
-                    " for=\"radio_" + n + "\" onclick='javascript:void(0)'> " + n + "." +
-                    images_.imageTextHtml(choice.text) + " </label><img" + mark + " name=\"right_" + n +
-                    "\" src=\"right.png\" style='display:none;'/><img" + mark + " name=\"wrong_" + n +
-                    "\" src=\"wrong.png\" style='display:none;'/></p>";
-    }
-  }
-  return choiceTable(paragraphs);
+    return optionsArea("radio", " onclick='radioReplyClick(this)'/>", "</p>");
+  if (inMode(input_, AnsweringMode::Exam))
+    return optionsArea("radio", " onclick='radioReplyClickForTest(this)'/>", "</p>");
+  return choiceTable(std::string());
 }
 
 std::string QuestionPageBuilder::checkboxReplyArea() {
-  const char* onclick = nullptr;
+  // The checkbox paragraphs end with "<p>", not "</p>".
   if (inMode(input_, AnsweringMode::Practice) || inMode(input_, AnsweringMode::Exam))
-    onclick = " onclick='checkboxReplyClick()'";
-  else if (inMode(input_, AnsweringMode::Reading))
-    onclick = "";
+    return optionsArea("checkbox", " onclick='checkboxReplyClick()' />", "<p>");
+  if (inMode(input_, AnsweringMode::Reading)) return optionsArea("checkbox", " />", "<p>");
+  return choiceTable(std::string());
+}
+
+std::string QuestionPageBuilder::optionsArea(std::string_view kind, std::string_view inputEnd,
+                                             std::string_view paragraphEnd) {
   const std::string mark = ownMark();
+  const std::string type(kind);
   std::string paragraphs;
-  if (onclick) {
-    for (const QuestionChoice& choice : questionChoices(input_.question)) {
-      const std::string n = htmlEscaped(choice.name);
-      paragraphs += "<p><input" + mark + " type=\"checkbox\" id=\"checkbox_" + n +
-                    "\" name=\"checkboxgroup\" value=\"" + n + "\"" + onclick + " /><label" + mark +
-                    " for=\"checkbox_" + n + "\" onclick='javascript:void(0)'> " + n + "." +
-                    images_.imageTextHtml(choice.text) + " </label><img" + mark + " name=\"right_" + n +
-                    "\" src=\"right.png\" style='display:none;'/><img" + mark + " name=\"wrong_" + n +
-                    "\" src=\"wrong.png\" style='display:none;'/><p>";
-    }
+  for (const QuestionChoice& choice : questionChoices(input_.question)) {
+    const std::string n = htmlEscaped(choice.name);
+    paragraphs += "<p><input" + mark + " type=\"" + type + "\" id=\"" + type + "_" + n + "\" name=\"" + type +
+                  "group\" value=\"" + n + "\"" + std::string(inputEnd) + "<label" + mark + " for=\"" + type +
+                  "_" + n + "\" onclick='javascript:void(0)'> " + n + "." +
+                  images_.imageTextHtml(choice.text) + " </label><img" + mark + " name=\"right_" + n +
+                  "\" src=\"right.png\" style='display:none;'/><img" + mark + " name=\"wrong_" + n +
+                  "\" src=\"wrong.png\" style='display:none;'/>" + std::string(paragraphEnd);
   }
   return choiceTable(paragraphs);
 }

@@ -102,6 +102,9 @@ class QuestionPageBuilder {
 
   std::string radioReplyArea();
   std::string checkboxReplyArea();
+  // A paragraph an option: an input of `kind` ("radio", "checkbox") ending with `inputEnd`, its label
+  // and its right and wrong marks, then `paragraphEnd`.
+  std::string optionsArea(std::string_view kind, std::string_view inputEnd, std::string_view paragraphEnd);
   std::string textReplyArea();
   std::string noReplyArea();
   std::string answerInput() const;
