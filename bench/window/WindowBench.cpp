@@ -61,6 +61,7 @@
 #include "screens/AllScreens.h"
 #include "screens/answering/BaseTestHtmlViewController.h"
 #include "screens/answering/ExammingViewController.h"
+#include "screens/answering/PageStrip.h"
 #include "screens/answering/QuestionImageStep.h"
 #include "screens/answering/QuestionPageBuilder.h"
 #include "screens/answering/TestHtmlVCFactory.h"
@@ -222,7 +223,7 @@ int runProject(std::int64_t t0) {
 
   for (int move = 1; move <= kMoves; ++move) {
     // The view that holds the next question (it stands a page to the right).
-    const double next = ExammingViewController::kPageWidth * move;
+    const double next = PageStrip::kPageWidth * move;
     std::shared_ptr<ui::WebView> target;
     for (int v = 1; v <= 3; ++v)
       if (auto web = screen->pageWebView(v); web && web->frame().origin.x == next) target = web;

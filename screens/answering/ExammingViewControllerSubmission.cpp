@@ -13,6 +13,7 @@
 #include "platform/runloop/RunLoop.h"
 #include "questions/ReplyLogRequest.h"
 #include "screens/answering/ExammingViewController.h"
+#include "screens/answering/PageStrip.h"
 #include "screens/answering/TestResultViewController.h"
 #include "service/SimulationExam.h"
 #include "ui/Application.h"
@@ -134,7 +135,7 @@ void ExammingViewController::resultBrowseClick() {
 }
 
 void ExammingViewController::resultViewExitClick() {
-  loadNumber_ = 0;
+  if (strip_) strip_->setLoadNumber(0);
   isAllow_ = true;
   if (testResultVC_) testResultVC_->view().removeFromSuperview();
   if (auto* nav = navigationController()) nav->popViewController(true);

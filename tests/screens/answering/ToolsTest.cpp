@@ -6,6 +6,7 @@
 #include "screens/answering/ErrorFeedbackScreen.h"
 #include "screens/answering/FavouriteToggle.h"
 #include "screens/answering/QuestionNotesScreen.h"
+#include "screens/answering/StyleExplainBanner.h"
 #include "tests/screens/answering/AnsweringFixture.h"
 #include "ui/AlertView.h"
 
@@ -151,7 +152,7 @@ TEST_F(Tools, TheBannerShowsEachGroupOnceWithItsRange) {
   EXPECT_EQ(bannerText(), "(1-5)题\n\n每题只有一个正确答案");
   h().settle(1);
   EXPECT_FALSE(bannerText().empty());
-  h().advance(ExammingViewController::kBannerSeconds);
+  h().advance(StyleExplainBanner::kBannerSeconds);
   EXPECT_EQ(bannerText(), "");  // gone after 5 s
 
   screen().skipTestWithIndex(4);
@@ -185,8 +186,8 @@ TEST_F(Tools, TheBannerShowsEachGroupOnceWithItsRange) {
   for (int n = 0; n < 5; ++n) titled.push_back(question(n, "单选题", "甲"));
   titled.push_back(question(5, "多选题", "乙"));
   titled.push_back(question(6, "单选题", "甲"));
-  EXPECT_EQ(ExammingViewController::styleExplainTitle(titled, 6), "(1-7)题");
-  EXPECT_EQ(ExammingViewController::styleExplainTitle(titled, 5), "(6)题");
+  EXPECT_EQ(StyleExplainBanner::styleExplainTitle(titled, 6), "(1-7)题");
+  EXPECT_EQ(StyleExplainBanner::styleExplainTitle(titled, 5), "(6)题");
 }
 
 TEST_F(Tools, TheNotesScreenIsPushedOnceAfterBothRepliesWithEachOwnNoteOnce) {
