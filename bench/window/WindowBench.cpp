@@ -61,7 +61,9 @@
 #include "screens/AllScreens.h"
 #include "screens/answering/BaseTestHtmlViewController.h"
 #include "screens/answering/ExammingViewController.h"
+#include "screens/answering/PageStrip.h"
 #include "screens/answering/QuestionImageStep.h"
+#include "screens/answering/QuestionPageBuilder.h"
 #include "screens/answering/TestHtmlVCFactory.h"
 #include "screens/home/MainInterfaceViewController1.h"
 #include "screens/practice/ExamSetting1ViewController.h"
@@ -221,7 +223,7 @@ int runProject(std::int64_t t0) {
 
   for (int move = 1; move <= kMoves; ++move) {
     // The view that holds the next question (it stands a page to the right).
-    const double next = ExammingViewController::kPageWidth * move;
+    const double next = PageStrip::kPageWidth * move;
     std::shared_ptr<ui::WebView> target;
     for (int v = 1; v <= 3; ++v)
       if (auto web = screen->pageWebView(v); web && web->frame().origin.x == next) target = web;
@@ -619,7 +621,7 @@ double median(std::vector<double> v) {
 
 // The question pages as the answering screen builds them, for the peer.
 bool writePages(const std::string& dir) {
-  const std::string pageTemplate = BaseTestHtmlViewController::questionPageTemplate();
+  const std::string pageTemplate = QuestionPageBuilder::questionPageTemplate();
   if (pageTemplate.empty()) return false;
   for (int n = 0; n <= kMoves; ++n) {
     QuestionPageInput input;
@@ -628,11 +630,9 @@ bool writePages(const std::string& dir) {
     input.number = n + 1;
     input.count = kQuestions;
     input.isLast = n == kQuestions - 1;
-    auto page = TestHtmlVCFactory::createTestHtmlVC(input.question.type, nullptr, nullptr);
-    if (!page) return false;
+    if (!TestHtmlVCFactory::createTestHtmlVC(input.question.type, nullptr, nullptr)) return false;
     QuestionImageStep step{std::string(), std::string()};
-    const std::string html =
-        BaseTestHtmlViewController::loadWebViewHtml(pageTemplate, input, page->pageAreas(), step);
+    const std::string html = QuestionPageBuilder(input, step).loadWebViewHtml(pageTemplate);
     if (!core::Paths::atomicWrite(dir + "/page-" + std::to_string(n) + ".html", std::string_view(html)))
       return false;
   }

@@ -32,6 +32,7 @@
 #include "ui/gtk/KeyRouter.h"
 #include "ui/gtk/MirrorRegistry.h"
 #include "ui/gtk/MirrorTree.h"
+#include "ui/gtk/WebKitContext.h"
 #include "ui/gtk/WebKitEngine.h"
 #include "ui/gtk/WebKitLibrary.h"
 
@@ -145,10 +146,13 @@ struct GtkPresenter::Impl {
     return G_SOURCE_REMOVE;
   }
   guint prewarmIdle = 0;
+  // What the window's web engines share: the web context's set-up, the page views and the console.
+  std::shared_ptr<WebKitContext> webKit = std::make_shared<WebKitContext>();
   // Held while the window lives: the answer that WebKit has loaded starts the pages' web process only
   // then.
   struct WebKitWanted {
     GtkWidget* pageViewPool = nullptr;  // the window's, where the pooled page views wait
+    WebKitContext* webKit = nullptr;
   };
   std::shared_ptr<WebKitWanted> webKitWanted = std::make_shared<WebKitWanted>();
   gulong paintHandler = 0;  // on the window's frame clock
@@ -247,9 +251,9 @@ GtkPresenter::GtkPresenter(Application& app, std::string title) : impl_(std::mak
   MirrorRegistry::registerStandardContents();
   // Pages are WebKit's once its library has loaded (the first web view waits for a load under way);
   // without it they stay blank, and the application goes on.
-  WebEngine::setFactory([](WebView& view) -> std::unique_ptr<WebEngine> {
+  WebEngine::setFactory([webKit = impl_->webKit](WebView& view) -> std::unique_ptr<WebEngine> {
     if (!WebKitLibrary::functions()) return std::make_unique<HeadlessWebEngine>();
-    return std::make_unique<WebKitEngine>(&view);
+    return std::make_unique<WebKitEngine>(webKit, &view);
   });
 
   GtkCssProvider* css = gtk_css_provider_new();
@@ -301,6 +305,7 @@ GtkPresenter::GtkPresenter(Application& app, std::string title) : impl_(std::mak
   gtk_overlay_add_overlay(GTK_OVERLAY(impl_->overlay), pageViewPool);
   gtk_widget_insert_after(pageViewPool, impl_->overlay, nullptr);  // first of the children: drawn first
   impl_->webKitWanted->pageViewPool = pageViewPool;
+  impl_->webKitWanted->webKit = impl_->webKit.get();
   gtk_window_set_child(GTK_WINDOW(impl_->window), impl_->overlay);
   impl_->input = std::make_unique<InputRouter>(impl_->window, *impl_->tree);
   impl_->input->setPressHook([focus = impl_->focus.get()] { focus->pointerUsed(); });
@@ -362,8 +367,8 @@ GtkPresenter::~GtkPresenter() {
   impl_->animations.reset();
   impl_->keys.reset();
   impl_->input.reset();
-  WebKitEngine::releaseSharedProcess();  // before the page views go, so none hands the process on
-  WebKitEngine::setPoolHolder(nullptr);
+  impl_->webKit->pool().release();  // before the page views go, so none hands the process on
+  impl_->webKit->pool().setHolder(nullptr);
   // The overlay lets go of the mirrors' root itself: the tree unparents its widgets directly, which
   // would leave the overlay holding a pointer to a root that is gone (the window can outlive this
   // destructor's unparenting by a reference of its own and then dispose the overlay).
@@ -402,8 +407,8 @@ void GtkPresenter::show() {
                                      WebKitLibrary::whenLoaded<Impl::WebKitWanted>(
                                          impl->webKitWanted, [](Impl::WebKitWanted& wanted, bool loaded) {
                                            if (!loaded) return;
-                                           WebKitEngine::setPoolHolder(wanted.pageViewPool);
-                                           WebKitEngine::prewarm();
+                                           wanted.webKit->pool().setHolder(wanted.pageViewPool);
+                                           wanted.webKit->pool().prewarm();
                                          });
                                    },
                                    impl);
@@ -485,6 +490,8 @@ unsigned long GtkPresenter::x11WindowId() const {
 bool GtkPresenter::isAnimating() const { return impl_->animations->isAnimating(); }
 
 KeyboardFocus& GtkPresenter::keyboardFocus() const { return *impl_->focus; }
+
+std::shared_ptr<WebKitContext> GtkPresenter::webKitContext() const { return impl_->webKit; }
 
 bool GtkPresenter::routeKey(unsigned keyval, unsigned modifiers) { return impl_->keys->handle(keyval, modifiers); }
 

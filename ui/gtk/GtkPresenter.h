@@ -35,6 +35,8 @@ struct RGBABitmap;
 
 namespace ui::gtk {
 
+class WebKitContext;
+
 class GtkPresenter {
  public:
   // Initialises GTK when a display is there; false with the reason otherwise (no DISPLAY or
@@ -74,6 +76,8 @@ class GtkPresenter {
   bool isAnimating() const;
   // The window's keyboard focus (keys, the focus ring).
   KeyboardFocus& keyboardFocus() const;
+  // What the window's web engines share: its pages' console listener, its pool of page views.
+  std::shared_ptr<WebKitContext> webKitContext() const;
   // For tests and tools where the display takes no input from them and cannot be read back (Wayland):
   // a key as the window's key router takes it (true when it stopped there, false when the router leaves
   // it to GTK), and the window's content as GTK draws it, through the window's own renderer.
