@@ -133,12 +133,6 @@ bool showsNothing(const Button& b) {
   return b.currentTitle().empty() && !b.currentImage() && !b.currentBackgroundImage();
 }
 
-bool showsWithText(const Label& label) {
-  for (const View* v = &label; v; v = v->superview())
-    if (!v->isVisibleSelf()) return false;
-  return !label.text().empty();
-}
-
 // The labels with text inside `v`'s subtree (the view itself included) whose middles lie inside `area`
 // (in `space`'s coordinates).
 void collectLabels(View& v, const View& space, Rect area, std::vector<Label*>& out) {
@@ -180,9 +174,7 @@ Button* Button::catcherOver(const Label& label) {
       }
       auto* button = dynamic_cast<Button*>(sibling.get());
       if (!after || !button || !showsNothing(*button)) continue;
-      if (button->frame().contains(label.convertRectToView(label.bounds(), parent).center()) &&
-          showsWithText(label))
-        return button;
+      if (button->frame().contains(label.convertRectToView(label.bounds(), parent).center())) return button;
     }
   }
   return nullptr;

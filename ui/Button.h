@@ -47,7 +47,8 @@ class Button : public Control {
   // with a catcher of taps over it), makes those labels pressable: labelsUnder() are the labels on show
   // with text that lie under it (in its superview's earlier subviews or inside them) and whose middles
   // lie inside it, in subview order. Empty for any other button, and for a catcher laid under a form
-  // (whose labels lie above it). catcherOver() is the other way round: such a button over the label.
+  // (whose labels lie above it). catcherOver() is the other way round: such a button over the label (one
+  // with text), shown or not.
   std::vector<Label*> labelsUnder() const;
   static Button* catcherOver(const Label& label);
 

@@ -193,8 +193,12 @@ void MirrorAccessibility::update(Mirror& mirror) {
     // one that shows nothing (a catcher of taps on an empty area) has nothing to say.
     if (name.empty())
       for (const auto& child : button->subviews()) collectTexts(*child, name);
-    if (name.empty())
-      for (const Label* label : button->labelsUnder()) name += (name.empty() ? "" : ", ") + label->text();
+    if (name.empty()) {
+      for (Label* label : button->labelsUnder()) {
+        name += (name.empty() ? "" : ", ") + label->text();
+        if (Mirror* m = mirror.tree().mirrorOf(*label)) update(*m);  // heard in the button, not on its own
+      }
+    }
     if (name.empty() && !button->currentImage() && !button->currentBackgroundImage()) hidden = true;
   } else if (auto* toggle = dynamic_cast<Switch*>(&view)) {
     if (auto* row = ancestor<TableViewCell>(view)) collectTexts(*row, name);

@@ -46,6 +46,7 @@
 #include "ui/ScreenDescription.h"
 #include "ui/TextField.h"
 #include "ui/Window.h"
+#include "widgets/SidePanelController.h"
 
 extern char** environ;
 
@@ -242,6 +243,7 @@ class AppInWindow {
 
   WindowSession& s() { return *window_; }
   MainInterfaceViewController1* home() { return home_screen_; }
+  AppDelegate& delegate() { return *delegate_; }
 
   std::string top() {
     ui::NavigationController* nav = home_screen_ ? home_screen_->navigationController() : nullptr;
@@ -374,6 +376,24 @@ TEST(AccessibilityWindow, TheLoginScreenTellsItsFieldsAndChecksButNeverThePasswo
   ASSERT_NE(ticked.find("check box", "自动登录"), nullptr);
   EXPECT_TRUE(ticked.find("check box", "自动登录")->has("checked")) << ticked.dump();
   EXPECT_TRUE(ticked.find("check box", "记住密码")->has("checked")) << ticked.dump();
+}
+
+// The side menu of a logged-in user: its header (a picture, the nick name and "个人中心" under one button
+// that opens my centre) is one button named by its texts, heard once; the menu button keeps its name.
+TEST(AccessibilityWindow, TheMenusHeaderIsOneButtonNamedByItsTexts) {
+  AppInWindow app;
+  app.delegate().userSession().set("userInfo", core::Dictionary{{"UserName", "user01"}, {"NickName", "小明"}});
+  auto* side = dynamic_cast<SidePanelController*>(app.delegate().sidePanelVC().get());
+  ASSERT_NE(side, nullptr);
+  side->toggleLeftPanel();
+  ASSERT_TRUE(app.s().waitFor([&] { return side->state() == SidePanelController::kLeftVisible; }));
+  app.s().settle();
+  const Tree tree = Tree::until(app.s(), [](const Tree& t) { return t.find("push button", "小明, 个人中心"); });
+  EXPECT_NE(tree.find("push button", "小明, 个人中心"), nullptr) << tree.dump();
+  EXPECT_EQ(tree.find("label", "小明"), nullptr) << "the nick name is heard twice:\n" << tree.dump();
+  const auto unnamed = tree.unnamedControls();
+  EXPECT_TRUE(unnamed.empty()) << unnamed.size() << " controls without a name, first " << unnamed.front() << "\n"
+                               << tree.dump();
 }
 
 // The login pressed with no user name: the alert is a dialog named by its title, its message its
