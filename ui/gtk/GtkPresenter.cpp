@@ -46,6 +46,8 @@ namespace {
 // The peers inherit nothing of GTK's theme that would change what the model lays out.
 constexpr const char* kCSS = R"CSS(
 window.vd-window { background: black; }
+entry.vd-text, entry.vd-text:focus-within { background: none; padding: 0; margin: 0; min-height: 0;
+  min-width: 0; border: none; box-shadow: none; outline: none; }
 text.vd-text { background: none; padding: 0; margin: 0; min-height: 0; min-width: 0; border: none;
                caret-color: black; color: black; }
 text.vd-text > placeholder { color: #b3b3b3; }
@@ -242,8 +244,11 @@ GtkPresenter::GtkPresenter(Application& app, std::string title) : impl_(std::mak
   // The names the desktop's accessibility bus gives the application: the program and the name people
   // know it by.
   const core::Bundle& bundle = core::Bundle::main();
-  MirrorAccessibility::nameApplication(bundle.bundleName().empty() ? title : bundle.bundleName(),
-                                       bundle.objectForInfoDictionaryKey("CFBundleDisplayName").toString());
+  const std::string program = bundle.bundleName().empty() ? "vardo" : bundle.bundleName();
+  std::string displayName = bundle.objectForInfoDictionaryKey("CFBundleDisplayName").toString();
+  if (displayName.empty()) displayName = program;
+  if (title.empty()) title = displayName;
+  MirrorAccessibility::nameApplication(program, displayName);
   gtk_init();
 #ifndef NDEBUG
   MainLoopWatch::start();  // a main thread that stops turning its loop says where it is
@@ -287,6 +292,7 @@ GtkPresenter::GtkPresenter(Application& app, std::string title) : impl_(std::mak
   gtk_widget_set_size_request(root, static_cast<int>(size.width), static_cast<int>(size.height));
   // The focus ring lies over the mirrors.
   impl_->focus = std::make_unique<KeyboardFocus>(model);
+  impl_->tree->setKeyboardFocus(impl_->focus.get());
   impl_->ring = std::make_unique<FocusRing>(model, *impl_->focus);
   impl_->focus->setChangeHandler([ring = impl_->ring.get()] { ring->redraw(); });
   impl_->overlay = gtk_overlay_new();
@@ -376,6 +382,7 @@ GtkPresenter::~GtkPresenter() {
   gtk_window_set_child(GTK_WINDOW(impl_->window), nullptr);
   impl_->overlay = nullptr;
   impl_->ring.reset();
+  impl_->tree->setKeyboardFocus(nullptr);
   impl_->focus.reset();
   impl_->tree.reset();
   gtk_window_destroy(GTK_WINDOW(impl_->window));
@@ -387,7 +394,7 @@ GtkPresenter::~GtkPresenter() {
 
 void GtkPresenter::show() {
   impl_->open = true;
-  gtk_window_present(GTK_WINDOW(impl_->window));
+  MirrorAccessibility::showWindow([this] { gtk_window_present(GTK_WINDOW(impl_->window)); });
   Image::setScreenScale(gtk_widget_get_scale_factor(impl_->window));
   if (!impl_->frameClock) {
     impl_->frameClock = gtk_widget_get_frame_clock(impl_->window);
@@ -464,7 +471,7 @@ bool GtkPresenter::isOpen() const { return impl_->open; }
 void GtkPresenter::raise(const std::string& startupId) {
   if (!impl_->open) return;
   if (!startupId.empty()) gtk_window_set_startup_id(GTK_WINDOW(impl_->window), startupId.c_str());
-  gtk_window_present(GTK_WINDOW(impl_->window));
+  MirrorAccessibility::showWindow([this] { gtk_window_present(GTK_WINDOW(impl_->window)); });
 }
 
 bool GtkPresenter::runUntil(const std::function<bool()>& done, double seconds) {

@@ -7,6 +7,10 @@
 // over the mirrors), the model's animations played from the animation log (AnimationPresenter), and GLib's
 // main loop driving the main run loop (GLibRunLoopSource).
 //
+// Names: the window takes its identity (X11 class, Wayland app id) from the program name, the application
+// id, as it is first shown; GTK names the application on the accessibility bus by the program name too,
+// so from then on the program name is the name people know it by (MirrorAccessibility::nameApplication).
+//
 // Life cycle: the window becoming the active one makes the application active, losing it makes it
 // resign; closing the window terminates the application (Application::terminate(0): willTerminate,
 // then the terminate handler the presenter installs, which ends run()).
@@ -52,7 +56,9 @@ class GtkPresenter {
   // each. First thing in main(): glibc fixes the number once the ninth thread has allocated.
   static void setUpHeap();
 
-  explicit GtkPresenter(Application& app, std::string title = "vardo");
+  // The window's title: `title`, or the name people know the application by (the bundle's display name,
+  // as the desktop entry names it).
+  explicit GtkPresenter(Application& app, std::string title = {});
   ~GtkPresenter();
   GtkPresenter(const GtkPresenter&) = delete;
   GtkPresenter& operator=(const GtkPresenter&) = delete;
