@@ -80,6 +80,9 @@ int main(int argc, char** argv) {
     std::cerr << "vardo: --print-screens goes with --headless\n";
     return 2;
   }
+  // The fonts are made ready on a worker while the start goes on (the display opens, the window is made);
+  // the first text laid out takes them over.
+  ui::PangoTextMeasurer::startLoadingFonts();
   // One instance per data directory, and no folder of it written by another.
   const std::string dataDirectory = core::Paths::documents();
   sys::SingleInstance::Claim claim = sys::SingleInstance::claim(
@@ -117,8 +120,6 @@ int main(int argc, char** argv) {
   }
 
   ui::gtk::GtkPresenter::setApplicationId(VD_APP_ID);
-  // The fonts load while the display opens.
-  ui::PangoTextMeasurer::startLoadingFonts();
   std::string why;
   if (!headless && !ui::gtk::GtkPresenter::canOpenWindow(&why)) {
     std::cerr

@@ -80,6 +80,9 @@ WindowSession::WindowSession() {
   rl::RunLoop::setMainThread();
   rl::RunLoop::main().clear();
   rl::RunLoop::main().setClock(rl::Clock::real());
+  // As the application's start does (once a process): the fonts are made ready on a worker while the
+  // window is made, and the first text the window lays out takes them over.
+  ui::PangoTextMeasurer::startLoadingFonts();
   ui::TextMeasurer::setCurrent(std::make_shared<ui::PangoTextMeasurer>());
   app_ = std::make_unique<ui::Application>();
   presenter_ = std::make_unique<ui::gtk::GtkPresenter>(*app_);
