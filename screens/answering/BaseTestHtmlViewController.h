@@ -53,7 +53,8 @@
 // at once (markExamPapers(true)).
 //
 // What bank text can do on the page (the question's texts, options, answer and explanation, as markup):
-// nothing that reaches the bridge. Every page is built with a new key (QuestionPageBuilder::makePageKey),
+// nothing that reaches the bridge, hides, covers or rewrites the page's controls. Each text is handed to
+// the page as data and cleaned there on its own by an allow-list sanitizer (QuestionPageBuilder.h). Every page is built with a new key (QuestionPageBuilder::makePageKey),
 // which the template's body carries and which the builder writes on the page's own controls only (the
 // option inputs and their labels, the star, the tool row, the confirm and submit buttons, the text box,
 // the hidden answer, the tappable images). The template's script records those elements when the page has

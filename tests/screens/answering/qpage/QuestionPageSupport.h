@@ -90,6 +90,45 @@ inline std::string unkeyed(const std::string& html) {
   return std::regex_replace(html, kMark, "");
 }
 
+// The page's markup as its script shows it, without the key: each text of the page's data (a JSON array
+// of strings, as the builder writes it) back in its slot, as it came (the cleaning is the page's, tested
+// in the page), and the data element gone.
+inline std::string shown(const std::string& html) {
+  const std::string open = "<script type=\"application/json\" id=\"QuestionTexts\">[";
+  const std::size_t at = html.find(open);
+  if (at == std::string::npos) return unkeyed(html);
+  const std::size_t end = html.find("]</script>", at);
+  if (end == std::string::npos) return unkeyed(html);
+  std::vector<std::string> texts;
+  for (std::size_t i = at + open.size(); i < end; ++i) {
+    if (html[i] != '"') continue;
+    std::string text;
+    for (++i; i < end && html[i] != '"'; ++i) {
+      if (html[i] != '\\') {
+        text += html[i];
+      } else if (html[++i] == 'u') {
+        text +=
+            static_cast<char>(std::stoi(html.substr(i + 1, 4), nullptr, 16));  // the builder's: below 0x80
+        i += 4;
+      } else {
+        text += html[i];
+      }
+    }
+    texts.push_back(text);
+  }
+  std::string out = html.substr(0, at) + html.substr(end + std::string("]</script>").size());
+  static const std::regex kSlot("<span class=\"QuestionText\" data-text=\"([0-9]+)\"></span>");
+  std::string filled;
+  std::size_t last = 0;
+  for (std::sregex_iterator it(out.begin(), out.end(), kSlot), stop; it != stop; ++it) {
+    filled += out.substr(last, static_cast<std::size_t>(it->position()) - last);
+    const std::size_t index = std::stoul((*it)[1].str());
+    if (index < texts.size()) filled += texts[index];
+    last = static_cast<std::size_t>(it->position() + it->length());
+  }
+  return unkeyed(filled + out.substr(last));
+}
+
 // A question of a type, with options A to D ("甲", "乙", "丙", "丁") for the choice types.
 
 inline std::shared_ptr<Questions> makeQuestion(const std::string& type, const std::string& answer,
