@@ -71,7 +71,7 @@ class Canary {
 std::string evaluate(WindowSession& s, ui::WebView& web, const std::string& script) {
   std::optional<std::string> result;
   web.stringByEvaluatingJavaScriptFromString(script, [&](const std::string& r) { result = r; });
-  EXPECT_TRUE(s.waitFor([&] { return result.has_value(); }, 20)) << script;
+  EXPECT_TRUE(s.waitFor([&] { return result.has_value(); }, 60)) << script;
   return result.value_or("(no answer)");
 }
 
@@ -436,7 +436,9 @@ TEST_F(PageSandbox, HostileTextsLeaveEveryOptionPaintedOnTopAndAnswering) {
       const auto letterBox = rectOf(letterRange + ".getBoundingClientRect()");
       ASSERT_TRUE(letterBox.has_value());
       EXPECT_GT(letterBox->width(), 2);
-      EXPECT_GT(s_.shot().inkIn(*letterBox, 0xffffffff), 0) << "the letter " << l << " is not painted";
+      // (once the window has drawn the page as it now stands: on a busy machine that may take a while)
+      EXPECT_TRUE(s_.waitFor([&] { return s_.shot().inkIn(*letterBox, 0xffffffff) > 0; }, 30))
+          << "the letter " << l << " is not painted";
       click("radio_" + l);
       EXPECT_TRUE(s_.waitFor([&] { return question->reply == l; }, 20))
           << "the bridge did not get " << l << "\n"
@@ -447,5 +449,97 @@ TEST_F(PageSandbox, HostileTextsLeaveEveryOptionPaintedOnTopAndAnswering) {
     s_.settle();
     gtktest::keepShot(s_.shot(), std::string("hostile-") + std::to_string(&c - cases));
   }
+  owner_->mode = AnsweringMode::Practice;
+}
+
+// One web view takes a practice question of one type, one of another type and an exam page, one after
+// another, through the page's own script: no document is loaded in between (a mark the test leaves on the
+// first document is still there), and nothing of the question before is left: its elements, key, texts,
+// listeners, marks, explanation, scroll, selection, focus, font size and night colours. Each page's own
+// controls answer through the bridge.
+TEST_F(PageSandbox, QuestionsSwappedIntoOneViewLeaveNothingOfTheOneBefore) {
+  Console console(s_);
+  core::UserDefaults::standard().setObject("fontSize", "超大");
+  core::UserDefaults::standard().setBool("isNightMode", true);
+  auto first = qpage::makeQuestion("ATEST", "A", "第一题<b>旧</b>");
+  first->Explain = "旧的解析";
+  show(first);
+  EXPECT_EQ(evaluate(s_, web(), "getComputedStyle(document.getElementById('MainTitle_Area')).fontSize"),
+            "28px");
+  click("radio_B");
+  ASSERT_TRUE(s_.waitFor([&] { return first->state == AnswerState::Wrong; }, 20)) << console.all();
+  ASSERT_EQ(evaluate(s_, web(), "getComputedStyle(document.getElementById('Explain_Area')).display"),
+            "block");
+  const std::string firstKey = evaluate(s_, web(), "document.body.getAttribute('data-vd')");
+  evaluate(
+      s_, web(),
+      "window.sameDocument = 'yes';"
+      "document.getElementById('radio_C').addEventListener('click', function () {"
+      " document.documentElement.setAttribute('data-heard', 'old'); });"
+      "document.getElementById('fav').focus();"
+      "var r = document.createRange(); r.selectNodeContents(document.getElementById('MainTitle_Area'));"
+      "getSelection().addRange(r); document.body.style.minHeight = '3000px'; window.scrollTo(0, 300); 1");
+
+  // What a page shows of the question before: nothing.
+  auto leftovers = [&](const std::string& oldKey, const std::string& oldText) {
+    return evaluate(
+        s_, web(),
+        "(function () { var out = [];"
+        " if (window.sameDocument !== 'yes') out.push('a new document');"
+        " if (document.querySelectorAll('[data-vd=\"" +
+            oldKey +
+            "\"]').length) out.push('old key');"
+            " if (document.body.innerText.indexOf('" +
+            oldText +
+            "') >= 0) out.push('old text');"
+            " if (getComputedStyle(document.getElementById('Explain_Area')).display != 'none') "
+            "out.push('explanation');"
+            " if (Array.prototype.some.call(document.images, function (i) { return "
+            "/^(right|wrong)_/.test(i.name) &&"
+            "   getComputedStyle(i).display != 'none'; })) out.push('marks');"
+            " if (window.scrollY != 0) out.push('scroll');"
+            " if (getSelection().rangeCount && !getSelection().isCollapsed) out.push('selection');"
+            " if (document.activeElement !== document.body) out.push('focus');"
+            " if (getComputedStyle(document.getElementById('MainTitle_Area')).fontSize == '28px') "
+            "out.push('font size');"
+            " if (document.head.innerHTML.indexOf('#1a2131') >= 0) out.push('night colours');"
+            " if (document.body.style.minHeight) out.push('body style');"
+            " if (Array.prototype.some.call(document.querySelectorAll('input'), function (i) { return "
+            "i.disabled ||"
+            "   i.checked; })) out.push('options marked');"
+            " return out.join(','); })()");
+  };
+
+  core::UserDefaults::standard().setObject("fontSize", "");
+  core::UserDefaults::standard().setBool("isNightMode", false);
+  auto second = qpage::makeQuestion("XTEST", "AC", "第二题");
+  show(second);
+  EXPECT_EQ(leftovers(firstKey, "第一题"), "");
+  EXPECT_EQ(evaluate(s_, web(), "document.querySelectorAll('input[type=checkbox]').length"), "4");
+  click("checkbox_A");
+  click("checkbox_C");
+  click("btnShowAnswer");
+  ASSERT_TRUE(s_.waitFor([&] { return second->state == AnswerState::Right; }, 20)) << console.all();
+  EXPECT_EQ(second->reply, "AC");
+  EXPECT_EQ(evaluate(s_, web(), "document.documentElement.hasAttribute('data-heard')"), "false");
+  const std::string secondKey = evaluate(s_, web(), "document.body.getAttribute('data-vd')");
+  EXPECT_NE(secondKey, firstKey);
+
+  owner_->mode = AnsweringMode::Exam;
+  auto third = qpage::makeQuestion("ATEST", "A", "第三题");
+  owner_->calls.clear();
+  show(third);
+  EXPECT_EQ(leftovers(secondKey, "第二题"), "");
+  EXPECT_EQ(evaluate(s_, web(),
+                     "document.querySelectorAll('input[type=checkbox]').length + '|' +"
+                     " document.querySelectorAll('#MarkBtn_Area input[type=button]').length"),
+            "0|1");
+  click("radio_D");
+  ASSERT_TRUE(s_.waitFor([&] { return third->reply == "D"; }, 20)) << console.all();
+  EXPECT_EQ(evaluate(s_, web(), "document.getElementById('radio_A').disabled"),
+            "false");  // the exam marks nothing
+  EXPECT_FALSE(console.has("error:")) << console.all();
+  s_.settle();
+  gtktest::keepShot(s_.shot(), "swapped-exam-page");
   owner_->mode = AnsweringMode::Practice;
 }

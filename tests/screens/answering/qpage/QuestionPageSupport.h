@@ -205,11 +205,16 @@ class PageSuite : public ::testing::Test {
     }
   }
 
-  // The scripts run in a page view since `from` (by default: since its last show()).
+  // The scripts run in a page view since `from` (by default: since its last show()), but the page's
+  // offer to take a new question without a load (a view that showed a question page gets it first; this
+  // engine runs no script, so the page then loads).
   std::vector<std::string> scripts(int index = 0, std::size_t from = SIZE_MAX) {
     const auto& all = web(index).evaluated();
     if (from == SIZE_MAX) from = shownFrom_[index];
-    return std::vector<std::string>(all.begin() + static_cast<long>(std::min(from, all.size())), all.end());
+    std::vector<std::string> out;
+    for (std::size_t i = std::min(from, all.size()); i < all.size(); ++i)
+      if (!all[i].starts_with("typeof vdSwapPage")) out.push_back(all[i]);
+    return out;
   }
 
   std::unique_ptr<testsupport::TempHome> home_;
