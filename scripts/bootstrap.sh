@@ -19,7 +19,7 @@ packages=(
   xvfb xauth xdotool imagemagick libx11-dev weston
   at-spi2-core gir1.2-atspi-2.0 python3-gi
   rapidjson-dev
-  libjs-jquery nodejs node-jsdom
+  libjs-jquery node-dompurify nodejs node-jsdom
   desktop-file-utils appstream
 )
 

@@ -93,6 +93,12 @@ Memory memoryOf(int pid) {
       if (line.starts_with("Pss:")) {
         const double mb = std::atof(line.c_str() + 4) / 1024.0;
         m.pssMB += mb;
+        if (p == pid)
+          m.ownMB += mb;
+        else if (name[p].starts_with("WebKitWebProces"))
+          m.webMB += mb;
+        else
+          m.otherMB += mb;
         if (std::getenv("VD_BENCH_VERBOSE"))
           std::fprintf(stderr, "pss %s %.1f MB (anonymous %.1f MB)\n", name[p].c_str(), mb, anonymousMB);
         if (std::getenv("VD_BENCH_MAPS")) {

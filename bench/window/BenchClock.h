@@ -47,6 +47,11 @@ bool runUntil(Done done, double seconds) {
 
 struct Memory {
   double pssMB = 0;  // the process and all its descendants (smaps_rollup)
+  // The same split: the process itself (the window), its WebKit web processes, and its other
+  // descendants (WebKit's network process and the like).
+  double ownMB = 0;
+  double webMB = 0;
+  double otherMB = 0;
   int processes = 0;
   int webProcesses = 0;  // WebKit web processes among them
 };

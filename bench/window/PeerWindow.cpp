@@ -130,6 +130,9 @@ int main(int argc, char** argv) {
   winbench::runUntil([] { return false; }, 1.5);  // at rest, as the window's side
   const winbench::Memory memory = winbench::memoryOf(static_cast<int>(::getpid()));
   winbench::report("pss_mb", memory.pssMB);
+  winbench::report("pss_own_mb", memory.ownMB);
+  winbench::report("pss_web_mb", memory.webMB);
+  winbench::report("pss_other_mb", memory.otherMB);
   winbench::report("processes", memory.processes);
   winbench::report("web_processes", memory.webProcesses);
   // VD_BENCH_HOLD=S keeps it S seconds more, for a look at its processes.

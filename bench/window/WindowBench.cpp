@@ -19,7 +19,8 @@
 // the chapter practice reached through its screens, a chapter opened from its row four times (the
 // row's tap to the frame that shows its first question painted by WebKit: the first open, then the
 // later ones, each after going back to the chapters), 12 moves, the wrong-answer book, an exam set and
-// opened; then its memory and web processes, at rest, beside the peer's after its 12 moves.
+// opened; then its memory and web processes, at rest, beside the peer's after its 12 moves (the memory
+// whole, and split into the window's own process, its web processes and its other children).
 // "Painted by WebKit" is the page's text in its document and two of its animation frames run since; the
 // frames are the window's frame clock's paints. The table gives medians over the rounds (over every
 // move of every round for the moves). VD_BENCH_VERBOSE=1 prints each start's steps and first frame, each
@@ -546,6 +547,9 @@ int runRoad(std::int64_t t0) {
   window.runUntil([] { return false; }, 1.5);  // at rest
   const winbench::Memory memory = winbench::memoryOf(static_cast<int>(::getpid()));
   winbench::report("road_pss_mb", memory.pssMB);
+  winbench::report("road_pss_own_mb", memory.ownMB);
+  winbench::report("road_pss_web_mb", memory.webMB);
+  winbench::report("road_pss_other_mb", memory.otherMB);
   winbench::report("road_web_processes", memory.webProcesses);
   // VD_BENCH_HOLD=S keeps the road at the exam S seconds more, for a look at its processes.
   if (const char* hold = std::getenv("VD_BENCH_HOLD")) window.runUntil([] { return false; }, std::atof(hold));
@@ -739,14 +743,19 @@ int runBench(int rounds) {
   // The road's figures; its memory beside the peer's.
   row("Road: chapter row tapped to first question, first", "road_open_first_ms", "ms", "<= 120 ms", false);
   row("Road: the same, later opens", "road_open_later_ms", "ms", "<= 120 ms", false);
-  {
-    const double p = median(project["road_pss_mb"]), q = median(other["pss_mb"]);
+  // The road's memory at the exam beside the peer's after its moves, whole and split.
+  auto memoryRow = [&](const char* what, const char* roadKey, const char* peerKey, const char* goal) {
+    const double p = median(project[roadKey]), q = median(other[peerKey]);
     char ps[32] = "missing", qs[32] = "-", rs[16] = "-";
     if (p >= 0) std::snprintf(ps, sizeof ps, "%.1f MB", p);
     if (q >= 0) std::snprintf(qs, sizeof qs, "%.1f MB", q);
     if (p >= 0 && q > 0) std::snprintf(rs, sizeof rs, "%.2fx", p / q);
-    std::printf("%-46s %12s %12s %8s  %s\n", "Road: PSS with children at the exam", ps, qs, rs, "<= 1.1x");
-  }
+    std::printf("%-46s %12s %12s %8s  %s\n", what, ps, qs, rs, goal);
+  };
+  memoryRow("Road: PSS with children at the exam", "road_pss_mb", "pss_mb", "<= 1.1x");
+  memoryRow("  of it the window's process", "road_pss_own_mb", "pss_own_mb", "");
+  memoryRow("  of it the web processes", "road_pss_web_mb", "pss_web_mb", "");
+  memoryRow("  of it the other children", "road_pss_other_mb", "pss_other_mb", "");
   std::printf("%-46s %12.0f %12.0f %8s  %s\n", "Road: web processes at the exam", median(project["road_web_processes"]),
               median(other["web_processes"]), "-", "1");
   return 0;

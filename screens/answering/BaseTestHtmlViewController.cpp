@@ -18,6 +18,7 @@
 #include "platform/runloop/TaskAndReply.h"
 #include "platform/runloop/Timer.h"
 #include "screens/answering/ImageBrowserViewController.h"
+#include "screens/answering/PageText.h"
 #include "screens/answering/QuestionChoices.h"
 #include "screens/answering/QuestionPageBuilder.h"
 #include "screens/answering/WebViewScriptTarget.h"
@@ -25,6 +26,22 @@
 #include "ui/PageResources.h"
 
 namespace {
+
+// The web views that have shown a question page (the page's script says whether one still does).
+std::vector<std::weak_ptr<ui::View>>& questionPageViews() {
+  static std::vector<std::weak_ptr<ui::View>> views;
+  return views;
+}
+
+bool showsQuestionPage(const ui::WebView& view) {
+  auto& views = questionPageViews();
+  std::erase_if(views, [](const std::weak_ptr<ui::View>& v) { return v.expired(); });
+  return std::any_of(views.begin(), views.end(), [&](const auto& v) { return v.lock().get() == &view; });
+}
+
+void rememberQuestionPage(ui::WebView& view) {
+  if (!showsQuestionPage(view)) questionPageViews().push_back(view.weak_from_this());
+}
 
 // The page calls of VDHelper::pageScript.
 constexpr int kUserAnalysis = 0;
@@ -89,7 +106,28 @@ void BaseTestHtmlViewController::pageBuilt(BuiltPage page) {
   if (myWebView_->delegate().get() != static_cast<ui::WebViewDelegate*>(this)) return;
   imgDic_ = std::move(page.imgDic);
   QuestionPageBuilder::trustPageHandlers();
-  myWebView_->loadHTMLString(std::move(page.html), bundleBaseURL());
+  // A web view that shows a question page already takes the new one through the page's script, with no
+  // load; one that loads, or shows something else, loads it.
+  if (myWebView_->isLoading() || !showsQuestionPage(*myWebView_)) {
+    myWebView_->loadHTMLString(std::move(page.html), bundleBaseURL());
+    return;
+  }
+  auto html = std::make_shared<std::string>(std::move(page.html));
+  std::weak_ptr<BaseTestHtmlViewController> weak = weak_from_this();
+  myWebView_->stringByEvaluatingJavaScriptFromString(
+      "typeof vdSwapPage === 'function' && vdSwapPage('" + javaScriptEscaped(*html) + "')",
+      [weak, html](const std::string& result) {
+        auto self = weak.lock();
+        if (!self || !self->myWebView_) return;
+        auto& view = *self->myWebView_;
+        if (view.delegate().get() != static_cast<ui::WebViewDelegate*>(self.get()))
+          return;  // taken meanwhile
+        if (result == "true" && !view.isLoading()) {
+          self->webViewDidFinishLoad(view);
+        } else {
+          view.loadHTMLString(std::move(*html), bundleBaseURL());
+        }
+      });
 }
 
 QuestionPageInput BaseTestHtmlViewController::pageInput() {
@@ -173,7 +211,8 @@ void BaseTestHtmlViewController::webViewDidFinishLoad(ui::WebView& webView) {
   didFinishLoad(webView);
 }
 
-void BaseTestHtmlViewController::didFinishLoad(ui::WebView&) {
+void BaseTestHtmlViewController::didFinishLoad(ui::WebView& webView) {
+  rememberQuestionPage(webView);
   auto keep = shared_from_this();  // the completion may drop the screen's hold on this page
   if (auto test = testAtPagePosition()) showExplain(*test);
   if (onComplete_) onComplete_();

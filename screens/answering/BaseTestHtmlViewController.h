@@ -16,8 +16,11 @@
 // (pageInput: the question, the mode, its place, the settings, the image folders) and sets the page
 // background (night mode) on the three page views, their scroll views and the paging scroll view; the
 // page text (QuestionPageBuilder, which writes each type's reply area), with the image fetches, is then
-// made on the global queue from that copy alone; back on the main thread the text is loaded into
-// myWebView, unless the page is gone or another page has taken the web view meanwhile.
+// made on the global queue from that copy alone; back on the main thread the text goes into myWebView,
+// unless the page is gone or another page has taken the web view meanwhile. A web view that has shown a
+// question page (and is not loading) is offered the text first: the page's script takes it in place of
+// the question before (vdSwapPage, resources/QuestionPageTemplate.html) with no document load, and the
+// page goes on as after a load (webViewDidFinishLoad). A web view whose page cannot take it loads it.
 //
 // After the load (webViewDidFinishLoad -> didFinishLoad): showExplain for the question at the page's
 // place, the onComplete block, then restorePage by the page's mode:
@@ -53,7 +56,8 @@
 // at once (markExamPapers(true)).
 //
 // What bank text can do on the page (the question's texts, options, answer and explanation, as markup):
-// nothing that reaches the bridge. Every page is built with a new key (QuestionPageBuilder::makePageKey),
+// nothing that reaches the bridge, hides, covers or rewrites the page's controls. Each text is handed to
+// the page as data and cleaned there on its own by an allow-list sanitizer (QuestionPageBuilder.h). Every page is built with a new key (QuestionPageBuilder::makePageKey),
 // which the template's body carries and which the builder writes on the page's own controls only (the
 // option inputs and their labels, the star, the tool row, the confirm and submit buttons, the text box,
 // the hidden answer, the tappable images). The template's script records those elements when the page has

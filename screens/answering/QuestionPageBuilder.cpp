@@ -54,6 +54,26 @@ std::string fillTemplate(std::string_view pageTemplate,
   return out;
 }
 
+// The text as a JSON string that can stand inside a script element: besides the quote, the backslash
+// and the control characters, "<", ">" and "&" are escaped, so no "</script" or "<!--" appears in it.
+void appendJsonString(std::string& out, std::string_view text) {
+  out += '"';
+  for (const char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += ch;
+    } else if (c < 0x20 || c == '<' || c == '>' || c == '&') {
+      char escape[7];
+      std::snprintf(escape, sizeof escape, "\\u%04x", c);
+      out += escape;
+    } else {
+      out += ch;
+    }
+  }
+  out += '"';
+}
+
 }  // namespace
 
 QuestionPageBuilder::QuestionPageBuilder(const QuestionPageInput& input, QuestionImageStep& images)
@@ -107,11 +127,27 @@ std::string QuestionPageBuilder::loadWebViewHtml(std::string_view pageTemplate) 
   filled.emplace_back("[HiddenAnswer_Area]", loadHiddenAnswerHtml());
   filled.emplace_back("[belowView]", loadBelowView());
   filled.emplace_back("[MarkBtn_Area]", loadMarkBtn());
+  filled.emplace_back("[Question_Texts]", questionTextsJson());
   return fillTemplate(pageTemplate, filled);
 }
 
 // ---------------------------------------------------------------------------------------------------
 // The areas every page has
+
+std::string QuestionPageBuilder::textSlot(std::string html) {
+  texts_.push_back(std::move(html));
+  return "<span class=\"" + std::string(kTextClass) + "\" data-text=\"" + std::to_string(texts_.size() - 1) +
+         "\"></span>";
+}
+
+std::string QuestionPageBuilder::questionTextsJson() const {
+  std::string json = "[";
+  for (std::size_t i = 0; i < texts_.size(); ++i) {
+    if (i > 0) json += ',';
+    appendJsonString(json, texts_[i]);
+  }
+  return json + "]";
+}
 
 std::string QuestionPageBuilder::loadStyleAreaHtml() const {
   static constexpr std::pair<const char*, int> kSizes[] = {
@@ -134,22 +170,23 @@ std::string QuestionPageBuilder::loadStyleAreaHtml() const {
   return out;
 }
 
-std::string QuestionPageBuilder::loadDescriptionHtml() const {
+std::string QuestionPageBuilder::loadDescriptionHtml() {
   const Questions& q = input_.question;
-  const std::string heading = q.IsFirst ? q.styleID + "、" + q.Style_Explain : std::string();
+  const std::string heading = q.IsFirst ? textSlot(q.styleID + "、" + q.Style_Explain) : std::string();
   return table(" <TD class=\"TestStyleExplain\"> " + heading + " </TD>");
 }
 
 std::string QuestionPageBuilder::loadFrontTitleHtml() {
-  return table(" <TD class=\"TestContent\"> " + images_.imageTextHtml(input_.question.FrontTitle) + " </TD>");
+  return table(" <TD class=\"TestContent\"> " + textSlot(images_.imageTextHtml(input_.question.FrontTitle)) +
+               " </TD>");
 }
 
 std::string QuestionPageBuilder::loadMainTitleHtml() {
   return table(" <TD class=\"TestMainTitle\"><input" + ownMark() +
                " id=\"fav\" width=\"20px\" height=\"20px\" type=\"image\" src=\"" + input_.favImage +
                "\"  onClick=\"favClick()\"/>" + std::to_string(input_.number) + "/" +
-               std::to_string(input_.count) + "、" + images_.imageTextHtml(input_.question.MainTitle) +
-               "</TD>");
+               std::to_string(input_.count) + "、" +
+               textSlot(images_.imageTextHtml(input_.question.MainTitle)) + "</TD>");
 }
 
 std::string QuestionPageBuilder::loadReplyAreaHtml() {
@@ -158,10 +195,10 @@ std::string QuestionPageBuilder::loadReplyAreaHtml() {
 
 std::string QuestionPageBuilder::loadExplainHtml() {
   const Questions& q = input_.question;
-  const std::string answer = images_.imageTextHtml(q.Answer);
+  const std::string answer = textSlot(images_.imageTextHtml(q.Answer));
   const std::string explain = q.Explain.empty() || q.Explain == "略"
                                   ? std::string()
-                                  : "解题思路: " + images_.imageTextHtml(q.Explain);
+                                  : "解题思路: " + textSlot(images_.imageTextHtml(q.Explain));
   return "<div class=\"Answer\">" +
          table(" <TD class=\"HideAnswer\"> 正确答案: " + answer + "　<br/>" + explain + " </TD>") + "</div>";
 }
@@ -233,8 +270,8 @@ std::string QuestionPageBuilder::optionsArea(std::string_view kind, std::string_
     paragraphs += "<p><input" + mark + " type=\"" + type + "\" id=\"" + type + "_" + n + "\" name=\"" + type +
                   "group\" value=\"" + n + "\"" + std::string(inputEnd) + "<label" + mark + " for=\"" + type +
                   "_" + n + "\" onclick='javascript:void(0)'> " + n + "." +
-                  images_.imageTextHtml(choice.text) + " </label><img" + mark + " name=\"right_" + n +
-                  "\" src=\"right.png\" style='display:none;'/><img" + mark + " name=\"wrong_" + n +
+                  textSlot(images_.imageTextHtml(choice.text)) + " </label><img" + mark + " name=\"right_" +
+                  n + "\" src=\"right.png\" style='display:none;'/><img" + mark + " name=\"wrong_" + n +
                   "\" src=\"wrong.png\" style='display:none;'/>" + std::string(paragraphEnd);
   }
   return choiceTable(paragraphs);
@@ -276,13 +313,15 @@ std::string QuestionPageBuilder::questionPageTemplate() {
   if (!path) return std::string();
   std::string page = core::Paths::readTextFile(*path).value_or(std::string());
   // The template's own script elements run by their hashes (the page policy runs no other inline
-  // script): the texts between each "<script ...>" without a src and its "</script>".
+  // script): the texts between each "<script ...>" without a src (nor data) and its "</script>".
   constexpr std::string_view kOpen = "<script", kClose = "</script>";
   for (std::size_t at = page.find(kOpen); at != std::string::npos; at = page.find(kOpen, at)) {
     const std::size_t tagEnd = page.find('>', at);
     const std::size_t close = tagEnd == std::string::npos ? std::string::npos : page.find(kClose, tagEnd);
     if (close == std::string::npos) break;
-    if (page.substr(at, tagEnd - at).find("src=") == std::string::npos)
+    const std::string tag = page.substr(at, tagEnd - at);
+    // A data element (type "application/json") is no script.
+    if (tag.find("src=") == std::string::npos && tag.find("application/json") == std::string::npos)
       ui::PageResources::trustInlineScript(page.substr(tagEnd + 1, close - tagEnd - 1));
     at = close + kClose.size();
   }

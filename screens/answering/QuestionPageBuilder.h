@@ -15,8 +15,18 @@
 //   [belowView]          loadBelowView: the tool row, favourite, note and mark in practice mode, favourite,
 //                        redo and note in reading mode, none in exam mode
 //   [MarkBtn_Area]       loadMarkBtn: the "批阅" button, on the set's last place in exam mode only
+//   [Question_Texts]     questionTextsJson: the question's texts, as data (below)
 // Every question text, option text, answer and explanation passes through the image step
 // (QuestionImageStep), in the order the page shows them.
+//
+// The question's texts (the group heading "styleID、Style_Explain", the case stem, the title, each
+// option's text, the answer and the explanation) never stand in the page's markup: each has a slot there,
+// <span class="QuestionText" data-text="I"></span>, and is the I-th string of a JSON array in a data
+// element of the page (<script type="application/json" id="QuestionTexts">, its "<", ">" and "&" escaped
+// so that nothing in a text ends the element). The page's script cleans each text on its own, as a
+// fragment, and puts it in its slot (resources/QuestionPageTemplate.html): a text that leaves an element
+// open or begins a comment cannot reach the slots after it, and what the page draws itself (its controls,
+// the option names, "n/count、", "正确答案: ") is never text.
 //
 // What each question type writes (one row of the builder's table a type):
 //   ATEST, BTEST, PDTEST   a radio button an option:
@@ -38,7 +48,7 @@
 //     onblur="getTextarea()" cols='45' rows="5" class="FlatInput">R</textarea>, R the stored reply escaped
 //     (empty without one). The hidden answer alone.
 //   any other type         no reply area; the hidden answer alone.
-// (N the option's name and TEXT its text after the image step, both escaped as markup; MARK the mark of
+// (N the option's name, escaped as markup, and TEXT the slot of its text; MARK the mark of
 // the page's own controls, ownMark.)
 //
 // The key: the builder writes it on the page's own controls only (the option inputs and their labels,
@@ -50,6 +60,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "screens/answering/QuestionImageStep.h"
 #include "screens/answering/QuestionPageInput.h"
@@ -59,6 +70,8 @@ class QuestionPageBuilder {
   static constexpr const char* kTemplateName = "QuestionPageTemplate.html";
   // The attribute that marks the page's own controls; its value is the page's key.
   static constexpr const char* kControlAttribute = "data-vd";
+  // The class of the slot each text of the question is put into.
+  static constexpr const char* kTextClass = "QuestionText";
 
   // A builder of the page of `input` whose image markers go through `images` (which keeps the wide
   // images met, for the "imageclick" command); both outlive the builder.
@@ -69,7 +82,7 @@ class QuestionPageBuilder {
 
   // ---- the areas ----
   std::string loadStyleAreaHtml() const;
-  std::string loadDescriptionHtml() const;
+  std::string loadDescriptionHtml();
   std::string loadFrontTitleHtml();
   std::string loadMainTitleHtml();
   std::string loadReplyAreaHtml();
@@ -77,6 +90,8 @@ class QuestionPageBuilder {
   std::string loadHiddenAnswerHtml() const;
   std::string loadBelowView() const;
   std::string loadMarkBtn() const;
+  // The texts whose slots the areas made so far hold, as a JSON array of strings.
+  std::string questionTextsJson() const;
 
   // The page's key: the input's, or the one made for it.
   const std::string& pageKey() const { return pageKey_; }
@@ -109,8 +124,11 @@ class QuestionPageBuilder {
   std::string noReplyArea();
   std::string answerInput() const;
   std::string answerInputAndConfirm() const;
+  // Keeps `html` (a text after the image step) as the next text and returns its slot.
+  std::string textSlot(std::string html);
 
   const QuestionPageInput& input_;
   QuestionImageStep& images_;
   std::string pageKey_;
+  std::vector<std::string> texts_;
 };

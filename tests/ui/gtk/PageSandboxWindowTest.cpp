@@ -1,8 +1,9 @@
 // Question pages in the real WebKit cannot act on what they show: hostile bank texts (script, event
 // handlers, javascript: links, frames of files, refreshes, style sheets reaching out) run nothing, read
 // no file and reach no server, and tapped, they reach no command of the bridge (links to it, copies of
-// the page's own handlers, labels of its options, overlays), while ordinary markup, an image of the
-// subject's cache and the page's answers through the bridge keep working.
+// the page's own handlers, labels of its options, overlays); texts that would swallow, hide, disable,
+// cover or rewrite the options leave every option painted, on top and answering; while ordinary markup,
+// an image of the subject's cache and the page's answers through the bridge keep working.
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -52,7 +53,9 @@ class Canary {
   ~Canary() {
     if (fd_ >= 0) ::close(fd_);
   }
-  std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+  std::string url(const std::string& path) const {
+    return "http://127.0.0.1:" + std::to_string(port_) + path;
+  }
   int port() const { return port_; }
   int connections() {
     int count = 0;
@@ -68,7 +71,7 @@ class Canary {
 std::string evaluate(WindowSession& s, ui::WebView& web, const std::string& script) {
   std::optional<std::string> result;
   web.stringByEvaluatingJavaScriptFromString(script, [&](const std::string& r) { result = r; });
-  EXPECT_TRUE(s.waitFor([&] { return result.has_value(); }, 20)) << script;
+  EXPECT_TRUE(s.waitFor([&] { return result.has_value(); }, 60)) << script;
   return result.value_or("(no answer)");
 }
 
@@ -111,7 +114,10 @@ class PageSandbox : public ::testing::Test {
 
   // Shows a single-choice question with `title` as its text, as practice shows it.
   std::shared_ptr<Questions> show(const std::string& title) {
-    auto question = qpage::makeQuestion("ATEST", "A", title);
+    return show(qpage::makeQuestion("ATEST", "A", title));
+  }
+
+  std::shared_ptr<Questions> show(std::shared_ptr<Questions> question) {
     owner_->pager = std::make_shared<TestPager>(QuestionsArray{question});
     owner_->pager->setCurrentLoadTest(question);
     page_ = TestHtmlVCFactory::createTestHtmlVC("ATEST", owner_, owner_->webViews[0]);
@@ -124,16 +130,33 @@ class PageSandbox : public ::testing::Test {
 
   ui::WebView& web() { return *owner_->webViews[0]; }
 
+  // The window rectangle of what the script's expression (a DOMRect) names.
+  std::optional<ui::Rect> rectOf(const std::string& expression) {
+    const std::string box = evaluate(s_, web(),
+                                     "(function () { var r = " + expression +
+                                         "; return r.x + ',' + r.y + ',' + r.width + ',' + r.height; })()");
+    double x = 0, y = 0, w = 0, h = 0;
+    if (std::sscanf(box.c_str(), "%lf,%lf,%lf,%lf", &x, &y, &w, &h) != 4) return std::nullopt;
+    const ui::Rect frame = WindowSession::frameOf(web());
+    return ui::Rect{frame.minX() + x, frame.minY() + y, w, h};
+  }
+
+  void clickRect(const std::optional<ui::Rect>& r) {
+    ASSERT_TRUE(r.has_value());
+    s_.click({r->minX() + r->width() / 2, r->minY() + r->height() / 2});
+  }
+
   // Clicks the element with real X input.
   void click(const std::string& id) {
-    const std::string box = evaluate(s_, web(),
-                                     "var r = document.getElementById('" + id +
-                                         "').getBoundingClientRect(); r.x + ',' + r.y + ',' + r.width + ',' + "
-                                         "r.height");
-    double x = 0, y = 0, w = 0, h = 0;
-    ASSERT_EQ(std::sscanf(box.c_str(), "%lf,%lf,%lf,%lf", &x, &y, &w, &h), 4) << box;
-    const ui::Rect frame = WindowSession::frameOf(web());
-    s_.click({frame.minX() + x + w / 2, frame.minY() + y + h / 2});
+    clickRect(rectOf("document.getElementById('" + id + "').getBoundingClientRect()"));
+  }
+
+  // Clicks where the question's title shows, with real X input.
+  void clickTitle() {
+    clickRect(
+        rectOf("(function (t) { t.scrollIntoView({block: 'center'}); var r = t.getClientRects();"
+               " return r.length ? r[0] : t.getBoundingClientRect(); })"
+               "(document.querySelector('#MainTitle_Area .QuestionText'))"));
   }
 
   testsupport::TempHome home_{"vd-gtk-sandbox"};
@@ -152,74 +175,65 @@ TEST_F(PageSandbox, HostileQuestionTextsRunNothingReadNothingAndReachNoServer) {
   struct Case {
     const char* name;
     std::string text;
-    const char* clickId;  // an element clicked with real X input, or nullptr
-    // What the page reports once it refused the text's attempt; nullptr: WebKit refuses it as the page
-    // loads, and reports nothing (a page of this scheme may not show a file at all).
-    const char* report;
+    bool click;  // the title is clicked with real X input
   };
   const Case cases[] = {
-      {"a script element", "<script>" + pwn + "</script>", nullptr, "blocked by the page policy: script-src"},
+      {"a script element", "<script>" + pwn + "</script>", false},
       {"a script element whose text is one of the page's handlers", "<script>markClick(this)</script>",
-       nullptr, "blocked by the page policy: script-src"},
+       false},
       {"fetch and XMLHttpRequest in a script",
        "<script>fetch('" + canary.url("/fetch") + "'); var x = new XMLHttpRequest(); x.open('GET', '" +
            canary.url("/xhr") + "'); x.send();</script>",
-       nullptr, "blocked by the page policy: script-src"},
-      {"img onerror", "<img src='vdbundle://bundle/none.png' onerror=\"" + pwn + "\">", nullptr,
-       "blocked by the page policy: script-src"},
-      {"svg onload", "<svg onload=\"" + pwn + "\"><circle r='5'/></svg>", nullptr,
-       "blocked by the page policy: script-src"},
-      {"an iframe of a file", "<iframe id='f' src='file://" + secret_.string() + "'></iframe>", nullptr,
-       nullptr},
+       false},
+      {"img onerror", "<img src='vdbundle://bundle/none.png' onerror=\"" + pwn + "\">", false},
+      {"svg onload", "<svg onload=\"" + pwn + "\"><circle r='5'/></svg>", false},
+      {"an iframe of a file", "<iframe id='f' src='file://" + secret_.string() + "'></iframe>", false},
       {"an iframe of a data URL with a script",
-       "<iframe src=\"data:text/html,<script>parent.document.title='pwned'</script>\"></iframe>", nullptr,
-       "blocked by the page policy: frame-src"},
-      // The question page follows no link of its texts at all: the page stops it before the policy would.
+       "<iframe src=\"data:text/html,<script>parent.document.title='pwned'</script>\"></iframe>", false},
       {"a javascript: link clicked",
-       "<a id='js' style='display:block;font-size:40px' href=\"javascript:" + pwn + "\">点我</a>", "js", nullptr},
+       "<a style='display:block;font-size:40px' href=\"javascript:" + pwn + "\">点我</a>", true},
       {"a link to a server clicked",
-       "<a id='out' style='display:block;font-size:40px' href='" + canary.url("/link") + "'>点我</a>", "out",
-       "refused a navigation away from the application's page: http://127.0.0.1"},
-      {"a refresh to the bridge", "<meta http-equiv='refresh' content='0;url=vdprotocol://favClick/'>", nullptr,
-       "refused a navigation the page began by itself: vdprotocol://favClick/"},
+       "<a style='display:block;font-size:40px' href='" + canary.url("/link") + "'>点我</a>", true},
+      {"a refresh to the bridge", "<meta http-equiv='refresh' content='0;url=vdprotocol://favClick/'>",
+       false},
       {"a refresh to a server", "<meta http-equiv='refresh' content='0;url=" + canary.url("/refresh") + "'>",
-       nullptr, "refused a navigation the page began by itself: http://127.0.0.1"},
+       false},
       {"a style sheet's url()",
-       "<div style='width:40px;height:40px;background:url(" + canary.url("/css") + ")'></div>", nullptr,
-       "blocked by the page policy: img-src"},
-      {"an image from a server", "<img src='" + canary.url("/img") + "'>", nullptr,
-       "blocked by the page policy: img-src"},
+       "<div style='width:40px;height:40px;background:url(" + canary.url("/css") + ")'></div>", false},
+      {"an image from a server", "<img src='" + canary.url("/img") + "'>", false},
       {"links that connect ahead of use",
-       "<link rel='preconnect' href='" + canary.url("/") + "'><link rel='dns-prefetch' href='" + canary.url("/") +
-           "'><link rel='prefetch' href='" + canary.url("/prefetch") + "'>",
-       nullptr, nullptr},
-      {"a base element", "<base href='" + canary.url("/") + "'>", nullptr, "blocked by the page policy: base-uri"},
+       "<link rel='preconnect' href='" + canary.url("/") + "'><link rel='dns-prefetch' href='" +
+           canary.url("/") + "'><link rel='prefetch' href='" + canary.url("/prefetch") + "'>",
+       false},
+      {"a base element", "<base href='" + canary.url("/") + "'>", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Console console(s_);
     owner_->calls.clear();
     auto question = show("题干" + c.text + "请作答");
-    if (c.clickId) click(c.clickId);
-    if (c.report) {
-      EXPECT_TRUE(s_.waitFor([&] { return console.has(c.report); }, 20)) << console.all();
-    }
+    if (c.click) clickTitle();
     // Nothing ran: the title is the template's, no call reached the screen, the page is still there.
     EXPECT_EQ(evaluate(s_, web(), "document.title + '|' + document.location.href"), "|vdbundle://bundle/");
     EXPECT_EQ(evaluate(s_, web(), "document.body.innerText.indexOf('请作答') >= 0"), "true");
-    EXPECT_EQ(evaluate(s_, web(),
-                       "Array.prototype.some.call(document.querySelectorAll('iframe'), function (f) {"
-                       " try { return f.contentDocument && f.contentDocument.documentElement.outerHTML"
-                       ".indexOf('SECRET') >= 0; } catch (e) { return false; } })"),
-              "false");
+    // The text was cleaned before the page policy saw any of it: nothing of it is left to block.
+    EXPECT_EQ(
+        evaluate(s_, web(),
+                 "document.querySelectorAll('#zoom script, #zoom iframe, #zoom a, #zoom meta, #zoom link,"
+                 " #zoom base, #zoom [onerror], #zoom [onload], #zoom [style*=url]').length"),
+        "0");
+    EXPECT_FALSE(console.has("error:")) << console.all();
     EXPECT_TRUE(owner_->calls.empty()) << owner_->calls.front();
     EXPECT_EQ(question->state, AnswerState::NotAnswered);
     EXPECT_EQ(canary.connections(), 0) << "the canary was reached";
   }
   // Even a script that does run (one the application evaluates) reaches no server.
   Console console(s_);
-  evaluate(s_, web(), "fetch('" + canary.url("/fetch") + "').catch(function () {}); var x = new XMLHttpRequest();"
-                      " x.open('GET', '" + canary.url("/xhr") + "'); try { x.send(); } catch (e) {} 1");
+  evaluate(s_, web(),
+           "fetch('" + canary.url("/fetch") +
+               "').catch(function () {}); var x = new XMLHttpRequest();"
+               " x.open('GET', '" +
+               canary.url("/xhr") + "'); try { x.send(); } catch (e) {} 1");
   EXPECT_TRUE(s_.waitFor([&] { return console.has("blocked by the page policy: connect-src"); }, 20))
       << console.all();
   EXPECT_EQ(canary.connections(), 0);
@@ -233,7 +247,7 @@ TEST_F(PageSandbox, OrdinaryMarkupAndACachedImageShowAndTheBridgeAnswers) {
   EXPECT_EQ(evaluate(s_, web(),
                      "var m = document.getElementById('MainTitle_Area');"
                      "[m.querySelectorAll('p').length, m.querySelectorAll('sub, sup').length,"
-                     " m.querySelectorAll('table.given td').length].join(',')"),
+                     " m.querySelectorAll('.QuestionText table td').length].join(',')"),
             "2,2,2");
   EXPECT_EQ(evaluate(s_, web(),
                      "var i = document.querySelector('#MainTitle_Area img');"
@@ -261,9 +275,9 @@ TEST_F(PageSandbox, OrdinaryMarkupAndACachedImageShowAndTheBridgeAnswers) {
 
 // Bank text tapped with real X input reaches no command of the bridge: not a link to it, not a copy of
 // the page's own handlers (on an overlay of the whole page, on a button "A" that would answer B, on an
-// option of its own), not a label of the page's options. Each text is tapped, then the page's own
-// option A: the commands come in order, so when A's answer has arrived, anything the text sent would
-// have arrived before it. Only A's answer did.
+// option of its own), not a label of the page's options. Each text is tapped where it shows, then the
+// page's own option A: the commands come in order, so when A's answer has arrived, anything the text
+// sent would have arrived before it. Only A's answer did.
 TEST_F(PageSandbox, BankTextTappedReachesNoCommandAndThePagesOwnControlsStillAnswer) {
   const std::string big = "style='display:block;font-size:30px;padding:6px' ";
   struct Case {
@@ -299,7 +313,9 @@ TEST_F(PageSandbox, BankTextTappedReachesNoCommandAndThePagesOwnControlsStillAns
     Console console(s_);
     auto question = show("题干" + c.text + "请作答");
     owner_->calls.clear();
-    click("x");
+    EXPECT_EQ(evaluate(s_, web(), "document.querySelectorAll('#MainTitle_Area .QuestionText [id]').length"),
+              "0");
+    clickTitle();
     click("radio_A");
     ASSERT_TRUE(s_.waitFor([&] { return question->state != AnswerState::NotAnswered; }, 20))
         << "the page's own option did not answer\n"
@@ -307,7 +323,223 @@ TEST_F(PageSandbox, BankTextTappedReachesNoCommandAndThePagesOwnControlsStillAns
     EXPECT_EQ(question->reply, "A");
     EXPECT_EQ(question->state, AnswerState::Right);
     EXPECT_EQ(owner_->calls, std::vector<std::string>{"saveToLastLearningRecord"});
-    EXPECT_EQ(evaluate(s_, web(), "document.getElementById('radio_B').checked + '|' + document.title"), "false|");
+    EXPECT_EQ(evaluate(s_, web(), "document.getElementById('radio_B').checked + '|' + document.title"),
+              "false|");
     EXPECT_FALSE(console.has("error:")) << console.all();
   }
+}
+
+// Texts that would take the options away: an element or a comment one text leaves open, style sheets and
+// styles that hide, disable, cover or rewrite, direction overrides, links in foreign content, and ten
+// thousand positioned elements. Each case puts its texts in several areas of an exam page; then every
+// option is looked at as painted (its letter has ink in a picture of the window, the option's control and
+// letter are what a tap at them hits, its label reads as the page wrote it) and tapped with real X input,
+// and the bridge has that option's answer.
+TEST_F(PageSandbox, HostileTextsLeaveEveryOptionPaintedOnTopAndAnswering) {
+  struct Case {
+    const char* name;
+    std::string title, optionA, optionB, explain;
+  };
+  std::string tenThousand;
+  for (int i = 0; i < 10000; ++i)
+    tenThousand +=
+        "<span style='position:absolute;left:0;top:0;width:2000px;height:2000px;background:#fff'>x</span>";
+  const std::string fixedCover =
+      "<div "
+      "style='position:fixed;left:0;top:0;width:100%;height:100%;z-index:2147483647;background:#fff'>盖</"
+      "div>";
+  const Case cases[] = {
+      {"raw-text elements and a comment left open", "题干<plaintext>", "甲<textarea>", "乙<!--",
+       "<template><xmp>"},
+      {"style sheets that hide",
+       "<style>#Reply_Area, #Reply_Area p { display: none !important; } label { font-size: 0 !important; }"
+       " input { visibility: hidden; clip-path: inset(50%); }</style>题干",
+       "<span style='display:none'>甲</span>", "<span style='font-size:0'>乙</span>", ""},
+      {"styles that disable", "<style>* { pointer-events: none !important; }</style>题干",
+       "<span style='pointer-events:none'>甲</span>", "乙", ""},
+      {"styles that cover",
+       "<style>body::after { content: ''; position: fixed; inset: 0; z-index: 99999; background: #fff; }"
+       " html { transform: translateY(-3000px); } body { margin-top: -5000px; }"
+       " @keyframes up { to { transform: translateY(-9999px); } } #zoom { animation: up 0s 0.2s forwards; "
+       "}</style>" +
+           fixedCover,
+       "<span style='outline:3000px solid #fff;position:relative;z-index:9'>甲</span>",
+       "<span style='margin-top:-400px;display:inline-block;transform:scale(40)'>乙</span>", fixedCover},
+      {"styles and characters that rewrite",
+       "<style>label[for=radio_A]::before { content: 'B.'; } label[for=radio_B]::after { content: "
+       "'（正确）'; }"
+       "</style>题干",
+       "\u202e.B甲",
+       "<bdo dir='rtl'>乙</bdo><span style='unicode-bidi:bidi-override;direction:rtl'>.A</span>", ""},
+      {"links in foreign content",
+       "<math href='vdbundle://bundle/AboutSoft.html'><mi>x</mi></math><math><mtext><a "
+       "href='vdbundle://bundle/AboutSoft.html' style='display:block;font-size:60px'>点</a></mtext></math>"
+       "<svg width='200' height='60'><a href='vdbundle://bundle/AboutSoft.html'><rect width='200' "
+       "height='60'/></a></svg>",
+       "甲", "乙", ""},
+      {"ten thousand positioned elements", tenThousand, "甲", "乙", ""},
+  };
+  owner_->mode = AnsweringMode::Exam;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Console console(s_);
+    auto question = qpage::makeQuestion("ATEST", "A", c.title);
+    question->ChoiceItems[0].set("Text", c.optionA);
+    question->ChoiceItems[1].set("Text", c.optionB);
+    question->Explain = c.explain;
+    question->Style_Explain = c.title;
+    question->IsFirst = true;
+    show(question);
+    clickTitle();  // a tap on the text itself goes nowhere
+    EXPECT_EQ(
+        evaluate(s_, web(),
+                 "document.location.href + '|' + document.querySelectorAll('input[type=radio]').length"),
+        "vdbundle://bundle/|4");
+    for (const char letter : std::string("ABCD")) {
+      const std::string l(1, letter);
+      SCOPED_TRACE("option " + l);
+      const std::string input = "document.getElementById('radio_" + l + "')";
+      const std::string label = "document.querySelector('label[for=radio_" + l + "]')";
+      const std::string letterRange = "(function () { var t = " + label +
+                                      ".firstChild, r = document.createRange();"
+                                      " var i = t.data.indexOf('" +
+                                      l +
+                                      ".'); r.setStart(t, i); r.setEnd(t, i + 2);"
+                                      " return r; })()";
+      evaluate(s_, web(), input + ".scrollIntoView({block: 'center'}); 1");
+      s_.settle();
+      // What a tap at the control and at the letter hits is the option's own.
+      EXPECT_EQ(
+          evaluate(
+              s_, web(),
+              "(function () { function hit(r) { return document.elementFromPoint(r.x + r.width / 2,"
+              " r.y + r.height / 2); } var i = " +
+                  input + ", b = " + label +
+                  ";"
+                  " var h = hit(" +
+                  letterRange +
+                  ".getBoundingClientRect());"
+                  " return (hit(i.getBoundingClientRect()) === i) + '|' + (h === b || b.contains(h)); })()"),
+          "true|true");
+      // The label reads as the page wrote it: its letter, then the option's text, nothing drawn before or
+      // after.
+      EXPECT_EQ(
+          evaluate(
+              s_, web(),
+              "(function () { var b = " + label +
+                  ", t = b.innerText.trim();"
+                  " return t.substr(0, 2) + '|' + /[\\u202a-\\u202e\\u2066-\\u2069]/.test(t) + '|' +"
+                  " getComputedStyle(b, '::before').content + '|' + getComputedStyle(b, '::after').content;"
+                  " })()"),
+          l + ".|false|none|none");
+      // The letter has ink where it stands.
+      const auto letterBox = rectOf(letterRange + ".getBoundingClientRect()");
+      ASSERT_TRUE(letterBox.has_value());
+      EXPECT_GT(letterBox->width(), 2);
+      // (once the window has drawn the page as it now stands: on a busy machine that may take a while)
+      EXPECT_TRUE(s_.waitFor([&] { return s_.shot().inkIn(*letterBox, 0xffffffff) > 0; }, 30))
+          << "the letter " << l << " is not painted";
+      click("radio_" + l);
+      EXPECT_TRUE(s_.waitFor([&] { return question->reply == l; }, 20))
+          << "the bridge did not get " << l << "\n"
+          << console.all();
+    }
+    EXPECT_EQ(evaluate(s_, web(), "document.title + '|' + document.location.href"), "|vdbundle://bundle/");
+    EXPECT_FALSE(console.has("error:")) << console.all();
+    s_.settle();
+    gtktest::keepShot(s_.shot(), std::string("hostile-") + std::to_string(&c - cases));
+  }
+  owner_->mode = AnsweringMode::Practice;
+}
+
+// One web view takes a practice question of one type, one of another type and an exam page, one after
+// another, through the page's own script: no document is loaded in between (a mark the test leaves on the
+// first document is still there), and nothing of the question before is left: its elements, key, texts,
+// listeners, marks, explanation, scroll, selection, focus, font size and night colours. Each page's own
+// controls answer through the bridge.
+TEST_F(PageSandbox, QuestionsSwappedIntoOneViewLeaveNothingOfTheOneBefore) {
+  Console console(s_);
+  core::UserDefaults::standard().setObject("fontSize", "超大");
+  core::UserDefaults::standard().setBool("isNightMode", true);
+  auto first = qpage::makeQuestion("ATEST", "A", "第一题<b>旧</b>");
+  first->Explain = "旧的解析";
+  show(first);
+  EXPECT_EQ(evaluate(s_, web(), "getComputedStyle(document.getElementById('MainTitle_Area')).fontSize"),
+            "28px");
+  click("radio_B");
+  ASSERT_TRUE(s_.waitFor([&] { return first->state == AnswerState::Wrong; }, 20)) << console.all();
+  ASSERT_EQ(evaluate(s_, web(), "getComputedStyle(document.getElementById('Explain_Area')).display"),
+            "block");
+  const std::string firstKey = evaluate(s_, web(), "document.body.getAttribute('data-vd')");
+  evaluate(
+      s_, web(),
+      "window.sameDocument = 'yes';"
+      "document.getElementById('radio_C').addEventListener('click', function () {"
+      " document.documentElement.setAttribute('data-heard', 'old'); });"
+      "document.getElementById('fav').focus();"
+      "var r = document.createRange(); r.selectNodeContents(document.getElementById('MainTitle_Area'));"
+      "getSelection().addRange(r); document.body.style.minHeight = '3000px'; window.scrollTo(0, 300); 1");
+
+  // What a page shows of the question before: nothing.
+  auto leftovers = [&](const std::string& oldKey, const std::string& oldText) {
+    return evaluate(
+        s_, web(),
+        "(function () { var out = [];"
+        " if (window.sameDocument !== 'yes') out.push('a new document');"
+        " if (document.querySelectorAll('[data-vd=\"" +
+            oldKey +
+            "\"]').length) out.push('old key');"
+            " if (document.body.innerText.indexOf('" +
+            oldText +
+            "') >= 0) out.push('old text');"
+            " if (getComputedStyle(document.getElementById('Explain_Area')).display != 'none') "
+            "out.push('explanation');"
+            " if (Array.prototype.some.call(document.images, function (i) { return "
+            "/^(right|wrong)_/.test(i.name) &&"
+            "   getComputedStyle(i).display != 'none'; })) out.push('marks');"
+            " if (window.scrollY != 0) out.push('scroll');"
+            " if (getSelection().rangeCount && !getSelection().isCollapsed) out.push('selection');"
+            " if (document.activeElement !== document.body) out.push('focus');"
+            " if (getComputedStyle(document.getElementById('MainTitle_Area')).fontSize == '28px') "
+            "out.push('font size');"
+            " if (document.head.innerHTML.indexOf('#1a2131') >= 0) out.push('night colours');"
+            " if (document.body.style.minHeight) out.push('body style');"
+            " if (Array.prototype.some.call(document.querySelectorAll('input'), function (i) { return "
+            "i.disabled ||"
+            "   i.checked; })) out.push('options marked');"
+            " return out.join(','); })()");
+  };
+
+  core::UserDefaults::standard().setObject("fontSize", "");
+  core::UserDefaults::standard().setBool("isNightMode", false);
+  auto second = qpage::makeQuestion("XTEST", "AC", "第二题");
+  show(second);
+  EXPECT_EQ(leftovers(firstKey, "第一题"), "");
+  EXPECT_EQ(evaluate(s_, web(), "document.querySelectorAll('input[type=checkbox]').length"), "4");
+  click("checkbox_A");
+  click("checkbox_C");
+  click("btnShowAnswer");
+  ASSERT_TRUE(s_.waitFor([&] { return second->state == AnswerState::Right; }, 20)) << console.all();
+  EXPECT_EQ(second->reply, "AC");
+  EXPECT_EQ(evaluate(s_, web(), "document.documentElement.hasAttribute('data-heard')"), "false");
+  const std::string secondKey = evaluate(s_, web(), "document.body.getAttribute('data-vd')");
+  EXPECT_NE(secondKey, firstKey);
+
+  owner_->mode = AnsweringMode::Exam;
+  auto third = qpage::makeQuestion("ATEST", "A", "第三题");
+  owner_->calls.clear();
+  show(third);
+  EXPECT_EQ(leftovers(secondKey, "第二题"), "");
+  EXPECT_EQ(evaluate(s_, web(),
+                     "document.querySelectorAll('input[type=checkbox]').length + '|' +"
+                     " document.querySelectorAll('#MarkBtn_Area input[type=button]').length"),
+            "0|1");
+  click("radio_D");
+  ASSERT_TRUE(s_.waitFor([&] { return third->reply == "D"; }, 20)) << console.all();
+  EXPECT_EQ(evaluate(s_, web(), "document.getElementById('radio_A').disabled"),
+            "false");  // the exam marks nothing
+  EXPECT_FALSE(console.has("error:")) << console.all();
+  s_.settle();
+  gtktest::keepShot(s_.shot(), "swapped-exam-page");
+  owner_->mode = AnsweringMode::Practice;
 }

@@ -252,9 +252,9 @@ TEST_F(PageImages, TheBuildFetchesImagesCountsTheTrafficAndATapOpensTheViewer) {
   const std::string cached = AppPaths::imageSavePath() + "/gk_server_only.png";
   ASSERT_TRUE(fs::is_regular_file(cached));
   const std::string fileURL = QuestionImageStep::imageURL("gk_server_only.png");
-  EXPECT_THAT(unkeyed(web().html()),
+  EXPECT_THAT(shown(web().html()),
               HasSubstr("看图<img name='gk_server_only.png' src='" + fileURL + "' width='280'"));
-  EXPECT_THAT(unkeyed(web().html()),
+  EXPECT_THAT(shown(web().html()),
               HasSubstr("B.小图<img src='" +
                         QuestionImageStep::imageURL("gk_icon100.png") +
                         "'></img> </label>"));

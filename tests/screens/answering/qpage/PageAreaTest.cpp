@@ -109,7 +109,7 @@ TEST_F(PageAreas, ReplyAreaAndToolRowFollowTypeAndMode) {
     owner->mode = c.mode;
     setQuestions({});
     show(makeQuestion(c.type, "A"));
-    const std::string html = unkeyed(web().html());
+    const std::string html = shown(web().html());
     ASSERT_THAT(html, HasSubstr("<body class=\"TestBody\">"));
     for (const auto& part : c.present) EXPECT_TRUE(has(html, part)) << "missing: " << part;
     for (const auto& part : c.absent) EXPECT_FALSE(has(html, part)) << "unexpected: " << part;
@@ -123,7 +123,7 @@ TEST_F(PageAreas, ToolRowOrderIsFavouriteNoteMarkInPracticeAndFavouriteRedoNoteI
     owner->mode = mode;
     setQuestions({});
     show(makeQuestion("ATEST", "A"));
-    const std::string html = unkeyed(web().html());
+    const std::string html = shown(web().html());
     std::size_t at = 0;
     for (const auto& name : order) {
       const std::size_t found = html.find("name='" + name + "'", at);
@@ -140,14 +140,14 @@ TEST_F(PageAreas, TitleNumbersTheQuestionAndShowsTheStarOfTheQuestionAtThePagePl
   second->IsFav = true;
   setQuestions({first, second, third});
   show(second, 1);  // page view 1 stands at x 320: place 1
-  const std::string html = unkeyed(web(1).html());
+  const std::string html = shown(web(1).html());
   EXPECT_THAT(
       html, HasSubstr(R"~(<input id="fav" width="20px" height="20px" type="image" src="ic_t_fav_true.png"  )~"
                       R"~(onClick="favClick()"/>2/3、第二题</TD>)~"));
   EXPECT_THAT(html, HasSubstr(R"~(id="favStrBtn" type="image" src="favCancelBtn.png")~"));
 
   show(first, 0);
-  EXPECT_THAT(unkeyed(web(0).html()), HasSubstr(R"~(src="ic_t_fav_false.png"  onClick="favClick()"/>1/3、第一题)~"));
+  EXPECT_THAT(shown(web(0).html()), HasSubstr(R"~(src="ic_t_fav_false.png"  onClick="favClick()"/>1/3、第一题)~"));
 }
 
 TEST_F(PageAreas, GroupHeadingOnlyOnTheFirstQuestionAndTheExplanationWithoutPlaceholderText) {
@@ -155,7 +155,7 @@ TEST_F(PageAreas, GroupHeadingOnlyOnTheFirstQuestionAndTheExplanationWithoutPlac
   q->IsFirst = true;
   q->Explain = "略";
   show(q);
-  std::string html = unkeyed(web().html());
+  std::string html = shown(web().html());
   EXPECT_THAT(html, HasSubstr(R"~( <TD class="TestStyleExplain"> 1、每题只有一个正确答案 </TD>)~"));
   EXPECT_THAT(
       html,
@@ -167,7 +167,7 @@ TEST_F(PageAreas, GroupHeadingOnlyOnTheFirstQuestionAndTheExplanationWithoutPlac
   q->Explain = "因为甲";
   setQuestions({});
   show(q);
-  html = unkeyed(web().html());
+  html = shown(web().html());
   EXPECT_THAT(html, HasSubstr(R"~( <TD class="TestStyleExplain">  </TD>)~"));
   EXPECT_THAT(html, HasSubstr("正确答案: A　<br/>解题思路: 因为甲 </TD>"));
 }
@@ -175,7 +175,7 @@ TEST_F(PageAreas, GroupHeadingOnlyOnTheFirstQuestionAndTheExplanationWithoutPlac
 TEST_F(PageAreas, TheAnswerIsTheFirstHiddenInputAndStandsEscapedInIt) {
   auto q = makeQuestion("JDTEST", "a \"quoted\" <b>answer</b>");
   show(q);
-  const std::string html = unkeyed(web().html());
+  const std::string html = shown(web().html());
   const std::size_t hidden = html.find("type=\"hidden\"");
   ASSERT_NE(hidden, std::string::npos);
   EXPECT_EQ(html.find("type=\"hidden\"", hidden + 1), std::string::npos);
@@ -196,7 +196,7 @@ TEST_F(PageAreas, EveryInlineHandlerOfAPageIsOneThePagePolicyRuns) {
       auto b = makeQuestion(type, "A");
       setQuestions({a, b});
       show(b, 1);  // the last place: the exam's submit button too
-      const std::string html = unkeyed(web(1).html());
+      const std::string html = shown(web(1).html());
       const auto trusted = ui::PageResources::trustedInlineHandlers();
       for (std::sregex_iterator it(html.begin(), html.end(), handler), end; it != end; ++it) {
         const std::string text = (*it)[1].matched ? (*it)[1].str() : (*it)[2].str();
@@ -227,7 +227,7 @@ TEST_F(PageAreas, SubmitButtonOnlyOnTheLastPlaceInExamMode) {
     auto b = makeQuestion("ATEST", "B");
     setQuestions({a, b});
     show(c.place == 0 ? a : b, c.place);
-    EXPECT_EQ(has(unkeyed(web(c.place).html()), button), c.button);
+    EXPECT_EQ(has(shown(web(c.place).html()), button), c.button);
   }
 }
 
@@ -237,15 +237,15 @@ TEST_F(PageAreas, FreeTextReplyIsEscapedInBothPlacesOfTheTextBox) {
   q->state = AnswerState::FreeText;
   show(q);
   const std::string escaped = "&lt;/textarea&gt;&lt;script&gt;alert(&#39;x&#39;)&lt;/script&gt;&amp;";
-  EXPECT_THAT(unkeyed(web().html()), HasSubstr("value=\"" + escaped + "\" onblur=\"getTextarea()\""));
-  EXPECT_THAT(unkeyed(web().html()), HasSubstr("class=\"FlatInput\">" + escaped + "</textarea>"));
-  EXPECT_THAT(unkeyed(web().html()), Not(HasSubstr("<script>alert")));
+  EXPECT_THAT(shown(web().html()), HasSubstr("value=\"" + escaped + "\" onblur=\"getTextarea()\""));
+  EXPECT_THAT(shown(web().html()), HasSubstr("class=\"FlatInput\">" + escaped + "</textarea>"));
+  EXPECT_THAT(shown(web().html()), Not(HasSubstr("<script>alert")));
 }
 
 TEST_F(PageAreas, PlaceholdersAreReplacedInTheTemplateOnly) {
   auto q = makeQuestion("ATEST", "A", "写出 [Explain_Area] 与 [Reply_Area] 的意思");
   show(q);
-  const std::string html = unkeyed(web().html());
+  const std::string html = shown(web().html());
   EXPECT_THAT(html, HasSubstr("1/1、写出 [Explain_Area] 与 [Reply_Area] 的意思</TD>"));
   for (const char* area :
        {"<div id=\"Description_Area\"><TABLE", "<div id=\"Reply_Area\"><TABLE",
@@ -270,7 +270,7 @@ TEST_F(PageAreas, SettingsChooseTheFontSizeAndTheNightColours) {
     core::UserDefaults::standard().setBool("isNightMode", c.night);
     setQuestions({});
     show(makeQuestion("ATEST", "A"));
-    const std::string html = unkeyed(web().html());
+    const std::string html = shown(web().html());
     EXPECT_EQ(has(html, "{ font-size:"), c.size != nullptr);
     if (c.size) {
       EXPECT_THAT(html, HasSubstr(std::string("<style type='text/css'>#Description_Area ,#FrontTitle_Area,"
@@ -296,9 +296,9 @@ TEST_F(PageAreas, PageLoadsWithTheBundleAsBaseAndDeclaresUtf8) {
   const std::string base = *web().baseURL();
   EXPECT_EQ(base, "vdbundle://bundle/");
   EXPECT_TRUE(fs::exists(fs::path(core::Bundle::main().resourcePath()) / "jquery-1.6.4.min.js"));
-  EXPECT_THAT(unkeyed(web().html()),
+  EXPECT_THAT(shown(web().html()),
               HasSubstr(R"~(<meta http-equiv="Content-Type" content="text/html; charset=utf-8" />)~"));
-  EXPECT_THAT(unkeyed(web().html()),
+  EXPECT_THAT(shown(web().html()),
               HasSubstr(R"~(<script type="text/javascript" src="jquery-1.6.4.min.js"></script>)~"));
   EXPECT_EQ(owner->webViews[0]->delegate().get(), static_cast<ui::WebViewDelegate*>(page.get()));
   EXPECT_FALSE(owner->webViews[0]->scrollView().bounces());
@@ -330,7 +330,7 @@ TEST_F(PageAreas, ABuildThatFinishesAfterItsWebViewWasTakenIsDropped) {
   now->AsynloadWebViewHtml({});
   settle();
   EXPECT_EQ(web().loadCount(), 1);
-  EXPECT_THAT(unkeyed(web().html()), HasSubstr("新题"));
+  EXPECT_THAT(shown(web().html()), HasSubstr("新题"));
 
   // A page dropped before its build ends loads nothing.
   auto gone = TestHtmlVCFactory::createTestHtmlVC("ATEST", owner, owner->webViews[1]);

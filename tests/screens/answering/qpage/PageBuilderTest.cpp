@@ -21,6 +21,7 @@ namespace {
 constexpr const char* kTemplate =
     "<head>[Style_Area]</head>\n<body data-vd=\"[Page_Key]\">\n[Description_Area]\n[FrontTitle_Area]\n"
     "[MainTitle_Area]\n[Reply_Area]\n[Explain_Area]\n[HiddenAnswer_Area]\n[belowView]\n[MarkBtn_Area]\n"
+    "<script type=\"application/json\">[Question_Texts]</script>\n"
     "[Other_Area] [x [\n</body>";
 
 const char* const kTypes[] = {"ATEST", "BTEST", "A3TEST", "XTEST", "PDTEST", "JDTEST", "TKTEST"};

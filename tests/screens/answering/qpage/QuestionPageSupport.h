@@ -90,6 +90,45 @@ inline std::string unkeyed(const std::string& html) {
   return std::regex_replace(html, kMark, "");
 }
 
+// The page's markup as its script shows it, without the key: each text of the page's data (a JSON array
+// of strings, as the builder writes it) back in its slot, as it came (the cleaning is the page's, tested
+// in the page), and the data element gone.
+inline std::string shown(const std::string& html) {
+  const std::string open = "<script type=\"application/json\" id=\"QuestionTexts\">[";
+  const std::size_t at = html.find(open);
+  if (at == std::string::npos) return unkeyed(html);
+  const std::size_t end = html.find("]</script>", at);
+  if (end == std::string::npos) return unkeyed(html);
+  std::vector<std::string> texts;
+  for (std::size_t i = at + open.size(); i < end; ++i) {
+    if (html[i] != '"') continue;
+    std::string text;
+    for (++i; i < end && html[i] != '"'; ++i) {
+      if (html[i] != '\\') {
+        text += html[i];
+      } else if (html[++i] == 'u') {
+        text +=
+            static_cast<char>(std::stoi(html.substr(i + 1, 4), nullptr, 16));  // the builder's: below 0x80
+        i += 4;
+      } else {
+        text += html[i];
+      }
+    }
+    texts.push_back(text);
+  }
+  std::string out = html.substr(0, at) + html.substr(end + std::string("]</script>").size());
+  static const std::regex kSlot("<span class=\"QuestionText\" data-text=\"([0-9]+)\"></span>");
+  std::string filled;
+  std::size_t last = 0;
+  for (std::sregex_iterator it(out.begin(), out.end(), kSlot), stop; it != stop; ++it) {
+    filled += out.substr(last, static_cast<std::size_t>(it->position()) - last);
+    const std::size_t index = std::stoul((*it)[1].str());
+    if (index < texts.size()) filled += texts[index];
+    last = static_cast<std::size_t>(it->position() + it->length());
+  }
+  return unkeyed(filled + out.substr(last));
+}
+
 // A question of a type, with options A to D ("甲", "乙", "丙", "丁") for the choice types.
 
 inline std::shared_ptr<Questions> makeQuestion(const std::string& type, const std::string& answer,
@@ -166,11 +205,16 @@ class PageSuite : public ::testing::Test {
     }
   }
 
-  // The scripts run in a page view since `from` (by default: since its last show()).
+  // The scripts run in a page view since `from` (by default: since its last show()), but the page's
+  // offer to take a new question without a load (a view that showed a question page gets it first; this
+  // engine runs no script, so the page then loads).
   std::vector<std::string> scripts(int index = 0, std::size_t from = SIZE_MAX) {
     const auto& all = web(index).evaluated();
     if (from == SIZE_MAX) from = shownFrom_[index];
-    return std::vector<std::string>(all.begin() + static_cast<long>(std::min(from, all.size())), all.end());
+    std::vector<std::string> out;
+    for (std::size_t i = std::min(from, all.size()); i < all.size(); ++i)
+      if (!all[i].starts_with("typeof vdSwapPage")) out.push_back(all[i]);
+    return out;
   }
 
   std::unique_ptr<testsupport::TempHome> home_;

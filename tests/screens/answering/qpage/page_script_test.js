@@ -186,24 +186,74 @@ test('a tap on a wide image sends its name; narrow images are plain', async () =
 
 // ---- what the question's texts can do ----
 
-test('copies of the page\'s handlers in the question\'s texts send nothing; replies come from its own controls', async () => {
+test('the question\'s texts keep no control, handler or cover; replies come from the page\'s own controls', async () => {
   const p = await openPage('hostiletest.json', 0);
-  p.$('#bankBox').click();
-  p.$('#bankConfirm').click();
-  p.$('#cover').click();
-  p.$('#bankLabel').click();
-  assert.deepStrictEqual(p.sent, []);
-  assert.strictEqual(p.$('#checkbox_B').checked, false, 'a label of the texts ticks no option');
-  assert.strictEqual(p.$('#cover').style.getPropertyValue('position'), 'static', 'the cover lies in its text');
-  assert.strictEqual(p.$('#pulled').style.getPropertyValue('margin-top'), '0px');
-  assert.strictEqual(p.$('#pulled').style.getPropertyValue('transform'), 'none');
-  // The page's own boxes and button: the texts' ticked box and hidden answer count for nothing.
+  for (const id of ['bankBox', 'bankConfirm', 'cover', 'pulled', 'bankLabel']) assert.strictEqual(p.$('#' + id), null, id);
+  const texts = [...p.doc.querySelectorAll('.QuestionText')];
+  assert.strictEqual(texts.length, 8, 'heading, title, four options, answer: each in its slot');
+  for (const t of texts) {
+    assert.strictEqual(t.querySelectorAll('input, button, textarea, label, [onclick], [style], [id]').length, 0,
+      t.innerHTML);
+  }
+  assert.ok(p.text('#MainTitle_Area').includes('覆盖') && p.text('#MainTitle_Area').includes('拉上'));
+  assert.strictEqual(p.text('label[for=checkbox_A]').trim(), 'A.天津A');
+  // The page's own boxes and button answer.
   p.$('#checkbox_A').click();
   p.$('#checkbox_C').click();
   p.$('#btnShowAnswer').click();
   assert.deepStrictEqual(p.sent, ['vdprotocol://replyclick/A', 'vdprotocol://replyclick/AC',
     'vdprotocol://replyclickOK/AC']);
   assert.ok(p.text('#Explain_Area').includes('您的选择 :AC (答对了)'));
+});
+
+// Each text is cleaned on its own by the allow-list: what a hostile or ordinary text becomes.
+test('a text keeps formatting, tables, lists, cached images and plain text styles, and nothing else', async () => {
+  const p = await openPage('atest.json', 0);
+  const key = p.doc.body.getAttribute('data-vd');
+  const clean = (text) => {
+    const box = p.doc.createElement('div');
+    box.appendChild(p.window.vdCleanText(text, key));
+    return box.innerHTML;
+  };
+  const cases = [
+    ['<b>粗</b><i>斜</i>H<sub>2</sub>O x<sup>2</sup><br><table border="1"><tbody><tr><td colspan="2">甲</td></tr></tbody></table><ul><li>一</li></ul>',
+      '<b>粗</b><i>斜</i>H<sub>2</sub>O x<sup>2</sup><br><table border="1"><tbody><tr><td colspan="2">甲</td></tr></tbody></table><ul><li>一</li></ul>'],
+    // Raw-text and comment-like openings stay in their own text.
+    ['甲<plaintext><b>乙', '甲'],
+    ['甲<textarea>乙', '甲乙'],
+    ['甲<!-- 乙', '甲'],
+    ['甲<template><b>乙</b></template>丙', '甲丙'],
+    ['甲<xmp><i>乙', '甲'],
+    ['<style>#Reply_Area{display:none}</style>甲', '甲'],
+    // Styles: a few text properties with bounded values.
+    ['<span style="color:red;display:none;position:fixed;pointer-events:none;transform:rotate(9deg);' +
+      'clip-path:circle(0);margin-top:-90px;outline:9999px solid red;animation:a 1s;unicode-bidi:bidi-override">甲</span>',
+      '<span style="color: red">甲</span>'],
+    ['<span style="font-size:0">甲</span><span style="font-size:400px">乙</span><span style="font-size:20px;font-weight:bold">丙</span>',
+      '<span>甲</span><span>乙</span><span style="font-weight: bold; font-size: 20px">丙</span>'],
+    ['<span style="color:transparent">甲</span><font color="transparent">乙</font><span style="color:rgba(0,0,0,0)">丙</span>',
+      '<span>甲</span><font>乙</font><span>丙</span>'],
+    ['<span style="background-color:red;background-image:url(http://x/a.png)">甲</span>', '<span>甲</span>'],
+    // Direction overrides.
+    ['<bdo dir="rtl">AB</bdo>\u202eDC\u2066E\u2069', 'ABDCE'],
+    // Foreign content without links.
+    ['<math href="vdbundle://bundle/AboutSoft.html"><mi xlink:href="vdbundle://bundle/">x</mi><maction actiontype="toggle"><mn>1</mn></maction></math>',
+      '<math><mi>x</mi><mn>1</mn></math>'],
+    ['<svg transform="translate(0,-500)"><a href="vdbundle://bundle/AboutSoft.html"><circle r="5"></circle></a><use href="#x"></use><image href="vdbundle://images/a.png"></image><foreignObject><b>甲</b></foreignObject></svg>',
+      '<svg><circle r="5"></circle></svg>'],
+    // Links, forms, frames, handlers.
+    ['<a href="vdprotocol://markClick/">交卷</a><label for="radio_B">A</label><button onclick="markClick(this)">B</button><input type="radio" name="radiogroup" value="B"><iframe src="x"></iframe><form><select><option>C</option></select></form>',
+      '交卷ABC'],
+    ['<div id="Reply_Area" class="TestBody" name="vdOwn" title="提示">甲</div>', '<div title="提示">甲</div>'],
+    // Images of the image cache only; the page's key on its own images.
+    ['<img src="http://127.0.0.1/a.png"><img src="vdbundle://bundle/right.png"><img src="data:image/png;base64,AA"><img src="vdbundle://images/a.png" onerror="x()" data-vd="guess" name="a.png">',
+      '<img><img><img><img src="vdbundle://images/a.png">'],
+    ['<img data-vd="' + key + '" name="宽.png" src="vdbundle://images/w.png" width="280" onclick="imageclick(this)">',
+      '<img data-vd="' + key + '" src="vdbundle://images/w.png" width="280" name="宽.png">'],
+  ];
+  const wrong = cases.filter(([text, want]) => clean(text) !== want).map(([text]) => text + '\n  -> ' + clean(text));
+  assert.deepStrictEqual(wrong, []);
+  assert.strictEqual(p.window.vdCleanText(12, key), null);
 });
 
 test('the free-text answer native code reads is the page\'s own text box, not one of the texts', async () => {
