@@ -72,10 +72,11 @@ std::string markupText(std::string_view markup) {
       raw += ' ';
       i = end + 1;
     } else if (c == '&') {
-      const std::size_t end = markup.find(';', i);
-      const std::string_view name = end == std::string_view::npos || end - i > 10
-                                        ? std::string_view()
-                                        : markup.substr(i + 1, end - i - 1);
+      // A reference is short: only its next few characters are looked at (many "&" stay linear).
+      const std::size_t semicolon = markup.substr(i, 12).find(';');
+      const std::size_t end = semicolon == std::string_view::npos ? semicolon : i + semicolon;
+      const std::string_view name =
+          end == std::string_view::npos ? std::string_view() : markup.substr(i + 1, end - i - 1);
       std::uint32_t code = 0;  // 0: no reference this reads
       if (name == "amp")
         code = '&';
