@@ -246,6 +246,60 @@ TEST_F(Keys, TheRightKeyGoesToTheNextQuestion) {
   ASSERT_TRUE(s_.waitFor([&] { return pager->currentTest() == questions[1]; }));
 }
 
+// The answer box is a stop of the page: Tab reaches it after the star, the keys type into it (Space
+// and Return are its text there), and Tab out of it answers the question with what was typed.
+TEST_F(Keys, TheAnswerBoxIsTypedIntoAndLeftWithTab) {
+  ASSERT_TRUE(SubjectChoice::saveQuoteProduct(core::Dictionary{{"Key", "常识"}, {"Value", "GKSample"}}));
+  auto q = std::make_shared<Questions>();
+  q->type = "JDTEST";
+  q->MainTitle = "简述长江的流向";
+  q->Answer = "自西向东";
+  q->AllTestID = "2000";
+  auto screen = testsupport::answeringScreenOver({q});
+  ASSERT_NE(screen, nullptr);
+  nav_->pushViewController(screen, false);
+  ui::WebView* page = nullptr;
+  ASSERT_TRUE(s_.waitFor(
+      [&] {
+        auto web = screen->pageWebView(1);
+        if (!web || web->isLoading() || !screen->view().isUserInteractionEnabled()) return false;
+        if (evaluate(
+                *web,
+                "String(typeof vdKeyStep == 'function' && !!document.getElementById('textarea_reply'))") !=
+            "true")
+          return false;
+        page = web.get();
+        return true;
+      },
+      60));
+  ASSERT_TRUE(s_.waitFor([&] { return screen->styleHud() == nullptr; }, 30));
+  s_.settle();
+  const auto active = [&] {
+    return evaluate(*page,
+                    "(function(){var e=document.activeElement;return e&&e!==document.body?e.id:'';})()");
+  };
+  for (int i = 0; i < 30 && focused() != page; ++i) key("Tab");
+  ASSERT_EQ(focused(), page);
+  ASSERT_TRUE(s_.waitFor([&] { return active() == "fav"; }, 20)) << active();
+  key("Tab");
+  ASSERT_TRUE(s_.waitFor([&] { return active() == "textarea_reply"; }, 20)) << active();
+  s_.type("zi xi");
+  key("Return");
+  s_.type("dong");
+  ASSERT_TRUE(s_.waitFor([&] {
+    return evaluate(*page, "document.getElementById('textarea_reply').value") == "zi xi\ndong";
+  })) << "the keys did not reach the box";
+  key("Tab");
+  ASSERT_TRUE(s_.waitFor([&] { return q->reply == "zi xi\ndong"; }, 20))
+      << "leaving the box did not answer: " << q->reply;
+  ASSERT_TRUE(s_.waitFor([&] { return active() == "favStrBtn"; }, 20)) << active();
+  EXPECT_TRUE(s_.waitFor([&] {
+    return evaluate(*page, "getComputedStyle(document.getElementById('Explain_Area')).display") == "block";
+  })) << "the answer shows no explanation";
+  s_.settle();
+  gtktest::keepShot(s_.shot(), "keys-answer-box");
+}
+
 namespace {
 
 testserver::ApiServer& server() {
