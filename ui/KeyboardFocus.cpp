@@ -345,6 +345,20 @@ bool KeyboardFocus::move(bool backwards) {
   return true;
 }
 
+bool KeyboardFocus::focusOn(View& view) {
+  const auto stops = chain();
+  const auto at = std::find_if(stops.begin(), stops.end(), [&](const Stop& s) { return s.view == &view; });
+  if (at == stops.end()) return false;
+  const std::optional<Stop> current = focused();
+  if (current && *current == *at && ringShown_) return true;
+  if (current && !(*current == *at)) remember(*current);
+  view_ = view.weak_from_this();
+  segment_ = at->segment;
+  ringShown_ = true;
+  notify();
+  return true;
+}
+
 void KeyboardFocus::remember(const Stop& stop) {
   constexpr std::size_t kKept = 16;
   std::erase_if(history_, [&](const Rested& r) {

@@ -85,6 +85,9 @@ class KeyboardFocus {
   void pointerUsed();
 
   bool press(Key key, bool shift = false);
+  // Puts the focus on `view` when it is a stop now (a page whose own controls the keys moved into),
+  // with the ring shown; false when it is not.
+  bool focusOn(View& view);
 
   // Called whenever the focus or the ring changes.
   void setChangeHandler(std::function<void()> handler) { changed_ = std::move(handler); }

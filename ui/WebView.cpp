@@ -187,4 +187,15 @@ std::string WebView::describeSelf() const {
   return s;
 }
 
+void WebView::setOutline(PageOutline outline) {
+  if (outline == outline_) return;
+  outline_ = std::move(outline);
+  notify(ViewProperty::Items);
+}
+
+void WebView::activateOutlineItem(std::size_t index) {
+  if (index >= outline_.size() || outline_[index].activation.empty()) return;
+  stringByEvaluatingJavaScriptFromString(outline_[index].activation);
+}
+
 }  // namespace ui

@@ -19,6 +19,9 @@
 // null and errors). In the window the result comes later; the caller goes on in `done`. Results for a
 // web view that is gone are dropped.
 //
+// The outline (ui/PageOutline.h) is what a screen reader hears of the page; setting a different one is
+// reported as a change of the view's Items. activateOutlineItem runs the item's activation in the page.
+//
 // scrollView() is the view the page scrolls in: it is as large as the web view and follows the page's
 // own scrolling (its delegate hears scrollViewDidScroll), so screens can watch it.
 
@@ -28,6 +31,7 @@
 #include <string>
 
 #include "platform/core/Error.h"
+#include "ui/PageOutline.h"
 #include "ui/ScrollView.h"
 #include "ui/View.h"
 #include "ui/WebEngine.h"
@@ -71,6 +75,11 @@ class WebView : public View {
 
   ScrollView& scrollView() const { return *scrollView_; }
 
+  const PageOutline& outline() const { return outline_; }
+  void setOutline(PageOutline outline);
+  // Does nothing for an index out of the outline or an item without an activation.
+  void activateOutlineItem(std::size_t index);
+
   // The engine (made by WebEngine's factory on first use).
   WebEngine& engine();
   WebEngine* engineIfMade() const { return engine_.get(); }
@@ -93,6 +102,7 @@ class WebView : public View {
   std::shared_ptr<ScrollView> scrollView_;
   bool loading_ = false;
   bool scalesPageToFit_ = false;
+  PageOutline outline_;
 };
 
 }  // namespace ui

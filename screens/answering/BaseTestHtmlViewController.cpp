@@ -83,6 +83,8 @@ void BaseTestHtmlViewController::AsynloadWebViewHtml(std::function<void()> onCom
   onComplete_ = std::move(onComplete);
   if (!currentTest_ || !myWebView_) return;
   QuestionPageInput input = pageInput();
+  builtFrom_ = input;
+  explained_ = false;
   setBackgroundColor(backgroundColor(input.nightMode));
   rl::postTaskAndReply(
       rl::DispatchQueue::global(), weak_from_this(),
@@ -217,6 +219,7 @@ void BaseTestHtmlViewController::didFinishLoad(ui::WebView& webView) {
   if (auto test = testAtPagePosition()) showExplain(*test);
   if (onComplete_) onComplete_();
   restorePage();
+  updateOutline();
 }
 
 void BaseTestHtmlViewController::showExplain(const Questions& test) {
@@ -283,6 +286,29 @@ void BaseTestHtmlViewController::displayResult() {
 
 void BaseTestHtmlViewController::displayExplain(bool show) {
   evaluate(show ? "displayexplain()" : "dismissexplain()");
+  explained_ = show;
+}
+
+void BaseTestHtmlViewController::updateOutline() {
+  if (!myWebView_ || !builtFrom_ || !currentTest_) return;
+  if (myWebView_->delegate().get() != static_cast<ui::WebViewDelegate*>(this)) return;  // another page's now
+  const Questions& q = *currentTest_;
+  QuestionOutlineState state;
+  if (isValidReply(q, q.reply)) state.reply = q.reply;
+  const bool answered = q.state != AnswerState::NotAnswered;
+  switch (currentMode_) {
+    case AnsweringMode::Practice:
+      state.marked = answered;
+      break;
+    case AnsweringMode::Reading:
+      state.marked = true;
+      break;
+    case AnsweringMode::Exam:
+      break;
+  }
+  // Marking a choice shows the explanation with it (the page's script does both).
+  state.explained = explained_ || (state.marked && !isFreeTextTest(q.type));
+  myWebView_->setOutline(questionOutline(*builtFrom_, state));
 }
 
 bool BaseTestHtmlViewController::isValidReply(const Questions& question, std::string_view reply) {
@@ -377,6 +403,7 @@ bool BaseTestHtmlViewController::shouldStartLoadWithRequest(ui::WebView& webView
   } else if (owner) {
     owner->saveToLastLearningRecord();
   }
+  updateOutline();
   return false;
 }
 
@@ -402,6 +429,7 @@ void BaseTestHtmlViewController::handleReply(const std::string& command, const s
       if (!self) return;
       if (!text.empty() && self->ownerMode() == AnsweringMode::Practice) self->displayExplain(true);
       self->markReply(capped(text));
+      self->updateOutline();
     });
     return;
   }

@@ -68,6 +68,10 @@
 // link of the markup to the bridge's scheme (ui/gtk/WebKitEngine.h) and the page's script sends through
 // vdCommand, which markup cannot call. Bank text cannot read the key: it runs no script.
 //
+// What a screen reader hears of the page (the web view's outline, QuestionOutline) is set when the page has
+// loaded and its stored answer is restored, and again after every command of the page, from the record
+// the page was built from and the question's reply and state now.
+//
 // Main thread.
 
 #include <cstddef>
@@ -81,6 +85,7 @@
 #include "model/AnsweringMode.h"
 #include "model/Questions.h"
 #include "screens/answering/QuestionImageStep.h"
+#include "screens/answering/QuestionOutline.h"
 #include "screens/answering/QuestionPageInput.h"
 #include "screens/answering/TestHtmlPageOwner.h"
 #include "ui/Color.h"
@@ -180,6 +185,8 @@ class BaseTestHtmlViewController : public ui::WebViewDelegate,
   void webViewDidFinishLoad(ui::WebView& webView) override;
 
  protected:
+  // Sets the web view's outline from the page's record and what it shows now.
+  void updateOutline();
   // Runs a script in myWebView; its result is not used.
   void evaluate(const std::string& script);
   // Runs the page call of VDHelper::pageScript(jsType) in myWebView.
@@ -212,4 +219,6 @@ class BaseTestHtmlViewController : public ui::WebViewDelegate,
   std::string favImage_down_ = "favBtn.png";
   std::map<std::string, std::string> imgDic_;
   std::shared_ptr<rl::Timer> delayLoadTimer_;
+  std::optional<QuestionPageInput> builtFrom_;  // the record of the page loaded last
+  bool explained_ = false;                      // the page shows its explanation
 };

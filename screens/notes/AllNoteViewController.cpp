@@ -49,6 +49,14 @@ void AllNoteViewController::viewDidLoad() {
 
 void AllNoteViewController::viewWillAppear(bool) { VDAppStatistics::pageviewStartWithViewController(*this); }
 
+void AllNoteViewController::viewDidAppear(bool) {
+  ui::TextView* box = myNoteVC_ ? myNoteVC_->noteTextView() : nullptr;
+  if (!box || box->isEditing() || !box->window()) return;
+  for (const ui::View* v = box; v; v = v->superview())
+    if (!v->isVisibleSelf()) return;  // the user has a note: the box does not show
+  box->becomeFirstResponder();
+}
+
 void AllNoteViewController::viewWillDisappear(bool) { VDAppStatistics::pageviewEndWithViewController(*this); }
 
 // ---- building ----

@@ -56,6 +56,8 @@ class AllNoteViewController : public ui::ViewController,
   void loadView() override;
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
+  // A question without a note of the user's opens with the caret in the box for one.
+  void viewDidAppear(bool animated) override;
   void viewWillDisappear(bool animated) override;
 
   // ---- set before showing (AllNoteScreen) ----

@@ -101,8 +101,15 @@ bool KeyRouter::handle(unsigned keyval, unsigned modifiers) {
     arrowInPage(press->key);
     return true;
   }
+  if (WebView* page = keysPage()) {
+    if (press->key == Key::Tab) {
+      tabInPage(*page, press->shift);
+      return true;
+    }
+    if (press->key == Key::Space || press->key == Key::Return) return false;  // the page's own
+  }
   const bool used = focus_.press(press->key, press->shift);
-  if (used || press->key == Key::Tab) followFocus();
+  if (used || press->key == Key::Tab) followFocus(press->key == Key::Tab, press->shift);
   return used || press->key == Key::Tab;
 }
 
@@ -126,6 +133,38 @@ WebView* KeyRouter::focusedPage() const {
 
 bool KeyRouter::pageHasFocus() const { return focusedPage() != nullptr; }
 
+WebView* KeyRouter::keysPage() const {
+  WebView* page = focusedPage();
+  if (!page) return nullptr;
+  for (const auto& stop : focus_.chain())
+    if (stop.view == page) return page;
+  return nullptr;
+}
+
+void KeyRouter::tabInPage(WebView& page, bool backwards) {
+  const std::string script =
+      std::string("typeof vdKeyStep == 'function' ? vdKeyStep(") + (backwards ? "-1" : "1") + ") : 'out'";
+  std::weak_ptr<bool> alive = alive_;
+  std::weak_ptr<View> weakPage = page.weak_from_this();
+  auto answered = [this, alive, weakPage, backwards](const std::string& result) {
+    const auto held = weakPage.lock();
+    if (alive.expired()) return;
+    // The keys are on the page, whichever stop the model's focus rested on (a click put GTK's focus in
+    // the page); but a Tab sent before the page's last answer took the keys out goes on from where
+    // that one went.
+    const bool wentOut = held && leftPage_.lock() == held;
+    if (held && !wentOut) focus_.focusOn(*held);
+    if (result == "in") {
+      leftPage_.reset();
+      return;
+    }
+    leftPage_ = weakPage;
+    focus_.press(Key::Tab, backwards);
+    followFocus(true, backwards);
+  };
+  page.stringByEvaluatingJavaScriptFromString(script, answered);
+}
+
 void KeyRouter::arrowInPage(Key key) {
   WebView* page = focusedPage();
   if (!page) return;
@@ -147,11 +186,17 @@ void KeyRouter::arrowInPage(Key key) {
   });
 }
 
-void KeyRouter::followFocus() {
+void KeyRouter::followFocus(bool entering, bool backwards) {
   const auto stop = focus_.focused();
-  if (stop && dynamic_cast<WebView*>(stop->view)) {
+  if (auto* page = stop ? dynamic_cast<WebView*>(stop->view) : nullptr) {
     if (Mirror* m = tree_.mirrorOf(*stop->view); m && m->content() && m->content()->peer()) {
       gtk_widget_grab_focus(m->content()->peer());
+      if (entering) {
+        leftPage_.reset();
+        page->stringByEvaluatingJavaScriptFromString(
+            std::string("typeof vdKeyEnter == 'function' ? vdKeyEnter(") + (backwards ? "-1" : "1") +
+            ") : 'none'");
+      }
       return;
     }
   }

@@ -9,6 +9,15 @@
 //
 // GTK's focus follows the model's: a page the keys move to takes GTK's focus (so its own keys work); any
 // other control leaves no widget with it (text inputs take it themselves while they edit).
+//
+// Inside a page: while a page that can be reached has GTK's focus, Tab and Shift+Tab go through the
+// page's own controls (the page's vdKeyStep) and on to the window's next (previous) stop past either end;
+// Tab into a page from the stop before it focuses its first control, Shift+Tab from the stop after it its
+// last (vdKeyEnter). A page without those functions is one stop, as before. Space and Return are the
+// page's own then (it chooses the focused option or presses the focused button), and Up and Down too
+// (they move between a question's options, or scroll). The page answers later; the keys that come
+// meanwhile go to the page in the order they came, so a Tab that leaves the page is followed by the next
+// one going on from the window's next stop.
 
 #include <memory>
 
@@ -17,6 +26,7 @@ typedef struct _GtkEventController GtkEventController;
 
 namespace ui {
 class KeyboardFocus;
+class View;
 class WebView;
 enum class Key;
 }  // namespace ui
@@ -39,13 +49,20 @@ class KeyRouter {
   bool textInputHasFocus() const;
   WebView* focusedPage() const;  // the page whose WebKit view has GTK's focus
   bool pageHasFocus() const;
+  // The page whose keys these are: the one with GTK's focus, while it can be reached (no alert or
+  // notice lies over it).
+  WebView* keysPage() const;
   void arrowInPage(Key key);
-  void followFocus();
+  void tabInPage(WebView& page, bool backwards);
+  // GTK's focus to the model's; `entering`: a Tab moved it, so a page it lands on focuses its first (last)
+  // control.
+  void followFocus(bool entering = false, bool backwards = false);
 
   GtkWidget* window_;
   MirrorTree& tree_;
   KeyboardFocus& focus_;
   GtkEventController* controller_ = nullptr;
+  std::weak_ptr<View> leftPage_;                                // the page a Tab last took the keys out of
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);  // for the pages' late answers
 };
 

@@ -129,6 +129,10 @@ Mirror::Mirror(MirrorTree& tree, View& view, std::unique_ptr<MirrorContent> cont
       if (gtk_widget_get_parent(peer)) gtk_widget_unparent(peer);  // still with a mirror that is leaving
       gtk_widget_insert_after(peer, widget_, nullptr);
     }
+    if (GtkWidget* companion = content_->companion()) {
+      if (gtk_widget_get_parent(companion)) gtk_widget_unparent(companion);
+      gtk_widget_insert_after(companion, widget_, ownPeer());
+    }
   }
   MirrorAccessibility::update(*this);
 }
@@ -138,6 +142,9 @@ Mirror::~Mirror() {
   if (content_) {
     if (GtkWidget* peer = content_->peer(); peer && gtk_widget_get_parent(peer) == widget_)
       gtk_widget_unparent(peer);
+    if (GtkWidget* companion = content_->companion();
+        companion && gtk_widget_get_parent(companion) == widget_)
+      gtk_widget_unparent(companion);
   }
   content_.reset();
   if (gtk_widget_get_parent(widget_)) gtk_widget_unparent(widget_);
@@ -233,6 +240,9 @@ void Mirror::orderChildren() {
     frames.push_back(subview->frame());
   }
   GtkWidget* previous = ownPeer();
+  if (GtkWidget* companion = content_ ? content_->companion() : nullptr;
+      companion && gtk_widget_get_parent(companion) == widget_)
+    previous = companion;
   for (std::size_t i : readingOrder(frames)) {
     if (gtk_widget_get_prev_sibling(children[i]) != previous)
       gtk_widget_insert_after(children[i], widget_, previous);
@@ -250,6 +260,17 @@ void Mirror::allocate(int width, int height) {
       gtk_widget_measure(peer, GTK_ORIENTATION_VERTICAL, -1, &min, &nat, nullptr, nullptr);
       graphene_point_t p = point(f.minX(), f.minY());
       gtk_widget_allocate(peer, std::max(0, static_cast<int>(std::lround(f.width()))),
+                          std::max(0, static_cast<int>(std::lround(f.height()))), -1,
+                          gsk_transform_translate(nullptr, &p));
+    }
+    if (GtkWidget* companion = content_->companion();
+        companion && gtk_widget_get_parent(companion) == widget_) {
+      const Rect f = content_->peerFrame(*this, bounds.size);
+      int min = 0, nat = 0;
+      gtk_widget_measure(companion, GTK_ORIENTATION_VERTICAL, -1, &min, &nat, nullptr, nullptr);
+      gtk_widget_measure(companion, GTK_ORIENTATION_HORIZONTAL, -1, &min, &nat, nullptr, nullptr);
+      graphene_point_t p = point(f.minX(), f.minY());
+      gtk_widget_allocate(companion, std::max(min, static_cast<int>(std::lround(f.width()))),
                           std::max(0, static_cast<int>(std::lround(f.height()))), -1,
                           gsk_transform_translate(nullptr, &p));
     }

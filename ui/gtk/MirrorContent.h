@@ -44,6 +44,9 @@ class MirrorContent {
   virtual void drawBeforeSubview(Mirror& mirror, const View& subview, GtkSnapshot* snapshot, Size size) {}
   // A native widget that shows (and takes input for) the view; nullptr when none.
   virtual GtkWidget* peer() const { return nullptr; }
+  // A widget that draws nothing and takes no input but is heard by a screen reader (a page's outline);
+  // it sits after the peer, over the peer's place. nullptr when none.
+  virtual GtkWidget* companion() const { return nullptr; }
   // Where the peer sits, from the view's top left.
   virtual Rect peerFrame(Mirror& mirror, Size size) const { return {{0, 0}, size}; }
   // Whether a press at this view goes on to the peer (GTK delivers it there) after the model has it.

@@ -10,6 +10,7 @@ void WebViewContent::attached(Mirror& mirror) {
   auto& web = static_cast<WebView&>(mirror.view());
   engine_ = dynamic_cast<WebKitEngine*>(&web.engine());
   if (engine_) engine_->setBackgroundColor(web.backgroundColor());
+  outline_ = std::make_unique<PageOutlineWidget>(web);
 }
 
 GtkWidget* WebViewContent::peer() const { return engine_ ? engine_->widget() : nullptr; }
@@ -17,6 +18,7 @@ GtkWidget* WebViewContent::peer() const { return engine_ ? engine_->widget() : n
 void WebViewContent::changed(Mirror& mirror, ViewProperty property) {
   if (engine_ && property == ViewProperty::BackgroundColor)
     engine_->setBackgroundColor(mirror.view().backgroundColor());
+  if (outline_ && property == ViewProperty::Items) outline_->update();
 }
 
 }  // namespace ui::gtk

@@ -348,3 +348,15 @@ TEST_F(QuestionNotes, APageThatArrivesAfterTheScreenHasGoneIsDropped) {
   rl::RunLoop::main().runUntilIdle();      // ... and its reply finds no screen
   EXPECT_EQ(requests("GetAllNoteByAID/GKSample/1001/2").size(), 1u);
 }
+
+// A question the user has no note on opens with the caret in the box for one; one with a note has no box
+// to put it in.
+TEST_F(QuestionNotes, TheNoteBoxHasTheCaretWhenTheUserHasNoNote) {
+  open(1001);
+  ASSERT_FALSE(panel().isHaveNote());
+  ASSERT_NE(panel().noteTextView(), nullptr);
+  EXPECT_TRUE(panel().noteTextView()->isEditing());
+  open(1003);
+  ASSERT_TRUE(panel().isHaveNote());
+  EXPECT_FALSE(panel().noteTextView()->isEditing());
+}

@@ -26,14 +26,14 @@
 #include "app/AppDelegate.h"
 #include "app/AppServices.h"
 #include "app/VDHelper.h"
+#include "app/VDViewControllerFactory.h"
 #include "platform/core/Bundle.h"
 #include "platform/core/UserDefaults.h"
+#include "questions/AnsweringScreen.h"
 #include "screens/AllScreens.h"
-#include "screens/home/MainInterfaceViewController1.h"
 #include "screens/account/LoginViewController.h"
 #include "screens/answering/ExammingViewController.h"
-#include "questions/AnsweringScreen.h"
-#include "app/VDViewControllerFactory.h"
+#include "screens/home/MainInterfaceViewController1.h"
 #include "service/ServiceShell.h"
 #include "tests/support/FixedReachability.h"
 #include "tests/support/SampleQuestions.h"
@@ -45,6 +45,7 @@
 #include "ui/NavigationController.h"
 #include "ui/ScreenDescription.h"
 #include "ui/TextField.h"
+#include "ui/WebView.h"
 #include "ui/Window.h"
 #include "widgets/SidePanelController.h"
 
@@ -202,6 +203,30 @@ class Tree {
     return out;
   }
 };
+
+// Does what a screen reader does when its user activates the node named `name` (its first action),
+// through the accessibility bus; false when there is no such node or the action failed.
+bool activateNode(WindowSession& s, const std::string& name) {
+  const std::string script = std::string(std::getenv("VD_SOURCE_DIR") ? std::getenv("VD_SOURCE_DIR") : ".") +
+                             "/tests/ui/gtk/read_accessible_tree.py";
+  const std::string pid = std::to_string(::getpid());
+  const char* argv[] = {"/usr/bin/python3", script.c_str(), pid.c_str(), "--activate", name.c_str(), nullptr};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  pid_t child = -1;
+  const int rc = posix_spawn(&child, argv[0], &actions, nullptr, const_cast<char* const*>(argv), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) return false;
+  int status = 0;
+  bool ended = false;
+  s.waitFor([&] { return ended = ended || ::waitpid(child, &status, WNOHANG) == child; }, 30);
+  if (!ended) {
+    ::kill(child, SIGKILL);
+    ::waitpid(child, &status, 0);
+  }
+  return ended && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
 
 // With VD_A11Y_DUMP set, prints the controls on show, with their pictures' names (for the picture table).
 void printControls(const ui::View& view) {
@@ -489,4 +514,66 @@ TEST(AccessibilityWindow, TheQuestionPageReachesTheBus) {
   const auto unnamed = tree.unnamedControls();
   EXPECT_TRUE(unnamed.empty()) << unnamed.size() << " controls without a name, first " << unnamed.front() << "\n"
                                << tree.dump();
+}
+
+// The question from the application's root, as the window's own tree holds it: the group's instructions,
+// the question's number and text, each option a radio button with its text and whether it is chosen, the
+// page's tools by their names. An option activated through the accessibility interface answers the
+// question as a tap on it does: the page marks it, and the tree says it is chosen, wrong, and which is
+// right, with the explanation.
+TEST(AccessibilityWindow, TheQuestionIsHeardFromTheWindowAndAnsweredThroughIt) {
+  AppInWindow app;
+  const QuestionsArray questions = testsupport::sampleChoiceQuestions(2);
+  auto screen = testsupport::answeringScreenOver(questions);
+  ASSERT_NE(screen, nullptr);
+  app.home()->navigationController()->pushViewController(screen, false);
+  const Tree tree = Tree::until(app.s(), [](const Tree& t) { return t.find("radio button", "D.选项D"); });
+  const Node* title = tree.find("label", "1/2、第1题：下列哪一项是正确的？");
+  ASSERT_NE(title, nullptr) << tree.dump();
+  EXPECT_NE(tree.find("label", "1、每题只有一个正确答案"), nullptr) << tree.dump();
+  int previous = tree.indexOf("label", "1/2、第1题：下列哪一项是正确的？");
+  for (const char* name : {"A.选项A", "B.选项B", "C.选项C", "D.选项D"}) {
+    const Node* option = tree.find("radio button", name);
+    ASSERT_NE(option, nullptr) << name << "\n" << tree.dump();
+    EXPECT_FALSE(option->has("checked")) << name;
+    EXPECT_TRUE(option->has("sensitive")) << name;
+    EXPECT_GT(tree.indexOf("radio button", name), previous) << name << " is not read after the one above it";
+    previous = tree.indexOf("radio button", name);
+  }
+  for (const char* tool : {"收藏", "笔记", "批阅"})
+    EXPECT_NE(tree.find("push button", tool), nullptr) << tool;
+  const auto unnamed = tree.unnamedControls();
+  EXPECT_TRUE(unnamed.empty()) << unnamed.size() << " controls without a name, first " << unnamed.front()
+                               << "\n"
+                               << tree.dump();
+
+  ASSERT_TRUE(activateNode(app.s(), "B.选项B")) << "the option has no action to do";
+  ASSERT_TRUE(app.s().waitFor([&] { return questions[0]->reply == "B"; }, 20))
+      << "the question was not answered";
+  EXPECT_EQ(questions[0]->state, AnswerState::Wrong);
+  const Tree answered = Tree::until(app.s(), [](const Tree& t) {
+    const Node* b = t.find("radio button", "B.选项B");
+    return b && b->has("checked");
+  });
+  const Node* chosen = answered.find("radio button", "B.选项B");
+  ASSERT_NE(chosen, nullptr) << answered.dump();
+  EXPECT_TRUE(chosen->has("checked")) << answered.dump();
+  EXPECT_EQ(chosen->description, "答错了");
+  EXPECT_FALSE(chosen->has("sensitive")) << "a marked option can be chosen again";
+  const Node* right = answered.find("radio button", "A.选项A");
+  ASSERT_NE(right, nullptr);
+  EXPECT_FALSE(right->has("checked"));
+  EXPECT_EQ(right->description, "正确答案");
+  EXPECT_NE(answered.find("label", "您的选择 :B (答错了)"), nullptr) << answered.dump();
+  EXPECT_NE(answered.find("label", "正确答案: A"), nullptr) << answered.dump();
+  // The page itself was answered, as by a tap.
+  ui::WebView* page = screen->pageWebView(1).get();
+  ASSERT_NE(page, nullptr);
+  auto result = std::make_shared<std::string>();
+  page->stringByEvaluatingJavaScriptFromString(
+      "String(document.getElementById('radio_B').checked) + ' ' + "
+      "getComputedStyle(document.getElementById('Explain_Area')).display",
+      [result](const std::string& r) { *result = r; });
+  EXPECT_TRUE(app.s().waitFor([&] { return !result->empty(); }, 20));
+  EXPECT_EQ(*result, "true block");
 }

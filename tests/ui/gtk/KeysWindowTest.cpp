@@ -3,11 +3,13 @@
 // alert answered with Return and with Escape, and the next question with the Right key; then the
 // application as it starts, against the loopback server: the side menu left with Escape, Return in the
 // password field logging in, the note sheet taking the keys as it opens, notices and guides going with
-// Escape and Return.
+// Escape and Return; a chapter answered, a question starred and a note written inside the question pages
+// with the keys alone.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <optional>
 #include <string>
@@ -36,6 +38,8 @@
 #include "screens/account/LoginViewController.h"
 #include "screens/answering/ExammingViewController.h"
 #include "screens/home/MainInterfaceViewController1.h"
+#include "screens/notes/AllNoteViewController.h"
+#include "screens/notes/MyNoteViewController.h"
 #include "screens/notes/UpdateNoteViewController.h"
 #include "screens/settings/InformViewController.h"
 #include "service/ServerConfig.h"
@@ -242,6 +246,60 @@ TEST_F(Keys, TheRightKeyGoesToTheNextQuestion) {
   ASSERT_TRUE(s_.waitFor([&] { return pager->currentTest() == questions[1]; }));
 }
 
+// The answer box is a stop of the page: Tab reaches it after the star, the keys type into it (Space
+// and Return are its text there), and Tab out of it answers the question with what was typed.
+TEST_F(Keys, TheAnswerBoxIsTypedIntoAndLeftWithTab) {
+  ASSERT_TRUE(SubjectChoice::saveQuoteProduct(core::Dictionary{{"Key", "常识"}, {"Value", "GKSample"}}));
+  auto q = std::make_shared<Questions>();
+  q->type = "JDTEST";
+  q->MainTitle = "简述长江的流向";
+  q->Answer = "自西向东";
+  q->AllTestID = "2000";
+  auto screen = testsupport::answeringScreenOver({q});
+  ASSERT_NE(screen, nullptr);
+  nav_->pushViewController(screen, false);
+  ui::WebView* page = nullptr;
+  ASSERT_TRUE(s_.waitFor(
+      [&] {
+        auto web = screen->pageWebView(1);
+        if (!web || web->isLoading() || !screen->view().isUserInteractionEnabled()) return false;
+        if (evaluate(
+                *web,
+                "String(typeof vdKeyStep == 'function' && !!document.getElementById('textarea_reply'))") !=
+            "true")
+          return false;
+        page = web.get();
+        return true;
+      },
+      60));
+  ASSERT_TRUE(s_.waitFor([&] { return screen->styleHud() == nullptr; }, 30));
+  s_.settle();
+  const auto active = [&] {
+    return evaluate(*page,
+                    "(function(){var e=document.activeElement;return e&&e!==document.body?e.id:'';})()");
+  };
+  for (int i = 0; i < 30 && focused() != page; ++i) key("Tab");
+  ASSERT_EQ(focused(), page);
+  ASSERT_TRUE(s_.waitFor([&] { return active() == "fav"; }, 20)) << active();
+  key("Tab");
+  ASSERT_TRUE(s_.waitFor([&] { return active() == "textarea_reply"; }, 20)) << active();
+  s_.type("zi xi");
+  key("Return");
+  s_.type("dong");
+  ASSERT_TRUE(s_.waitFor([&] {
+    return evaluate(*page, "document.getElementById('textarea_reply').value") == "zi xi\ndong";
+  })) << "the keys did not reach the box";
+  key("Tab");
+  ASSERT_TRUE(s_.waitFor([&] { return q->reply == "zi xi\ndong"; }, 20))
+      << "leaving the box did not answer: " << q->reply;
+  ASSERT_TRUE(s_.waitFor([&] { return active() == "favStrBtn"; }, 20)) << active();
+  EXPECT_TRUE(s_.waitFor([&] {
+    return evaluate(*page, "getComputedStyle(document.getElementById('Explain_Area')).display") == "block";
+  })) << "the answer shows no explanation";
+  s_.settle();
+  gtktest::keepShot(s_.shot(), "keys-answer-box");
+}
+
 namespace {
 
 testserver::ApiServer& server() {
@@ -339,6 +397,82 @@ class AppKeys : public ::testing::Test {
       if (o->className() == className && o->viewIfLoaded() && o->viewIfLoaded()->window())
         return o->viewIfLoaded();
     return nullptr;
+  }
+
+  // Logged in as user01 through the login screen.
+  void logIn() {
+    s().click(WindowSession::frameOf(*home_->loginButton()).center());
+    ASSERT_TRUE(s().waitFor([&] { return top() == "LoginViewController"; }));
+    s().settle();
+    auto* login = dynamic_cast<LoginViewController*>(home_->navigationController()->topViewController());
+    ASSERT_NE(login, nullptr);
+    s().click(WindowSession::frameOf(*login->usernameField()).center());
+    ASSERT_TRUE(s().waitFor([&] { return login->usernameField()->isEditing(); }));
+    s().type("user01");
+    key("Tab");
+    s().type("secret1");
+    ASSERT_TRUE(s().waitFor([&] { return login->pwdField()->text() == "secret1"; }));
+    key("Return");
+    ASSERT_TRUE(s().waitFor([&] { return delegate_->userSession().contains("userInfo"); }, 20));
+    ASSERT_TRUE(s().waitFor([&] { return top() == "MainInterfaceViewController1"; }, 20));
+    settleRequests();
+  }
+  std::string top() {
+    ui::NavigationController* nav = home_->navigationController();
+    return nav && nav->topViewController() ? nav->topViewController()->className() : std::string();
+  }
+  // The answering screen over `questions`, pushed, its first page loaded and the group's instructions
+  // gone by themselves.
+  std::shared_ptr<ExammingViewController> answering(const QuestionsArray& questions, AnsweringMode mode) {
+    auto screen = testsupport::answeringScreenOver(questions, "第一章", mode);
+    EXPECT_NE(screen, nullptr);
+    if (!screen) return nullptr;
+    home_->navigationController()->pushViewController(screen, false);
+    EXPECT_TRUE(
+        s().waitFor([&] { return screen->view().isUserInteractionEnabled() && pageOnShow(*screen); }, 60));
+    EXPECT_TRUE(s().waitFor([&] { return screen->styleHud() == nullptr; }, 30));
+    s().settle();
+    return screen;
+  }
+  // The page view of the question on show, once its page has loaded.
+  ui::WebView* pageOnShow(ExammingViewController& screen) {
+    for (int i = 1; i <= 3; ++i) {
+      auto web = screen.pageWebView(i);
+      if (web && !web->isLoading() &&
+          std::lround(web->frame().origin.x) == std::lround(screen.currentIndex() * web->frame().width()) &&
+          evaluate(*web, "String(typeof vdKeyStep == 'function' && !!document.getElementById('fav'))") ==
+              "true")
+        return web.get();
+    }
+    return nullptr;
+  }
+  std::string evaluate(ui::WebView& page, const std::string& script) {
+    auto result = std::make_shared<std::optional<std::string>>();  // an answer may come after the wait
+    page.stringByEvaluatingJavaScriptFromString(script, [result](const std::string& r) { *result = r; });
+    EXPECT_TRUE(s().waitFor([&] { return result->has_value(); }, 20)) << script;
+    return result->value_or("(no answer)");
+  }
+  // The page's focused element: its id, else its name, else its value.
+  std::string activeIn(ui::WebView& page) {
+    return evaluate(page,
+                    "(function(){var e=document.activeElement;if(!e||e===document.body)return '';"
+                    "return e.id||e.getAttribute('name')||e.value||e.tagName;})()");
+  }
+  // Tab until the page's focus is on `element` (as activeIn names it); each Tab is waited for (the page
+  // answers later), so none goes past it.
+  bool tabInPageTo(ui::WebView& page, const std::string& element) {
+    for (int i = 0; i < 40; ++i) {
+      const std::string before = activeIn(page);
+      ui::View* const was = focused();
+      key("Tab");
+      if (!s().waitFor([&] { return focused() != was || activeIn(page) != before; }, 20)) return false;
+      if (focused() == &page && !s().waitFor([&] { return !activeIn(page).empty(); }, 20)) return false;
+      if (activeIn(page) == element) return true;
+    }
+    return false;
+  }
+  std::vector<core::Value> sent(const std::string& path) {
+    return testsupport::journalRequests(server(), path);
   }
 
   static constexpr const char* kSubject = "GKSample";
@@ -479,4 +613,104 @@ TEST_F(AppKeys, NoticesAndGuidesGoWithReturnAndEscape) {
   key("Return");
   ASSERT_TRUE(s().waitFor([&] { return kept->superview() == nullptr; }));
   EXPECT_EQ(home_->navigationController()->viewControllers().size(), 1u) << "a key went on under the guide";
+}
+
+// A chapter answered as an exam with the keys alone: Tab goes into each question's page (its star
+// first), on to its options, Down between them, Space chooses one; Right turns to the next question, and
+// Return on the mark button at the end hands the paper in, whose reply log reaches the server with the
+// answers chosen. In practice, Return on the star stars the question, and Return on the note tool opens
+// the question's notes with the caret in the box: the note typed and added with Tab and Return reaches
+// the server. Tab past the page's last control goes on to the window's next stop.
+TEST_F(AppKeys, AChapterIsAnsweredStarredAndNotedWithTheKeysAlone) {
+  ASSERT_NO_FATAL_FAILURE(launch("[]"));
+  ASSERT_NO_FATAL_FAILURE(logIn());
+  const QuestionsArray questions = testsupport::sampleChoiceQuestions(3);
+  auto exam = answering(questions, AnsweringMode::Exam);
+  ASSERT_NE(exam, nullptr);
+  const std::vector<std::string> chosen = {"A", "C", "D"};
+  for (std::size_t n = 0; n < questions.size(); ++n) {
+    SCOPED_TRACE("question " + std::to_string(n + 1));
+    ASSERT_TRUE(
+        s().waitFor([&] { return exam->currentIndex() == static_cast<int>(n) && pageOnShow(*exam); }, 30));
+    ui::WebView& page = *pageOnShow(*exam);
+    ASSERT_TRUE(tabInPageTo(page, "fav")) << "Tab does not reach the page's star";
+    EXPECT_EQ(focused(), &page);
+    key("Tab");
+    ASSERT_TRUE(s().waitFor([&] { return activeIn(page) == "radio_A"; }, 10)) << activeIn(page);
+    if (n == 1) gtktest::keepShot(s().shot(), "keys-page-option-ring");
+    for (char c = 'A'; c < chosen[n][0]; ++c) key("Down");
+    ASSERT_TRUE(s().waitFor([&] { return activeIn(page) == "radio_" + chosen[n]; }, 10)) << activeIn(page);
+    EXPECT_EQ(questions[n]->state, AnswerState::NotAnswered) << "an arrow chose an option";
+    key("space");
+    ASSERT_TRUE(s().waitFor([&] { return questions[n]->reply == chosen[n]; }, 10)) << questions[n]->reply;
+    if (n + 1 < questions.size()) key("Right");
+  }
+  ui::WebView& last = *pageOnShow(*exam);
+  ASSERT_TRUE(tabInPageTo(last, "批阅")) << "Tab does not reach the mark button";
+  ASSERT_TRUE(server().clearJournal());
+  key("Return");
+  std::vector<core::Value> logs;
+  ASSERT_TRUE(s().waitFor([&] { return !(logs = sent("/replylog")).empty(); }, 30))
+      << "no reply log reached the server";
+  const core::Value log = JSONValue(logs.front()["body"].toString());
+  EXPECT_EQ(log["TestNum"].toString(), "3");
+  EXPECT_EQ(log["RightTestNum"].toString(), "1");
+  std::vector<std::string> answers;
+  for (const core::Value& entry : log["ReplyLogArr"].array())
+    answers.push_back(entry["AllTestID"].toString() + "=" + entry["Answer"].toString());
+  EXPECT_EQ(answers, (std::vector<std::string>{"1000=A", "1001=C", "1002=D"}));
+  ASSERT_TRUE(
+      s().waitFor([&] { return overlayWith("TestResultViewController") || exam->testResultVC(); }, 20));
+  exam->resultViewExitClick();
+  ASSERT_TRUE(s().waitFor([&] { return top() == "MainInterfaceViewController1"; }, 20));
+  s().settle();
+
+  // Practice: the star, and a note.
+  auto practice = answering(testsupport::sampleChoiceQuestions(2, "练习"), AnsweringMode::Practice);
+  ASSERT_NE(practice, nullptr);
+  ui::WebView& page = *pageOnShow(*practice);
+  ASSERT_TRUE(server().clearJournal());
+  ASSERT_TRUE(tabInPageTo(page, "fav"));
+  key("Return");
+  std::vector<core::Value> favourites;
+  ASSERT_TRUE(s().waitFor([&] { return !(favourites = sent("favour/addfavour")).empty(); }, 20))
+      << "no favourite reached the server";
+  EXPECT_NE(favourites.front()["body"].toString().find("1000"), std::string::npos)
+      << favourites.front()["body"].toString();
+
+  // Shift+Tab goes back through the page; Tab past its end leaves it for the window's next stop.
+  ASSERT_TRUE(tabInPageTo(page, "笔记"));
+  key("ISO_Left_Tab");
+  ASSERT_TRUE(s().waitFor([&] { return activeIn(page) == "favStrBtn"; }, 10)) << activeIn(page);
+  ASSERT_TRUE(tabInPageTo(page, "批阅"));
+  key("Tab");
+  ASSERT_TRUE(s().waitFor([&] { return focused() != &page; }, 10)) << "Tab did not leave the page";
+  EXPECT_EQ(activeIn(page), "");
+
+  ASSERT_TRUE(tabInPageTo(page, "笔记"));
+  key("Return");
+  ASSERT_TRUE(s().waitFor([&] { return top() == "AllNoteViewController"; }, 30)) << top();
+  auto* notes = dynamic_cast<AllNoteViewController*>(home_->navigationController()->topViewController());
+  ASSERT_NE(notes, nullptr);
+  ASSERT_NE(notes->myNoteVC(), nullptr);
+  ui::TextView* box = notes->myNoteVC()->noteTextView();
+  ASSERT_TRUE(s().waitFor([&] { return box->isEditing(); }, 10)) << "the note box did not take the caret";
+  s().type("keys note");
+  ASSERT_TRUE(s().waitFor([&] { return box->text() == "keys note"; })) << box->text();
+  gtktest::keepShot(s().shot(), "keys-question-note");
+  for (int i = 0; i < 30; ++i) {
+    auto* b = dynamic_cast<ui::Button*>(focused());
+    if (b && b->currentTitle() == MyNoteViewController::kAddTitle) break;
+    key("Tab");
+  }
+  auto* add = dynamic_cast<ui::Button*>(focused());
+  ASSERT_TRUE(add && add->currentTitle() == MyNoteViewController::kAddTitle) << "Tab does not reach 添加";
+  ASSERT_TRUE(server().clearJournal());
+  key("Return");
+  std::vector<core::Value> saved;
+  ASSERT_TRUE(s().waitFor([&] { return !(saved = sent("SetUserNoteByID")).empty(); }, 20))
+      << "no note reached the server";
+  const std::string body = saved.front()["body"].toString() + saved.front()["decoded_path"].toString();
+  EXPECT_NE(body.find("keys note"), std::string::npos) << body;
+  EXPECT_NE(body.find("1000"), std::string::npos) << body;
 }

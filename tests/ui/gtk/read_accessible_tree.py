@@ -10,7 +10,11 @@
 # pages follow, each under a line "page <TAB> <object path>" (depth 0 is the page's root). They are read
 # object by object over the bus, the way a screen reader reads them once the window embeds them.
 #
+# With --activate NAME, it does instead the first action of the first node named NAME that has actions
+# (as a screen reader does when its user activates it), and prints that node's line.
+#
 #   read_accessible_tree.py PID [--pages]
+#   read_accessible_tree.py PID --activate NAME
 import os
 import re
 import sys
@@ -117,6 +121,7 @@ def main():
     pid = int(sys.argv[1])
     Atspi.set_timeout(5000, 10000)
     desktop = Atspi.get_desktop(0)
+    activate = sys.argv[sys.argv.index("--activate") + 1] if "--activate" in sys.argv[2:-1] else None
     out = []
     for i in range(desktop.get_child_count()):
         app = desktop.get_child_at_index(i)
@@ -139,6 +144,12 @@ def main():
             if depth >= MAX_DEPTH:
                 continue
             stack.extend((c, depth + 1) for c in reversed(children) if c is not None)
+            if activate is not None and node.get_name() == activate and "Action" in node.get_interfaces():
+                if Atspi.Action.get_n_actions(node) > 0 and Atspi.Action.do_action(node, 0):
+                    sys.stdout.write(line + "\n")
+                    return
+    if activate is not None:
+        sys.exit("no node named %r to activate" % activate)
     if "--pages" in sys.argv[2:] and out:
         page_trees(pid, out)
     sys.stdout.write("".join(line + "\n" for line in out))

@@ -1,0 +1,188 @@
+#include "screens/answering/QuestionOutline.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+
+#include "model/AnsweringMode.h"
+#include "screens/answering/PageText.h"
+#include "screens/answering/QuestionChoices.h"
+
+namespace {
+
+using Item = ui::PageOutlineItem;
+using Role = ui::PageOutlineItem::Role;
+
+bool isSingle(std::string_view type) { return type == "ATEST" || type == "BTEST" || type == "PDTEST"; }
+bool isMultiple(std::string_view type) { return type == "A3TEST" || type == "XTEST"; }
+bool isFreeText(std::string_view type) { return type == "JDTEST" || type == "TKTEST"; }
+
+void appendUtf8(std::string& out, std::uint32_t c) {
+  if (c == 0 || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+// A click on the page's own control whose `attribute` is `value`.
+std::string clickOwn(std::string_view attribute, std::string_view value) {
+  return "(function(){if(typeof vdOwn=='undefined')return;var e=vdOwn.filter(function(x){return "
+         "x.getAttribute('" +
+         javaScriptEscaped(attribute) + "')==='" + javaScriptEscaped(value) +
+         "';})[0];if(e&&!e.disabled)e.click();})()";
+}
+
+Item itemOf(Role role, std::string name) {
+  Item item;
+  item.role = role;
+  item.name = std::move(name);
+  return item;
+}
+
+Item text(std::string name) { return itemOf(Role::Text, std::move(name)); }
+
+Item button(std::string name, std::string activation, bool enabled = true) {
+  Item item = itemOf(Role::Button, std::move(name));
+  item.activation = std::move(activation);
+  item.enabled = enabled;
+  return item;
+}
+
+}  // namespace
+
+std::string markupText(std::string_view markup) {
+  std::string raw;
+  for (std::size_t i = 0; i < markup.size();) {
+    const char c = markup[i];
+    if (c == '<') {
+      const std::size_t end = markup.find('>', i);
+      if (end == std::string_view::npos) break;  // an unfinished tag shows nothing
+      raw += ' ';
+      i = end + 1;
+    } else if (c == '&') {
+      // A reference is short: only its next few characters are looked at (many "&" stay linear).
+      const std::size_t semicolon = markup.substr(i, 12).find(';');
+      const std::size_t end = semicolon == std::string_view::npos ? semicolon : i + semicolon;
+      const std::string_view name =
+          end == std::string_view::npos ? std::string_view() : markup.substr(i + 1, end - i - 1);
+      std::uint32_t code = 0;  // 0: no reference this reads
+      if (name == "amp")
+        code = '&';
+      else if (name == "lt")
+        code = '<';
+      else if (name == "gt")
+        code = '>';
+      else if (name == "quot")
+        code = '"';
+      else if (name == "apos" || name == "#39")
+        code = '\'';
+      else if (name == "nbsp")
+        code = ' ';
+      else if (name.size() > 1 && name[0] == '#') {
+        const bool hex = name[1] == 'x' || name[1] == 'X';
+        const std::string digits(name.substr(hex ? 2 : 1));
+        char* stop = nullptr;
+        const unsigned long v = digits.empty() ? 0 : std::strtoul(digits.c_str(), &stop, hex ? 16 : 10);
+        if (stop && *stop == '\0')
+          code = v == 0 ? 0xFFFD : static_cast<std::uint32_t>(std::min(v, 0x110000UL));
+      }
+      if (code == 0) {
+        raw += '&';
+        ++i;
+      } else {
+        appendUtf8(raw, code);
+        i = end + 1;
+      }
+    } else {
+      raw += c;
+      ++i;
+    }
+  }
+  std::string out;
+  bool space = false;
+  for (const char c : raw) {
+    if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f') {
+      space = !out.empty();
+      continue;
+    }
+    if (space) out += ' ';
+    space = false;
+    out += c;
+  }
+  return out;
+}
+
+ui::PageOutline questionOutline(const QuestionPageInput& input, const QuestionOutlineState& state) {
+  const Questions& q = input.question;
+  const auto mode = static_cast<AnsweringMode>(input.mode);
+  ui::PageOutline out;
+  if (!q.Style_Explain.empty()) out.push_back(text(markupText(q.styleID + "、" + q.Style_Explain)));
+  if (const std::string stem = markupText(q.FrontTitle); !stem.empty()) out.push_back(text(stem));
+  out.push_back(text(std::to_string(input.number) + "/" + std::to_string(input.count) + "、" +
+                     markupText(q.MainTitle)));
+  out.push_back(button("收藏", clickOwn("id", "fav")));
+
+  const bool single = isSingle(q.type), multiple = isMultiple(q.type);
+  if (single || multiple) {
+    const std::string kind = single ? "radio" : "checkbox";
+    for (const QuestionChoice& choice : questionChoices(q)) {
+      Item option =
+          itemOf(single ? Role::RadioButton : Role::CheckBox, choice.name + "." + markupText(choice.text));
+      option.checked = !state.reply.empty() && (single ? state.reply == choice.name
+                                                       : state.reply.find(choice.name) != std::string::npos);
+      option.enabled = !state.marked;
+      if (state.marked) {
+        const bool right = q.Answer.find(choice.name) != std::string::npos && !choice.name.empty();
+        if (right)
+          option.description = "正确答案";
+        else if (option.checked)
+          option.description = "答错了";
+      }
+      option.activation = clickOwn("id", kind + "_" + choice.name);
+      out.push_back(std::move(option));
+    }
+  } else if (isFreeText(q.type)) {
+    Item box = itemOf(Role::TextBox, "答案");
+    box.text = state.reply;
+    box.enabled = !state.explained;
+    out.push_back(std::move(box));
+  }
+  if (multiple && mode == AnsweringMode::Practice)
+    out.push_back(button("确认", clickOwn("id", "btnShowAnswer"), !state.marked));
+
+  if (state.explained) {
+    if (state.marked && !state.reply.empty())
+      out.push_back(text("您的选择 :" + state.reply + (state.reply == q.Answer ? " (答对了)" : " (答错了)")));
+    out.push_back(text("正确答案: " + markupText(q.Answer)));
+    if (!q.Explain.empty() && q.Explain != "略") out.push_back(text("解题思路: " + markupText(q.Explain)));
+  }
+
+  switch (mode) {
+    case AnsweringMode::Practice:
+      out.push_back(button("收藏", clickOwn("id", "favStrBtn")));
+      out.push_back(button("笔记", clickOwn("name", "笔记")));
+      out.push_back(button("批阅", clickOwn("name", "批阅")));
+      break;
+    case AnsweringMode::Reading:
+      out.push_back(button("收藏", clickOwn("id", "favStrBtn")));
+      out.push_back(button("重做", clickOwn("name", "重做")));
+      out.push_back(button("笔记", clickOwn("name", "笔记")));
+      break;
+    case AnsweringMode::Exam:
+      if (input.isLast) out.push_back(button("批阅", clickOwn("value", "批阅")));
+      break;
+  }
+  return out;
+}
