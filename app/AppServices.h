@@ -21,6 +21,7 @@
 #include "platform/core/Date.h"
 #include "platform/core/Value.h"
 
+class AppContext;
 class URLOpener;
 class VDAppInfoClient;
 
@@ -83,11 +84,12 @@ struct AppServices {
   // Makes a new account client with no delegate for one login call.
   std::function<std::shared_ptr<UserLoginSender>()> newUser;
   // Connects the process-wide hooks of the lower libraries to this shell before the launch runs: the
-  // request layer's shell side, the data-access location, the HTTP client's authentication dialog.
+  // request layer's shell side, the HTTP client's authentication dialog.
   std::function<void()> connectShell;
-  // The question-bank check the main screen's background check ends with (the update centre is
-  // asked: BankUpdateCheck::getLibrary). Empty: the check only fills its DownSession flags.
-  std::function<void()> libraryCheck;
+  // The question-bank check the main screen's background check ends with, for the application's context
+  // (the update centre is asked: BankUpdateCheck::getLibrary). Empty: the check only fills its
+  // DownSession flags.
+  std::function<void(const std::shared_ptr<AppContext>& context)> libraryCheck;
   // Opens outside addresses (the store page). Empty: the desktop's opener.
   std::shared_ptr<URLOpener> urlOpener;
   // Makes a new client for one application-information request (VDNetworkHelper::getAppInfo). Empty:

@@ -1,6 +1,5 @@
 // What the executable runs with: the concrete classes behind AppServices.
 
-#include "app/AppPaths.h"
 #include "app/AppServices.h"
 #include "app/BankUpdateCheck.h"
 #include "app/CrashCatcherInstallerImpl.h"
@@ -11,7 +10,6 @@
 #include "app/UserAppInfoClient.h"
 #include "app/UserLoginAdapter.h"
 #include "app/VDAppStatistics.h"
-#include "dao/BankLocation.h"
 #include "service/ServiceShell.h"
 #include "widgets/AuthenticationDialog.h"
 
@@ -24,10 +22,9 @@ AppServices AppServices::standard() {
   s.newUser = [] { return std::make_shared<UserLoginAdapter>(); };
   s.connectShell = [] {
     installApplicationServiceShell();
-    BankLocation::set(AppPaths::bankLocation());
     AuthenticationDialog::install();
   };
-  s.libraryCheck = [] { BankUpdateCheck::getLibrary(); };
+  s.libraryCheck = [](const std::shared_ptr<AppContext>& context) { BankUpdateCheck::getLibrary(context); };
   s.urlOpener = std::make_shared<DesktopURLOpener>();
   s.newAppInfoClient = [] { return std::make_shared<UserAppInfoClient>(); };
   return s;

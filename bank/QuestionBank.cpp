@@ -136,12 +136,11 @@ bool QuestionBank::mergePack(const BankPaths& paths, const std::string& packPath
 }
 
 bool QuestionBank::mergePack(const BankLocation& location, const std::string& packPath, std::string* refusal) {
-  const std::string subject = location.appName ? location.appName() : std::string();
-  const std::string dbDirectory = location.dbSavePath ? location.dbSavePath() : std::string();
-  const std::string updateDirectory =
-      location.downloadCacheDirectoryUpdate ? location.downloadCacheDirectoryUpdate() : std::string();
-  if (!BankPaths::isUsableSubjectName(subject) || dbDirectory.empty() || updateDirectory.empty()) return false;
-  // The data-access objects below work in this location, whatever the shell's is.
+  const std::string& subject = location.subject;
+  if (!BankPaths::isUsableSubjectName(subject) || location.dbDirectory.empty() ||
+      location.updateDirectory.empty())
+    return false;
+  // The data-access objects below work in this location.
   const BaseDAO bank(location);
   const std::string localDBPath = bank.getDBPath("");
   const std::string workingCopyPath = bank.getDBPathUpdate(subject + ".db");

@@ -77,8 +77,8 @@ class QuestionBank : public std::enable_shared_from_this<QuestionBank> {
                              std::string* refusal = nullptr);
   // Merges the update pack into a fresh working copy of the bank (DBVersion, Test and OtherContent steps),
   // which then replaces the bank by a rename. False, with the bank untouched, when any step fails. The
-  // data-access objects work in `location`: the bank "<dbSavePath>/<appName>.db", the working copy
-  // "<downloadCacheDirectoryUpdate>/<appName>.db", failed statements told to its counter; a location
+  // data-access objects work in `location`: the bank "<dbDirectory>/<subject>.db", the working copy
+  // "<updateDirectory>/<subject>.db", failed statements told to its counter; a location
   // without a usable subject or either folder merges nothing. A pack whose tables lack a column a step
   // reads is refused before the bank is even copied; `refusal` (when given) then gets the text naming
   // the table and the column ("更新包的Test表缺少TestContent列").

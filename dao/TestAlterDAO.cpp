@@ -26,7 +26,7 @@ bool TestAlterDAO::upgradeDB(const std::string& packPath, const std::string& des
     return false;
   }
 
-  pid_ = DBVersionDAO().getMaxBatchID(packPath);
+  pid_ = DBVersionDAO(location()).getMaxBatchID(packPath);
   const std::optional<std::string> deletions = getDeleteList(packPath);
   if (!deletions) {
     countSqlError();

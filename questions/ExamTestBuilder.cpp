@@ -2,7 +2,6 @@
 
 #include <vector>
 
-#include "dao/BankLocation.h"
 #include "librarys/json/JsonWriter.h"
 #include "platform/core/Text.h"
 #include "platform/runloop/DispatchQueue.h"
@@ -14,7 +13,7 @@ std::string ExamTestBuilder::requestBody() const {
   std::vector<std::string> ids;
   for (const core::Value& id : sbjs_.array()) ids.push_back(id.describe());
   core::Value body = core::Value::newDictionary();
-  body.set("AppEName", BankLocation::value());
+  body.set("AppEName", bank().subject);
   body.set("KeyWord", keywords_.isNil() ? core::Value::newArray() : keywords_);
   body.set("Sbjs", core::join(ids, ","));
   return JSONRepresentation(body).value_or("");
@@ -35,7 +34,9 @@ void ExamTestBuilder::generateTests(TestsBlock block) {
           // Built on a worker from a copy of the reply; the block runs back here while the builder lives.
           rl::postTaskAndReply(
               rl::DispatchQueue::global(), std::weak_ptr<TestBuilder>(self),
-              [body = copyForBuild(reply["Body"])] { return changeJSonToTestArrayByDB(body); },
+              [body = copyForBuild(reply["Body"]), bank = self->bank()] {
+                return changeJSonToTestArrayByDB(body, bank);
+              },
               [block, reply](TestBuilder&, std::optional<QuestionsArray> questions) {
                 block(true, reply, questions);
               });

@@ -3,7 +3,7 @@
 //
 //   POST 1.0/json/exam/VirtualExam on the main API base, with the progress overlay
 //   (ExamService::doPostGetVirtualExam), of the JSON text of
-//     {"AppEName": the chosen subject's "Value" (BankLocation::value()),
+//     {"AppEName": the subject of the builder's bank (TestBuilder::bank()),
 //      "KeyWord": keywords as given, "Sbjs": the subject ids joined by "," ("%@" of each)}
 //
 // generateTests: no reply gives (false, Nil, nothing); a null "Body" (false, reply, nothing); any other

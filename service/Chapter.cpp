@@ -15,9 +15,9 @@ void Chapter::getNavigation(const std::string& bank) {
       ServerConfig::current().mainURL(apiclient::path("1.0/json/exam/%@/Navigation", {bank})));
 }
 
-void Chapter::getLocalNavigation() {
+void Chapter::getLocalNavigation(const BankLocation& bank) {
   // The read uses the object made for it, even when a later read has replaced the property.
-  auto dao = std::make_shared<ChapterDAO>("");
+  auto dao = std::make_shared<ChapterDAO>(bank, "");
   charpterDao_ = dao;
   // The call holds its client (the reply's `keep`) until the answer, which comes on this thread; the
   // client is let go there.

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "dao/BankLocation.h"
 #include "platform/core/Value.h"
 
 class ChapterDAO;
@@ -33,8 +34,8 @@ class Chapter : public std::enable_shared_from_this<Chapter> {
 
   // GET 1.0/json/exam/<bank>/Navigation, overlay, body-non-empty.
   void getNavigation(const std::string& bankShortName);
-  // The local bank's chapter tree; no overlay; body-non-empty. Main thread.
-  void getLocalNavigation();
+  // The chapter tree of the local bank at `bank`; no overlay; body-non-empty. Main thread.
+  void getLocalNavigation(const BankLocation& bank);
 
  private:
   std::shared_ptr<ExerciseService> exerciseService_;

@@ -32,8 +32,8 @@ void ExamGuide::getExamGuide(const std::string& bank) {
       ServerConfig::current().mainURL(apiclient::path("1.0/json/exam/%@/GetTestInfo", {bank})));
 }
 
-void ExamGuide::getLocalExamGuide() {
-  auto dao = std::make_shared<ExamGuideDAO>("");
+void ExamGuide::getLocalExamGuide(const BankLocation& bank) {
+  auto dao = std::make_shared<ExamGuideDAO>(bank, "");
   examGuideDao_ = dao;
   readLocally(
       weak_from_this().lock(), [dao] { return dao->getExamGuideList(); },
@@ -49,8 +49,8 @@ void ExamGuide::getExamGuideContent(const std::string& bank, const std::string& 
       apiclient::path("1.0/json/exam/%@/GetTestInfoContent/%@", {bank, title})));
 }
 
-void ExamGuide::getLocalExamGuideContent(const std::string& keyWord) {
-  auto dao = std::make_shared<ExamGuideDAO>("");
+void ExamGuide::getLocalExamGuideContent(const BankLocation& bank, const std::string& keyWord) {
+  auto dao = std::make_shared<ExamGuideDAO>(bank, "");
   examGuideDao_ = dao;
   readLocally(
       weak_from_this().lock(), [dao, keyWord] { return dao->getExamGuideContent(keyWord); },

@@ -1,6 +1,5 @@
 #include "service/SimulationExam.h"
 
-#include "dao/BankLocation.h"
 #include "service/ApiClientSupport.h"
 #include "service/ExamService.h"
 #include "service/ServerConfig.h"
@@ -17,8 +16,7 @@ std::shared_ptr<ExamService> SimulationExam::newService() {
   return service;
 }
 
-void SimulationExam::getSbjsStyle(const std::string& sbjIds) {
-  const std::string bank = BankLocation::value();
+void SimulationExam::getSbjsStyle(const std::string& bank, const std::string& sbjIds) {
   if (bank.empty()) {
     apiclient::postToMain([self = weak_from_this().lock()] {
       if (!self) return;
@@ -33,8 +31,7 @@ void SimulationExam::getSbjsStyle(const std::string& sbjIds) {
       ServerConfig::current().mainURL(apiclient::path("1.0/json/exam/SbjsStyle/%@/%@", {bank, sbjIds})));
 }
 
-void SimulationExam::replylog(const std::string& json) {
-  const std::string bank = BankLocation::value();
+void SimulationExam::replylog(const std::string& bank, const std::string& json) {
   if (bank.empty()) return;
   auto service = newService();
   service->setFinishedBlock([](const std::shared_ptr<AbstractService>&, const core::Value&) {});

@@ -120,7 +120,9 @@ float System::getNetDBVersion(const std::string& x) {
       syncMainURL(apiclient::path("1.0/json/sys/GetTestLibraryVersion_Android/%@", {x}))));
 }
 
-float System::getLocalDBVersion(const core::Value& x) { return SystemDAO("").getDBVersion(x); }
+float System::getLocalDBVersion(const BankLocation& bank, const core::Value& x) {
+  return SystemDAO(bank, "").getDBVersion(x);
+}
 
 std::int64_t System::appVersionNumber(const std::string& shortVersion) {
   std::string digits;

@@ -20,6 +20,7 @@
 #include <mutex>
 #include <string>
 
+#include "dao/BankLocation.h"
 #include "platform/core/Value.h"
 
 class AbstractService;
@@ -77,8 +78,8 @@ class System : public std::enable_shared_from_this<System> {
   void getTestLibraryVersion(const std::string& x);
   // Synchronous GET of the same path: "Body" as a number, 1.0 when it is null, 0.0 without a reply.
   float getNetDBVersion(const std::string& x);
-  // The version of the local bank of the chosen subject (SystemDAO::getDBVersion).
-  float getLocalDBVersion(const core::Value& x);
+  // The version of the local bank at `bank` (SystemDAO::getDBVersion).
+  float getLocalDBVersion(const BankLocation& bank, const core::Value& x);
 
   // Update-centre base: POST 1.0/json/query with the UpdateQuery request, overlay. didQuery gets true
   // and the reply for any reply, its "update_list" made an empty array when missing or null.

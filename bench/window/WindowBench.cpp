@@ -47,8 +47,8 @@
 #include "app/AppDelegate.h"
 #include "app/AppPaths.h"
 #include "app/AppServices.h"
+#include "app/ChosenSubject.h"
 #include "app/SessionUser.h"
-#include "app/SubjectChoice.h"
 #include "app/VDViewControllerFactory.h"
 #include "bench/window/BenchClock.h"
 #include "model/TestPager.h"
@@ -72,12 +72,12 @@
 #include "service/User.h"
 #include "tests/support/SampleQuestions.h"
 #include "tools/testserver/apiserver/ApiServer.h"
-#include "ui/Application.h"
 #include "ui/AlertLayer.h"
 #include "ui/AlertPanel.h"
+#include "ui/Application.h"
 #include "ui/Button.h"
-#include "ui/Label.h"
 #include "ui/FrameTimer.h"
+#include "ui/Label.h"
 #include "ui/NavigationController.h"
 #include "ui/PangoTextMeasurer.h"
 #include "ui/TableViewCell.h"
@@ -189,8 +189,7 @@ int runProject(std::int64_t t0) {
   winbench::reportText("renderer", winbench::rendererOf(toplevel));
 
   // The way to a chapter: the subject chosen, its bank in place, two seconds after the first frame.
-  SubjectChoice::saveQuoteProduct(core::Dictionary{{"Key", "常识综合（样例）"}, {"Value", kSubject}});
-  AppPaths::installBankLocation();
+  delegate->context()->chooseSubject(core::Dictionary{{"Key", "常识综合（样例）"}, {"Value", kSubject}});
   std::error_code error;
   std::filesystem::copy_file(std::filesystem::path(testserver::ApiServer::defaultSampleDir()) / "GKSample.db",
                              AppPaths::dbSavePath() + "/" + kSubject + ".db",
@@ -354,9 +353,9 @@ int runRoad(std::int64_t t0) {
   defaults.setBool("isAutoLogon", false);
   defaults.synchronize();
   registerEveryScreen();
-  // The subject chosen and its bank in place, as after the download.
-  SubjectChoice::saveQuoteProduct(core::Dictionary{{"Key", "常识综合（样例）"}, {"Value", kSubject}});
-  AppPaths::installBankLocation();
+  // The subject chosen (stored: the start-up takes it) and its bank in place, as after the download.
+  ChosenSubject::store(core::UserDefaults::standard(),
+                       core::Dictionary{{"Key", "常识综合（样例）"}, {"Value", kSubject}}, core::Value());
   std::error_code error;
   std::filesystem::copy_file(std::filesystem::path(testserver::ApiServer::defaultSampleDir()) / "GKSample.db",
                              AppPaths::dbSavePath() + "/" + kSubject + ".db",

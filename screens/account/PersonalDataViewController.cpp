@@ -1,5 +1,6 @@
 #include "screens/account/PersonalDataViewController.h"
 
+#include "app/AppContext.h"
 #include "app/AppShell.h"
 #include "app/AvatarFile.h"
 #include "app/Session.h"
@@ -37,6 +38,9 @@ std::string sexText(bool female) { return female ? "女" : "男"; }
 
 }  // namespace
 
+PersonalDataViewController::PersonalDataViewController(std::shared_ptr<AppContext> context)
+    : context_(std::move(context)) {}
+
 unsigned PersonalDataViewController::unicodeLengthOfString(std::string_view text) {
   unsigned sum = 0;
   for (char16_t unit : core::toUtf16(text)) sum += unit > 127 ? 2 : 1;
@@ -48,7 +52,7 @@ std::string PersonalDataViewController::shownNickName(const std::string& nickNam
 }
 
 core::Value PersonalDataViewController::userInfo() const {
-  const Session* session = Session::current();
+  const Session* session = context_->session();
   const std::optional<SessionUser> user = session ? session->user() : std::nullopt;
   return user ? user->record : core::Value();
 }
@@ -313,7 +317,7 @@ void PersonalDataViewController::didCancelPicker(int tag) {
 // ---- sending ----
 
 void PersonalDataViewController::submitUpdate() {
-  AppShell* app = AppShell::current();
+  AppShell* app = context_->shell();
   if (!app) return;
   if (!app->isReachable()) {
     // Nothing goes out: the pending change is dropped with it.
@@ -421,8 +425,8 @@ void PersonalDataViewController::avatarSaved(bool saved, const std::string& path
 }
 
 void PersonalDataViewController::asynchronousUpload(const std::string& path) {
-  uploadRequest_ = FormDataRequest::requestWithURL(
-      core::URL::parse(ServerConfig::current().mainURL("1.0/json/user/SetPhoto")));
+  uploadRequest_ =
+      FormDataRequest::requestWithURL(core::URL::parse(context_->server().mainURL("1.0/json/user/SetPhoto")));
   if (!uploadRequest_) {
     headPortraitFail();
     return;

@@ -5,11 +5,11 @@
 #include <cstdlib>
 #include <utility>
 
+#include "app/AppContext.h"
 #include "app/AppShell.h"
 #include "app/ReplyCheck.h"
 #include "app/Session.h"
 #include "app/SettingDefaults.h"
-#include "app/SubjectChoice.h"
 #include "app/VDAppStatistics.h"
 #include "app/VDHelper.h"
 #include "app/VDNetworkHelper.h"
@@ -85,7 +85,8 @@ class ExammingViewController::FavouriteReply : public MyFavoriteDelegate {
   std::shared_ptr<Questions> test_;
 };
 
-ExammingViewController::ExammingViewController() = default;
+ExammingViewController::ExammingViewController(std::shared_ptr<AppContext> context)
+    : context_(std::move(context)) {}
 
 ExammingViewController::~ExammingViewController() {
   if (timerScroll_) timerScroll_->invalidate();
@@ -662,7 +663,7 @@ void ExammingViewController::favouriteChanged(const std::shared_ptr<Questions>& 
 }
 
 void ExammingViewController::favClick() {
-  AppShell* app = AppShell::current();
+  AppShell* app = context_->shell();
   if (!testPager_ || testCount() == 0) return;
   if (!app || !app->isReachable()) {
     if (app) app->networkAlert(localized("alertNetwork"));
@@ -674,7 +675,7 @@ void ExammingViewController::favClick() {
       std::static_pointer_cast<ExammingViewController>(shared_from_this()), test);
   favouriteReplies_.push_back(reply);
   favoriteBLL_->delegate = reply;
-  const std::string bank = SubjectChoice::subjectEName();
+  const std::string bank = context_->subject().product.value;
   if (test->IsFav) {
     core::Value ids = core::Value::newArray();
     ids.push_back(core::Value(test->AllTestID));
@@ -725,8 +726,8 @@ void ExammingViewController::openMyNote() {
   noteFailure_.clear();
   isTouch_ = true;
   const auto test = tests()[static_cast<std::size_t>(currentIndex())];
-  if (Session* session = Session::current()) session->setEntry("ALLTESTID", core::Value(test->AllTestID));
-  myNoteBll_ = std::make_shared<MyNote>(&Session::copiedEntry);
+  if (Session* session = context_->session()) session->setEntry("ALLTESTID", core::Value(test->AllTestID));
+  myNoteBll_ = std::make_shared<MyNote>(context_->sessionEntryReader());
   myNoteBll_->delegate = weakAs<MyNoteDelegate>();
   myNoteBll_->getMyNote();
   myNoteBll_->getAllNoteByAID(1);
@@ -763,7 +764,7 @@ void ExammingViewController::didGetAllNoteByAID(bool ok, const core::Value& json
 
 void ExammingViewController::pushNotes() {
   noteReplies_ = 0;
-  auto screen = VDViewControllerFactory::shareFactory().instantiateViewControllerWithIdentifier("allNote");
+  auto screen = context_->factory().instantiateViewControllerWithIdentifier("allNote");
   if (!screen) return;
   if (auto* notes = dynamic_cast<QuestionNotesScreen*>(screen.get())) {
     notes->setMyNoteJson(myNoteJson_);
@@ -781,7 +782,7 @@ void ExammingViewController::pushScreen(const std::shared_ptr<ui::ViewController
 void ExammingViewController::errorFeedback() {
   if (testCount() == 0) return;
   isTouch_ = true;
-  auto screen = VDViewControllerFactory::shareFactory().instantiateViewControllerWithIdentifier("errorFeedback");
+  auto screen = context_->factory().instantiateViewControllerWithIdentifier("errorFeedback");
   if (!screen) return;
   if (auto* feedback = dynamic_cast<ErrorFeedbackScreen*>(screen.get()))
     feedback->setCurrentTest(tests()[static_cast<std::size_t>(currentIndex())]);
@@ -792,7 +793,7 @@ void ExammingViewController::settingClick() {
   if (!isMoreViewHidden_) hiddenMoreView();
   VDAppStatistics::logEvent("Setting");
   isTouch_ = true;
-  auto screen = VDViewControllerFactory::shareFactory().instantiateViewControllerWithIdentifier("softSetting");
+  auto screen = context_->factory().instantiateViewControllerWithIdentifier("softSetting");
   if (!screen) return;
   if (auto* settings = dynamic_cast<AnsweringSettingsScreen*>(screen.get())) {
     settings->setDelegate(weakAs<AnsweringSettingsDelegate>());
@@ -803,8 +804,8 @@ void ExammingViewController::settingClick() {
 
 void ExammingViewController::cardClick() {
   if (!isMoreViewHidden_) hiddenMoreView();
-  auto screen = VDViewControllerFactory::shareFactory().instantiateViewControllerWithIdentifier(
-      QuestionCardViewController::kIdentifier);
+  auto screen =
+      context_->factory().instantiateViewControllerWithIdentifier(QuestionCardViewController::kIdentifier);
   auto card = std::dynamic_pointer_cast<QuestionCardViewController>(screen);
   if (!card) return;
   card->setExamVC(std::static_pointer_cast<ExammingViewController>(shared_from_this()));

@@ -74,6 +74,8 @@ namespace ui {
 class FrameTimer;
 }
 
+class AppContext;
+
 class ExammingViewController : public ui::ViewController,
                                public AnsweringScreen,
                                public TestHtmlPageOwner,
@@ -101,8 +103,9 @@ class ExammingViewController : public ui::ViewController,
   static constexpr const char* kCardTitle = "答题卡";
   static constexpr const char* kSettingTitle = "设置";
 
-  ExammingViewController();
+  explicit ExammingViewController(std::shared_ptr<AppContext> context);
   ~ExammingViewController() override;
+  std::shared_ptr<AppContext> appContext() const override { return context_; }
   std::string className() const override { return "ExammingViewController"; }
 
   // ---- launch properties ----
@@ -348,4 +351,5 @@ class ExammingViewController : public ui::ViewController,
   std::string chapterCurrentID_;
   std::shared_ptr<TestResultViewController> testResultVC_;
   std::shared_ptr<SimulationExam> examBll_;
+  std::shared_ptr<AppContext> context_;
 };

@@ -1,11 +1,11 @@
 // ExammingViewController: submission, the reply log and the learning records.
 #include <cstdio>
 
+#include "app/AppContext.h"
 #include "app/AppPaths.h"
 #include "app/AppShell.h"
 #include "app/ApplicationState.h"
 #include "app/Session.h"
-#include "app/SubjectChoice.h"
 #include "app/VDViewControllerFactory.h"
 #include "model/FunctionModule.h"
 #include "platform/core/Bundle.h"
@@ -33,7 +33,7 @@ std::string unansweredMessage(int count) {
 }  // namespace
 
 std::string ExammingViewController::userName() const {
-  const Session* session = Session::current();
+  const Session* session = context_->session();
   return session ? session->userName() : std::string();
 }
 
@@ -79,8 +79,7 @@ void ExammingViewController::markClick() {
 void ExammingViewController::markExamPapers(bool onlyCurrent) {
   if (!onlyCurrent) {
     testResultVC_ = std::dynamic_pointer_cast<TestResultViewController>(
-        VDViewControllerFactory::shareFactory().instantiateViewControllerWithIdentifier(
-            TestResultViewController::kIdentifier));
+        context_->factory().instantiateViewControllerWithIdentifier(TestResultViewController::kIdentifier));
     if (testResultVC_) {
       testResultVC_->setCurrentMode(currentMode_);
       testResultVC_->setChapterID(chapterID_);
@@ -94,6 +93,7 @@ void ExammingViewController::markExamPapers(bool onlyCurrent) {
   if (userName().empty()) return;
   // The log is written from copies taken here; only the post runs on a worker.
   ReplyLogRequest::Run run;
+  run.bank = context_->subject().product.value;
   run.caption = getCaption();
   run.chapterID = chapterID_;
   run.now = ApplicationState::now();
@@ -147,17 +147,17 @@ void ExammingViewController::saveToLearningRecord() {
   const auto path = LearningRecordFile::pathFor(AppPaths::learningRecordSavePath(), userName());
   if (!path || !replyIsEmpty()) return;
   const core::Value record = createDicLearningRecord();
-  LearningRecordFile(*path).store(SubjectChoice::subjectEName(), record);
+  LearningRecordFile(*path).store(context_->subject().product.value, record);
 }
 
 void ExammingViewController::saveToLastLearningRecord() {
   if (currentMode_ == AnsweringMode::Reading || unSaveRecord_) return;
   const auto path = LearningRecordFile::pathFor(AppPaths::lastLearningRecordSavePath(), userName());
   if (!path) return;
-  AppShell* app = AppShell::current();
+  AppShell* app = context_->shell();
   // Written off the main thread; a newer save replaces one still waiting (the home screen reads what
   // waits through LastLearningRecordFile::read).
-  LastLearningRecordFile(*path).save(SubjectChoice::subjectEName(), createDicLearningRecord(),
+  LastLearningRecordFile(*path).save(context_->subject().product.value, createDicLearningRecord(),
                                      app ? app->currentModule() : 0);
 }
 

@@ -1,7 +1,7 @@
 #include "screens/records/LearningRecordList.h"
 
+#include "app/AppContext.h"
 #include "app/AppPaths.h"
-#include "app/ChosenSubject.h"
 #include "app/Session.h"
 #include "platform/core/Saturating.h"
 #include "platform/runloop/DispatchQueue.h"
@@ -12,27 +12,22 @@
 #include "ui/NavigationController.h"
 #include "ui/WeakScreen.h"
 
-core::Value LearningRecordList::getLearningRecordByUser(const std::string& userName) {
+core::Value LearningRecordList::getLearningRecordByUser(const std::string& userName,
+                                                        const std::string& bank) {
   const auto path = LearningRecordFile::pathFor(AppPaths::learningRecordSavePath(), userName);
   if (!path) return core::Value::newArray();
-  return LearningRecordFile(*path).records(ChosenSubject::current().product.value);
+  return LearningRecordFile(*path).records(bank);
 }
 
-core::Value LearningRecordList::ofLoggedInUser() {
-  const Session* session = Session::current();
-  const std::string user = session ? session->userName() : std::string();
-  return getLearningRecordByUser(user);
-}
-
-void LearningRecordList::loadOfLoggedInUser(ui::ViewController& owner,
+void LearningRecordList::loadOfLoggedInUser(const AppContext& context, ui::ViewController& owner,
                                             std::function<void(core::Value records)> done) {
   // Where and what to read is worked out here; only the file is read on the worker.
-  const Session* session = Session::current();
+  const Session* session = context.session();
   const std::string user = session ? session->userName() : std::string();
   rl::postTaskAndReply(
       rl::DispatchQueue::global(), owner.weak_from_this(),
       [path = LearningRecordFile::pathFor(AppPaths::learningRecordSavePath(), user),
-       bank = ChosenSubject::current().product.value] {
+       bank = context.subject().product.value] {
         return path ? LearningRecordFile(*path).records(bank) : core::Value::newArray();
       },
       [done = std::move(done)](ui::ViewController&, core::Value records) {
@@ -69,11 +64,12 @@ std::string LearningRecordList::detailText(const core::Value& record) {
   return formatDate(record["ReplyRecord"]["SaveTime"].toString());
 }
 
-void LearningRecordList::pushToExamingVC(ui::ViewController& from, const core::Value& record,
-                                         std::function<void(bool opened)> done) {
+void LearningRecordList::pushToExamingVC(const std::shared_ptr<AppContext>& context, ui::ViewController& from,
+                                         const core::Value& record, std::function<void(bool opened)> done) {
   restoreLearningRecordInBackground<ui::ViewController>(
-      ui::weakScreen(from), record, [done = std::move(done)](ui::ViewController& self, RestoredRun run) {
-        const bool opened = AnsweringLauncher::resume(self, run, {});
+      ui::weakScreen(from), record, context->bankLocation(),
+      [context, done = std::move(done)](ui::ViewController& self, RestoredRun run) {
+        const bool opened = AnsweringLauncher::resume(*context, self, run, {});
         if (done) done(opened);
       });
 }

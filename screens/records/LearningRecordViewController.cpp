@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/AppAlerts.h"
+#include "app/AppContext.h"
 #include "platform/core/Bundle.h"
 #include "screens/common/ScreenLayout.h"
 #include "screens/records/LearningRecordList.h"
@@ -17,6 +18,9 @@ constexpr double kDetailSize = 13;
 constexpr double kMinimumRowHeight = 56;
 
 }  // namespace
+
+LearningRecordViewController::LearningRecordViewController(std::shared_ptr<AppContext> context)
+    : context_(std::move(context)) {}
 
 void LearningRecordViewController::loadView() {
   auto [root, table] = ScreenLayout::tableScreen(defaultViewFrame());
@@ -44,7 +48,7 @@ void LearningRecordViewController::viewDidLoad() {
 void LearningRecordViewController::viewWillAppear(bool) {
   // The rows shown so far stay until the file's read is back from its worker.
   if (!recordsKnown_) nullRecordView_->setHidden(true);
-  LearningRecordList::loadOfLoggedInUser(*this,
+  LearningRecordList::loadOfLoggedInUser(*context_, *this,
                                          [this](core::Value records) { showRecords(std::move(records)); });
 }
 
@@ -105,7 +109,7 @@ void LearningRecordViewController::didSelectRowAtIndexPath(ui::TableView& tableV
   if (opening_) return;  // one run is being restored: a second tap opens nothing more
   opening_ = true;
   LearningRecordList::pushToExamingVC(
-      *this, learningRecordList_[indexPath.row],
+      context_, *this, learningRecordList_[indexPath.row],
       ui::whileAlive(*this, [](LearningRecordViewController& self, bool opened) {
         self.opening_ = false;
         if (!opened)

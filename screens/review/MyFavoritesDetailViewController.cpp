@@ -1,5 +1,6 @@
 #include "screens/review/MyFavoritesDetailViewController.h"
 
+#include "app/AppContext.h"
 #include "app/AppShell.h"
 #include "app/VDHelper.h"
 #include "screens/common/QuestionListPaging.h"
@@ -10,7 +11,7 @@ PagedQuestionListViewController::Texts MyFavoritesDetailViewController::texts() 
 }
 
 bool MyFavoritesDetailViewController::beginLoading() {
-  AppShell* app = AppShell::current();
+  AppShell* app = context_->shell();
   if (app && !app->isReachable()) {
     app->networkAlert(localized("alertNetwork"));
     return false;

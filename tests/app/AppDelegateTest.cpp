@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "app/AppPaths.h"
-#include "app/SubjectChoice.h"
+#include "app/ChosenSubject.h"
 #include "app/VDHelper.h"
 #include "platform/core/Paths.h"
 #include "platform/runloop/BlockingCall.h"
@@ -128,10 +128,11 @@ TEST_F(Launch, RemovesTheTemporaryFilesOfSavesAKilledRunLeft) {
 
 TEST_F(Launch, SavedSubjectOpensTheSidePanelContainer) {
   const core::Value choice = core::Dictionary{{"Key", "中医执业医师"}, {"Value", "zyys"}};
-  ASSERT_TRUE(SubjectChoice::saveQuoteProduct(choice));
+  ASSERT_TRUE(ChosenSubject::store(core::UserDefaults::standard(), choice, core::Value()));
   AppDelegate& app = launch();
 
   EXPECT_EQ(app.appNameKeyValue(), choice);
+  EXPECT_EQ(app.context()->subject().product.value, "zyys");  // read once, at start-up
   auto* panel = dynamic_cast<SidePanelController*>(h().window().rootViewController());
   ASSERT_NE(panel, nullptr);
   EXPECT_EQ(panel, app.sidePanelVC().get());
@@ -151,11 +152,13 @@ TEST_F(Launch, SubjectNameThatCannotNameFilesCountsAsNoSubject) {
   core::UserDefaults::standard().setObject("saveAppName", core::Dictionary{{"Key", "x"}, {"Value", "../db"}});
   AppDelegate& app = launch();
   EXPECT_TRUE(app.appNameKeyValue().isNil());
+  EXPECT_FALSE(app.context()->subject().hasSubject());
   EXPECT_EQ(navigationRootIdentifier(h().window().rootViewController()), "selectSort");
 }
 
 TEST_F(Launch, ShowMainVCAgainReplacesTheContainerAndBothPanels) {
-  ASSERT_TRUE(SubjectChoice::saveQuoteProduct(core::Dictionary{{"Key", "k"}, {"Value", "zyys"}}));
+  ASSERT_TRUE(ChosenSubject::store(core::UserDefaults::standard(),
+                                   core::Dictionary{{"Key", "k"}, {"Value", "zyys"}}, {}));
   AppDelegate& app = launch();
   auto oldPanel = app.sidePanelVC();
   auto oldHome = app.mainInterfaceVC();

@@ -51,6 +51,7 @@ class Builders : public ServerSuite {
  protected:
   std::shared_ptr<ChapterTestBuilder> chapter(const std::string& id) {
     auto b = std::make_shared<ChapterTestBuilder>();
+    b->setBank(bank());
     b->setSoftname(kSubject);
     b->setChapterid(id);
     return b;
@@ -197,6 +198,7 @@ TEST_F(Builders, AnExamAsksForStylesAndSubjectsAndIsBuiltFromTheLocalBank) {
   logIn();
   Recorder r;
   auto builder = std::make_shared<ExamTestBuilder>();
+  builder->setBank(bank());
   builder->setKeywords(core::Array{core::Dictionary{{"Key", "1"}, {"Value", 3}},
                                    core::Dictionary{{"Key", "6"}, {"Value", 0}}});
   builder->setSbjs(core::Array{11, "12"});
@@ -223,6 +225,7 @@ TEST_F(Builders, AnExamAsksForStylesAndSubjectsAndIsBuiltFromTheLocalBank) {
 TEST_F(Builders, AnExamReportsARefusalAndNoReply) {
   Recorder r;
   auto builder = std::make_shared<ExamTestBuilder>();
+  builder->setBank(bank());
   builder->setKeywords(core::Array{core::Dictionary{{"Key", "1"}, {"Value", 3}}});
   // Nobody is logged in: the server refuses with a null "Body" and its message. No subject chosen: an
   // empty "Sbjs".
@@ -258,8 +261,9 @@ TEST_F(Builders, TheSetIsBuiltOnAWorkerAndABuilderDroppedWhileItBuildsGetsNoCall
     bool drop;
     std::size_t questions;
   };
-  auto exam = [] {
+  auto exam = [this] {
     auto b = std::make_shared<ExamTestBuilder>();
+    b->setBank(bank());
     b->setKeywords(core::Array{core::Dictionary{{"Key", "1"}, {"Value", 3}}});
     b->setSbjs(core::Array{11});
     return std::static_pointer_cast<TestBuilder>(b);

@@ -45,7 +45,7 @@ inline std::vector<std::string> idsOf(const QuestionsArray& tests) {
   return out;
 }
 
-// The sample bank as the chosen subject's question bank, for the life of the fixture.
+// The sample bank as the chosen subject's question bank (bank()), for the life of the fixture.
 class SampleBankTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -54,19 +54,13 @@ class SampleBankTest : public ::testing::Test {
     ASSERT_FALSE(bankDir_.empty());
     fs::copy_file(fs::path(testserver::ApiServer::defaultSampleDir()) / "GKSample.db",
                   fs::path(bankDir_) / "GKSample.db");
-    BankLocation location;
-    location.dbSavePath = [dir = bankDir_] { return dir; };
-    location.appName = [] { return std::string(kSubject); };
-    bank_.emplace(BankLocation::set, std::move(location), BankLocation::current());
   }
-  void TearDown() override {
-    bank_.reset();
-    bankTemp_.reset();
-  }
+  void TearDown() override { bankTemp_.reset(); }
+
+  BankLocation bank() const { return BankLocation{bankDir_, kSubject, "", {}}; }
 
   std::optional<testsupport::TempDir> bankTemp_;
   std::string bankDir_;
-  std::optional<testsupport::ScopedOverride<BankLocation>> bank_;
 };
 
 using testsupport::runUntil;

@@ -146,19 +146,11 @@ class ClientSuite : public ::testing::Test {
     bankTemp_.emplace("vd-apiclient-bank");
     bankDir_ = bankTemp_->path();
     ASSERT_FALSE(bankDir_.empty());
-    BankLocation location;
-    location.dbSavePath = [dir = bankDir_] { return dir; };
-    location.appName = [this] {
-      std::lock_guard guard(sessionLock_);
-      return subject_;
-    };
-    bank_.emplace(BankLocation::set, std::move(location), BankLocation::current());
   }
 
   void TearDown() override {
     runUntil([] { return testsupport::requestsIdle(); }, 5);
     rl::RunLoop::main().runUntilIdle();
-    bank_.reset();
     shellOverride_.reset();
     harness_.reset();
     HTTPCookieStorage::sharedHTTPCookieStorage().removeAllCookies();
@@ -187,6 +179,12 @@ class ClientSuite : public ::testing::Test {
     std::lock_guard guard(sessionLock_);
     subject_ = std::move(value);
   }
+  // The chosen subject's short name, and where its bank is (as a screen takes them for a call).
+  std::string subject() {
+    std::lock_guard guard(sessionLock_);
+    return subject_;
+  }
+  BankLocation bank() { return BankLocation{bankDir_, subject(), "", {}}; }
 
   // Copies the sample bank in as the chosen subject's database.
   void installSampleBank() {
@@ -286,7 +284,6 @@ class ClientSuite : public ::testing::Test {
   std::optional<testsupport::TempDir> bankTemp_;
   std::string bankDir_;
   std::optional<testsupport::ScopedOverride<ServiceShell>> shellOverride_;
-  std::optional<testsupport::ScopedOverride<BankLocation>> bank_;
   std::mutex sessionLock_;
   core::Value session_ = core::Value::newDictionary();
   std::string subject_ = "GKSample";

@@ -42,11 +42,11 @@ TEST_F(ExamSearchRandomClient, EveryOperationSendsItsRequestAndReportsByItsRule)
   exam->delegate = examRec;
   using EC = OpCase<SimulationExam>;
   const std::vector<EC> examCases = {
-      {"getSbjsStyle", [](SimulationExam& e) { e.getSbjsStyle("11,12"); }, "GET",
+      {"getSbjsStyle", [](SimulationExam& e) { e.getSbjsStyle("GKSample", "11,12"); }, "GET",
        "/api/1.0/json/exam/SbjsStyle/GKSample/11,12", std::nullopt, "iphone", true, false,
        R"({"Body":[{"StyleID":1,"Style1":"单项选择题","Style":"ATEST","TestCount":5}]})", "didGetSbjsStyle",
        true},
-      {"getSbjsStyle with no styles", [](SimulationExam& e) { e.getSbjsStyle("99"); }, "GET",
+      {"getSbjsStyle with no styles", [](SimulationExam& e) { e.getSbjsStyle("GKSample", "99"); }, "GET",
        "/api/1.0/json/exam/SbjsStyle/GKSample/99", std::nullopt, "iphone", true, false, R"({"Body":[]})",
        "didGetSbjsStyle", false},
   };
@@ -139,7 +139,7 @@ TEST_F(ExamSearchRandomClient, TheReplyLogReportsNothing) {
   exam->delegate = examRec;
   // The server holds the answer back a moment, so the request is seen in flight.
   ASSERT_TRUE(server().fault(R"({"path":"/api/1.0/json/exam/GKSample/replylog","delay":0.3})"));
-  rl::DispatchQueue::global().async([exam] { exam->replylog(kReplyLog); });
+  rl::DispatchQueue::global().async([exam, bank = subject()] { exam->replylog(bank, kReplyLog); });
   ASSERT_TRUE(runUntil([&] { return requests().size() == 1; }));
   rl::RunLoop::main().runUntilIdle();
   EXPECT_FALSE(examRec->overlayProbe()) << "no overlay while the log is posted";
@@ -151,7 +151,7 @@ TEST_F(ExamSearchRandomClient, TheReplyLogReportsNothing) {
   EXPECT_EQ(headerValues(sent[0], "Client-Type"), std::vector<std::string>{"iphone"});
 
   drop("/api/1.0/json/exam/GKSample/replylog");
-  exam->replylog(kReplyLog);
+  exam->replylog(subject(), kReplyLog);
   ASSERT_TRUE(runUntil([&] { return requests().size() >= 2; }));
   ASSERT_TRUE(awaitQuiet());
   h().settle();
@@ -164,8 +164,8 @@ TEST_F(ExamSearchRandomClient, NoSubjectChosenSendsNothing) {
   auto examRec = recorder<ExamRecorder>();
   auto exam = std::make_shared<SimulationExam>();
   exam->delegate = examRec;
-  exam->getSbjsStyle("11");
-  exam->replylog(kReplyLog);
+  exam->getSbjsStyle(subject(), "11");
+  exam->replylog(subject(), kReplyLog);
   EXPECT_TRUE(examRec->calls.empty());
   ASSERT_TRUE(awaitCalls(*examRec, 1));
   EXPECT_FALSE(examRec->calls[0].ok);

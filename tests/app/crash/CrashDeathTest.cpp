@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "app/AppDelegate.h"
+#include "app/ChosenSubject.h"
 #include "app/CrashCatcherInstallerImpl.h"
-#include "app/SubjectChoice.h"
 #include "app/VDUncaughtExceptionHandler.h"
 #include "app/VDViewControllerFactory.h"
 #include "librarys/json/JsonParser.h"
@@ -210,7 +210,8 @@ TEST_F(CrashDeath, ReportCarriesTheSessionTheSubjectTheVersionAndTheNetworkStatu
       {
         registerAllScreens();
         testsupport::registerStandInScreensWhereNoneIs();
-        SubjectChoice::saveQuoteProduct(core::Dictionary{{"Key", "会计职称"}, {"Value", "KJZC"}});
+        ChosenSubject::store(core::UserDefaults::standard(),
+                             core::Dictionary{{"Key", "会计职称"}, {"Value", "KJZC"}}, core::Value());
         ui::test::Harness harness;
         AppServices services;
         services.crashCatcher =

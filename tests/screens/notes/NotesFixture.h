@@ -69,7 +69,6 @@ class NotesFixture : public ::testing::Test {
     defaults.setBool("isFirstMain", false);
     defaults.setBool("isAutoLogon", false);
     ASSERT_NO_FATAL_FAILURE(loopback_.chooseSampleSubject());
-    AppPaths::installBankLocation();
     std::filesystem::copy_file(sampleFile("GKSample.db"), AppPaths::dbSavePath() + "/" + kSubject + ".db",
                                std::filesystem::copy_options::overwrite_existing);
     logIn("user01", "secret1");

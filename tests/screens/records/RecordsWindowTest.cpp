@@ -10,10 +10,10 @@
 #include <fstream>
 #include <optional>
 
+#include "app/AppContext.h"
 #include "app/AppDelegate.h"
 #include "app/AppPaths.h"
 #include "app/AppServices.h"
-#include "app/SubjectChoice.h"
 #include "app/VDViewControllerFactory.h"
 #include "librarys/http/HTTPRequest.h"
 #include "librarys/json/JsonWriter.h"
@@ -101,9 +101,8 @@ TEST(RecordsWindow, EachScreenDrawsItsRowsAndAGuideItemOpensItsArticle) {
     ui::Window& window = s.app().keyWindow();
 
     // The sample bank chosen and installed, user01 logged in, one stored run in the history.
-    ASSERT_TRUE(SubjectChoice::saveQuoteProduct(
+    ASSERT_TRUE(delegate->context()->chooseSubject(
         core::Dictionary{{"Key", "常识综合（样例）"}, {"Value", "GKSample"}}));
-    AppPaths::installBankLocation();
     std::filesystem::copy_file(
         std::filesystem::path(testserver::ApiServer::defaultSampleDir()) / "GKSample.db",
         AppPaths::dbSavePath() + "/GKSample.db", std::filesystem::copy_options::overwrite_existing);

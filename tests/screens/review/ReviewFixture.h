@@ -104,7 +104,6 @@ class ReviewFixture : public ::testing::Test {
     defaults.synchronize();
     launch(reachability());
     ASSERT_NO_FATAL_FAILURE(loopback_.chooseSampleSubject(false));
-    AppPaths::installBankLocation();
     std::filesystem::copy_file(
         std::filesystem::path(testserver::ApiServer::defaultSampleDir()) / "GKSample.db",
         AppPaths::dbSavePath() + "/" + kSubject + ".db", std::filesystem::copy_options::overwrite_existing);

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "app/AppPaths.h"
-#include "app/SubjectChoice.h"
 #include "app/VDViewControllerFactory.h"
 #include "model/TestPager.h"
 #include "questions/AnsweringScreen.h"
@@ -152,7 +151,6 @@ TEST_F(Keys, AnAlertIsAnsweredWithReturnAndWithEscape) {
 // The Right key turns to the next question as a swipe does, Left back; in a box the page edits they move
 // the caret instead.
 TEST_F(Keys, TheRightKeyGoesToTheNextQuestion) {
-  ASSERT_TRUE(SubjectChoice::saveQuoteProduct(core::Dictionary{{"Key", "常识"}, {"Value", "GKSample"}}));
   QuestionsArray questions;
   for (int n = 0; n < 3; ++n) {
     auto q = std::make_shared<Questions>();

@@ -23,11 +23,11 @@
 #include <string>
 #include <vector>
 
+#include "app/AppContext.h"
 #include "app/AppDelegate.h"
 #include "app/AppPaths.h"
 #include "app/AppServices.h"
 #include "app/SettingDefaults.h"
-#include "app/SubjectChoice.h"
 #include "app/VDHelper.h"
 #include "app/VDViewControllerFactory.h"
 #include "dao/BankLocation.h"
@@ -134,7 +134,6 @@ class Tour {
   ~Tour() {
     window_.reset();
     setServiceShell({});
-    BankLocation::set({});
     HTTPRequest::clearSession();
     HTTPCookieStorage::sharedHTTPCookieStorage().removeAllCookies();
     registerEveryScreen();
@@ -151,9 +150,8 @@ class Tour {
     ASSERT_TRUE(s().app().launch());
     s().open();
     answerAlerts();
-    ASSERT_TRUE(
-        SubjectChoice::saveQuoteProduct(core::Dictionary{{"Key", "常识综合（样例）"}, {"Value", kSubject}}));
-    AppPaths::installBankLocation();
+    ASSERT_TRUE(delegate_->context()->chooseSubject(
+        core::Dictionary{{"Key", "常识综合（样例）"}, {"Value", kSubject}}));
     std::filesystem::copy_file(
         std::filesystem::path(testserver::ApiServer::defaultSampleDir()) / "GKSample.db",
         AppPaths::dbSavePath() + "/" + kSubject + ".db", std::filesystem::copy_options::overwrite_existing);
