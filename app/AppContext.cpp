@@ -17,7 +17,11 @@ AppContext::AppContext(Parts& parts)
     : state_(parts.session),
       shell_(parts.shell),
       subject_(std::move(parts.subject)),
-      server_(std::move(parts.server)) {}
+      services_(ServiceContext::make(std::move(parts.server), std::move(parts.http))) {}
+
+void AppContext::setServer(ServerConfig server) {
+  services_ = ServiceContext::make(std::move(server), services_->http);
+}
 
 AppContext::~AppContext() = default;
 

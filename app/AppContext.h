@@ -1,7 +1,8 @@
 #pragma once
 // AppContext: what the running application hands to its screens and services, in one object made at
 // start-up: the session, the shell, the chosen subject as a value, the storage paths of that subject,
-// the server configuration and the screen factory (which hands this context to every screen it makes).
+// the request layer's context (the server configuration and the HTTP client's context the application's
+// services own) and the screen factory (which hands this context to every screen it makes).
 //
 // The application delegate makes its context when it is made and fills it at launch: the subject is
 // read from the user defaults there (ChosenSubject::stored) and nowhere else; a new choice goes through
@@ -21,8 +22,10 @@
 #include "app/ChosenSubject.h"
 #include "app/SessionUser.h"
 #include "dao/BankLocation.h"
+#include "librarys/http/HTTPRequestContext.h"
 #include "platform/core/Value.h"
 #include "service/ServerConfig.h"
+#include "service/ServiceContext.h"
 
 class AppShell;
 class ApplicationState;
@@ -36,6 +39,8 @@ class AppContext : public std::enable_shared_from_this<AppContext> {
     AppShell* shell = nullptr;            // may be none
     ChosenSubject subject;
     ServerConfig server = ServerConfig::defaults();
+    // The HTTP client's context of the application's requests; null: HTTPRequest's default context.
+    std::shared_ptr<HTTPRequestContext> http;
     // The screen catalog ("vardo-iPhoneUI": group name -> identifiers); Nil: the main bundle's.
     core::Value catalog;
   };
@@ -72,9 +77,12 @@ class AppContext : public std::enable_shared_from_this<AppContext> {
   // thread, while the application runs).
   BankLocation bankLocation() const;
 
-  // ---- the server ----
-  const ServerConfig& server() const { return server_; }
-  void setServer(ServerConfig server) { server_ = std::move(server); }
+  // ---- the server and the request layer ----
+  // What the services and API clients are made with: the server configuration and the HTTP context.
+  const std::shared_ptr<const ServiceContext>& services() const { return services_; }
+  const ServerConfig& server() const { return services_->server; }
+  // Puts a server configuration in force (start-up): the services made from now on use it.
+  void setServer(ServerConfig server);
 
   // ---- screens ----
   // The factory that makes every screen with this context.
@@ -89,6 +97,6 @@ class AppContext : public std::enable_shared_from_this<AppContext> {
   ApplicationState* state_;
   AppShell* shell_;
   ChosenSubject subject_;
-  ServerConfig server_;
+  std::shared_ptr<const ServiceContext> services_;
   std::unique_ptr<VDViewControllerFactory> factory_;
 };

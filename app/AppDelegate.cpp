@@ -49,6 +49,7 @@ AppDelegate::AppDelegate(AppServices services) : services_(std::move(services)) 
   AppContext::Parts parts;
   parts.session = this;
   parts.shell = this;
+  parts.http = services_.http;
   context_ = AppContext::make(std::move(parts));
 }
 
@@ -68,6 +69,8 @@ AppDelegate* AppDelegate::current() {
 // ---- start-up ----
 
 bool AppDelegate::didFinishLaunching(ui::Application& app) {
+  // The server configuration, read once: every service the application makes asks this server.
+  context_->setServer(ServerConfig::load());
   if (services_.connectShell) services_.connectShell();
   removeLeftoversOfCutSaves();
 
@@ -79,7 +82,7 @@ bool AppDelegate::didFinishLaunching(ui::Application& app) {
   // 2. Usage statistics.
   if (services_.statistics) services_.statistics->startStatsTrack();
   // 3. Crash catcher.
-  if (services_.crashCatcher) services_.crashCatcher->installUncaughtExceptionHandler();
+  if (services_.crashCatcher) services_.crashCatcher->installUncaughtExceptionHandler(context_->services());
   // 4. Bar appearance.
   ui::NavigationBar::setAppearanceBarStyle(ui::BarStyle::Black);
   if (systemMajorVersionNumber() >= 7) app.setStatusBarStyle(ui::StatusBarStyle::LightContent, false);
@@ -104,10 +107,9 @@ bool AppDelegate::didFinishLaunching(ui::Application& app) {
   // 8. First-start defaults.
   seedFirstStartDefaults();
   // 9. The chosen subject (a choice that cannot name files counts as none), read here once: from now on
-  // the context holds it. The server configuration is read with it.
+  // the context holds it.
   context_->setSubject(ChosenSubject::stored(core::UserDefaults::standard()));
   appNameKeyValue_ = context_->subject().productChoice;
-  context_->setServer(ServerConfig::load());
   // 10. Root screen.
   chooseRootScreen();
   return true;
@@ -365,7 +367,7 @@ void AppDelegate::timing() {
   request.set("Pwd", account->pwd);
   request.set("UserName", account->userName);
   if (!services_.newUser) return;
-  if (auto user = services_.newUser()) user->login(request);
+  if (auto user = services_.newUser(context_->services())) user->login(request);
 }
 
 void AppDelegate::stopAutoLoginTimer() {

@@ -12,7 +12,7 @@ namespace {
 void askUpdateCentre(const std::weak_ptr<AppContext>& weak, BankDownload::Done done) {
   const auto context = weak.lock();
   if (!context) return;
-  auto bank = QuestionBank::make(context->paths().bankPaths());
+  auto bank = QuestionBank::make(context->paths().bankPaths(), context->services());
   // The bank object lives until its answer is in.
   bank->checkUpdate([bank, weak, done = std::move(done)](std::optional<UpdateCentreReply> reply) {
     const auto context = weak.lock();

@@ -129,8 +129,9 @@ void BankUpdateCheck::getLibrary(const std::shared_ptr<AppContext>& context) {
   if (!context->session()) return;
   const DownloadState state = DownloadState::from(downSession(*context));
   const std::string subject = context->subject().product.value;
-  auto ask = [subject, delegate = QueryDelegate::make(context)](std::int64_t maxBatchId) {
-    auto system = std::make_shared<System>();
+  auto ask = [subject, services = context->services(),
+              delegate = QueryDelegate::make(context)](std::int64_t maxBatchId) {
+    auto system = std::make_shared<System>(services);
     system->delegate = delegate;
     system->query(subject, maxBatchId);
   };
@@ -140,12 +141,13 @@ void BankUpdateCheck::getLibrary(const std::shared_ptr<AppContext>& context) {
   }
   // The bank's largest batch id is read on the bank's worker, not here; the bank object lives until
   // its answer is in.
-  auto bank = QuestionBank::make(context->paths().bankPaths());
+  auto bank = QuestionBank::make(context->paths().bankPaths(), context->services());
   bank->maxBatchId([bank, ask](std::int64_t maxBatchId) { ask(maxBatchId); });
 }
 
-core::Value BankUpdateCheck::getLibrarySyn(const BankPaths& bank) {
-  return QuestionBank::queryUpdateCentre(bank.subject, QuestionBank::localMaxBatchId(bank));
+core::Value BankUpdateCheck::getLibrarySyn(const std::shared_ptr<const ServiceContext>& services,
+                                           const BankPaths& bank) {
+  return QuestionBank::queryUpdateCentre(services, bank.subject, QuestionBank::localMaxBatchId(bank));
 }
 
 void BankUpdateCheck::didQuery(const std::shared_ptr<AppContext>& context, bool ok, const core::Value& json) {

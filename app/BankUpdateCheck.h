@@ -11,6 +11,7 @@
 
 class AppContext;
 struct BankPaths;
+struct ServiceContext;
 
 class BankUpdateCheck {
  public:
@@ -41,10 +42,12 @@ class BankUpdateCheck {
   // bank's largest batch id (read on the bank's worker first: QuestionBank::maxBatchId). The reply goes
   // to didQuery on the main thread. Called on another thread, the query is started on the main thread.
   static void getLibrary(const std::shared_ptr<AppContext>& context);
-  // The same query for the bank of `bank` (its subject), synchronous on the calling thread (any thread;
-  // QuestionBank::queryUpdateCentre): max batch id from the bank file alone (-1 without one). The reply
-  // with "update_list" an empty array when it was missing or null; null when there was no reply.
-  static core::Value getLibrarySyn(const BankPaths& bank);
+  // The same query of the update centre of `services` for the bank of `bank` (its subject), synchronous
+  // on the calling thread (any thread; QuestionBank::queryUpdateCentre): max batch id from the bank file
+  // alone (-1 without one). The reply with "update_list" an empty array when it was missing or null;
+  // null when there was no reply.
+  static core::Value getLibrarySyn(const std::shared_ptr<const ServiceContext>& services,
+                                   const BankPaths& bank);
   // The reply of getLibrary: a failure, or a reply of the wrong shape (UpdateCentreReply::parse), shows
   // "提示" / "没有任何信息" / "确定"; a reply is stored (ApplicationState::updateReply), and prompts
   // (updateAlert) when its "status" is 0, "Main" is NO and ("isEvenMore" or "isFirstOpenMain" or not

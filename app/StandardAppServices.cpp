@@ -15,17 +15,22 @@
 
 AppServices AppServices::standard() {
   AppServices s;
+  s.http = HTTPRequestContext::defaultContext();  // the context the class switches set
   s.httpRequest = std::make_shared<HTTPRequestSwitchesAdapter>();
   s.statistics = std::make_shared<VDAppStatisticsTracker>();
-  s.crashCatcher = std::make_shared<CrashCatcherInstallerImpl>(std::make_shared<SystemCrashReportSender>());
+  s.crashCatcher = CrashCatcherInstallerImpl::reportingToServer();
   s.reachabilityForInternetConnection = [] { return std::make_shared<InternetReachability>(); };
-  s.newUser = [] { return std::make_shared<UserLoginAdapter>(); };
+  s.newUser = [](const std::shared_ptr<const ServiceContext>& services) {
+    return std::make_shared<UserLoginAdapter>(services);
+  };
   s.connectShell = [] {
     installApplicationServiceShell();
     AuthenticationDialog::install();
   };
   s.libraryCheck = [](const std::shared_ptr<AppContext>& context) { BankUpdateCheck::getLibrary(context); };
   s.urlOpener = std::make_shared<DesktopURLOpener>();
-  s.newAppInfoClient = [] { return std::make_shared<UserAppInfoClient>(); };
+  s.newAppInfoClient = [](const std::shared_ptr<const ServiceContext>& services) {
+    return std::make_shared<UserAppInfoClient>(services);
+  };
   return s;
 }

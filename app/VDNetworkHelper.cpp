@@ -41,7 +41,7 @@ void VDNetworkHelper::getAppInfo(const std::shared_ptr<AppContext>& context,
   }
   const auto& newClient = app->services().newAppInfoClient;
   if (!newClient) return;
-  std::shared_ptr<VDAppInfoClient> client = newClient();
+  std::shared_ptr<VDAppInfoClient> client = newClient(context->services());
   if (!client) return;
   pendingClients().push_back(client);
   VDAppInfoClient* raw = client.get();

@@ -7,7 +7,6 @@
 #include "platform/runloop/DispatchQueue.h"
 #include "platform/runloop/TaskAndReply.h"
 #include "service/ExamService.h"
-#include "service/ServerConfig.h"
 
 std::string ExamTestBuilder::requestBody() const {
   std::vector<std::string> ids;
@@ -20,7 +19,7 @@ std::string ExamTestBuilder::requestBody() const {
 }
 
 void ExamTestBuilder::generateTests(TestsBlock block) {
-  examService_ = std::make_shared<ExamService>();
+  examService_ = std::make_shared<ExamService>(services_);
   std::weak_ptr<TestBuilder> weak = weak_from_this();
   examService_->setFinishedBlock(
       [weak, block = std::move(block)](const std::shared_ptr<AbstractService>&, const core::Value& reply) {
@@ -42,6 +41,5 @@ void ExamTestBuilder::generateTests(TestsBlock block) {
               });
         }
       });
-  examService_->doPostGetVirtualExam(ServerConfig::current().mainURL("1.0/json/exam/VirtualExam"),
-                                     requestBody());
+  examService_->doPostGetVirtualExam(services_->server.mainURL("1.0/json/exam/VirtualExam"), requestBody());
 }

@@ -14,11 +14,15 @@
 #include <memory>
 
 #include "questions/TestBuilder.h"
+#include "service/ServiceContext.h"
 
 class ExamService;
 
 class ExamTestBuilder : public TestBuilder {
  public:
+  // Asks the server of `services`.
+  explicit ExamTestBuilder(std::shared_ptr<const ServiceContext> services) : services_(std::move(services)) {}
+
   // The styles and counts asked for ([{"Key": style id, "Value": count}]), sent unchanged; an empty
   // array until set.
   const core::Value& keywords() const { return keywords_; }
@@ -35,6 +39,7 @@ class ExamTestBuilder : public TestBuilder {
   // The request body as JSON text.
   std::string requestBody() const;
 
+  std::shared_ptr<const ServiceContext> services_;
   core::Value keywords_ = core::Value::newArray();
   core::Value sbjs_ = core::Value::newArray();
   std::shared_ptr<ExamService> examService_;

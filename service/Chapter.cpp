@@ -8,11 +8,11 @@
 #include "service/ServerConfig.h"
 
 void Chapter::getNavigation(const std::string& bank) {
-  exerciseService_ = std::make_shared<ExerciseService>();
+  exerciseService_ = std::make_shared<ExerciseService>(services_);
   exerciseService_->setFinishedBlock(apiclient::reporting(weak_from_this().lock(), apiclient::bodyNonEmpty,
                                                           &ChapterDelegate::didGetNavigation));
   exerciseService_->getNavigation(
-      ServerConfig::current().mainURL(apiclient::path("1.0/json/exam/%@/Navigation", {bank})));
+      services_->server.mainURL(apiclient::path("1.0/json/exam/%@/Navigation", {bank})));
 }
 
 void Chapter::getLocalNavigation(const BankLocation& bank) {

@@ -14,6 +14,7 @@
 
 #include "dao/BankLocation.h"
 #include "platform/core/Value.h"
+#include "service/ServiceContext.h"
 
 class ChapterDAO;
 class ExerciseService;
@@ -26,6 +27,8 @@ struct ChapterDelegate {
 
 class Chapter : public std::enable_shared_from_this<Chapter> {
  public:
+  explicit Chapter(std::shared_ptr<const ServiceContext> services) : services_(std::move(services)) {}
+
   std::weak_ptr<ChapterDelegate> delegate;
 
   // The ExerciseService of the latest server call; the ChapterDAO of the latest local read.
@@ -38,6 +41,7 @@ class Chapter : public std::enable_shared_from_this<Chapter> {
   void getLocalNavigation(const BankLocation& bank);
 
  private:
+  std::shared_ptr<const ServiceContext> services_;
   std::shared_ptr<ExerciseService> exerciseService_;
   std::shared_ptr<ChapterDAO> charpterDao_;
 };

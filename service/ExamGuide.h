@@ -15,6 +15,7 @@
 
 #include "dao/BankLocation.h"
 #include "platform/core/Value.h"
+#include "service/ServiceContext.h"
 
 class ExamGuideDAO;
 class ExerciseService;
@@ -28,6 +29,8 @@ struct ExamGuideDelegate {
 
 class ExamGuide : public std::enable_shared_from_this<ExamGuide> {
  public:
+  explicit ExamGuide(std::shared_ptr<const ServiceContext> services) : services_(std::move(services)) {}
+
   std::weak_ptr<ExamGuideDelegate> delegate;
 
   std::shared_ptr<ExerciseService> exerciseService() const { return exerciseService_; }
@@ -46,6 +49,7 @@ class ExamGuide : public std::enable_shared_from_this<ExamGuide> {
   void getLocalExamGuideContent(const BankLocation& bank, const std::string& keyWord);
 
  private:
+  std::shared_ptr<const ServiceContext> services_;
   std::shared_ptr<ExerciseService> exerciseService_;
   std::shared_ptr<ExamGuideDAO> examGuideDao_;
 };

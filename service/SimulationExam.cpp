@@ -10,7 +10,7 @@ std::shared_ptr<ExamService> SimulationExam::examService() const {
 }
 
 std::shared_ptr<ExamService> SimulationExam::newService() {
-  auto service = std::make_shared<ExamService>();
+  auto service = std::make_shared<ExamService>(services_);
   std::lock_guard guard(mutex_);
   examService_ = service;
   return service;
@@ -28,14 +28,14 @@ void SimulationExam::getSbjsStyle(const std::string& bank, const std::string& sb
   service->setFinishedBlock(apiclient::reporting(weak_from_this().lock(), apiclient::bodyNonEmpty,
                                                  &SimulationExamDelegate::didGetSbjsStyle));
   service->getSbjsStyle(
-      ServerConfig::current().mainURL(apiclient::path("1.0/json/exam/SbjsStyle/%@/%@", {bank, sbjIds})));
+      services_->server.mainURL(apiclient::path("1.0/json/exam/SbjsStyle/%@/%@", {bank, sbjIds})));
 }
 
 void SimulationExam::replylog(const std::string& bank, const std::string& json) {
   if (bank.empty()) return;
   auto service = newService();
   service->setFinishedBlock([](const std::shared_ptr<AbstractService>&, const core::Value&) {});
-  service->doPostReplylog(AbstractService::escapeURLOnce(ServerConfig::current().mainURL(
+  service->doPostReplylog(AbstractService::escapeURLOnce(services_->server.mainURL(
                               apiclient::path("1.0/json/exam/%@/replylog", {bank}))),
                           json);
 }

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/core/Value.h"
+#include "service/ServiceContext.h"
 
 class ExamService;
 
@@ -22,6 +23,8 @@ struct SimulationExamDelegate {
 
 class SimulationExam : public std::enable_shared_from_this<SimulationExam> {
  public:
+  explicit SimulationExam(std::shared_ptr<const ServiceContext> services) : services_(std::move(services)) {}
+
   std::weak_ptr<SimulationExamDelegate> delegate;
 
   // The most question styles a reply to getSbjsStyle may list for the settings screen to use (a
@@ -39,6 +42,7 @@ class SimulationExam : public std::enable_shared_from_this<SimulationExam> {
   void replylog(const std::string& bankShortName, const std::string& replyLogJson);
 
  private:
+  std::shared_ptr<const ServiceContext> services_;
   std::shared_ptr<ExamService> newService();
   mutable std::mutex mutex_;
   std::shared_ptr<ExamService> examService_;

@@ -22,6 +22,7 @@
 
 #include "dao/BankLocation.h"
 #include "platform/core/Value.h"
+#include "service/ServiceContext.h"
 
 class AbstractService;
 class SystemService;
@@ -41,6 +42,8 @@ struct SystemDelegate {
 
 class System : public std::enable_shared_from_this<System> {
  public:
+  explicit System(std::shared_ptr<const ServiceContext> services) : services_(std::move(services)) {}
+
   // The most entries a list of the catalogue replies may hold: the series catalogue, the search hits,
   // a series' province groups and a group's subjects (the real catalogue holds some hundreds). The
   // subject-choice screens refuse a longer list with their error for a failed reply.
@@ -103,6 +106,7 @@ class System : public std::enable_shared_from_this<System> {
   static std::int64_t appVersionNumber(const std::string& shortVersion);
 
  private:
+  std::shared_ptr<const ServiceContext> services_;
   std::shared_ptr<SystemService> newService();
   mutable std::mutex mutex_;  // query() may come from the update check's own thread
   std::shared_ptr<SystemService> systemService_;

@@ -23,7 +23,7 @@ bool resultsPresent(const core::Value& reply) { return !reply["results"].isNull(
 }  // namespace
 
 std::shared_ptr<AbstractService> User::newService() {
-  abstractService_ = std::make_shared<AbstractService>();
+  abstractService_ = std::make_shared<AbstractService>(services_);
   return abstractService_;
 }
 
@@ -31,13 +31,13 @@ void User::regist(const std::string& json) {
   auto service = newService();
   service->setFinishedBlock(
       reporting(weak_from_this().lock(), apiclient::bodyIsTrue, &UserDelegate::didRegist));
-  service->doPostRequest(ServerConfig::current().mainURL("1.0/json/User/regist"), json, true);
+  service->doPostRequest(services_->server.mainURL("1.0/json/User/regist"), json, true);
 }
 
 void User::login(const std::string& json) {
   auto service = newService();
   service->setFinishedBlock(reporting(weak_from_this().lock(), bodyIsUserRecord, &UserDelegate::didLogin));
-  service->doPostRequest(ServerConfig::current().mainURL("1.0/json/User/login"), json, true);
+  service->doPostRequest(services_->server.mainURL("1.0/json/User/login"), json, true);
 }
 
 void User::appInfo(const std::string& bank) {
@@ -46,35 +46,35 @@ void User::appInfo(const std::string& bank) {
   auto service = newService();
   service->setFinishedBlock(
       reporting(weak_from_this().lock(), apiclient::bodyPresent, &UserDelegate::didAppInfo));
-  service->doGetRequest(ServerConfig::current().mainURL(apiclient::path(format, {bank})), false);
+  service->doGetRequest(services_->server.mainURL(apiclient::path(format, {bank})), false);
 }
 
 void User::GetPrimary() {
   auto service = newService();
   service->setFinishedBlock(
       reporting(weak_from_this().lock(), apiclient::bodyIsTrue, &UserDelegate::didGetPrimary));
-  service->doGetRequest(ServerConfig::current().mainURL("1.0/json/user/GetPrimary"), false);
+  service->doGetRequest(services_->server.mainURL("1.0/json/user/GetPrimary"), false);
 }
 
 void User::CancelTel() {
   auto service = newService();
   service->setFinishedBlock(
       reporting(weak_from_this().lock(), apiclient::bodyIsTrue, &UserDelegate::didCancelTel));
-  service->doGetRequest(ServerConfig::current().mainURL("1.0/json/user/CancelTel"), false);
+  service->doGetRequest(services_->server.mainURL("1.0/json/user/CancelTel"), false);
 }
 
 void User::reSendEmail(const std::string& json) {
   auto service = newService();
   service->setFinishedBlock(
       reporting(weak_from_this().lock(), apiclient::bodyIsTrue, &UserDelegate::didReSendEmail));
-  service->doPostRequest(ServerConfig::current().mainURL("1.0/json/user/ReSendEmail"), json, false);
+  service->doPostRequest(services_->server.mainURL("1.0/json/user/ReSendEmail"), json, false);
 }
 
 void User::motifyPassword(const std::string& json) {
   auto service = newService();
   service->setFinishedBlock(
       reporting(weak_from_this().lock(), apiclient::bodyIsTrue, &UserDelegate::didMotifyPassword));
-  service->doPostRequest(ServerConfig::current().mainURL("1.0/json/user/MotifyPassword"), json, false);
+  service->doPostRequest(services_->server.mainURL("1.0/json/user/MotifyPassword"), json, false);
 }
 
 void User::checkNewUsername(const std::string& text, const std::string& type) {
@@ -82,7 +82,7 @@ void User::checkNewUsername(const std::string& text, const std::string& type) {
   service->setFinishedBlock(
       reporting(weak_from_this().lock(), apiclient::bodyIsTrue, &UserDelegate::didCheckNewUsername));
   service->doGetRequest(
-      ServerConfig::current().mainURL(apiclient::path("1.0/json/user/CheckNewUsername/%@/%@", {text, type})),
+      services_->server.mainURL(apiclient::path("1.0/json/user/CheckNewUsername/%@/%@", {text, type})),
       false);
 }
 
@@ -90,8 +90,8 @@ void User::checkSMSCode(const std::string& code) {
   auto service = newService();
   service->setFinishedBlock(
       reporting(weak_from_this().lock(), apiclient::bodyIsTrue, &UserDelegate::didCheckSMSCode));
-  service->doGetRequest(
-      ServerConfig::current().mainURL(apiclient::path("1.0/json/sys/CheckSMSCode/%@", {code})), false);
+  service->doGetRequest(services_->server.mainURL(apiclient::path("1.0/json/sys/CheckSMSCode/%@", {code})),
+                        false);
 }
 
 void User::getApplyForVerification(const std::string& tel) {
@@ -99,7 +99,7 @@ void User::getApplyForVerification(const std::string& tel) {
   service->setFinishedBlock(
       reporting(weak_from_this().lock(), apiclient::bodyIsTrue, &UserDelegate::didApplyForVerification));
   service->doGetRequest(
-      ServerConfig::current().mainURL(apiclient::path("1.0/json/sys/ApplyForVerification/%@", {tel})), false);
+      services_->server.mainURL(apiclient::path("1.0/json/sys/ApplyForVerification/%@", {tel})), false);
 }
 
 void User::feedback(const std::string& json) {
@@ -107,7 +107,7 @@ void User::feedback(const std::string& json) {
   service->setClientType(std::string(AbstractService::kClientType));
   service->setFinishedBlock(
       reporting(weak_from_this().lock(), apiclient::bodyIsTrue, &UserDelegate::didFeedback));
-  service->doPostRequest(ServerConfig::current().mainURL("1.0/json/user/UserSuggestion"), json, true);
+  service->doPostRequest(services_->server.mainURL("1.0/json/user/UserSuggestion"), json, true);
 }
 
 void User::findPassword(const std::string& account) {
@@ -115,21 +115,21 @@ void User::findPassword(const std::string& account) {
   service->setFinishedBlock(
       reporting(weak_from_this().lock(), apiclient::bodyIsTrue, &UserDelegate::didFindPassword));
   service->doGetRequest(
-      ServerConfig::current().mainURL(apiclient::path("1.0/json/User/FindPassword/%@/a", {account})), true);
+      services_->server.mainURL(apiclient::path("1.0/json/User/FindPassword/%@/a", {account})), true);
 }
 
 void User::getVeritifyCodeGetGuid() {
   auto service = newService();
   service->setFinishedBlock(
       reporting(weak_from_this().lock(), apiclient::successTrue, &UserDelegate::didgetVeritifyCodeGetGuid));
-  service->doGetRequest(ServerConfig::current().verificationCodeURL("VerificationCode/CreateGuid"), true);
+  service->doGetRequest(services_->server.verificationCodeURL("VerificationCode/CreateGuid"), true);
 }
 
 void User::getVeritifyCodeGetImage(const std::string& guid) {
   auto service = newService();
   service->setFinishedBlock(
       reporting(weak_from_this().lock(), apiclient::successTrue, &UserDelegate::didVeritifyCodeGetImage));
-  service->doGetRequest(ServerConfig::current().verificationCodeURL(
+  service->doGetRequest(services_->server.verificationCodeURL(
                             "VerificationCode/CreateVerificationCode/?guid=" + apiclient::queryValue(guid)),
                         true);
 }
@@ -138,11 +138,11 @@ void User::postVeritifyCodeGetCode(const std::string& guid, const std::string& c
   auto service = newService();
   service->setFinishedBlock(
       reporting(weak_from_this().lock(), apiclient::bodyIsTrue, &UserDelegate::didVerifyCode));
-  service->doGetRequest(ServerConfig::current().verificationCodeURL(
-                            "Verify/VerifyCode?guidCode=" + apiclient::queryValue(guid) +
-                            "&verifyCode=" + apiclient::queryValue(code) +
-                            "&Tel=" + apiclient::queryValue(tel) + "&ClientType=iphone"),
-                        true);
+  service->doGetRequest(
+      services_->server.verificationCodeURL("Verify/VerifyCode?guidCode=" + apiclient::queryValue(guid) +
+                                            "&verifyCode=" + apiclient::queryValue(code) +
+                                            "&Tel=" + apiclient::queryValue(tel) + "&ClientType=iphone"),
+      true);
 }
 
 void User::checkAppVersion() {

@@ -201,7 +201,8 @@ int runProject(std::int64_t t0) {
   const std::int64_t ready = paints.paints().front() + 2'000'000;
   window.runUntil([&] { return nowUs() >= ready; }, 10);
 
-  auto screen = testsupport::answeringScreenOver(testsupport::sampleChoiceQuestions(kQuestions));
+  auto screen = testsupport::answeringScreenOver(delegate->context()->factory(),
+                                                 testsupport::sampleChoiceQuestions(kQuestions));
   if (!screen) return 1;
   const std::int64_t open = nowUs();
   nav->pushViewController(screen, false);
@@ -398,7 +399,7 @@ int runRoad(std::int64_t t0) {
     }
   };
   auto reply = std::make_shared<LoginReply>();
-  auto user = std::make_shared<User>();
+  auto user = std::make_shared<User>(delegate->context()->services());
   user->delegate = reply;
   user->login(R"({"UserName":"user01","Pwd":"secret1"})");
   if (!window.runUntil([&] { return reply->ok.has_value(); }, 30) || !*reply->ok) return fail("login");

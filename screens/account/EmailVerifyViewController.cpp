@@ -130,7 +130,7 @@ void EmailVerifyViewController::reSendEmail() {
   body.set("Email", email_);
   const auto json = JSONRepresentation(body);
   if (!json) return;
-  userBll_ = std::make_shared<User>();
+  userBll_ = std::make_shared<User>(context_->services());
   userBll_->delegate = weakAs<UserDelegate>();
   userBll_->reSendEmail(*json);
   countdown_->start();

@@ -90,7 +90,7 @@ void FindPassWord2ViewController::showAlertView(const std::string& message) {
 }
 
 std::shared_ptr<User> FindPassWord2ViewController::newUser() {
-  userBll_ = std::make_shared<User>();
+  userBll_ = std::make_shared<User>(context_->services());
   userBll_->delegate = weakAs<UserDelegate>();
   return userBll_;
 }

@@ -125,7 +125,7 @@ void FindPassWord3ViewController::showAlertView(const std::string& message) {
 }
 
 std::shared_ptr<User> FindPassWord3ViewController::newUser() {
-  userBll_ = std::make_shared<User>();
+  userBll_ = std::make_shared<User>(context_->services());
   userBll_->delegate = weakAs<UserDelegate>();
   return userBll_;
 }

@@ -75,7 +75,7 @@ void FindPasswordViewController::findPasswordClick() {
     showAlertView(kEmailInvalid);
     return;
   }
-  userBll_ = std::make_shared<User>();
+  userBll_ = std::make_shared<User>(context_->services());
   userBll_->delegate = weakAs<UserDelegate>();
   userBll_->findPassword(email);
 }

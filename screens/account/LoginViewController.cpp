@@ -382,7 +382,7 @@ void LoginViewController::loginAction() {
   }
   const auto body = JSONRepresentation(loginRequest(usernameFieldText_, pwdFieldText_));
   if (!body) return;
-  userBll_ = std::make_shared<User>();
+  userBll_ = std::make_shared<User>(context_->services());
   userBll_->delegate = weakAs<UserDelegate>();
   userBll_->login(*body);
 }
@@ -411,15 +411,15 @@ void LoginViewController::didLogin(bool ok, const core::Value& json) {
   const std::string avatar = AvatarFile::path(usernameFieldText_);
   std::string avatarURL;
   if (!avatar.empty() && !AppPaths::isHavefile(avatar))
-    avatarURL = AvatarFile::downloadURL(userInfo["ID"].toString());
-  centerBll_ = std::make_shared<Center>();
+    avatarURL = AvatarFile::downloadURL(*context_->services(), userInfo["ID"].toString());
+  centerBll_ = std::make_shared<Center>(context_->services());
   centerBll_->delegate = weakAs<CenterDelegate>();
   rl::postTaskAndReply(
       rl::DispatchQueue::global(),
       std::weak_ptr<LoginViewController>(std::static_pointer_cast<LoginViewController>(keep)),
-      [center = centerBll_, avatarURL, name = usernameFieldText_] {
+      [center = centerBll_, services = context_->services(), avatarURL, name = usernameFieldText_] {
         if (!avatarURL.empty()) {
-          if (auto bytes = AvatarFile::download(avatarURL)) AvatarFile::save(*bytes, name);
+          if (auto bytes = AvatarFile::download(*services, avatarURL)) AvatarFile::save(*bytes, name);
         }
         return center->getPersonalDetails();
       },
@@ -450,7 +450,7 @@ void LoginViewController::personalDetailsArrived(const core::Value& details) {
     return;
   }
   didGetPersonalDetails(details);
-  userBll_ = std::make_shared<User>();
+  userBll_ = std::make_shared<User>(context_->services());
   userBll_->delegate = weakAs<UserDelegate>();
   userBll_->appInfo(context_->subject().product.value);
 }

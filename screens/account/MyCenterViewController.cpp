@@ -63,7 +63,7 @@ void MyCenterViewController::viewDidLoad() {
   setTitle("个人中心");
   navigationItem().setBackBarButtonItem(ui::BarButtonItem::withTitle("返回", ui::BarButtonItem::Style::Plain, {}));
   array_ = loadArrayData();
-  userBll_ = std::make_shared<User>();
+  userBll_ = std::make_shared<User>(context_->services());
   userBll_->delegate = weakAs<UserDelegate>();
   userBll_->GetPrimary();
   account_Lab_->setNumberOfLines(0);

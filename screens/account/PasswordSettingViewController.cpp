@@ -192,7 +192,7 @@ void PasswordSettingViewController::submitClickBtn() {
     return;
   }
   sentPassword_ = setPasswordField_->text();
-  centerBll_ = std::make_shared<Center>();
+  centerBll_ = std::make_shared<Center>(context_->services());
   centerBll_->delegate = weakAs<CenterDelegate>();
   centerBll_->getResetPassWord(oldPasswordField_->text(), sentPassword_);
 }

@@ -227,7 +227,7 @@ void PersonalDataViewController::clickedButtonAtIndex(ui::AlertView& alert, int 
   }
   if (entry == lab_nicheng_->text()) return;
   nickName_ = entry;
-  userBll_ = std::make_shared<User>();
+  userBll_ = std::make_shared<User>(context_->services());
   userBll_->delegate = weakAs<UserDelegate>();
   userBll_->checkNewUsername(entry, "NickName");
 }
@@ -326,7 +326,7 @@ void PersonalDataViewController::submitUpdate() {
     app->networkAlert(localized("alertNetwork"));
     return;
   }
-  centerBll_ = std::make_shared<Center>();
+  centerBll_ = std::make_shared<Center>(context_->services());
   centerBll_->delegate = weakAs<CenterDelegate>();
   core::Value body = core::Value::dictionary();
   if (nickName_) body.set("NickName", *nickName_);
@@ -362,10 +362,11 @@ void PersonalDataViewController::setImage() {
     return;
   }
   // No avatar on the device: the server's, shown and not kept.
-  const std::string url = AvatarFile::downloadURL(userInfo()["ID"].toString());
+  const std::string url = AvatarFile::downloadURL(*context_->services(), userInfo()["ID"].toString());
   if (url.empty()) return;
   rl::postTaskAndReply(
-      rl::DispatchQueue::global(), ui::weakScreen(*this), [url] { return AvatarFile::download(url); },
+      rl::DispatchQueue::global(), ui::weakScreen(*this),
+      [services = context_->services(), url] { return AvatarFile::download(*services, url); },
       [](PersonalDataViewController& self, std::optional<std::string> bytes) {
         // A picture the user chose meanwhile stays.
         if (!bytes || !self.avatar_ || self.avatar_->tag() == kAvatarTag) return;

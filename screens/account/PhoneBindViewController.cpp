@@ -118,7 +118,7 @@ void PhoneBindViewController::showAlertView(const std::string& message) { showAc
 bool PhoneBindViewController::isUnbindMode() const { return !lbphoneBind_msg_->text().empty(); }
 
 std::shared_ptr<User> PhoneBindViewController::newUser() {
-  userBll_ = std::make_shared<User>();
+  userBll_ = std::make_shared<User>(context_->services());
   userBll_->delegate = weakAs<UserDelegate>();
   return userBll_;
 }

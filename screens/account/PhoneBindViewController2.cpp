@@ -86,7 +86,7 @@ void PhoneBindViewController2::btnphoneBind() {
     lbcaptcha_->setText(kCodeMissing);
     return;
   }
-  userBll_ = std::make_shared<User>();
+  userBll_ = std::make_shared<User>(context_->services());
   userBll_->delegate = weakAs<UserDelegate>();
   userBll_->checkSMSCode(code);
 }
@@ -100,7 +100,7 @@ void PhoneBindViewController2::didCheckSMSCode(bool ok, const core::Value& json)
   PhoneBindViewController::setCurrentPhone(*context_, json["Message"].toString());
   lbcaptcha_->setText("");
   if (isUnbindMode()) {
-    userBll_ = std::make_shared<User>();
+    userBll_ = std::make_shared<User>(context_->services());
     userBll_->delegate = weakAs<UserDelegate>();
     userBll_->CancelTel();
     return;
@@ -109,7 +109,7 @@ void PhoneBindViewController2::didCheckSMSCode(bool ok, const core::Value& json)
   details.set("Tel", lab_tel_->text());
   const auto body = JSONRepresentation(details);
   if (!body) return;
-  centerBll_ = std::make_shared<Center>();
+  centerBll_ = std::make_shared<Center>(context_->services());
   centerBll_->delegate = weakAs<CenterDelegate>();
   centerBll_->setPersonalDetails(*body);
 }

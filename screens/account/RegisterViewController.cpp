@@ -248,7 +248,7 @@ void RegisterViewController::hidekeyboard() {
 void RegisterViewController::showAlertView(const std::string& message) { showAccountAlert(message); }
 
 std::shared_ptr<User> RegisterViewController::newUser() {
-  userBll_ = std::make_shared<User>();
+  userBll_ = std::make_shared<User>(context_->services());
   userBll_->delegate = weakAs<UserDelegate>();
   return userBll_;
 }

@@ -81,7 +81,7 @@ void SMSNotifierViewController::viewWillDisappear(bool) {
 
 void SMSNotifierViewController::getAnnouncement() {
   const std::string version = core::Bundle::main().version().substr(0, 3);
-  systemBll_ = std::make_shared<System>();
+  systemBll_ = std::make_shared<System>(context_->services());
   systemBll_->delegate = weakAs<SystemDelegate>();
   systemBll_->getServiceAnnouncement(version, context_->subject().product.value);
 }

@@ -48,7 +48,7 @@ void SecuritySetupViewController::viewDidLoad() {
   navigationItem().setBackBarButtonItem(ui::BarButtonItem::withTitle("返回", ui::BarButtonItem::Style::Plain, {}));
   setInformation();
   tableView_->reloadData();
-  userBll_ = std::make_shared<User>();
+  userBll_ = std::make_shared<User>(context_->services());
   userBll_->delegate = weakAs<UserDelegate>();
   userBll_->GetPrimary();
 }
@@ -144,7 +144,7 @@ void SecuritySetupViewController::clickedButtonAtIndex(ui::AlertView& alert, int
   details.set("Email", text);
   const auto body = JSONRepresentation(details);
   if (!body) return;
-  centerBll_ = std::make_shared<Center>();
+  centerBll_ = std::make_shared<Center>(context_->services());
   centerBll_->delegate = weakAs<CenterDelegate>();
   centerBll_->setPersonalDetails(*body);
 }

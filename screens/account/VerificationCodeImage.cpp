@@ -20,7 +20,7 @@ std::string VerificationCodeImage::imageURL(const ServerConfig& server, const st
 }
 
 void VerificationCodeImage::getGuid() {
-  userBll_ = std::make_shared<User>();
+  userBll_ = std::make_shared<User>(context_->services());
   userBll_->delegate = std::static_pointer_cast<UserDelegate>(shared_from_this());
   userBll_->getVeritifyCodeGetGuid();
 }

@@ -670,7 +670,7 @@ void ExammingViewController::favClick() {
     return;
   }
   const auto test = tests()[static_cast<std::size_t>(currentIndex())];
-  favoriteBLL_ = std::make_shared<MyFavorite>();
+  favoriteBLL_ = std::make_shared<MyFavorite>(context_->services());
   auto reply = std::make_shared<FavouriteReply>(
       std::static_pointer_cast<ExammingViewController>(shared_from_this()), test);
   favouriteReplies_.push_back(reply);
@@ -727,7 +727,7 @@ void ExammingViewController::openMyNote() {
   isTouch_ = true;
   const auto test = tests()[static_cast<std::size_t>(currentIndex())];
   if (Session* session = context_->session()) session->setEntry("ALLTESTID", core::Value(test->AllTestID));
-  myNoteBll_ = std::make_shared<MyNote>(context_->sessionEntryReader());
+  myNoteBll_ = std::make_shared<MyNote>(context_->services(), context_->sessionEntryReader());
   myNoteBll_->delegate = weakAs<MyNoteDelegate>();
   myNoteBll_->getMyNote();
   myNoteBll_->getAllNoteByAID(1);

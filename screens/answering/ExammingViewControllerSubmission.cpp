@@ -104,7 +104,7 @@ void ExammingViewController::markExamPapers(bool onlyCurrent) {
   auto request = std::make_shared<ReplyLogRequest>(
       tests(), onlyCurrent && testPager_ ? testPager_->currentTest() : nullptr, run);
   if (!request->anyAnswered()) return;
-  examBll_ = std::make_shared<SimulationExam>();
+  examBll_ = std::make_shared<SimulationExam>(context_->services());
   request->send(examBll_);
 }
 

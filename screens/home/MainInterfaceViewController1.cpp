@@ -386,12 +386,12 @@ void MainInterfaceViewController1::openFunction(int tag) {
       pushScreen(f->identifier, f->title ? f->title : "");
       break;
     case Open::Random:
-      randomBll_ = std::make_shared<RandomTest>();
+      randomBll_ = std::make_shared<RandomTest>(context_->services());
       randomBll_->delegate = weakAs<RandomTestDelegate>();
       randomBll_->getRandomTest(context_->subject().product.value, "20");
       break;
     case Open::Notes:
-      myNoteBll_ = std::make_shared<MyNote>(context_->sessionEntryReader());
+      myNoteBll_ = std::make_shared<MyNote>(context_->services(), context_->sessionEntryReader());
       myNoteBll_->delegate = weakAs<MyNoteDelegate>();
       myNoteBll_->GetMyNotes(1);
       break;
@@ -505,7 +505,7 @@ void MainInterfaceViewController1::firstLogin() {
 void MainInterfaceViewController1::getAnnouncement() {
   const std::string version =
       core::Bundle::main().objectForInfoDictionaryKey("CFBundleVersion").toString().substr(0, 3);
-  auto system = std::make_shared<System>();
+  auto system = std::make_shared<System>(context_->services());
   system->delegate = weakAs<SystemDelegate>();
   system->getServiceAnnouncement(version, context_->subject().product.value);
 }
@@ -529,7 +529,7 @@ void MainInterfaceViewController1::didServiceAnnouncement(bool ok, const core::V
 void MainInterfaceViewController1::getAppInfo(const std::string& bankShortName) {
   AppShell* app = context_->shell();
   if (app && app->isReachable()) {
-    userBll_ = std::make_shared<User>();
+    userBll_ = std::make_shared<User>(context_->services());
     userBll_->delegate = weakAs<UserDelegate>();
     userBll_->appInfo(bankShortName);
   } else if (app) {
@@ -622,7 +622,7 @@ void MainInterfaceViewController1::downLibrary(bool haveBank) {
             [weak] {
               const auto context = weak.lock();
               if (!context) return;
-              auto bank = QuestionBank::make(context->paths().bankPaths());
+              auto bank = QuestionBank::make(context->paths().bankPaths(), context->services());
               bank->checkUpdate([bank, weak](std::optional<UpdateCentreReply> reply) {
                 const auto context = weak.lock();
                 AppShell* app = context ? context->shell() : nullptr;
@@ -643,9 +643,10 @@ void MainInterfaceViewController1::downLibrary(bool haveBank) {
 // ---- first-install unpack ----
 
 std::optional<MainInterfaceViewController1::UnpackPaths> MainInterfaceViewController1::unpackPaths(
-    const AppPaths& paths) {
+    const AppPaths& paths, std::shared_ptr<const ServiceContext> services) {
   UnpackPaths p;
   p.bank = paths.bankPaths();
+  p.services = std::move(services);
   if (!p.bank.usable()) return std::nullopt;
   p.subject = p.bank.subject;
   p.documentsZip = core::Paths::documents() + "/" + p.subject + ".zip";
@@ -666,12 +667,12 @@ bool MainInterfaceViewController1::operateZipFile(const UnpackPaths& p) {
   if (!QuestionBank::installArchive(p.bank, zip, p.cacheDirectory, true)) return false;
   if (!VDHelper::removeFile(p.cacheDirectory)) return false;
   // The reply only sets the "more" tab's image, and no tab bar is passed: it is asked and dropped.
-  BankUpdateCheck::getLibrarySyn(p.bank);
+  BankUpdateCheck::getLibrarySyn(p.services, p.bank);
   return true;
 }
 
 void MainInterfaceViewController1::examineExam() {
-  const auto paths = unpackPaths(context_->paths());
+  const auto paths = unpackPaths(context_->paths(), context_->services());
   if (!paths) return;
   UnpackState& state = unpackState();
   // One unpack at a time: an appearance while one runs starts none.

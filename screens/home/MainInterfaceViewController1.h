@@ -120,9 +120,11 @@ class MainInterfaceViewController1 : public ui::ViewController,
     std::string cacheDirectory;  // the path of AppPaths::downloadCacheDirectory()
     std::string dbDirectory;     // the path of AppPaths::dbSavePath()
     std::string imageDirectory;  // the path of AppPaths::imageSavePath()
+    std::shared_ptr<const ServiceContext> services;  // where the update centre is asked after the install
   };
-  // The paths of `paths`' subject; nothing without a usable subject.
-  static std::optional<UnpackPaths> unpackPaths(const AppPaths& paths);
+  // The paths of `paths`' subject, with the services the install asks; nothing without a usable subject.
+  static std::optional<UnpackPaths> unpackPaths(const AppPaths& paths,
+                                                std::shared_ptr<const ServiceContext> services);
   static bool moveZipFile(const UnpackPaths& paths);
   static bool operateZipFile(const UnpackPaths& paths);
   void examineExam();

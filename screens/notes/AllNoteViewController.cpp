@@ -193,7 +193,7 @@ void AllNoteViewController::noteDeleted(std::int32_t nid) {
 
 void AllNoteViewController::getAllNoteByAID(int page) {
   reloadPage_ = page;
-  myNoteBll_ = std::make_shared<MyNote>(context_->sessionEntryReader());
+  myNoteBll_ = std::make_shared<MyNote>(context_->services(), context_->sessionEntryReader());
   myNoteBll_->delegate = weakAs<MyNoteDelegate>();
   myNoteBll_->getAllNoteByAID(page);
 }
@@ -220,10 +220,12 @@ void AllNoteViewController::loadFurtherPage() {
   // The worker also shapes the page, which looks its notes' questions up in the bank (one read).
   rl::postTaskAndReply(
       rl::DispatchQueue::global(), ui::weakScreen(*this),
-      [eName, question, page, context = NotePageFiller::notePageContext(*context_)] {
+      [eName, question, page, context = NotePageFiller::notePageContext(*context_),
+       services = context_->services()] {
         Page out;
         if (eName.empty() || question.empty()) return out;
-        const core::Value reply = std::make_shared<MyNote>()->getDataSynchroUserNoteSyn(question, eName, page);
+        const core::Value reply =
+            std::make_shared<MyNote>(services)->getDataSynchroUserNoteSyn(question, eName, page);
         out.replied = !reply.isNil();
         out.ok = out.replied && apiclient::bodyNonEmpty(reply) && pageIsUsable(reply);
         if (out.ok) out.notes = NotePageFiller::getNoteArr(reply["Body"], page, context);

@@ -179,7 +179,7 @@ void ErrorFeedbackViewController::submitClick() {
     return;
   }
   view().endEditing(true);
-  centerBll_ = std::make_shared<Center>();
+  centerBll_ = std::make_shared<Center>(context_->services());
   centerBll_->delegate = weakAs<CenterDelegate>();
   centerBll_->errorfeedback(JSONRepresentation(errorReport(label, text)).value_or("{}"));
 }

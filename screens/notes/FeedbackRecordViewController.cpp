@@ -48,7 +48,7 @@ void FeedbackRecordViewController::viewWillDisappear(bool) {
 }
 
 void FeedbackRecordViewController::getSuggestion() {
-  centerBll_ = std::make_shared<Center>();
+  centerBll_ = std::make_shared<Center>(context_->services());
   centerBll_->delegate = weakAs<CenterDelegate>();
   centerBll_->getSuggestion();
 }
@@ -109,7 +109,7 @@ void FeedbackRecordViewController::removeSuggestion(int row) {
       ui::whileAlive(*this,
                      [subject, id](FeedbackRecordViewController& self, bool cancelled, int) {
                        if (cancelled) return;
-                       self.centerBll_ = std::make_shared<Center>();
+                       self.centerBll_ = std::make_shared<Center>(self.context_->services());
                        self.centerBll_->delegate = self.weakAs<CenterDelegate>();
                        self.centerBll_->removeSuggestion(subject, id);
                      }),

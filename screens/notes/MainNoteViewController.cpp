@@ -347,7 +347,7 @@ const MainNoteViewController::NoteRow* MainNoteViewController::noteRow(std::size
 }
 
 std::shared_ptr<MyNote> MainNoteViewController::newClient() {
-  myNoteBll_ = std::make_shared<MyNote>(context_->sessionEntryReader());
+  myNoteBll_ = std::make_shared<MyNote>(context_->services(), context_->sessionEntryReader());
   myNoteBll_->delegate = weakAs<MyNoteDelegate>();
   return myNoteBll_;
 }
@@ -504,10 +504,10 @@ void MainNoteViewController::GetMyNotes(int page) {
   };
   rl::postTaskAndReply(
       rl::DispatchQueue::global(), ui::weakScreen(*this),
-      [eName, page, context = NotePageFiller::notePageContext(*context_)] {
+      [eName, page, context = NotePageFiller::notePageContext(*context_), services = context_->services()] {
         Page out;
         if (eName.empty()) return out;
-        const core::Value reply = std::make_shared<MyNote>()->getMyNotesSyn(eName, page);
+        const core::Value reply = std::make_shared<MyNote>(services)->getMyNotesSyn(eName, page);
         // A page past the client's limit, or not of note records, counts as a failed one.
         out.replied = !reply.isNil();
         out.ok = out.replied && apiclient::bodyNonEmpty(reply) &&

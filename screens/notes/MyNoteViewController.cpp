@@ -186,7 +186,7 @@ void MyNoteViewController::reloadAllTableView() {
 }
 
 std::shared_ptr<MyNote> MyNoteViewController::newClient() {
-  myNoteBll_ = std::make_shared<MyNote>(context_->sessionEntryReader());
+  myNoteBll_ = std::make_shared<MyNote>(context_->services(), context_->sessionEntryReader());
   myNoteBll_->delegate = weakAs<MyNoteDelegate>();
   return myNoteBll_;
 }

@@ -147,7 +147,7 @@ void UpdateNoteViewController::setUserNoteByID(const std::string& noteJson) {
     if (const Session* session = context_->session())
       question = static_cast<std::int32_t>(session->entry("ALLTESTID").toInt());
   }
-  myNoteBll_ = std::make_shared<MyNote>(context_->sessionEntryReader());
+  myNoteBll_ = std::make_shared<MyNote>(context_->services(), context_->sessionEntryReader());
   myNoteBll_->delegate = weakAs<MyNoteDelegate>();
   myNoteBll_->setUserNoteByID(noteJson, question);
 }

@@ -47,7 +47,7 @@ void ChaptListViewController::viewDidLoad() {
       backButtonTitle_.empty() ? "返回" : backButtonTitle_, ui::BarButtonItem::Style::Plain, {}));
   if (arForCopy_.isArray() && arForCopy_.size() > 0) arForTable_ = arForCopy_;
   if (isRequest_) return;
-  chapterBll_ = std::make_shared<Chapter>();
+  chapterBll_ = std::make_shared<Chapter>(context_->services());
   chapterBll_->delegate = weakAs<ChapterDelegate>();
   chapterBll_->getLocalNavigation(context_->bankLocation());
 }
@@ -149,7 +149,7 @@ void ChaptListViewController::didSelectRowAtIndexPath(ui::TableView& tableView, 
 // ---- into the answering screen ----
 
 void ChaptListViewController::toExamming(const core::Value& node) {
-  chapterBuilder_ = std::make_shared<ChapterTestBuilder>();
+  chapterBuilder_ = std::make_shared<ChapterTestBuilder>(context_->services());
   chapterBuilder_->setSoftname(context_->subject().product.value);
   chapterBuilder_->setBank(context_->bankLocation());
   chapterBuilder_->setChapterid(node["ID"].describe());

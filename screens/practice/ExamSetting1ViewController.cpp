@@ -49,7 +49,7 @@ void ExamSetting1ViewController::viewWillDisappear(bool) {
 
 std::shared_ptr<Chapter> ExamSetting1ViewController::getChapterBll() {
   if (!chapterBll_) {
-    chapterBll_ = std::make_shared<Chapter>();
+    chapterBll_ = std::make_shared<Chapter>(context_->services());
     chapterBll_->delegate = weakAs<ChapterDelegate>();
   }
   return chapterBll_;
@@ -57,7 +57,7 @@ std::shared_ptr<Chapter> ExamSetting1ViewController::getChapterBll() {
 
 std::shared_ptr<SimulationExam> ExamSetting1ViewController::getSimulationExamBll() {
   if (!simulationExamBll_) {
-    simulationExamBll_ = std::make_shared<SimulationExam>();
+    simulationExamBll_ = std::make_shared<SimulationExam>(context_->services());
     simulationExamBll_->delegate = weakAs<SimulationExamDelegate>();
   }
   return simulationExamBll_;

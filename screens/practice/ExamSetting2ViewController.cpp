@@ -163,7 +163,7 @@ void ExamSetting2ViewController::startExam() {
   core::Value sbjs = core::Value::newArray();
   for (const core::Value& row : sbjArr_.array())
     if (row["isChecked"].toInt() == 1) sbjs.push_back(row["subjectId"]);
-  examBuilder_ = std::make_shared<ExamTestBuilder>();
+  examBuilder_ = std::make_shared<ExamTestBuilder>(context_->services());
   examBuilder_->setBank(context_->bankLocation());
   examBuilder_->setKeywords(entries);
   examBuilder_->setSbjs(sbjs);

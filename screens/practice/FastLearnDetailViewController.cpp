@@ -86,7 +86,7 @@ void FastLearnDetailViewController::viewWillDisappear(bool) {
 // ---- loading ----
 
 void FastLearnDetailViewController::getChapterTests() {
-  chapterBll_ = std::make_shared<ChapterTestBuilder>();
+  chapterBll_ = std::make_shared<ChapterTestBuilder>(context_->services());
   chapterBll_->setSoftname(softname_);
   chapterBll_->setChapterid(chapterid_);
   const auto weak = ui::weakScreen(*this);

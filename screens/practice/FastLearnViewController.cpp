@@ -33,7 +33,7 @@ void FastLearnViewController::viewDidLoad() {
   }
   if (isRequest_) return;
   setTitle(kTitle);
-  chapterBll_ = std::make_shared<Chapter>();
+  chapterBll_ = std::make_shared<Chapter>(context_->services());
   chapterBll_->delegate = weakAs<ChapterDelegate>();
   chapterBll_->getLocalNavigation(context_->bankLocation());
 }

@@ -28,7 +28,7 @@ void ExamGuideContentViewController::loadView() {
 void ExamGuideContentViewController::viewDidLoad() {
   navigationItem().setBackBarButtonItem(
       ui::BarButtonItem::withTitle("返回", ui::BarButtonItem::Style::Plain, {}));
-  examGuideBll_ = std::make_shared<ExamGuide>();
+  examGuideBll_ = std::make_shared<ExamGuide>(context_->services());
   examGuideBll_->delegate = weakAs<ExamGuideDelegate>();
   examGuideBll_->getLocalExamGuideContent(context_->bankLocation(), rowValue_["Title"].toString());
 }

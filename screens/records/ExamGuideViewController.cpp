@@ -70,7 +70,7 @@ void ExamGuideViewController::viewDidLoad() {
     tableView_->reloadData();
     return;
   }
-  examGuideBll_ = std::make_shared<ExamGuide>();
+  examGuideBll_ = std::make_shared<ExamGuide>(context_->services());
   examGuideBll_->delegate = weakAs<ExamGuideDelegate>();
   softName_ = context_->subject().product.value;
   examGuideBll_->getLocalExamGuide(context_->bankLocation());

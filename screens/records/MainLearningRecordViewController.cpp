@@ -155,7 +155,7 @@ void MainLearningRecordViewController::getFavoriteInfo() {
     app->networkAlert(localized("alertNetwork"));
     return;
   }
-  myFavoriteBll_ = std::make_shared<MyFavorite>();
+  myFavoriteBll_ = std::make_shared<MyFavorite>(context_->services());
   myFavoriteBll_->delegate = weakAs<MyFavoriteDelegate>();
   myFavoriteBll_->favourInfo(softName_);
 }
@@ -192,7 +192,7 @@ void MainLearningRecordViewController::pushMyFavoritesDetailVC(int row) {
 // ---- wrong answers ----
 
 void MainLearningRecordViewController::pushToErrorRedoVC() {
-  wrongRedoBll_ = std::make_shared<WrongRedo>();
+  wrongRedoBll_ = std::make_shared<WrongRedo>(context_->services());
   wrongRedoBll_->delegate = weakAs<WrongRedoDelegate>();
   if (selectType_ == WrongAnswerGrouping::kBySubject)
     wrongRedoBll_->subjectInfoList(softName_);

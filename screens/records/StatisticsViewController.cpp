@@ -108,7 +108,7 @@ void StatisticsViewController::viewWillAppear(bool) { VDAppStatistics::pageviewS
 void StatisticsViewController::viewWillDisappear(bool) { VDAppStatistics::pageviewEndWithViewController(*this); }
 
 void StatisticsViewController::getStatistics() {
-  systemBll_ = std::make_shared<System>();
+  systemBll_ = std::make_shared<System>(context_->services());
   systemBll_->delegate = weakAs<SystemDelegate>();
   systemBll_->statistics(softEName_);
 }

@@ -137,7 +137,7 @@ void TestsRankViewController::getErrorTestRank(const std::string& bank) {
     intRankView(errorTestsArray_, errorTestsList_);
     return;
   }
-  wrongRedoBll_ = std::make_shared<WrongRedo>();
+  wrongRedoBll_ = std::make_shared<WrongRedo>(context_->services());
   wrongRedoBll_->delegate = weakAs<WrongRedoDelegate>();
   wrongRedoBll_->errorTestRank(bank);
 }
@@ -148,7 +148,7 @@ void TestsRankViewController::getFavourRank(const std::string& bank) {
     intRankView(favTestsArray_, favTestsList_);
     return;
   }
-  myFavoriteBll_ = std::make_shared<MyFavorite>();
+  myFavoriteBll_ = std::make_shared<MyFavorite>(context_->services());
   myFavoriteBll_->delegate = weakAs<MyFavoriteDelegate>();
   myFavoriteBll_->favourRank(bank);
 }

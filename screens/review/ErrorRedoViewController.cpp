@@ -73,7 +73,7 @@ void ErrorRedoViewController::viewWillDisappear(bool animated) {
 // ---- the groupings ----
 
 std::shared_ptr<WrongRedo> ErrorRedoViewController::newClient() {
-  wrongRedoBll_ = std::make_shared<WrongRedo>();
+  wrongRedoBll_ = std::make_shared<WrongRedo>(context_->services());
   wrongRedoBll_->delegate = weakAs<WrongRedoDelegate>();
   return wrongRedoBll_;
 }

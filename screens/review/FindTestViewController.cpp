@@ -143,7 +143,7 @@ void FindTestViewController::searchBarSearchButtonClicked(ui::SearchBar& searchB
 }
 
 void FindTestViewController::search() {
-  searchTestBll_ = std::make_shared<SearchTest>();
+  searchTestBll_ = std::make_shared<SearchTest>(context_->services());
   searchTestBll_->findTest(searchJson(softName_, findContent_, pageIndex_),
                            ui::whileAlive(*this, [](FindTestViewController& s, bool ok,
                                                     const core::Value& json) { s.searchReplied(ok, json); }));
@@ -258,7 +258,7 @@ void FindTestViewController::longPressed(ui::GestureRecognizer& recognizer) {
 }
 
 void FindTestViewController::addFavourite(const std::string& aid) {
-  myFavoriteBll_ = std::make_shared<MyFavorite>();
+  myFavoriteBll_ = std::make_shared<MyFavorite>(context_->services());
   myFavoriteBll_->delegate = weakAs<MyFavoriteDelegate>();
   myFavoriteBll_->addfavour(favouriteJson(softName_, aid));
 }

@@ -46,7 +46,7 @@ void MyFavoriteViewController::viewWillAppear(bool animated) {
     return;
   }
   softName_ = context_->subject().product.value;
-  myFavoriteBll_ = std::make_shared<MyFavorite>();
+  myFavoriteBll_ = std::make_shared<MyFavorite>(context_->services());
   myFavoriteBll_->delegate = weakAs<MyFavoriteDelegate>();
   myFavoriteBll_->favourInfo(softName_);
 }

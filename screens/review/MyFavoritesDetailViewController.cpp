@@ -20,7 +20,7 @@ bool MyFavoritesDetailViewController::beginLoading() {
 }
 
 void MyFavoritesDetailViewController::requestPage() {
-  myFavoriteBll_ = std::make_shared<MyFavorite>();
+  myFavoriteBll_ = std::make_shared<MyFavorite>(context_->services());
   myFavoriteBll_->delegate = weakAs<MyFavoriteDelegate>();
   myFavoriteBll_->getFavourInfo(softEName() + "/" + sbjid() + "/" +
                                 std::to_string(QuestionListPaging::kPageSize) + "/" +
@@ -30,7 +30,7 @@ void MyFavoritesDetailViewController::requestPage() {
 void MyFavoritesDetailViewController::requestRemoval(const std::vector<std::string>& ids) {
   core::Value list = core::Value::newArray();
   for (const std::string& id : ids) list.push_back(id);
-  myFavoriteBll_ = std::make_shared<MyFavorite>();
+  myFavoriteBll_ = std::make_shared<MyFavorite>(context_->services());
   myFavoriteBll_->delegate = weakAs<MyFavoriteDelegate>();
   myFavoriteBll_->cancelToFavIDs(softEName(), list);
 }

@@ -183,7 +183,7 @@ void FeedbackViewController::submitMessage() {
     return;
   }
   view().endEditing(true);
-  userBll_ = std::make_shared<User>();
+  userBll_ = std::make_shared<User>(context_->services());
   userBll_->delegate = weakAs<UserDelegate>();
   userBll_->feedback(JSONRepresentation(feedbackRequest(text)).value_or("{}"));
 }

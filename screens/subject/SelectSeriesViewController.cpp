@@ -104,7 +104,7 @@ void SelectSeriesViewController::pushToSelectSubjectVC(const core::Value& provin
 void SelectSeriesViewController::getAppENameAndQuoteEName(const std::string& text) {
   // Only the latest text's answer counts: an earlier search still on its way reports nowhere.
   if (searchBll_) searchBll_->delegate.reset();
-  searchBll_ = std::make_shared<System>();
+  searchBll_ = std::make_shared<System>(context_->services());
   searchBll_->delegate = weakAs<SystemDelegate>();
   searchBll_->getAppENameAndQuoteENameInBackground(text);
 }

@@ -101,13 +101,13 @@ void SelectSortViewController::startClick() {
 // ---- the catalogue ----
 
 void SelectSortViewController::getQuote() {
-  systemBll_ = std::make_shared<System>();
+  systemBll_ = std::make_shared<System>(context_->services());
   systemBll_->delegate = weakAs<SystemDelegate>();
   systemBll_->getQuoteInBackground();
 }
 
 void SelectSortViewController::getQuoteAsynchronous() {
-  systemBll_ = std::make_shared<System>();
+  systemBll_ = std::make_shared<System>(context_->services());
   systemBll_->delegate = weakAs<SystemDelegate>();
   systemBll_->getQuoteAsynchronous();
 }
@@ -182,7 +182,7 @@ void SelectSortViewController::pushToSelectSeresVC(int row) {
 void SelectSortViewController::getAppENameAndQuoteEName(const std::string& text) {
   // Only the latest text's answer counts: an earlier search still on its way reports nowhere.
   if (searchBll_) searchBll_->delegate.reset();
-  searchBll_ = std::make_shared<System>();
+  searchBll_ = std::make_shared<System>(context_->services());
   searchBll_->delegate = weakAs<SystemDelegate>();
   searchBll_->getAppENameAndQuoteENameInBackground(text);
 }

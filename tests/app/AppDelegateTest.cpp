@@ -8,11 +8,14 @@
 #include "app/AppPaths.h"
 #include "app/ChosenSubject.h"
 #include "app/VDHelper.h"
+#include "librarys/http/HTTPRequestContext.h"
 #include "platform/core/Paths.h"
+#include "platform/core/PropertyList.h"
 #include "platform/runloop/BlockingCall.h"
 #include "platform/runloop/DispatchQueue.h"
 #include "platform/security/Keychain.h"
 #include "platform/system/Device.h"
+#include "service/ServerConfig.h"
 #include "tests/app/StartupFixture.h"
 #include "tests/support/KeychainGate.h"
 #include "ui/AlertLayer.h"
@@ -154,6 +157,36 @@ TEST_F(Launch, SubjectNameThatCannotNameFilesCountsAsNoSubject) {
   EXPECT_TRUE(app.appNameKeyValue().isNil());
   EXPECT_FALSE(app.context()->subject().hasSubject());
   EXPECT_EQ(navigationRootIdentifier(h().window().rootViewController()), "selectSort");
+}
+
+TEST_F(Launch, ReadsTheServerConfigurationOnceIntoItsContext) {
+  testsupport::ScopedEnv noMainBase(ServerConfig::kMainAPIBaseEnv);
+  testsupport::ScopedEnv noResourceRoot(ServerConfig::kResourceRootEnv);
+  testsupport::ScopedEnv noCodeBase(ServerConfig::kVerificationCodeBaseEnv);
+  testsupport::ScopedEnv updateBase(ServerConfig::kUpdateCentreBaseEnv, "http://env.example/uc/api/");
+  ASSERT_TRUE(core::PropertyList::writeFile(
+      ServerConfig::filePath(),
+      core::Dictionary{{ServerConfig::kMainAPIBaseKey, "http://file.example/api/"}}));
+  AppDelegate& app = launch();
+
+  const ServerConfig& server = app.context()->server();
+  EXPECT_EQ(server.mainBase, "http://file.example/api/");
+  EXPECT_EQ(server.updateBase, "http://env.example/uc/api/");
+  EXPECT_EQ(server.resourceRoot, ServerConfig::defaults().resourceRoot);
+  EXPECT_EQ(app.context()->services()->server.mainBase, "http://file.example/api/");
+  // The application's services work in the HTTP client's default context, the one the class-wide
+  // switches set at launch.
+  EXPECT_EQ(app.context()->services()->httpContextShared(), HTTPRequestContext::defaultContext());
+
+  // A change of the file or the environment after the launch changes nothing the services use.
+  rl::ScopedAllowBlocking writing;  // the test writes the file on the main thread
+  ASSERT_TRUE(core::PropertyList::writeFile(
+      ServerConfig::filePath(),
+      core::Dictionary{{ServerConfig::kMainAPIBaseKey, "http://later.example/api/"}}));
+  testsupport::ScopedEnv laterUpdateBase(ServerConfig::kUpdateCentreBaseEnv, "http://later.example/uc/api/");
+  EXPECT_EQ(app.context()->server().mainBase, "http://file.example/api/");
+  EXPECT_EQ(app.context()->server().updateBase, "http://env.example/uc/api/");
+  EXPECT_EQ(app.context()->services()->server.updateBase, "http://env.example/uc/api/");
 }
 
 TEST_F(Launch, ShowMainVCAgainReplacesTheContainerAndBothPanels) {

@@ -178,7 +178,8 @@ ExammingViewController* answering(Road& road) { return dynamic_cast<ExammingView
 // group's instructions over it.
 bool openAnswering(Road& road, Gallery& gallery, const QuestionsArray& questions, AnsweringMode mode) {
   if (questions.empty()) return false;
-  auto screen = testsupport::answeringScreenOver(questions, "样例", mode);
+  auto screen =
+      testsupport::answeringScreenOver(VDViewControllerFactory::shareFactory(), questions, "样例", mode);
   if (!screen) return false;
   gallery.homeNavigation()->pushViewController(screen, false);
   const bool ready = road.waitFor([&] {

@@ -28,10 +28,10 @@ class ChapterExamGuideClient : public ClientSuite {
   void SetUp() override {
     ClientSuite::SetUp();
     chapterRec = recorder<ChapterRecorder>();
-    chapter = std::make_shared<Chapter>();
+    chapter = std::make_shared<Chapter>(services_);
     chapter->delegate = chapterRec;
     guideRec = recorder<GuideRecorder>();
-    guide = std::make_shared<ExamGuide>();
+    guide = std::make_shared<ExamGuide>(services_);
     guide->delegate = guideRec;
   }
 

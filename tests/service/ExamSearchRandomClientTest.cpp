@@ -38,7 +38,7 @@ class ExamSearchRandomClient : public ClientSuite {
 
 TEST_F(ExamSearchRandomClient, EveryOperationSendsItsRequestAndReportsByItsRule) {
   auto examRec = recorder<ExamRecorder>();
-  auto exam = std::make_shared<SimulationExam>();
+  auto exam = std::make_shared<SimulationExam>(services_);
   exam->delegate = examRec;
   using EC = OpCase<SimulationExam>;
   const std::vector<EC> examCases = {
@@ -55,7 +55,7 @@ TEST_F(ExamSearchRandomClient, EveryOperationSendsItsRequestAndReportsByItsRule)
   // The search answers through the block given with the call.
   auto searchRec = std::make_shared<Recorder>();
   searchRec->overlayProbe = recorder<ExamRecorder>()->overlayProbe;
-  auto search = std::make_shared<SearchTest>();
+  auto search = std::make_shared<SearchTest>(services_);
   auto find = [searchRec](SearchTest& s) {
     s.findTest(kSearch,
                [searchRec](bool ok, const core::Value& json) { searchRec->note("block", ok, json); });
@@ -75,7 +75,7 @@ TEST_F(ExamSearchRandomClient, EveryOperationSendsItsRequestAndReportsByItsRule)
   runCases(searchCases, *search, *searchRec);
 
   auto randomRec = recorder<RandomRecorder>();
-  auto random = std::make_shared<RandomTest>();
+  auto random = std::make_shared<RandomTest>(services_);
   random->delegate = randomRec;
   using RC = OpCase<RandomTest>;
   const std::vector<RC> randomCases = {
@@ -88,14 +88,14 @@ TEST_F(ExamSearchRandomClient, EveryOperationSendsItsRequestAndReportsByItsRule)
 
 TEST_F(ExamSearchRandomClient, RealSearchAndRandomTest) {
   auto randomRec = recorder<RandomRecorder>();
-  auto random = std::make_shared<RandomTest>();
+  auto random = std::make_shared<RandomTest>(services_);
   random->delegate = randomRec;
   random->getRandomTest("GKSample", "20");
 
   bool called = false;
   core::Value found;
   bool foundOk = false;
-  SearchTest search;
+  SearchTest search(services_);
   search.findTest(kSearch, [&](bool ok, const core::Value& json) {
     called = true;
     foundOk = ok;
@@ -114,7 +114,7 @@ TEST_F(ExamSearchRandomClient, NoReplyAndNoBlock) {
   bool called = false;
   bool ok = true;
   core::Value json = JSONValue("{}");
-  SearchTest search;
+  SearchTest search(services_);
   search.findTest(kSearch, [&](bool o, const core::Value& j) {
     called = true;
     ok = o;
@@ -135,7 +135,7 @@ TEST_F(ExamSearchRandomClient, NoReplyAndNoBlock) {
 // anybody, also when the post fails.
 TEST_F(ExamSearchRandomClient, TheReplyLogReportsNothing) {
   auto examRec = recorder<ExamRecorder>();
-  auto exam = std::make_shared<SimulationExam>();
+  auto exam = std::make_shared<SimulationExam>(services_);
   exam->delegate = examRec;
   // The server holds the answer back a moment, so the request is seen in flight.
   ASSERT_TRUE(server().fault(R"({"path":"/api/1.0/json/exam/GKSample/replylog","delay":0.3})"));
@@ -162,7 +162,7 @@ TEST_F(ExamSearchRandomClient, TheReplyLogReportsNothing) {
 TEST_F(ExamSearchRandomClient, NoSubjectChosenSendsNothing) {
   setSubject("");
   auto examRec = recorder<ExamRecorder>();
-  auto exam = std::make_shared<SimulationExam>();
+  auto exam = std::make_shared<SimulationExam>(services_);
   exam->delegate = examRec;
   exam->getSbjsStyle(subject(), "11");
   exam->replylog(subject(), kReplyLog);

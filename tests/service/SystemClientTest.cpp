@@ -32,7 +32,7 @@ class SystemClient : public ClientSuite {
   void SetUp() override {
     ClientSuite::SetUp();
     rec = recorder<SystemRecorder>();
-    sys = std::make_shared<System>();
+    sys = std::make_shared<System>(services_);
     sys->delegate = rec;
   }
   std::shared_ptr<SystemRecorder> rec;

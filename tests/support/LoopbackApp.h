@@ -83,7 +83,6 @@ class LoopbackApp {
     ::setenv(ServerConfig::kUpdateCentreBaseEnv, server().updateBase().c_str(), 1);
     ::setenv(ServerConfig::kResourceRootEnv, server().origin().c_str(), 1);
     ::setenv(ServerConfig::kVerificationCodeBaseEnv, server().codeBase().c_str(), 1);
-    ServerConfig::reload();
     core::Bundle::resetMain();
     installApplicationServiceShell();
     UsageStats::reset();

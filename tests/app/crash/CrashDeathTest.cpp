@@ -107,7 +107,7 @@ class CrashDeath : public ::testing::Test {
   // for the main thread it is given.
   void install(double mainThreadWait = Handler::kDefaultMainThreadWait) {
     CrashCatcherInstallerImpl(std::make_shared<FileRecordingSender>(reportFile_), mainThreadWait)
-        .installUncaughtExceptionHandler();
+        .installUncaughtExceptionHandler(nullptr);
   }
 
   std::vector<SentReport> reports() const { return crash_test::readReports(reportFile_); }

@@ -33,7 +33,7 @@ class NetworkHelper : public ShellFixture {
   // handles of what it made).
   AppDelegate& launchWithFakeClients(int networkStatus = 2) {
     AppServices services = testsupport::quietServices(networkStatus);
-    services.newAppInfoClient = [this] {
+    services.newAppInfoClient = [this](const std::shared_ptr<const ServiceContext>&) {
       auto client = std::make_shared<FakeAppInfoClient>();
       made_.push_back(client);
       return client;

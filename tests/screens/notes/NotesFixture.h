@@ -104,7 +104,7 @@ class NotesFixture : public ::testing::Test {
       }
     };
     auto d = std::make_shared<Delegate>();
-    auto user = std::make_shared<User>();
+    auto user = std::make_shared<User>(app().context()->services());
     user->delegate = d;
     core::Value request =
         core::Dictionary{{"UserName", name}, {"Pwd", password},      {"AppEName", ""}, {"Group", 0},

@@ -79,7 +79,6 @@ TEST(RecordsWindow, EachScreenDrawsItsRowsAndAGuideItemOpensItsArticle) {
   ::setenv(ServerConfig::kMainAPIBaseEnv, server.mainBase().c_str(), 1);
   ::setenv(ServerConfig::kUpdateCentreBaseEnv, server.updateBase().c_str(), 1);
   ::setenv(ServerConfig::kResourceRootEnv, server.origin().c_str(), 1);
-  ServerConfig::reload();
   core::UserDefaults::resetStandard();
   core::Bundle::resetMain();
   auto& defaults = core::UserDefaults::standard();
@@ -107,7 +106,7 @@ TEST(RecordsWindow, EachScreenDrawsItsRowsAndAGuideItemOpensItsArticle) {
         std::filesystem::path(testserver::ApiServer::defaultSampleDir()) / "GKSample.db",
         AppPaths::dbSavePath() + "/GKSample.db", std::filesystem::copy_options::overwrite_existing);
     auto reply = std::make_shared<LoginReply>();
-    auto user = std::make_shared<User>();
+    auto user = std::make_shared<User>(delegate->context()->services());
     user->delegate = reply;
     user->login(R"({"UserName":"user01","Pwd":"secret1"})");
     ASSERT_TRUE(s.waitFor([&] { return reply->reply.has_value(); }, 20));

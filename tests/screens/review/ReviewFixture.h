@@ -235,7 +235,7 @@ class ReviewFixture : public ::testing::Test {
   // user01 logged in (again after the server was started again).
   void login() {
     auto reply = std::make_shared<LoginReply>();
-    auto user = std::make_shared<User>();
+    auto user = std::make_shared<User>(app().context()->services());
     user->delegate = reply;
     user->login(R"({"UserName":"user01","Pwd":"secret1"})");
     ASSERT_TRUE(runUntil([&] {

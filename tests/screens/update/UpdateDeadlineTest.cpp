@@ -64,12 +64,13 @@ TEST_F(ApiDeadline, AnUpdateCentreReplyThatNeverEndsFailsAtTheDeadlineAndTheChec
     // The synchronous query (the background check's) ends there too, with no reply.
     ASSERT_TRUE(server().fault(R"({"path":"/uc/api/1.0/json/query","throttle":10})"));
     // It runs on a worker, as the background check runs it.
-    EXPECT_TRUE(std::async(std::launch::async,
-                           [bank = app().context()->paths().bankPaths()] {
-                             return BankUpdateCheck::getLibrarySyn(bank);
-                           })
-                    .get()
-                    .isNil());
+    EXPECT_TRUE(
+        std::async(std::launch::async,
+                   [bank = app().context()->paths().bankPaths(), services = app().context()->services()] {
+                     return BankUpdateCheck::getLibrarySyn(services, bank);
+                   })
+            .get()
+            .isNil());
   }
 
   // Asked again against a normal server, the check offers the bank.

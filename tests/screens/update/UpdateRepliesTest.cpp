@@ -85,7 +85,7 @@ TEST_F(UpdateReplies, TheBankCheckSaysItHasNoInformationAndCanBeAskedAgain) {
 // The background check (QuestionBank::checkUpdate) and the synchronous query hand back no reply for a
 // hostile one: nothing of it is stored.
 TEST_F(UpdateReplies, TheBackgroundCheckKeepsNoHostileReply) {
-  auto bank = QuestionBank::make(app().context()->paths().bankPaths());
+  auto bank = QuestionBank::make(app().context()->paths().bankPaths(), app().context()->services());
   for (const testsupport::HostileReply& r : testsupport::hostileReplies()) {
     SCOPED_TRACE(r.name);
     fault(testsupport::withPath(r.fault, kQuery));
@@ -119,14 +119,16 @@ TEST_F(UpdateReplies, TheVersionCallsReadNoNumberOutOfAHostileReply) {
   for (const testsupport::HostileReply& r : testsupport::hostileReplies()) {
     SCOPED_TRACE(r.name);
     fault(testsupport::withPath(r.fault, bankVersion));
-    const float version = onWorker([] { return std::make_shared<System>()->getNetDBVersion("GKSample"); });
+    const auto services = app().context()->services();
+    const float version =
+        onWorker([services] { return std::make_shared<System>(services)->getNetDBVersion("GKSample"); });
     EXPECT_FLOAT_EQ(version, versions.count(r.name) ? versions.at(r.name) : 0.0f);
 
     auto flags = std::make_shared<Flags>();
     fault(testsupport::withPath(r.fault, appVersion));
     fault(testsupport::withPath(r.fault, bankVersion));
-    onWorker([flags] {
-      auto system = std::make_shared<System>();
+    onWorker([flags, services] {
+      auto system = std::make_shared<System>(services);
       system->delegate = flags;
       system->getAppVersion("1");
       system->getTestLibraryVersion("GKSample");
@@ -151,9 +153,9 @@ TEST_F(UpdateReplies, TheCrashReportEndsWhateverTheServerAnswers) {
   for (const testsupport::HostileReply& r : testsupport::hostileReplies()) {
     SCOPED_TRACE(r.name);
     fault(testsupport::withPath(r.fault, log));
-    const bool answered = onWorker([] {
-      return SystemCrashReportSender().send(VDUncaughtExceptionHandler::kLogPath,
-                                            R"({"name":"SIGSEGV","reason":"test"})", 5);
+    const bool answered = onWorker([services = app().context()->services()] {
+      return SystemCrashReportSender(services).send(VDUncaughtExceptionHandler::kLogPath,
+                                                    R"({"name":"SIGSEGV","reason":"test"})", 5);
     });
     EXPECT_TRUE(answered);
     EXPECT_EQ(requestsTo(log).size(), ++sent);

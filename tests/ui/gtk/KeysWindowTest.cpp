@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/AppContext.h"
 #include "app/AppPaths.h"
 #include "app/VDViewControllerFactory.h"
 #include "model/TestPager.h"
@@ -45,8 +46,8 @@ class Keys : public ::testing::Test {
 
   template <class T>
   std::shared_ptr<T> push(const char* identifier) {
-    auto screen = std::dynamic_pointer_cast<T>(
-        VDViewControllerFactory::shareFactory().instantiateViewControllerWithIdentifier(identifier));
+    auto screen =
+        std::dynamic_pointer_cast<T>(context_->factory().instantiateViewControllerWithIdentifier(identifier));
     EXPECT_NE(screen, nullptr) << identifier;
     if (screen) nav_->pushViewController(screen, false);
     s_.settle();
@@ -71,6 +72,12 @@ class Keys : public ::testing::Test {
 
   testsupport::TempHome home_{"vd-gtk-keys"};
   WindowSession s_;
+  // The screens' own context, no application around them: the sample subject chosen.
+  std::shared_ptr<AppContext> context_ = [] {
+    AppContext::Parts parts;
+    parts.subject = ChosenSubject::from(core::Dictionary{{"Key", "常识"}, {"Value", "GKSample"}}, {});
+    return AppContext::make(std::move(parts));
+  }();
   std::shared_ptr<ui::NavigationController> nav_;
 };
 
@@ -165,7 +172,7 @@ TEST_F(Keys, TheRightKeyGoesToTheNextQuestion) {
     q->ChoiceItems = items;
     questions.push_back(q);
   }
-  auto screen = testsupport::answeringScreenOver(questions);
+  auto screen = testsupport::answeringScreenOver(context_->factory(), questions);
   ASSERT_NE(screen, nullptr);
   const auto pager = screen->testPager();
   nav_->pushViewController(screen, false);

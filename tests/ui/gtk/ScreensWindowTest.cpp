@@ -117,7 +117,6 @@ class Tour {
     ::setenv(ServerConfig::kMainAPIBaseEnv, server().mainBase().c_str(), 1);
     ::setenv(ServerConfig::kUpdateCentreBaseEnv, server().updateBase().c_str(), 1);
     ::setenv(ServerConfig::kResourceRootEnv, server().origin().c_str(), 1);
-    ServerConfig::reload();
     core::Bundle::resetMain();
     installApplicationServiceShell();
     UsageStats::reset();
@@ -167,7 +166,7 @@ class Tour {
       void didLogin(bool success, const core::Value&) override { ok = success; }
     };
     auto reply = std::make_shared<Reply>();
-    auto user = std::make_shared<User>();
+    auto user = std::make_shared<User>(delegate_->context()->services());
     user->delegate = reply;
     user->login(R"({"UserName":"user01","Pwd":"secret1"})");
     ASSERT_TRUE(s().waitFor([&] { return reply->ok.has_value(); }, 20));
@@ -293,7 +292,7 @@ TEST(ScreensWindow, TheAnsweringScreen) {
   Tour tour;
   tour.launch();
   const QuestionsArray questions = testsupport::sampleChoiceQuestions(3);
-  auto screen = testsupport::answeringScreenOver(questions);
+  auto screen = testsupport::answeringScreenOver(VDViewControllerFactory::shareFactory(), questions);
   ASSERT_NE(screen, nullptr);
   tour.nav_->pushViewController(screen, false);
   // The first page loads in WebKit; the group's instructions show over it until a click.
@@ -385,8 +384,9 @@ TEST(ScreensWindow, TheAnsweringScreensPageViewsComeBackCleanForTheNextRun) {
     SCOPED_TRACE(run.chapter);
     SettingDefaults::setFontSize(run.fontSize);
     SettingDefaults::setNightMode(run.night);
-    auto screen =
-        testsupport::answeringScreenOver(testsupport::sampleChoiceQuestions(3, run.chapter), run.chapter, run.mode);
+    auto screen = testsupport::answeringScreenOver(VDViewControllerFactory::shareFactory(),
+                                                   testsupport::sampleChoiceQuestions(3, run.chapter),
+                                                   run.chapter, run.mode);
     ASSERT_NE(screen, nullptr);
     tour.nav_->pushViewController(screen, false);
     ASSERT_TRUE(tour.s().waitFor([&] { return screen->pageWebView(1) && screen->loadNumber() == 0; }, 60));

@@ -91,7 +91,7 @@ TEST_F(RunEnd, TheReplyLogReachesTheServerFromAWorker) {
   facts.caption = "第一章";
   auto request = std::make_shared<ReplyLogRequest>(tests, tests[0], facts);
   tests[0]->reply = "A";  // the run goes on: the log keeps what was copied
-  request->send(std::make_shared<SimulationExam>());
+  request->send(std::make_shared<SimulationExam>(app().context()->services()));
   request.reset();
   const auto logs = replyLogs();
   ASSERT_EQ(logs.size(), 1u);
