@@ -1,5 +1,7 @@
 #include "screens/records/LearningRecordList.h"
 
+#include <optional>
+
 #include "app/AppContext.h"
 #include "app/AppPaths.h"
 #include "app/Session.h"
@@ -19,16 +21,31 @@ core::Value LearningRecordList::getLearningRecordByUser(const std::string& userN
   return LearningRecordFile(*path).records(bank);
 }
 
-void LearningRecordList::loadOfLoggedInUser(const AppContext& context, ui::ViewController& owner,
-                                            std::function<void(core::Value records)> done) {
-  // Where and what to read is worked out here; only the file is read on the worker.
+namespace {
+
+// Where the lists read: the logged-in user's file (none when nobody is) and the chosen bank, worked out
+// on the main thread; only the file is read on a worker.
+struct RecordSource {
+  std::optional<std::string> path;
+  std::string bank;
+};
+
+RecordSource recordSourceOf(const AppContext& context) {
   const Session* session = context.session();
   const std::string user = session ? session->userName() : std::string();
+  return {LearningRecordFile::pathFor(AppPaths::learningRecordSavePath(), user),
+          context.subject().product.value};
+}
+
+}  // namespace
+
+void LearningRecordList::loadOfLoggedInUser(const AppContext& context, ui::ViewController& owner,
+                                            std::function<void(core::Value records)> done) {
   rl::postTaskAndReply(
       rl::DispatchQueue::global(), owner.weak_from_this(),
-      [path = LearningRecordFile::pathFor(AppPaths::learningRecordSavePath(), user),
-       bank = context.subject().product.value] {
-        return path ? LearningRecordFile(*path).records(bank) : core::Value::newArray();
+      [source = recordSourceOf(context)] {
+        return source.path ? LearningRecordFile(*source.path).summaries(source.bank)
+                           : core::Value::newArray();
       },
       [done = std::move(done)](ui::ViewController&, core::Value records) {
         if (done) done(std::move(records));
@@ -65,9 +82,18 @@ std::string LearningRecordList::detailText(const core::Value& record) {
 }
 
 void LearningRecordList::pushToExamingVC(const std::shared_ptr<AppContext>& context, ui::ViewController& from,
-                                         const core::Value& record, std::function<void(bool opened)> done) {
-  restoreLearningRecordInBackground<ui::ViewController>(
-      ui::weakScreen(from), record, context->bankLocation(),
+                                         const core::Value& summary, std::size_t position,
+                                         std::function<void(bool opened)> done) {
+  rl::postTaskAndReply(
+      rl::DispatchQueue::global(), ui::weakScreen(from),
+      [source = recordSourceOf(*context), bank = context->bankLocation(), position,
+       summary = summary.deepCopy()] {
+        // A record the file no longer holds restores as a run without questions, which opens nothing.
+        const core::Value record =
+            source.path ? LearningRecordFile(*source.path).recordFor(source.bank, position, summary)
+                        : core::Value();
+        return restoreLearningRecord(record, bank);
+      },
       [context, done = std::move(done)](ui::ViewController& self, RestoredRun run) {
         const bool opened = AnsweringLauncher::resume(*context, self, run, {});
         if (done) done(opened);
