@@ -7,7 +7,6 @@
 #include "app/AppAlerts.h"
 #include "app/AppPaths.h"
 #include "app/SidePanelContainer.h"
-#include "app/SubjectChoice.h"
 #include "app/VDViewControllerFactory.h"
 #include "platform/core/Bundle.h"
 #include "platform/core/Paths.h"
@@ -45,9 +44,17 @@ std::string localized(const char* key) { return core::Bundle::main().localizedSt
 
 }  // namespace
 
-AppDelegate::AppDelegate(AppServices services) : services_(std::move(services)) { clock_ = services_.clock; }
+AppDelegate::AppDelegate(AppServices services) : services_(std::move(services)) {
+  clock_ = services_.clock;
+  AppContext::Parts parts;
+  parts.session = this;
+  parts.shell = this;
+  parts.http = services_.http;
+  context_ = AppContext::make(std::move(parts));
+}
 
 AppDelegate::~AppDelegate() {
+  context_->detach();
   if (reachabilityObserver_) core::NotificationCenter::defaultCenter().removeObserver(reachabilityObserver_);
   AutoLoginSlot& slot = autoLoginSlot();
   if (slot.owner == this) stopAutoLoginTimer();
@@ -61,9 +68,9 @@ AppDelegate* AppDelegate::current() {
 
 // ---- start-up ----
 
-core::Value AppDelegate::sessionValue(const std::string& key) { return Session::copiedEntry(key); }
-
 bool AppDelegate::didFinishLaunching(ui::Application& app) {
+  // The server configuration, read once: every service the application makes asks this server.
+  context_->setServer(ServerConfig::load());
   if (services_.connectShell) services_.connectShell();
   removeLeftoversOfCutSaves();
 
@@ -75,7 +82,7 @@ bool AppDelegate::didFinishLaunching(ui::Application& app) {
   // 2. Usage statistics.
   if (services_.statistics) services_.statistics->startStatsTrack();
   // 3. Crash catcher.
-  if (services_.crashCatcher) services_.crashCatcher->installUncaughtExceptionHandler();
+  if (services_.crashCatcher) services_.crashCatcher->installUncaughtExceptionHandler(context_->services());
   // 4. Bar appearance.
   ui::NavigationBar::setAppearanceBarStyle(ui::BarStyle::Black);
   if (systemMajorVersionNumber() >= 7) app.setStatusBarStyle(ui::StatusBarStyle::LightContent, false);
@@ -99,9 +106,10 @@ bool AppDelegate::didFinishLaunching(ui::Application& app) {
   downSession_ = core::Value::dictionary();
   // 8. First-start defaults.
   seedFirstStartDefaults();
-  // 9. The chosen subject (a choice that cannot name files counts as none).
-  const core::Value saved = core::UserDefaults::standard().objectForKey("saveAppName");
-  appNameKeyValue_ = SubjectChoice::isUsableQuoteProduct(saved) ? saved : core::Value();
+  // 9. The chosen subject (a choice that cannot name files counts as none), read here once: from now on
+  // the context holds it.
+  context_->setSubject(ChosenSubject::stored(core::UserDefaults::standard()));
+  appNameKeyValue_ = context_->subject().productChoice;
   // 10. Root screen.
   chooseRootScreen();
   return true;
@@ -151,7 +159,7 @@ void AppDelegate::chooseRootScreen() {
 
 void AppDelegate::showSubjectChoice() {
   if (core::Bundle::main().bundleName() == "vardo") {
-    auto sort = VDViewControllerFactory::shareFactory().instantiateViewControllerWithIdentifier("selectSort");
+    auto sort = context_->factory().instantiateViewControllerWithIdentifier("selectSort");
     if (sort && window()) window()->setRootViewController(std::make_shared<ui::NavigationController>(sort));
   } else {
     showSelectSeriesVC();
@@ -163,9 +171,9 @@ void AppDelegate::showSubjectChoice() {
 void AppDelegate::showMainVC() {
   if (!window()) return;
   SidePanelContainer::BankCheck check;
-  check.bankFile = [] {
-    const std::string subject = SubjectChoice::subjectEName();
-    return subject.empty() ? std::string() : AppPaths::dbSavePath() + "/" + subject + ".db";
+  check.bankFile = [weak = std::weak_ptr<AppContext>(context_)] {
+    const auto context = weak.lock();
+    return context ? context->paths().bankPaths().bankFile() : std::string();
   };
   std::weak_ptr<AppDelegate> weak = weak_from_this();
   check.finished = [weak](bool exists) {
@@ -175,7 +183,7 @@ void AppDelegate::showMainVC() {
   if (!sidePanel.screen || !sidePanel.container) return;
   setSidePanelVC(sidePanel.screen);
 
-  auto& factory = VDViewControllerFactory::shareFactory();
+  const VDViewControllerFactory& factory = context_->factory();
   auto home = factory.instantiateViewControllerWithIdentifier("sidebar");
   auto more = factory.instantiateViewControllerWithIdentifier("evenmore");
   setMainInterfaceVC(home);
@@ -188,8 +196,7 @@ void AppDelegate::showMainVC() {
 
 void AppDelegate::showSelectSeriesVC() {
   if (!window()) return;
-  auto subject =
-      VDViewControllerFactory::shareFactory().instantiateViewControllerWithIdentifier("selectSubject");
+  auto subject = context_->factory().instantiateViewControllerWithIdentifier("selectSubject");
   if (!subject) return;
   window()->setRootViewController(std::make_shared<ui::NavigationController>(subject));
 }
@@ -200,7 +207,7 @@ void AppDelegate::bankCheckFinished(bool databaseExists) {
   state.isHavefileName = databaseExists;
   state.main = true;
   setDownloadState(state);
-  if (services_.libraryCheck) services_.libraryCheck();
+  if (services_.libraryCheck) services_.libraryCheck(context_);
 }
 
 void AppDelegate::logOut() {
@@ -360,7 +367,7 @@ void AppDelegate::timing() {
   request.set("Pwd", account->pwd);
   request.set("UserName", account->userName);
   if (!services_.newUser) return;
-  if (auto user = services_.newUser()) user->login(request);
+  if (auto user = services_.newUser(context_->services())) user->login(request);
 }
 
 void AppDelegate::stopAutoLoginTimer() {

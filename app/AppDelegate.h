@@ -3,9 +3,11 @@
 // the life of the process, watches the network and shows the one network alert, keeps the automatic
 // re-login timer, holds the root controllers of the main screen and offers the animated exit.
 // It also switches the window's root screen (showMainVC, showSelectSeriesVC). Everything here runs on
-// the main thread. The shell's helpers reach it through AppDelegate::current() (VDHelper::getAppdelegate());
-// the helpers below it see only its ApplicationState, the screens only its AppShell and Session (the
-// typed user, subject and bank-check state over the two dictionaries below).
+// the main thread. It makes the application context (AppContext) that its screens and services are
+// handed: they see it as their AppShell and Session (the typed user and bank-check state over the two
+// dictionaries below), and the context holds the chosen subject. The shared accessors the Parts name
+// (VDHelper::getAppdelegate, the traffic counter, the crash catcher) find it through
+// AppDelegate::current().
 //
 // userSession (never stored): "userInfo" (present exactly while a user is logged in), "appInfo",
 // "isUserLogout", "saveAppName", "saveQuoteName", "saveAllSubject", "ALLTESTID", "Inform", "updateNote",
@@ -24,6 +26,7 @@
 #include <memory>
 #include <string>
 
+#include "app/AppContext.h"
 #include "app/AppServices.h"
 #include "app/AppShell.h"
 #include "app/ApplicationState.h"
@@ -56,10 +59,6 @@ class AppDelegate : public ui::ApplicationDelegate,
 
   // The delegate of the current application; nullptr when there is none or it is not an AppDelegate.
   static AppDelegate* current();
-  // A copy of one value of the current application's userSession, null when there is no application or
-  // no such value. Callable from any thread: the copy is made on the main thread (a worker waits for
-  // it). The request clients that read the session (MyNote) are made with it.
-  static core::Value sessionValue(const std::string& key);
 
   // ---- life cycle ----
   bool didFinishLaunching(ui::Application& app) override;  // the start-up; answers true
@@ -93,7 +92,7 @@ class AppDelegate : public ui::ApplicationDelegate,
   void setEvenMoreVC(std::shared_ptr<ui::ViewController> vc) { evenMoreVC_ = std::move(vc); }
   std::shared_ptr<ui::ViewController> mainInterfaceVC() const override { return mainInterfaceVC_; }
   void setMainInterfaceVC(std::shared_ptr<ui::ViewController> vc) { mainInterfaceVC_ = std::move(vc); }
-  std::shared_ptr<ui::NavigationItem> mainNavigationItem() const { return mainNavigationItem_; }
+  std::shared_ptr<ui::NavigationItem> mainNavigationItem() const override { return mainNavigationItem_; }
   void setMainNavigationItem(std::shared_ptr<ui::NavigationItem> item) override {
     mainNavigationItem_ = std::move(item);
   }
@@ -107,12 +106,12 @@ class AppDelegate : public ui::ApplicationDelegate,
   // controller as centre panel and the "more" menu ("evenmore") as left panel; this delegate keeps
   // sidePanelVC, mainInterfaceVC and evenMoreVC. The container's background bank check ends in
   // bankCheckFinished.
-  void showMainVC();
+  void showMainVC() override;
   // The subject choice ("selectSubject") in a navigation controller.
-  void showSelectSeriesVC();
+  void showSelectSeriesVC() override;
   // The first screen of the subject choice as the window's root, as at a first start without a subject:
   // the catalogue search ("selectSort") for this application's bundle, else showSelectSeriesVC.
-  void showSubjectChoice();
+  void showSubjectChoice() override;
   // The end of the main screen's background bank check: the DownSession gets "isUpdateDB" NO,
   // "isHavefileName" = whether the subject's database exists, "Main" YES; then the services' library
   // check runs.
@@ -151,6 +150,8 @@ class AppDelegate : public ui::ApplicationDelegate,
   void endUserSession() override;
 
   const AppServices& services() const override { return services_; }
+  // Made with the delegate; the launch puts the stored subject and the server configuration in it.
+  std::shared_ptr<AppContext> context() const override { return context_; }
 
  private:
   void seedFirstStartDefaults();
@@ -159,6 +160,7 @@ class AppDelegate : public ui::ApplicationDelegate,
   void chooseRootScreen();
 
   AppServices services_;
+  std::shared_ptr<AppContext> context_;
   std::shared_ptr<ui::ViewController> viewController_;
   core::Value appNameKeyValue_;
   int isReachable_ = 0;

@@ -1,10 +1,7 @@
 #include "app/AppPaths.h"
 
-#include "app/ApplicationState.h"
-#include "app/SubjectChoice.h"
 #include "platform/core/Bundle.h"
 #include "platform/core/Paths.h"
-#include "platform/runloop/RunLoop.h"
 #include "util/MD5Digest.h"
 
 std::string AppPaths::getDirectory(std::string_view suffix) {
@@ -16,34 +13,35 @@ std::string AppPaths::createDirectory(const std::string& path) {
   return path;
 }
 
-std::string AppPaths::subjectName() { return SubjectChoice::appName()["Value"].describe(); }
+std::string AppPaths::subjectName() const { return subject_.empty() ? core::Value().describe() : subject_; }
 
-std::string AppPaths::downloadCacheDirectoryUpdate() {
+std::string AppPaths::downloadCacheDirectoryUpdate() const {
   return createDirectory(getDirectory("/downloadCache/Update_" + subjectName()));
 }
 
-std::string AppPaths::downloadUpdateDBImagePacket() {
+std::string AppPaths::downloadUpdateDBImagePacket() const {
   return createDirectory(getDirectory("/downloadCache/Update_" + subjectName() + "/DBImagePacket"));
 }
 
 std::string AppPaths::downloadSoftware() { return createDirectory(getDirectory("/downloadCache/iphone")); }
 
-std::string AppPaths::downloadCacheDirectory() {
+std::string AppPaths::downloadCacheDirectory() const {
   return createDirectory(getDirectory("/downloadCache/" + subjectName()));
 }
 
 std::string AppPaths::dbSavePath() { return createDirectory(getDirectory("/db")); }
 
-std::string AppPaths::imageSavePath() { return createDirectory(getDirectory("/imgcache/" + subjectName())); }
+std::string AppPaths::imageSavePath() const {
+  return createDirectory(getDirectory("/imgcache/" + subjectName()));
+}
 
-std::string AppPaths::studyNotesSavePath() {
+std::string AppPaths::studyNotesSavePath(const std::optional<std::string>& userName) {
   const std::string dir = createDirectory(getDirectory("/sn"));
   std::optional<std::string> digest;
-  const core::Value userInfo = SubjectChoice::sessionEntry("userInfo");
-  if (userInfo.isDictionary()) digest = stringFromMD5(userInfo["UserName"].toString());
-  // A guest, or a user record without a name, keeps the guest's notes.
+  if (userName) digest = stringFromMD5(*userName);
+  // A guest, or a user whose name gives no digest, keeps the guest's notes.
   if (!digest) digest = stringFromMD5("游客");
-  return dir + "/" + *digest;
+  return dir + "/" + digest.value_or("");
 }
 
 std::string AppPaths::learningRecordSavePath() { return createDirectory(core::Paths::documents() + "/lr"); }
@@ -70,31 +68,12 @@ std::string AppPaths::updateDirectoryPath(const std::string& subject) {
   return getDirectory("/downloadCache/Update_" + subject);
 }
 
-bool AppPaths::isHavefileName() { return isHavefile(dbSavePath() + "/" + subjectName() + ".db"); }
+bool AppPaths::isHavefileName() const { return isHavefile(dbSavePath() + "/" + subjectName() + ".db"); }
 
 bool AppPaths::isHavefile(const std::string& path) { return core::Paths::fileExists(path); }
 
-BankPaths AppPaths::bankPaths() {
-  return BankPaths::forSubject(SubjectChoice::subjectEName(), core::Paths::caches());
-}
+BankPaths AppPaths::bankPaths() const { return BankPaths::forSubject(subject_, core::Paths::caches()); }
 
-BankLocation AppPaths::bankLocation() {
-  BankLocation location;
-  location.dbSavePath = [] { return dbSavePath(); };
-  location.appName = [] { return SubjectChoice::subjectEName(); };
-  location.downloadCacheDirectoryUpdate = [] {
-    // Without a subject there is no update folder of one.
-    return SubjectChoice::subjectEName().empty() ? std::string() : downloadCacheDirectoryUpdate();
-  };
-  location.sqlErrorOccurred = [] {
-    rl::performOnMainThread(
-        [] {
-          if (ApplicationState* app = ApplicationState::current())
-            app->setSqlErrorNumber(app->SqlErrorNumber() + 1);
-        },
-        false);
-  };
-  return location;
+BankLocation AppPaths::bankLocation(std::function<void()> sqlErrorOccurred) const {
+  return bankPaths().location(std::move(sqlErrorOccurred));
 }
-
-void AppPaths::installBankLocation() { BankLocation::set(bankLocation()); }

@@ -20,7 +20,9 @@
 
 #include "platform/core/Date.h"
 #include "platform/core/Value.h"
+#include "service/ServiceContext.h"
 
+class AppContext;
 class URLOpener;
 class VDAppInfoClient;
 
@@ -39,11 +41,12 @@ class VDAppStatisticsStarter {
   virtual void startStatsTrack() = 0;
 };
 
-// Installs the handlers that report uncaught exceptions and fatal signals.
+// Installs the handlers that report uncaught exceptions and fatal signals; the reports may go to the
+// server of the application's services.
 class CrashCatcherInstaller {
  public:
   virtual ~CrashCatcherInstaller() = default;
-  virtual void installUncaughtExceptionHandler() = 0;
+  virtual void installUncaughtExceptionHandler(const std::shared_ptr<const ServiceContext>& services) = 0;
 };
 
 // Watches whether the internet can be reached. Status: 0 not reachable, 1 through the mobile
@@ -75,24 +78,30 @@ class UserLoginSender {
 };
 
 struct AppServices {
+  // The HTTP client's context the application's requests work in (the services own it); empty:
+  // HTTPRequest's default context. The class switches below set the default context.
+  std::shared_ptr<HTTPRequestContext> http;
   std::shared_ptr<HTTPRequestClassSwitches> httpRequest;
   std::shared_ptr<VDAppStatisticsStarter> statistics;
   std::shared_ptr<CrashCatcherInstaller> crashCatcher;
   // Makes the internet-connection watcher (reachabilityForInternetConnection).
   std::function<std::shared_ptr<ReachabilityWatcher>()> reachabilityForInternetConnection;
-  // Makes a new account client with no delegate for one login call.
-  std::function<std::shared_ptr<UserLoginSender>()> newUser;
+  // Makes a new account client with no delegate for one login call, over the application's services.
+  std::function<std::shared_ptr<UserLoginSender>(const std::shared_ptr<const ServiceContext>& services)>
+      newUser;
   // Connects the process-wide hooks of the lower libraries to this shell before the launch runs: the
-  // request layer's shell side, the data-access location, the HTTP client's authentication dialog.
+  // request layer's shell side, the HTTP client's authentication dialog.
   std::function<void()> connectShell;
-  // The question-bank check the main screen's background check ends with (the update centre is
-  // asked: BankUpdateCheck::getLibrary). Empty: the check only fills its DownSession flags.
-  std::function<void()> libraryCheck;
+  // The question-bank check the main screen's background check ends with, for the application's context
+  // (the update centre is asked: BankUpdateCheck::getLibrary). Empty: the check only fills its
+  // DownSession flags.
+  std::function<void(const std::shared_ptr<AppContext>& context)> libraryCheck;
   // Opens outside addresses (the store page). Empty: the desktop's opener.
   std::shared_ptr<URLOpener> urlOpener;
-  // Makes a new client for one application-information request (VDNetworkHelper::getAppInfo). Empty:
-  // the request is not sent.
-  std::function<std::shared_ptr<VDAppInfoClient>()> newAppInfoClient;
+  // Makes a new client for one application-information request (VDNetworkHelper::getAppInfo), over the
+  // application's services. Empty: the request is not sent.
+  std::function<std::shared_ptr<VDAppInfoClient>(const std::shared_ptr<const ServiceContext>& services)>
+      newAppInfoClient;
   // Runs on the first-install unpack's worker before it looks at the archive (tests hold an unpack
   // there). Empty: nothing. It must not touch views nor wait for the main thread.
   std::function<void()> unpackGate;

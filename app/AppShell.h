@@ -1,8 +1,9 @@
 #pragma once
 // AppShell: what the screens ask of the application shell, without knowing the application delegate
-// (AppDelegate implements it): the window, the network state and its one alert, the main screen's
-// root controllers and menu, the answering module in use, logging out, the automatic re-login and the
-// exit. The screens read the user, subject and bank-check state through Session. Main thread.
+// (AppDelegate implements it): the window, the network state and its one alert, the root screens, the
+// main screen's root controllers and menu, the answering module in use, logging out, the automatic
+// re-login and the exit. The screens reach it through their application context (AppContext::shell),
+// and read the user and bank-check state through Session. Main thread.
 
 #include <memory>
 #include <string>
@@ -12,6 +13,7 @@ class NavigationItem;
 class ViewController;
 class Window;
 }  // namespace ui
+class AppContext;
 struct AppServices;
 
 class AppShell {
@@ -20,6 +22,8 @@ class AppShell {
 
   virtual ui::Window* window() const = 0;
   virtual const AppServices& services() const = 0;
+  // The context the application hands its screens and services.
+  virtual std::shared_ptr<AppContext> context() const = 0;
 
   // ---- network ----
   // The reachability status the delegate watches (0: not reachable).
@@ -27,10 +31,19 @@ class AppShell {
   // The network alert "断网提示" with the message; nothing while one is open.
   virtual void networkAlert(const std::string& message) = 0;
 
+  // ---- root screens ----
+  // The main screen (side panel with the home screen and the "more" menu) as the window's root.
+  virtual void showMainVC() = 0;
+  // The subject choice ("selectSubject") as the window's root.
+  virtual void showSelectSeriesVC() = 0;
+  // The first screen of the subject choice, as at a first start without a subject.
+  virtual void showSubjectChoice() = 0;
+
   // ---- the main screen ----
   virtual void setViewController(std::shared_ptr<ui::ViewController> vc) = 0;
   virtual std::shared_ptr<ui::ViewController> mainInterfaceVC() const = 0;
   virtual std::shared_ptr<ui::ViewController> evenMoreVC() const = 0;
+  virtual std::shared_ptr<ui::NavigationItem> mainNavigationItem() const = 0;
   virtual void setMainNavigationItem(std::shared_ptr<ui::NavigationItem> item) = 0;
   virtual bool isFirstOpenMain() const = 0;
   virtual void setIsFirstOpenMain(bool v) = 0;
@@ -51,6 +64,8 @@ class AppShell {
   // the desktop's quit command. Nothing while that question is already up.
   virtual void askToQuit() = 0;
 
-  // The running application's shell; nullptr when no application runs or its delegate is none.
+  // The running application's shell; nullptr when no application runs or its delegate is none. For the
+  // shared accessors the Parts name (VDViewControllerFactory::shareFactory, VDHelper): screens and
+  // services use the shell of the context they are given.
   static AppShell* current();
 };

@@ -7,7 +7,6 @@
 #include "platform/core/Paths.h"
 #include "platform/core/URL.h"
 #include "service/AbstractService.h"
-#include "service/ServerConfig.h"
 #include "ui/ImageCodec.h"
 
 std::string AvatarFile::fileName(std::string_view name) {
@@ -49,15 +48,15 @@ bool AvatarFile::save(std::string_view pictureBytes, std::string_view name) {
   return jpeg && core::Paths::atomicWrite(file, std::string_view(*jpeg));
 }
 
-std::string AvatarFile::downloadURL(const std::string& userID) {
+std::string AvatarFile::downloadURL(const ServiceContext& services, const std::string& userID) {
   if (userID.empty()) return "";
-  return AbstractService::escapeURLOnce(ServerConfig::current().resourceURL(
-      "/Img_UID/" + AbstractService::escapePathSegment(userID) + ".jpg"));
+  return AbstractService::escapeURLOnce(
+      services.server.resourceURL("/Img_UID/" + AbstractService::escapePathSegment(userID) + ".jpg"));
 }
 
-std::optional<std::string> AvatarFile::download(const std::string& url) {
+std::optional<std::string> AvatarFile::download(const ServiceContext& services, const std::string& url) {
   if (url.empty()) return std::nullopt;
-  auto request = HTTPRequest::requestWithURL(core::URL::parse(url));
+  auto request = HTTPRequest::requestWithURL(core::URL::parse(url), services.httpContextShared());
   if (!request) return std::nullopt;
   request->startSynchronous();
   if (request->error() || request->responseStatusCode() != 200) return std::nullopt;

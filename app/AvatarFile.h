@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "platform/core/Value.h"
+#include "service/ServiceContext.h"
 
 class AvatarFile {
  public:
@@ -30,11 +31,10 @@ class AvatarFile {
   // cannot be written; then nothing changes on disk.
   static bool save(std::string_view pictureBytes, std::string_view name);
 
-  // The address of the avatar the server keeps for a user id: the resource root followed by
-  // "/Img_UID/<id>.jpg" (the id escaped as one path segment); "" for the empty id. Main thread (it
-  // reads the configuration).
-  static std::string downloadURL(const std::string& userID);
-  // Fetches an address synchronously on the calling thread (any thread): the bytes when the server
-  // answered 200, nullopt otherwise.
-  static std::optional<std::string> download(const std::string& url);
+  // The address of the avatar the server of `services` keeps for a user id: the resource root followed
+  // by "/Img_UID/<id>.jpg" (the id escaped as one path segment); "" for the empty id.
+  static std::string downloadURL(const ServiceContext& services, const std::string& userID);
+  // Fetches an address synchronously on the calling thread (any thread), in the HTTP context of
+  // `services`: the bytes when the server answered 200, nullopt otherwise.
+  static std::optional<std::string> download(const ServiceContext& services, const std::string& url);
 };

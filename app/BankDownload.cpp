@@ -1,7 +1,6 @@
 #include "app/BankDownload.h"
 
-#include "app/AppDelegate.h"
-#include "app/AppPaths.h"
+#include "app/AppContext.h"
 #include "app/BankUpdateCheck.h"
 #include "app/Session.h"
 #include "bank/QuestionBank.h"
@@ -10,31 +9,34 @@
 namespace {
 
 // Main thread: the update centre is asked for the chosen subject's packets, the reply stored.
-void askUpdateCentre(BankDownload::Done done) {
-  auto bank = QuestionBank::make(AppPaths::bankPaths());
+void askUpdateCentre(const std::weak_ptr<AppContext>& weak, BankDownload::Done done) {
+  const auto context = weak.lock();
+  if (!context) return;
+  auto bank = QuestionBank::make(context->paths().bankPaths(), context->services());
   // The bank object lives until its answer is in.
-  bank->checkUpdate([bank, done = std::move(done)](std::optional<UpdateCentreReply> reply) {
-    AppDelegate* app = AppDelegate::current();
-    if (app && reply) app->setUpdateReply(reply);
+  bank->checkUpdate([bank, weak, done = std::move(done)](std::optional<UpdateCentreReply> reply) {
+    const auto context = weak.lock();
+    Session* session = context ? context->session() : nullptr;
+    if (session && reply) session->setUpdateReply(reply);
     if (done) done(reply);
   });
 }
 
 }  // namespace
 
-void BankDownload::start(const Flags& flags, Done done) {
-  Session* session = Session::current();
+void BankDownload::start(const std::shared_ptr<AppContext>& context, const Flags& flags, Done done) {
+  Session* session = context->session();
   if (!session) return;
   session->setDownloadState({.isFirstOpenMain = flags.isFirstOpenMain,
                              .isEvenMore = flags.isEvenMore,
-                             .isHavefileName = AppPaths::isHavefileName(),
+                             .isHavefileName = context->paths().isHavefileName(),
                              .main = false,
                              .isUpdateDB = flags.isUpdateDB});
-  BankUpdateCheck::downloadDBWithCancelBlock([] {},
-                                             [done = std::move(done)](bool) {
-                                               // The completion may come on the update run's thread.
-                                               rl::performOnMainThread([done] { askUpdateCentre(done); },
-                                                                       false);
-                                             },
-                                             [] {});
+  BankUpdateCheck::downloadDBWithCancelBlock(
+      context, [] {},
+      [weak = std::weak_ptr<AppContext>(context), done = std::move(done)](bool) {
+        // The completion may come on the update run's thread.
+        rl::performOnMainThread([weak, done] { askUpdateCentre(weak, done); }, false);
+      },
+      [] {});
 }

@@ -6,9 +6,12 @@
 // again (QuestionBank::checkUpdate, off the main thread) for the update list the menus show.
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "bank/UpdateCentreReply.h"
+
+class AppContext;
 
 class BankDownload {
  public:
@@ -21,9 +24,9 @@ class BankDownload {
   };
   using Done = std::function<void(const std::optional<UpdateCentreReply>& reply)>;
 
-  // Does nothing without an application delegate. Once the download completes (on whatever thread), the
-  // update centre is asked on the bank's worker; back on the main thread a reply replaces the
-  // application's stored one (ApplicationState::updateReply) and `done` gets it (nullopt when none came
-  // or it had the wrong shape).
-  static void start(const Flags& flags, Done done = {});
+  // For the application of `context` (its session and chosen subject); does nothing without a session.
+  // Once the download completes (on whatever thread), the update centre is asked on the bank's worker;
+  // back on the main thread a reply replaces the session's stored one (Session::updateReply) and `done`
+  // gets it (nullopt when none came or it had the wrong shape).
+  static void start(const std::shared_ptr<AppContext>& context, const Flags& flags, Done done = {});
 };

@@ -1,10 +1,11 @@
 #include "app/BankUpdateCheck.h"
 
 #include "app/AppAlerts.h"
-#include "app/AppDelegate.h"
+#include "app/AppContext.h"
 #include "app/AppPaths.h"
+#include "app/AppShell.h"
 #include "app/DownloadState.h"
-#include "app/SubjectChoice.h"
+#include "app/Session.h"
 #include "app/UpdatePanel.h"
 #include "app/VDViewControllerFactory.h"
 #include "bank/QuestionBank.h"
@@ -30,9 +31,9 @@ StoredBlocks& storedBlocks() {
   return stored;
 }
 
-// The application delegate's DownSession (made when missing); Nil without a delegate.
-core::Value downSession() {
-  AppDelegate* app = AppDelegate::current();
+// The session's DownSession (made when missing); Nil without a session.
+core::Value downSession(const AppContext& context) {
+  Session* app = context.session();
   if (!app) return {};
   core::Value session = app->downSession();
   if (!session.isDictionary()) {
@@ -42,35 +43,36 @@ core::Value downSession() {
   return session;
 }
 
-// The System client's callbacks go to BankUpdateCheck's class methods.
+// The System client's callback goes to BankUpdateCheck::didQuery for the context that asked. The client
+// holds its delegate weakly: one query's delegate keeps itself until its answer is in.
 class QueryDelegate : public SystemDelegate {
  public:
-  void didQuery(bool ok, const core::Value& json) override { BankUpdateCheck::didQuery(ok, json); }
+  static std::shared_ptr<QueryDelegate> make(const std::shared_ptr<AppContext>& context) {
+    auto delegate = std::make_shared<QueryDelegate>();
+    delegate->context_ = context;
+    delegate->self_ = delegate;
+    return delegate;
+  }
+  void didQuery(bool ok, const core::Value& json) override {
+    const std::shared_ptr<QueryDelegate> keep = std::move(self_);
+    if (auto context = context_.lock()) BankUpdateCheck::didQuery(context, ok, json);
+  }
+
+ private:
+  std::weak_ptr<AppContext> context_;
+  std::shared_ptr<QueryDelegate> self_;
 };
-
-std::shared_ptr<QueryDelegate> queryDelegate() {
-  static const auto delegate = std::make_shared<QueryDelegate>();
-  return delegate;
-}
-
-// The "Value" of the chosen subject from the user default, and on the main thread from the session
-// too; "" when there is none (any thread).
-std::string chosenSubjectValue() {
-  const core::Value choice = SubjectChoice::appName();
-  return choice.isNil() ? std::string() : choice["Value"].str();
-}
 
 std::int64_t packetType(const core::Value& item) { return item["packe_type"].toInt(-1); }
 
 // Makes the update panel ("updateSoftware"), hands it the packets, the blocks and the status, and lays it
 // on the window, where it fetches and applies the packets.
-void openUpdatePanel(const std::vector<UpdatePacket>& packets,
+void openUpdatePanel(const AppContext& context, const std::vector<UpdatePacket>& packets,
                      const BankUpdateCheck::CompleteBlock& completeBlock,
                      const BankUpdateCheck::StopBlock& stopBlock, int status) {
-  AppDelegate* app = AppDelegate::current();
+  AppShell* app = context.shell();
   if (!app || !app->window()) return;
-  auto screen = VDViewControllerFactory::shareFactory().instantiateViewControllerWithIdentifier(
-      UpdatePanel::kIdentifier);
+  auto screen = context.factory().instantiateViewControllerWithIdentifier(UpdatePanel::kIdentifier);
   auto* panel = dynamic_cast<UpdatePanel*>(screen.get());
   if (!panel) {
     // No panel to fetch with: the caller learns that nothing will be downloaded.
@@ -87,43 +89,50 @@ void openUpdatePanel(const std::vector<UpdatePacket>& packets,
 
 }  // namespace
 
-BankUpdateCheck::DownSessionBlocks BankUpdateCheck::downSessionBlocks() {
+BankUpdateCheck::DownSessionBlocks BankUpdateCheck::downSessionBlocks(const AppContext& context) {
   // A new DownSession (a new application delegate) holds no blocks yet.
   const StoredBlocks& stored = storedBlocks();
-  AppDelegate* app = AppDelegate::current();
+  const Session* app = context.session();
   if (!app || !stored.session.isDictionary() || !app->downSession().sameAs(stored.session)) return {};
   return stored.blocks;
 }
 
-void BankUpdateCheck::downloadDBWithCancelBlock(CancelBlock cancelBlock, CompleteBlock completeBlock,
-                                         StopBlock stopBlock) {
-  AppDelegate* app = AppDelegate::current();
-  if (!app) return;
+void BankUpdateCheck::downloadDBWithCancelBlock(const std::shared_ptr<AppContext>& context,
+                                                CancelBlock cancelBlock, CompleteBlock completeBlock,
+                                                StopBlock stopBlock) {
+  AppShell* app = context->shell();
+  if (!app || !context->session()) return;
   if (app->isReachable() == 0) {
     app->networkAlert(localized("alertNetwork"));
     return;
   }
-  const core::Value session = downSession();
+  const core::Value session = downSession(*context);
   storedBlocks() = StoredBlocks{
       session, DownSessionBlocks{std::move(cancelBlock), std::move(completeBlock), std::move(stopBlock)}};
 
   const DownloadState state = DownloadState::from(session);
   if ((state.main && state.isFirstOpenMain) ||
       (!state.main && (state.isEvenMore || state.isUpdateDB || !state.isHavefileName)))
-    getLibrary();
+    getLibrary(context);
 }
 
-void BankUpdateCheck::getLibrary() {
-  // The DownSession and the request overlay belong to the main thread.
+void BankUpdateCheck::getLibrary(const std::shared_ptr<AppContext>& context) {
+  // The DownSession, the subject and the request overlay belong to the main thread.
   if (!rl::RunLoop::isMainThread()) {
-    rl::performOnMainThread([] { getLibrary(); }, false);
+    rl::performOnMainThread(
+        [weak = std::weak_ptr<AppContext>(context)] {
+          if (auto context = weak.lock()) getLibrary(context);
+        },
+        false);
     return;
   }
-  const DownloadState state = DownloadState::from(downSession());
-  const std::string subject = chosenSubjectValue();
-  auto ask = [subject](std::int64_t maxBatchId) {
-    auto system = std::make_shared<System>();
-    system->delegate = queryDelegate();
+  if (!context->session()) return;
+  const DownloadState state = DownloadState::from(downSession(*context));
+  const std::string subject = context->subject().product.value;
+  auto ask = [subject, services = context->services(),
+              delegate = QueryDelegate::make(context)](std::int64_t maxBatchId) {
+    auto system = std::make_shared<System>(services);
+    system->delegate = delegate;
     system->query(subject, maxBatchId);
   };
   if (!state.isHavefileName || state.isUpdateDB) {
@@ -132,16 +141,16 @@ void BankUpdateCheck::getLibrary() {
   }
   // The bank's largest batch id is read on the bank's worker, not here; the bank object lives until
   // its answer is in.
-  auto bank = QuestionBank::make(AppPaths::bankPaths());
+  auto bank = QuestionBank::make(context->paths().bankPaths(), context->services());
   bank->maxBatchId([bank, ask](std::int64_t maxBatchId) { ask(maxBatchId); });
 }
 
-core::Value BankUpdateCheck::getLibrarySyn() {
-  return QuestionBank::queryUpdateCentre(chosenSubjectValue(),
-                                         QuestionBank::localMaxBatchId(AppPaths::bankPaths()));
+core::Value BankUpdateCheck::getLibrarySyn(const std::shared_ptr<const ServiceContext>& services,
+                                           const BankPaths& bank) {
+  return QuestionBank::queryUpdateCentre(services, bank.subject, QuestionBank::localMaxBatchId(bank));
 }
 
-void BankUpdateCheck::didQuery(bool ok, const core::Value& json) {
+void BankUpdateCheck::didQuery(const std::shared_ptr<AppContext>& context, bool ok, const core::Value& json) {
   // A reply of the wrong shape tells as little as none.
   std::optional<UpdateCentreReply> reply;
   if (ok) reply = UpdateCentreReply::parse(json);
@@ -149,8 +158,8 @@ void BankUpdateCheck::didQuery(bool ok, const core::Value& json) {
     AppAlerts::createAlert("提示", "没有任何信息", "确定");
     return;
   }
-  AppDelegate* app = AppDelegate::current();
-  core::Value session = downSession();
+  Session* app = context->session();
+  core::Value session = downSession(*context);
   if (!app || session.isNil()) return;
   app->setUpdateReply(reply);
   // Asked for a function without a bank (not by the start's own check): no packet, or a refusal, means no
@@ -158,24 +167,25 @@ void BankUpdateCheck::didQuery(bool ok, const core::Value& json) {
   const bool offered = reply->status == 0 && !reply->updateList.empty();
   const DownloadState state = DownloadState::from(session);
   if (!state.main && !state.isHavefileName && !offered) {
-    if (const DownSessionBlocks blocks = downSessionBlocks(); blocks.stopBlock) blocks.stopBlock();
-    noBankAlert(reply->message);
+    if (const DownSessionBlocks blocks = downSessionBlocks(*context); blocks.stopBlock) blocks.stopBlock();
+    noBankAlert(context, reply->message);
     return;
   }
   const bool prompt = reply->status == 0 && !state.main &&
                       (state.isEvenMore || state.isFirstOpenMain || !state.isHavefileName);
   if (!prompt) return;
-  const DownSessionBlocks blocks = downSessionBlocks();
-  updateAlert(blocks.cacelBlock, blocks.completeBlock, blocks.stopBlock, session);
+  const DownSessionBlocks blocks = downSessionBlocks(*context);
+  updateAlert(context, blocks.cacelBlock, blocks.completeBlock, blocks.stopBlock, session);
 }
 
-void BankUpdateCheck::noBankAlert(const std::string& message) {
+void BankUpdateCheck::noBankAlert(const std::shared_ptr<AppContext>& context, const std::string& message) {
   const std::string text = message.empty() ? std::string(kNoBankMessage) : message;
   auto alert = std::make_shared<UIAlertViewBlock>(
       "提示", text,
-      [](bool cancelled, int) {
+      [weak = std::weak_ptr<AppContext>(context)](bool cancelled, int) {
         if (cancelled) return;
-        if (AppDelegate* app = AppDelegate::current()) app->showSubjectChoice();
+        const auto context = weak.lock();
+        if (AppShell* app = context ? context->shell() : nullptr) app->showSubjectChoice();
       },
       std::optional<std::string>("确定"), std::vector<std::string>{kChooseSubjectButton});
   alert->show();
@@ -216,15 +226,17 @@ core::Value BankUpdateCheck::packetsToFetch(const core::Value& updateList, bool 
   return packets;
 }
 
-void BankUpdateCheck::updateAlert(CancelBlock cancelBlock, CompleteBlock completeBlock, StopBlock stopBlock,
+void BankUpdateCheck::updateAlert(const std::shared_ptr<AppContext>& context, CancelBlock cancelBlock,
+                                  CompleteBlock completeBlock, StopBlock stopBlock,
                                   const core::Value& downSession) {
-  const AppDelegate* app = AppDelegate::current();
+  const Session* app = context->session();
   const std::optional<UpdateCentreReply> stored = app ? app->updateReply() : std::nullopt;
-  updateAlert(std::move(cancelBlock), std::move(completeBlock), std::move(stopBlock), downSession,
+  updateAlert(context, std::move(cancelBlock), std::move(completeBlock), std::move(stopBlock), downSession,
               stored.value_or(UpdateCentreReply{}));
 }
 
-void BankUpdateCheck::updateAlert(CancelBlock, CompleteBlock completeBlock, StopBlock stopBlock,
+void BankUpdateCheck::updateAlert(const std::shared_ptr<AppContext>& context, CancelBlock,
+                                  CompleteBlock completeBlock, StopBlock stopBlock,
                                   const core::Value& downSession, const UpdateCentreReply& reply) {
   const DownloadState state = DownloadState::from(downSession);
   const bool firstOpenMain = state.isFirstOpenMain;
@@ -240,7 +252,8 @@ void BankUpdateCheck::updateAlert(CancelBlock, CompleteBlock completeBlock, Stop
     return;
   }
 
-  const bool downloadLeftFiles = AppPaths::isHavefile(AppPaths::updateDirectoryPath(AppPaths::subjectName()));
+  const bool downloadLeftFiles =
+      AppPaths::isHavefile(AppPaths::updateDirectoryPath(context->paths().subjectName()));
   std::string title, message, cancel, other;
   if (status == 4) {
     title = localized("alertTitle");
@@ -271,10 +284,13 @@ void BankUpdateCheck::updateAlert(CancelBlock, CompleteBlock completeBlock, Stop
       packetsToFetch(reply.updateList, firstOpenMain, evenMore, haveFile);
   auto alert = std::make_shared<UIAlertViewBlock>(
       title, message,
-      [packets, completeBlock, stopBlock, status](bool cancelled, int) {
+      [weak = std::weak_ptr<AppContext>(context), packets, completeBlock, stopBlock, status](bool cancelled,
+                                                                                             int) {
+        const auto context = weak.lock();
+        if (!context) return;
         if (cancelled) {
           if (status == 4) {
-            if (AppDelegate* app = AppDelegate::current()) app->exitSoft();
+            if (AppShell* app = context->shell()) app->exitSoft();
           }
           return;
         }
@@ -284,7 +300,7 @@ void BankUpdateCheck::updateAlert(CancelBlock, CompleteBlock completeBlock, Stop
           AppAlerts::createAlert("提示", kNothingToDownloadMessage, "确定");
           return;
         }
-        openUpdatePanel(packets, completeBlock, stopBlock, static_cast<int>(status));
+        openUpdatePanel(*context, packets, completeBlock, stopBlock, static_cast<int>(status));
       },
       std::optional<std::string>(cancel), std::vector<std::string>{other});
   alert->show();

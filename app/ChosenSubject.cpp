@@ -1,6 +1,7 @@
 #include "app/ChosenSubject.h"
 
-#include "app/SubjectChoice.h"
+#include "bank/BankPaths.h"
+#include "platform/core/UserDefaults.h"
 
 namespace {
 
@@ -15,11 +16,35 @@ ChosenSubject::Pair pair(const core::Value& choice) {
 
 }  // namespace
 
+bool ChosenSubject::isUsableSubjectName(std::string_view name) {
+  return BankPaths::isUsableSubjectName(std::string(name));
+}
+
+bool ChosenSubject::isUsableQuoteProduct(const core::Value& choice) {
+  if (!choice.isDictionary()) return false;
+  const core::Value value = choice["Value"];
+  return value.isString() && isUsableSubjectName(value.str());
+}
+
 ChosenSubject ChosenSubject::from(const core::Value& product, const core::Value& quote) {
   ChosenSubject subject;
-  if (SubjectChoice::isUsableQuoteProduct(product)) subject.product = pair(product);
+  if (isUsableQuoteProduct(product)) {
+    subject.product = pair(product);
+    subject.productChoice = product.deepCopy();
+  }
   subject.quote = pair(quote);
   return subject;
 }
 
-ChosenSubject ChosenSubject::current() { return from(SubjectChoice::appName(), SubjectChoice::quoteName()); }
+ChosenSubject ChosenSubject::stored(const core::UserDefaults& defaults) {
+  return from(defaults.objectForKey(kSaveAppName), defaults.objectForKey(kSaveQuoteName));
+}
+
+bool ChosenSubject::store(core::UserDefaults& defaults, const core::Value& product,
+                          const core::Value& quote) {
+  if (!isUsableQuoteProduct(product)) return false;
+  if (!quote.isNilOrNull()) defaults.setObject(kSaveQuoteName, quote);
+  defaults.setObject(kSaveAppName, product);
+  defaults.synchronize();
+  return true;
+}

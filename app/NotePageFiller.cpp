@@ -6,7 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "app/AppDelegate.h"
+#include "app/AppContext.h"
+#include "app/AppServices.h"
+#include "app/AppShell.h"
+#include "app/Session.h"
 #include "dao/TestDAO.h"
 #include "model/Note.h"
 #include "model/Reply.h"
@@ -24,18 +27,13 @@ struct CurrentUser {
   std::int32_t id = 0;                  // "ID" as an integer; 0 when nobody is logged in
 };
 
-CurrentUser currentUser() {
-  const NotePageFiller::NotePageContext context = NotePageFiller::notePageContext();
-  return CurrentUser{context.nickName, context.userID};
-}
-
 // The ids among `aids` (each once, in page order) that the bank holds: asked of the hook one by one,
 // else read from the bank in one query through one connection.
 std::set<std::int32_t> questionsInBank(const std::vector<std::int32_t>& aids,
-                                       const std::function<bool(std::int32_t)>& hook) {
+                                       const NotePageFiller::NotePageContext& context) {
   std::set<std::int32_t> held;
   if (aids.empty()) return held;
-  if (hook) {
+  if (const auto& hook = context.questionInLocalBank) {
     for (std::int32_t aid : aids)
       if (hook(aid)) held.insert(aid);
     return held;
@@ -46,7 +44,7 @@ std::set<std::int32_t> questionsInBank(const std::vector<std::int32_t>& aids,
     list += std::to_string(aid);
   }
   const std::set<std::int32_t> asked(aids.begin(), aids.end());
-  for (const core::Value& record : TestDAO().getTestListWithType("ATEST", list)) {
+  for (const core::Value& record : TestDAO(context.bank).getTestListWithType("ATEST", list)) {
     const std::int64_t aid = record["AID"].toInt();
     if (aid == static_cast<std::int32_t>(aid) && asked.count(static_cast<std::int32_t>(aid)))
       held.insert(static_cast<std::int32_t>(aid));
@@ -120,26 +118,23 @@ ReplyArray shapeReplies(const core::Array& replies, const core::Array& dataArray
 
 }  // namespace
 
-bool NotePageFiller::isQuestionInLocalBank(std::int32_t aid) {
-  AppDelegate* app = AppDelegate::current();
-  if (app && app->services().questionInLocalBank) return app->services().questionInLocalBank(aid);
-  return !TestDAO().getTestListWithType("ATEST", std::to_string(aid)).empty();
+bool NotePageFiller::isQuestionInLocalBank(std::int32_t aid, const NotePageContext& context) {
+  if (context.questionInLocalBank) return context.questionInLocalBank(aid);
+  return !TestDAO(context.bank).getTestListWithType("ATEST", std::to_string(aid)).empty();
 }
 
-NotePageFiller::NotePageContext NotePageFiller::notePageContext() {
+NotePageFiller::NotePageContext NotePageFiller::notePageContext(const AppContext& app) {
   NotePageContext context;
-  AppDelegate* app = AppDelegate::current();
-  if (!app) return context;
-  context.questionInLocalBank = app->services().questionInLocalBank;
-  const core::Value info = app->userSession()["userInfo"];
+  context.bank = app.bankLocation();
+  if (const AppShell* shell = app.shell())
+    context.questionInLocalBank = shell->services().questionInLocalBank;
+  const Session* session = app.session();
+  if (!session) return context;
+  const core::Value info = session->userSession()["userInfo"];
   if (!info.isDictionary()) return context;
   if (info["NickName"].isString()) context.nickName = info["NickName"].str();
   context.userID = static_cast<std::int32_t>(info["ID"].toInt());
   return context;
-}
-
-NoteArray NotePageFiller::getNoteArr(const core::Value& entries, std::int32_t indexPage) {
-  return getNoteArr(entries, indexPage, notePageContext());
 }
 
 NoteArray NotePageFiller::getNoteArr(const core::Value& entries, std::int32_t indexPage,
@@ -155,13 +150,8 @@ NoteArray NotePageFiller::getNoteArr(const core::Value& entries, std::int32_t in
 }
 
 ReplyArray NotePageFiller::setReplyArr(const core::Array& replies, const core::Array& dataArray,
-                                       std::int32_t indexPage) {
-  return shapeReplies(replies, dataArray, indexPage, currentUser());
-}
-
-NoteArray NotePageFiller::setNoteArr(const core::Array& notes, const core::Array& myReplyArray,
-                                     const core::Array& dataArray, std::int32_t indexPage) {
-  return setNoteArr(notes, myReplyArray, dataArray, indexPage, notePageContext());
+                                       std::int32_t indexPage, const NotePageContext& context) {
+  return shapeReplies(replies, dataArray, indexPage, CurrentUser{context.nickName, context.userID});
 }
 
 NoteArray NotePageFiller::setNoteArr(const core::Array& notes, const core::Array& myReplyArray,
@@ -175,7 +165,7 @@ NoteArray NotePageFiller::setNoteArr(const core::Array& notes, const core::Array
     const std::int32_t aid = Note::fromServerEntry(entry, indexPage)->AID;
     if (seen.insert(aid).second) aids.push_back(aid);
   }
-  const std::set<std::int32_t> inBank = questionsInBank(aids, context.questionInLocalBank);
+  const std::set<std::int32_t> inBank = questionsInBank(aids, context);
   NoteArray kept;
   for (const core::Value& entry : notes) {
     if (!entry.isDictionary()) continue;

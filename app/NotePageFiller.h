@@ -21,22 +21,26 @@
 #include <optional>
 #include <string>
 
+#include "dao/BankLocation.h"
 #include "model/Note.h"
 #include "platform/core/Value.h"
 
+class AppContext;
+
 class NotePageFiller {
  public:
-  // Reads the user and the bank hook on the calling thread (the main thread) and shapes the page there.
-  static NoteArray getNoteArr(const core::Value& entries, std::int32_t indexPage);
   // What shaping a page reads from the application, taken on the main thread so that the shaping itself
-  // can run on a worker (the bank is read there): the user's "NickName" and "ID" and the bank hook.
+  // can run on a worker (the bank is read there): the user's "NickName" and "ID", the bank hook and the
+  // chosen subject's bank.
   struct NotePageContext {
     std::optional<std::string> nickName;  // "NickName" when it is a text
     std::int32_t userID = 0;              // "ID"; 0 when nobody is logged in
-    // AppServices::questionInLocalBank (called on the shaping thread); empty: the chosen subject's bank.
+    // AppServices::questionInLocalBank (called on the shaping thread); empty: `bank` is read.
     std::function<bool(std::int32_t aid)> questionInLocalBank;
+    BankLocation bank;
   };
-  static NotePageContext notePageContext();
+  // The context of the application of `context` (its session, services and chosen subject).
+  static NotePageContext notePageContext(const AppContext& context);
   // Any thread. The notes' questions are looked up in one pass: through the hook, else one read of the
   // bank (one connection) for all of them.
   static NoteArray getNoteArr(const core::Value& entries, std::int32_t indexPage,
@@ -44,13 +48,11 @@ class NotePageFiller {
   // The steps of getNoteArr: the notes of the note entries (replies threaded from myReplyArray,
   // names answered looked up in dataArray, the whole page), and the replies of the reply entries.
   static NoteArray setNoteArr(const core::Array& notes, const core::Array& myReplyArray,
-                              const core::Array& dataArray, std::int32_t indexPage);
-  static NoteArray setNoteArr(const core::Array& notes, const core::Array& myReplyArray,
                               const core::Array& dataArray, std::int32_t indexPage,
                               const NotePageContext& context);
   static ReplyArray setReplyArr(const core::Array& replies, const core::Array& dataArray,
-                                std::int32_t indexPage);
-  // Whether the local bank holds a question, by its id: the running application's
-  // AppServices::questionInLocalBank, else the chosen subject's bank (a TestDAO read of that one id).
-  static bool isQuestionInLocalBank(std::int32_t aid);
+                                std::int32_t indexPage, const NotePageContext& context);
+  // Whether the local bank holds a question, by its id: the context's hook, else its bank (a TestDAO
+  // read of that one id).
+  static bool isQuestionInLocalBank(std::int32_t aid, const NotePageContext& context);
 };

@@ -1,8 +1,5 @@
 #include "app/Session.h"
 
-#include "app/ApplicationState.h"
-#include "platform/runloop/RunLoop.h"
-
 std::optional<SessionUser> Session::user() const {
   return SessionUser::from(userSession()[SessionUser::kSessionKey]);
 }
@@ -26,21 +23,4 @@ core::Value Session::entry(const std::string& key) const { return userSession()[
 void Session::setEntry(const std::string& key, core::Value value) {
   core::Value session = userSession();
   if (session.isDictionary()) session.set(key, std::move(value));
-}
-
-Session* Session::current() { return ApplicationState::current(); }
-
-std::optional<SessionUser> Session::currentUser() {
-  const Session* session = current();
-  return session ? session->user() : std::nullopt;
-}
-
-core::Value Session::copiedEntry(const std::string& key) {
-  core::Value value;
-  rl::performOnMainThread(
-      [&] {
-        if (Session* session = current()) value = session->userSession()[key].deepCopy();
-      },
-      true);
-  return value;
 }

@@ -1,14 +1,14 @@
 #pragma once
 // Session: what the running application knows of the user's session, for the screens: the logged-in
-// user, the chosen subject and the state of the question-bank check, as types, plus the user session's
-// other entries ("Inform", "noteText", "ALLTESTID", ...) for the few screens that pass them on.
+// user and the state of the question-bank check, as types, plus the user session's other entries
+// ("Inform", "noteText", "ALLTESTID", ...) for the few screens that pass them on. The chosen subject is
+// the application context's (AppContext::subject).
 // The application state (ApplicationState) is the session; it keeps the two dictionaries as the
 // backing store and this class reads and writes them. Main thread.
 
 #include <optional>
 #include <string>
 
-#include "app/ChosenSubject.h"
 #include "app/DownloadState.h"
 #include "app/SessionUser.h"
 #include "bank/UpdateCentreReply.h"
@@ -32,8 +32,6 @@ class Session {
   // The login name of the logged-in user; "" while nobody is logged in.
   std::string userName() const;
 
-  ChosenSubject subject() const { return ChosenSubject::current(); }
-
   // The flags of the bank check; setting them makes the download dictionary when there is none.
   DownloadState downloadState() const { return DownloadState::from(downSession()); }
   void setDownloadState(const DownloadState& state);
@@ -51,14 +49,4 @@ class Session {
   // One entry of the user session (Nil when missing), and setting one.
   core::Value entry(const std::string& key) const;
   void setEntry(const std::string& key, core::Value value);
-
-  // A copy of one entry of the running application's user session, Nil when there is no application or
-  // no such entry. Callable from any thread: the copy is made on the main thread (a worker waits for
-  // it). The request clients that read the session (MyNote) are made with it.
-  static core::Value copiedEntry(const std::string& key);
-
-  // The running application's session; nullptr when no application runs.
-  static Session* current();
-  // The running application's logged-in user; nullopt while nobody is or no application runs.
-  static std::optional<SessionUser> currentUser();
 };

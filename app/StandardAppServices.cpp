@@ -1,6 +1,5 @@
 // What the executable runs with: the concrete classes behind AppServices.
 
-#include "app/AppPaths.h"
 #include "app/AppServices.h"
 #include "app/BankUpdateCheck.h"
 #include "app/CrashCatcherInstallerImpl.h"
@@ -11,24 +10,27 @@
 #include "app/UserAppInfoClient.h"
 #include "app/UserLoginAdapter.h"
 #include "app/VDAppStatistics.h"
-#include "dao/BankLocation.h"
 #include "service/ServiceShell.h"
 #include "widgets/AuthenticationDialog.h"
 
 AppServices AppServices::standard() {
   AppServices s;
+  s.http = HTTPRequestContext::defaultContext();  // the context the class switches set
   s.httpRequest = std::make_shared<HTTPRequestSwitchesAdapter>();
   s.statistics = std::make_shared<VDAppStatisticsTracker>();
-  s.crashCatcher = std::make_shared<CrashCatcherInstallerImpl>(std::make_shared<SystemCrashReportSender>());
+  s.crashCatcher = CrashCatcherInstallerImpl::reportingToServer();
   s.reachabilityForInternetConnection = [] { return std::make_shared<InternetReachability>(); };
-  s.newUser = [] { return std::make_shared<UserLoginAdapter>(); };
+  s.newUser = [](const std::shared_ptr<const ServiceContext>& services) {
+    return std::make_shared<UserLoginAdapter>(services);
+  };
   s.connectShell = [] {
     installApplicationServiceShell();
-    BankLocation::set(AppPaths::bankLocation());
     AuthenticationDialog::install();
   };
-  s.libraryCheck = [] { BankUpdateCheck::getLibrary(); };
+  s.libraryCheck = [](const std::shared_ptr<AppContext>& context) { BankUpdateCheck::getLibrary(context); };
   s.urlOpener = std::make_shared<DesktopURLOpener>();
-  s.newAppInfoClient = [] { return std::make_shared<UserAppInfoClient>(); };
+  s.newAppInfoClient = [](const std::shared_ptr<const ServiceContext>& services) {
+    return std::make_shared<UserAppInfoClient>(services);
+  };
   return s;
 }

@@ -7,5 +7,5 @@
 bool SystemCrashReportSender::send(const std::string& path, const std::string& jsonText,
                                    double timeoutSeconds) {
   if (path != VDUncaughtExceptionHandler::kLogPath) return false;
-  return std::make_shared<System>()->sentErrorLog(jsonText, timeoutSeconds);
+  return std::make_shared<System>(services_)->sentErrorLog(jsonText, timeoutSeconds);
 }

@@ -7,7 +7,7 @@
 void UserAppInfoClient::appInfo(const std::string& bankShortName, Reply reply) {
   reply_ = std::move(reply);
   self_ = shared_from_this();  // kept until the reply arrives
-  user_ = std::make_shared<User>();
+  user_ = std::make_shared<User>(services_);
   user_->delegate = std::static_pointer_cast<UserDelegate>(shared_from_this());
   user_->appInfo(bankShortName);
 }

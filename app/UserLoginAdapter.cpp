@@ -8,6 +8,6 @@
 void UserLoginAdapter::login(const core::Value& loginRequest) {
   const auto text = JSONRepresentation(loginRequest);
   if (!text) return;
-  auto user = std::make_shared<User>();
+  auto user = std::make_shared<User>(services_);
   user->login(*text);
 }

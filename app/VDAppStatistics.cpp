@@ -1,7 +1,7 @@
 #include "app/VDAppStatistics.h"
 
-#include "app/SubjectChoice.h"
 #include "app/URLOpener.h"
+#include "app/VDHelper.h"
 #include "platform/core/Bundle.h"
 #include "platform/core/NotificationCenter.h"
 #include "statistics/UsageStats.h"
@@ -60,7 +60,7 @@ void VDAppStatistics::logEvent(const std::string& eventId, const std::optional<s
 std::string VDAppStatistics::pageName(ui::ViewController& vc) {
   std::string title = vc.navigationItem().title();
   if (title.empty()) title = vc.className();
-  return SubjectChoice::subjectEName() + "-" + title;
+  return VDHelper::getSubjectEName() + "-" + title;
 }
 
 void VDAppStatistics::pageviewStartWithViewController(ui::ViewController& vc) {

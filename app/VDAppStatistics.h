@@ -3,7 +3,7 @@
 // methods only, no state.
 //
 // Page name: "<subject>-<navigation title>", the subject being the chosen subject's short name
-// (SubjectChoice::subjectEName) and the title the screen's navigation title, or its class name when it
+// (VDHelper::getSubjectEName) and the title the screen's navigation title, or its class name when it
 // has none. Every screen starts its page view when it appears and ends it when it disappears.
 
 #include <optional>

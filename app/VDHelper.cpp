@@ -12,11 +12,11 @@
 #include <mutex>
 
 #include "app/AppAlerts.h"
+#include "app/AppContext.h"
 #include "app/AppDelegate.h"
 #include "app/AppPaths.h"
 #include "app/ApplicationState.h"
 #include "app/PageScriptTarget.h"
-#include "app/SubjectChoice.h"
 #include "app/URLOpener.h"
 #include "bank/QuestionBank.h"
 #include "platform/core/Bundle.h"
@@ -67,6 +67,11 @@ constexpr const char* kTimePattern = "yyyy-MM-dd HH:mm:ss";
 }  // namespace
 
 AppDelegate* VDHelper::getAppdelegate() { return AppDelegate::current(); }
+
+std::string VDHelper::getSubjectEName() {
+  AppDelegate* app = getAppdelegate();
+  return app ? app->context()->subject().product.value : std::string();
+}
 
 // ---- small helpers ----
 
@@ -215,10 +220,9 @@ bool VDHelper::removeFile(const std::string& path) {
   return core::Paths::removeAll(path);
 }
 
-bool VDHelper::removeLocaDB() { return QuestionBank::removeBankFile(AppPaths::bankPaths()); }
+bool VDHelper::removeLocaDB(const BankPaths& bank) { return QuestionBank::removeBankFile(bank); }
 
-bool VDHelper::removeUpdateFolder() {
-  const std::string subject = SubjectChoice::subjectEName();
+bool VDHelper::removeUpdateFolder(const std::string& subject) {
   if (subject.empty()) return false;
   return removeFile(AppPaths::updateDirectoryPath(subject));
 }

@@ -4,8 +4,10 @@
 // question pages' scripts, text measuring (through ui::TextMeasurer), the relative time texts, the
 // store link, the hardware address and the removal of bank files; and the root-screen switching of the
 // running application delegate. Everything else lives with its owner, which callers use directly:
+//   AppContext        the session, the shell, the chosen subject, its paths and the server (screens
+//                     and services get what they need from the context they are given)
 //   AppPaths          where files go (the one path API), and the data-access objects' view of it
-//   SubjectChoice     the chosen subject and series
+//   ChosenSubject     the chosen subject and series, as a value
 //   BankUpdateCheck   the question-bank check and its download prompts
 //   BankFiles         unpacking and moving the bank's files
 //   NotePageFiller    a page of server notes shaped into notes and replies
@@ -27,6 +29,7 @@
 #include "ui/Geometry.h"
 
 class AppDelegate;
+struct BankPaths;
 class PageScriptTarget;
 class URLOpener;
 namespace ui {
@@ -38,8 +41,11 @@ class ScrollView;
 class VDHelper {
  public:
   // The application delegate of the running application; nullptr before the application exists.
-  // For the shell's own helpers: the screens use Session and AppShell.
+  // For the shell's own helpers: the screens use the context they are given.
   static AppDelegate* getAppdelegate();
+  // The "Value" of the running application's chosen subject (its context's); "" when there is none or
+  // no application runs. Main thread: the statistics' page names.
+  static std::string getSubjectEName();
 
   // The machine's hardware address (the login check code); nullopt when there is none.
   static std::optional<std::string> macaddress();
@@ -110,15 +116,15 @@ class VDHelper {
   static std::optional<std::string> intervalSinceNow(const std::string& time);
   static std::optional<std::string> intervalSinceNow(const std::string& time, core::Date now);
 
-  // Root screens: the running application delegate's (AppDelegate::showMainVC, showSelectSeriesVC).
+  // Root screens: the running application delegate's (AppShell::showMainVC, showSelectSeriesVC).
   static void showMainVC();
   static void showSelectSeriesVC();
 
   // ---- file helpers (any thread) ----
   // Removes the file or directory tree at the path: true when something was there and is gone.
   static bool removeFile(const std::string& path);
-  // Removes the chosen subject's bank file ("<Value>.db" in AppPaths::dbSavePath); false without a subject.
-  static bool removeLocaDB();
-  // Removes the update download directory of the chosen subject.
-  static bool removeUpdateFolder();
+  // Removes a subject's bank file ("<Value>.db" in its bank folder); false without a subject.
+  static bool removeLocaDB(const BankPaths& bank);
+  // Removes the update download directory of a subject; false without a subject.
+  static bool removeUpdateFolder(const std::string& subject);
 };

@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <vector>
 
-#include "app/AppDelegate.h"
+#include "app/AppContext.h"
+#include "app/AppServices.h"
+#include "app/AppShell.h"
 #include "app/ReplyCheck.h"
+#include "app/Session.h"
 #include "platform/core/Bundle.h"
 #include "ui/AlertView.h"
 #include "ui/Application.h"
@@ -28,8 +31,9 @@ std::vector<std::shared_ptr<VDAppInfoClient>>& pendingClients() {
 
 std::size_t VDNetworkHelper::pendingRequests() { return pendingClients().size(); }
 
-void VDNetworkHelper::getAppInfo(const std::string& bankShortName) {
-  AppDelegate* app = AppDelegate::current();
+void VDNetworkHelper::getAppInfo(const std::shared_ptr<AppContext>& context,
+                                 const std::string& bankShortName) {
+  AppShell* app = context->shell();
   if (!app) return;
   if (app->isReachable() == 0) {
     app->networkAlert(localized("alertNetwork"));
@@ -37,28 +41,29 @@ void VDNetworkHelper::getAppInfo(const std::string& bankShortName) {
   }
   const auto& newClient = app->services().newAppInfoClient;
   if (!newClient) return;
-  std::shared_ptr<VDAppInfoClient> client = newClient();
+  std::shared_ptr<VDAppInfoClient> client = newClient(context->services());
   if (!client) return;
   pendingClients().push_back(client);
   VDAppInfoClient* raw = client.get();
-  client->appInfo(bankShortName, [raw](bool ok, const core::Value& json) {
-    // The client stays alive until this returns; it is let go afterwards.
-    auto& pending = pendingClients();
-    auto it = std::find_if(pending.begin(), pending.end(), [raw](auto& c) { return c.get() == raw; });
-    std::shared_ptr<VDAppInfoClient> keep;
-    if (it != pending.end()) {
-      keep = *it;
-      pending.erase(it);
-    }
-    didAppInfo(ok, json);
-  });
+  client->appInfo(
+      bankShortName, [raw, weak = std::weak_ptr<AppContext>(context)](bool ok, const core::Value& json) {
+        // The client stays alive until this returns; it is let go afterwards.
+        auto& pending = pendingClients();
+        auto it = std::find_if(pending.begin(), pending.end(), [raw](auto& c) { return c.get() == raw; });
+        std::shared_ptr<VDAppInfoClient> keep;
+        if (it != pending.end()) {
+          keep = *it;
+          pending.erase(it);
+        }
+        if (auto context = weak.lock()) didAppInfo(*context, ok, json);
+      });
 }
 
-void VDNetworkHelper::didAppInfo(bool ok, const core::Value& json) {
+void VDNetworkHelper::didAppInfo(const AppContext& context, bool ok, const core::Value& json) {
   // The application information is a record; anything else is not stored over the one there is.
   if (ok && ReplyCheck::bodyIsRecord(json)) {
-    if (AppDelegate* app = AppDelegate::current()) app->userSession().set("appInfo", json["Body"]);
-    setMinNavigationTitle();
+    if (Session* session = context.session()) session->setEntry("appInfo", json["Body"]);
+    setMinNavigationTitle(context);
     return;
   }
   const std::string text = ReplyCheck::failureMessage(json);
@@ -78,12 +83,13 @@ std::string VDNetworkHelper::minVersion(const std::string& version) {
   return out;
 }
 
-void VDNetworkHelper::setMinNavigationTitle() {
-  AppDelegate* app = AppDelegate::current();
-  if (!app) return;
+void VDNetworkHelper::setMinNavigationTitle(const AppContext& context) {
+  AppShell* app = context.shell();
+  const Session* session = context.session();
+  if (!app || !session) return;
   std::shared_ptr<ui::NavigationItem> item = app->mainNavigationItem();
   if (!item) return;
-  const core::Value name = app->userSession()["appInfo"]["Name"];
+  const core::Value name = session->userSession()["appInfo"]["Name"];
   const std::string version = minVersion(core::Bundle::main().shortVersion());
 
   auto label = std::make_shared<ui::Label>(ui::Rect(0, 0, 240, 44), name.toString() + "v" + version);

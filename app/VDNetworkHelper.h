@@ -3,14 +3,17 @@
 // Class methods only; the only state is the account clients whose application-information reply is
 // still awaited (each is kept until it answers).
 //
-// The account client (User) comes in through a small seam, VDAppInfoClient: the running application's
-// AppServices::newAppInfoClient makes one per request. Without one, getAppInfo() sends nothing.
+// The account client (User) comes in through a small seam, VDAppInfoClient: the application's
+// AppServices::newAppInfoClient makes one per request. Without one, getAppInfo() sends nothing. The
+// request, the title and the session's "appInfo" are those of the application of the context given.
 
 #include <functional>
 #include <memory>
 #include <string>
 
 #include "platform/core/Value.h"
+
+class AppContext;
 
 // The account client's application-information call as this helper uses it.
 class VDAppInfoClient {
@@ -32,16 +35,15 @@ class VDNetworkHelper {
 
   // Asks for the application information of the subject when the network can be reached (the reply
   // goes to didAppInfo); otherwise shows the network alert.
-  static void getAppInfo(const std::string& bankShortName);
+  static void getAppInfo(const std::shared_ptr<AppContext>& context, const std::string& bankShortName);
   // Success with a record for "Body": keeps it as the session's "appInfo" and sets the home title.
   // Failure, or a "Body" of another shape: a plain alert titled "alertTitle" with
   // ReplyCheck::failureMessage (the reply's "Message", or "requestFaile" without a reply), "OK".
-  static void didAppInfo(bool ok, const core::Value& json);
-  // The home screen's title: "<name>v<version>" in a 240 x 44 label as the title view of the
-  // application delegate's mainNavigationItem, with the back item "首页". The name is the session's
-  // "appInfo" "Name" ("" without one); the version is the bundle's short version with every "." after
-  // the first removed.
-  static void setMinNavigationTitle();
+  static void didAppInfo(const AppContext& context, bool ok, const core::Value& json);
+  // The home screen's title: "<name>v<version>" in a 240 x 44 label as the title view of the shell's
+  // mainNavigationItem, with the back item "首页". The name is the session's "appInfo" "Name" ("" without
+  // one); the version is the bundle's short version with every "." after the first removed.
+  static void setMinNavigationTitle(const AppContext& context);
   // "4.1.2" -> "4.12"; "5" -> "5".
   static std::string minVersion(const std::string& version);
   // Shows the text as a toast on the key window for 1 second; a newer toast replaces an older one.

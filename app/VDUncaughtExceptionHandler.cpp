@@ -8,8 +8,8 @@
 #include <mutex>
 #include <thread>
 
+#include "app/AppDelegate.h"
 #include "app/ApplicationState.h"
-#include "app/SubjectChoice.h"
 #include "librarys/json/JsonWriter.h"
 #include "platform/core/Bundle.h"
 #include "platform/core/Date.h"
@@ -277,9 +277,11 @@ VDUncaughtExceptionHandler::ReportFacts VDUncaughtExceptionHandler::currentFacts
 
 VDUncaughtExceptionHandler::ReportContext VDUncaughtExceptionHandler::currentContext() {
   ReportContext context;
-  if (ApplicationState* app = ApplicationState::current()) context.sessionUser = app->userSession()["userInfo"];
-  const core::Value choice = SubjectChoice::appName();
-  if (choice.isDictionary()) context.appEName = choice["Value"];
+  if (AppDelegate* app = AppDelegate::current()) {
+    context.sessionUser = app->userSession()["userInfo"];
+    const ChosenSubject& subject = app->context()->subject();
+    if (subject.hasSubject()) context.appEName = subject.product.value;
+  }
   context.bundleVersion = core::Bundle::main().objectForInfoDictionaryKey("CFBundleVersion");
   return context;
 }

@@ -120,7 +120,7 @@ class VDUncaughtExceptionHandler : public ui::AlertViewDelegate {
   // {"UserName", "AppEName", "AppVersion", "Content"}; a missing value leaves its key out.
   static core::Value crashReport(const ReportContext& context, const std::string& content);
   // The facts and context of now: the clock, the main executable, sys::Device, the application
-  // delegate's reachability and session, the subject choice and the bundle.
+  // delegate's reachability, session and chosen subject (its context's), and the bundle.
   static ReportFacts currentFacts();
   static ReportContext currentContext();
 

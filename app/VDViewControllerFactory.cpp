@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "app/AppContext.h"
+#include "app/AppShell.h"
 #include "platform/core/Bundle.h"
 #include "platform/core/PropertyList.h"
 
@@ -33,17 +35,21 @@ bool arrayHolds(const core::Value& array, std::string_view identifier) {
 
 }  // namespace
 
-VDViewControllerFactory& VDViewControllerFactory::shareFactory() {
+const VDViewControllerFactory& VDViewControllerFactory::shareFactory() {
+  if (AppShell* shell = AppShell::current())
+    if (const std::shared_ptr<AppContext> context = shell->context()) return context->factory();
   static std::once_flag once;
   static std::optional<VDViewControllerFactory> factory;
   std::call_once(once, [] { factory.emplace(); });
   return *factory;
 }
 
-VDViewControllerFactory::VDViewControllerFactory() : configDict_(loadCatalog()) {}
+VDViewControllerFactory::VDViewControllerFactory(std::weak_ptr<AppContext> context)
+    : configDict_(loadCatalog()), context_(std::move(context)) {}
 
-VDViewControllerFactory::VDViewControllerFactory(core::Value catalog)
-    : configDict_(catalog.isDictionary() ? std::move(catalog) : core::Value::dictionary()) {}
+VDViewControllerFactory::VDViewControllerFactory(core::Value catalog, std::weak_ptr<AppContext> context)
+    : configDict_(catalog.isDictionary() ? std::move(catalog) : core::Value::dictionary()),
+      context_(std::move(context)) {}
 
 std::optional<std::string> VDViewControllerFactory::storyboardNameForIdentifier(
     std::string_view identifier) const {
@@ -61,7 +67,7 @@ std::shared_ptr<ui::ViewController> VDViewControllerFactory::instantiateViewCont
     std::string_view identifier) const {
   const auto storyboard = storyboardNameForIdentifier(identifier);
   const Creator creator = storyboard ? creatorFor(identifier) : Creator();
-  std::shared_ptr<ui::ViewController> screen = creator ? creator(*storyboard) : nullptr;
+  std::shared_ptr<ui::ViewController> screen = creator ? creator(*storyboard, context_.lock()) : nullptr;
   if (!screen) {
     const std::string why = !storyboard ? "is in no group of the screen catalogue"
                             : !creator  ? "has no screen registered"
@@ -76,6 +82,14 @@ void VDViewControllerFactory::registerScreen(std::string identifier, Creator cre
   auto& r = registry();
   std::lock_guard lock(r.mutex);
   r.creators[std::move(identifier)] = std::move(creator);
+}
+
+void VDViewControllerFactory::registerScreen(std::string identifier, PlainCreator creator) {
+  registerScreen(std::move(identifier),
+                 Creator([creator = std::move(creator)](const std::string& storyboard,
+                                                        const std::shared_ptr<AppContext>&) {
+                   return creator ? creator(storyboard) : nullptr;
+                 }));
 }
 
 void VDViewControllerFactory::unregisterScreen(std::string_view identifier) {

@@ -2,10 +2,11 @@
 // VDViewControllerFactory: makes every screen of the application by its identifier.
 //
 // The catalog "vardo-iPhoneUI.plist" of the bundle (storyboard name -> array of identifiers) says which
-// group each identifier belongs to; it is read once, when the shared factory is made, and kept. A screen
-// is made by the creator registered for its identifier (registerEveryScreen() in screens/AllScreens.h
-// registers them all at start-up). An identifier that no catalog array holds gives no screen, even when
-// a creator exists.
+// group each identifier belongs to; it is read once, when the factory is made, and kept. A screen is
+// made by the creator registered for its identifier (registerAllScreens() in screens/AllScreens.h
+// registers them all at start-up), which is handed the factory's application context (AppContext): the
+// application's factory is its context's (AppContext::factory()). An identifier that no catalog array
+// holds gives no screen, even when a creator exists.
 
 #include <functional>
 #include <map>
@@ -14,21 +15,33 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "platform/core/Value.h"
 #include "ui/ViewController.h"
 
+class AppContext;
+
 class VDViewControllerFactory {
  public:
-  // Makes a new screen; `storyboard` is the catalog group the identifier was found in.
-  using Creator = std::function<std::shared_ptr<ui::ViewController>(const std::string& storyboard)>;
+  // Makes a new screen; `storyboard` is the catalog group the identifier was found in, `context` the
+  // factory's application context (nullptr for a factory without one: a screen that needs one gives
+  // none then).
+  using Creator = std::function<std::shared_ptr<ui::ViewController>(
+      const std::string& storyboard, const std::shared_ptr<AppContext>& context)>;
+  // A creator of a screen that needs no context.
+  using PlainCreator = std::function<std::shared_ptr<ui::ViewController>(const std::string& storyboard)>;
 
-  // The shared factory, made once for the process (thread-safe) over the main bundle's catalog.
-  static VDViewControllerFactory& shareFactory();
+  // The running application's factory (its context's); without one, a factory of the process with no
+  // context, made once (thread-safe) over the main bundle's catalog. Screens and services use the
+  // factory of the context they are given.
+  static const VDViewControllerFactory& shareFactory();
 
-  VDViewControllerFactory();                              // reads the catalog from the main bundle
-  explicit VDViewControllerFactory(core::Value catalog);  // a given catalog (a dictionary)
+  // Reads the catalog from the main bundle.
+  explicit VDViewControllerFactory(std::weak_ptr<AppContext> context = {});
+  // A given catalog (a dictionary).
+  explicit VDViewControllerFactory(core::Value catalog, std::weak_ptr<AppContext> context = {});
 
   // The catalog; an empty dictionary when it is missing or unreadable.
   const core::Value& configDict() const { return configDict_; }
@@ -45,6 +58,23 @@ class VDViewControllerFactory {
 
   // ---- creators (shared by every factory) ----
   static void registerScreen(std::string identifier, Creator creator);  // replaces an earlier creator
+  static void registerScreen(std::string identifier, PlainCreator creator);
+  // Registers Screen for its identifier: made with the factory's context when its constructor takes one
+  // (no screen from a factory without a context then), else with its default constructor.
+  template <class Screen>
+  static void registerScreen(std::string identifier = Screen::kIdentifier) {
+    registerScreen(
+        std::move(identifier),
+        Creator([](const std::string&,
+                   const std::shared_ptr<AppContext>& context) -> std::shared_ptr<ui::ViewController> {
+          if constexpr (std::is_constructible_v<Screen, std::shared_ptr<AppContext>>) {
+            if (!context) return nullptr;
+            return std::make_shared<Screen>(context);
+          } else {
+            return std::make_shared<Screen>();
+          }
+        }));
+  }
   static void unregisterScreen(std::string_view identifier);
   static bool hasCreator(std::string_view identifier);
 
@@ -52,6 +82,7 @@ class VDViewControllerFactory {
   static Creator creatorFor(std::string_view identifier);
 
   core::Value configDict_;
+  std::weak_ptr<AppContext> context_;
 };
 
 // Every screen identifier the application asks the factory for.

@@ -19,10 +19,5 @@ BankPaths BankPaths::forSubject(const std::string& subject, const std::string& c
 }
 
 BankLocation BankPaths::location(std::function<void()> sqlErrorOccurred) const {
-  BankLocation l;
-  l.dbSavePath = [d = dbDirectory] { return d; };
-  l.appName = [s = subject] { return s; };
-  l.downloadCacheDirectoryUpdate = [u = updateDirectory] { return u; };
-  l.sqlErrorOccurred = std::move(sqlErrorOccurred);
-  return l;
+  return BankLocation{dbDirectory, subject, updateDirectory, std::move(sqlErrorOccurred)};
 }

@@ -31,7 +31,7 @@ struct BankPaths {
   std::string workingCopy() const {
     return usable() ? updateDirectory + "/" + subject + ".db" : std::string();
   }
-  // These paths as the data-access objects' location: the bank's folder, the subject, the update folder
-  // (fixed values, read on any thread), and `sqlErrorOccurred` as the counter of failed statements.
+  // These paths as the data-access objects' location: the bank's folder, the subject, the update folder,
+  // and `sqlErrorOccurred` as the counter of failed statements.
   BankLocation location(std::function<void()> sqlErrorOccurred = {}) const;
 };

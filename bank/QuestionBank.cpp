@@ -37,8 +37,9 @@ bool removeTree(const QuestionBank::Remover& remove, const std::string& path) {
 
 }  // namespace
 
-std::shared_ptr<QuestionBank> QuestionBank::make(BankPaths paths) {
-  return std::make_shared<QuestionBank>(std::move(paths));
+std::shared_ptr<QuestionBank> QuestionBank::make(BankPaths paths,
+                                                 std::shared_ptr<const ServiceContext> services) {
+  return std::make_shared<QuestionBank>(std::move(paths), std::move(services));
 }
 
 rl::DispatchQueue& QuestionBank::queue() {
@@ -75,8 +76,8 @@ void QuestionBank::install(const std::string& archivePath, Done done) {
 void QuestionBank::checkUpdate(ReplyDone done) {
   // A question to the network changes no file: it need not wait for the bank's changes, nor they for it.
   postQuery(
-      [paths = paths_] {
-        return UpdateCentreReply::parse(queryUpdateCentre(paths.subject, localMaxBatchId(paths)));
+      [paths = paths_, services = services_] {
+        return UpdateCentreReply::parse(queryUpdateCentre(services, paths.subject, localMaxBatchId(paths)));
       },
       [done = std::move(done)](QuestionBank&, std::optional<UpdateCentreReply> reply) {
         if (done) done(std::move(reply));
@@ -158,13 +159,11 @@ bool QuestionBank::mergePack(const BankLocation& location, const std::string& pa
     if (refusal) *refusal = std::move(why);
     return false;
   };
-  const std::string subject = location.appName ? location.appName() : std::string();
-  const std::string dbDirectory = location.dbSavePath ? location.dbSavePath() : std::string();
-  const std::string updateDirectory =
-      location.downloadCacheDirectoryUpdate ? location.downloadCacheDirectoryUpdate() : std::string();
-  if (!BankPaths::isUsableSubjectName(subject) || dbDirectory.empty() || updateDirectory.empty())
+  const std::string& subject = location.subject;
+  if (!BankPaths::isUsableSubjectName(subject) || location.dbDirectory.empty() ||
+      location.updateDirectory.empty())
     return refuse(kNoSubject);
-  // The data-access objects below work in this location, whatever the shell's is.
+  // The data-access objects below work in this location.
   const BaseDAO bank(location);
   const std::string localDBPath = bank.getDBPath("");
   const std::string workingCopyPath = bank.getDBPathUpdate(subject + ".db");
@@ -228,8 +227,9 @@ std::int64_t QuestionBank::localMaxBatchId(const BankPaths& paths) {
   return DBVersionDAO(paths.location()).getMaxBatchID();
 }
 
-core::Value QuestionBank::queryUpdateCentre(const std::string& subject, std::int64_t maxBatchId) {
-  auto system = std::make_shared<System>();
+core::Value QuestionBank::queryUpdateCentre(const std::shared_ptr<const ServiceContext>& services,
+                                            const std::string& subject, std::int64_t maxBatchId) {
+  auto system = std::make_shared<System>(services);
   core::Value reply = system->querySyn(subject, maxBatchId);
   if (reply.isDictionary() && reply["update_list"].isNilOrNull())
     reply.set("update_list", core::Value::newArray());

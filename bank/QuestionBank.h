@@ -27,6 +27,7 @@
 #include "bank/UpdateCentreReply.h"
 #include "dao/BankLocation.h"
 #include "platform/core/Value.h"
+#include "service/ServiceContext.h"
 
 namespace rl {
 class DispatchQueue;
@@ -40,8 +41,11 @@ class QuestionBank : public std::enable_shared_from_this<QuestionBank> {
   using Done = std::function<void(bool ok)>;
   using ReplyDone = std::function<void(std::optional<UpdateCentreReply> reply)>;
 
-  static std::shared_ptr<QuestionBank> make(BankPaths paths);
-  explicit QuestionBank(BankPaths paths) : paths_(std::move(paths)) {}
+  // `services`: where checkUpdate asks (null: the loopback defaults).
+  static std::shared_ptr<QuestionBank> make(BankPaths paths,
+                                            std::shared_ptr<const ServiceContext> services = nullptr);
+  explicit QuestionBank(BankPaths paths, std::shared_ptr<const ServiceContext> services = nullptr)
+      : paths_(std::move(paths)), services_(std::move(services)) {}
   const BankPaths& paths() const { return paths_; }
 
   // ---- asynchronous ----
@@ -77,8 +81,8 @@ class QuestionBank : public std::enable_shared_from_this<QuestionBank> {
                              std::string* refusal = nullptr);
   // Merges the update pack into a fresh working copy of the bank (DBVersion, Test and OtherContent steps),
   // which then replaces the bank by a rename. False, with the bank untouched, when any step fails. The
-  // data-access objects work in `location`: the bank "<dbSavePath>/<appName>.db", the working copy
-  // "<downloadCacheDirectoryUpdate>/<appName>.db", failed statements told to its counter; a location
+  // data-access objects work in `location`: the bank "<dbDirectory>/<subject>.db", the working copy
+  // "<updateDirectory>/<subject>.db", failed statements told to its counter; a location
   // without a usable subject or either folder merges nothing. The pack is checked whole first
   // (UpdatePack::refusal: a file that is no sound SQLite database, views, triggers, missing tables or
   // columns, values of the wrong type, anything past its limits), before the bank is even copied.
@@ -99,9 +103,10 @@ class QuestionBank : public std::enable_shared_from_this<QuestionBank> {
   static bool clearBank(const BankPaths& paths, const Remover& remove = {});
   // The largest batch id of the bank file; -1 without one.
   static std::int64_t localMaxBatchId(const BankPaths& paths);
-  // The update centre's reply as it came ("update_list" an empty array when missing or null); Nil when
-  // none came. Synchronous on the calling thread.
-  static core::Value queryUpdateCentre(const std::string& subject, std::int64_t maxBatchId);
+  // The reply of the update centre of `services` as it came ("update_list" an empty array when missing or
+  // null); Nil when none came. Synchronous on the calling thread.
+  static core::Value queryUpdateCentre(const std::shared_ptr<const ServiceContext>& services,
+                                       const std::string& subject, std::int64_t maxBatchId);
 
  private:
   template <class Task, class Reply>
@@ -110,4 +115,5 @@ class QuestionBank : public std::enable_shared_from_this<QuestionBank> {
   void postQuery(Task task, Reply reply);
 
   BankPaths paths_;
+  std::shared_ptr<const ServiceContext> services_;
 };

@@ -7,45 +7,27 @@
 #include "librarys/sqldb/SQLResultSet.h"
 #include "platform/core/Paths.h"
 
-BaseDAO::BaseDAO() = default;
+BaseDAO::BaseDAO(BankLocation location) : location_(std::move(location)) {}
 
-BaseDAO::BaseDAO(const std::string& name) : dbPath_(getDBPath(name)) {
+BaseDAO::BaseDAO(BankLocation location, const std::string& name) : location_(std::move(location)) {
+  dbPath_ = getDBPath(name);
   if (!name.empty()) dbTime_ = getDBTime(0);
 }
 
-BaseDAO::BaseDAO(BankLocation location) : location_(std::move(location)) {}
-
 BaseDAO::~BaseDAO() = default;
 
-BankLocation BaseDAO::location() const { return location_ ? *location_ : BankLocation::current(); }
-
-std::string BaseDAO::subjectValue() const {
-  const BankLocation l = location();
-  return l.appName ? l.appName() : std::string();
-}
-
 void BaseDAO::countSqlError() const {
-  const BankLocation l = location();
-  if (l.sqlErrorOccurred) l.sqlErrorOccurred();
+  if (location_.sqlErrorOccurred) location_.sqlErrorOccurred();
 }
-
-namespace {
-
-std::string dbFolder(const BankLocation& l) { return l.dbSavePath ? l.dbSavePath() : std::string(); }
-std::string updateFolder(const BankLocation& l) {
-  return l.downloadCacheDirectoryUpdate ? l.downloadCacheDirectoryUpdate() : std::string();
-}
-
-}  // namespace
 
 std::string BaseDAO::getDBPath(const std::string& name) const {
   const std::string n = name.empty() ? subjectValue() : name;
-  return core::Paths::join(dbFolder(location()), n + ".db");
+  return core::Paths::join(location_.dbDirectory, n + ".db");
 }
 
 std::string BaseDAO::getDBPathUpdate(const std::string& name) const {
   const std::string n = name.empty() ? subjectValue() : name;
-  return core::Paths::join(updateFolder(location()), n);
+  return core::Paths::join(location_.updateDirectory, n);
 }
 
 std::string BaseDAO::getDBPathabsolute(const std::string& name) const {
@@ -60,7 +42,7 @@ std::shared_ptr<SQLDatabase> BaseDAO::getDataSource(const std::string& name) con
 }
 
 std::shared_ptr<SQLDatabase> BaseDAO::getDataSourceUpdate(const std::string& name) const {
-  const std::string path = core::Paths::join(updateFolder(location()), name);
+  const std::string path = core::Paths::join(location_.updateDirectory, name);
   if (name.empty() || !core::Paths::isRegularFile(path)) return nullptr;
   return SQLDatabase::databaseWithPath(path);
 }

@@ -4,10 +4,9 @@
 #include "platform/runloop/TaskAndReply.h"
 #include "service/ApiClientSupport.h"
 #include "service/ExerciseService.h"
-#include "service/ServerConfig.h"
 
 void ChapterTestBuilder::sendRequest(std::function<void(ChapterTestBuilder&, const core::Value&)> done) {
-  exerciseService_ = std::make_shared<ExerciseService>();
+  exerciseService_ = std::make_shared<ExerciseService>(services_);
   // The service holds its block until the reply; the block holds the builder weakly, so a builder its
   // caller dropped gets no call (and the service does not keep it alive).
   std::weak_ptr<TestBuilder> weak = weak_from_this();
@@ -16,7 +15,7 @@ void ChapterTestBuilder::sendRequest(std::function<void(ChapterTestBuilder&, con
         auto self = std::static_pointer_cast<ChapterTestBuilder>(weak.lock());
         if (self) done(*self, reply);
       });
-  exerciseService_->getChapter(ServerConfig::current().mainURL(
+  exerciseService_->getChapter(services_->server.mainURL(
       apiclient::path("1.0/json/exam/%@/Chapter/Test/%@", {softname_, chapterid_})));
 }
 
@@ -31,7 +30,9 @@ void ChapterTestBuilder::generateTests(TestsBlock block) {
     // this thread, and only while the builder lives.
     rl::postTaskAndReply(
         rl::DispatchQueue::global(), self.weak_from_this(),
-        [body = copyForBuild(reply["Body"])] { return changeJSonToTestArrayByDB(body); },
+        [body = copyForBuild(reply["Body"]), bank = self.bank()] {
+          return changeJSonToTestArrayByDB(body, bank);
+        },
         [block, ok = apiclient::bodyPresent(reply), reply](
             TestBuilder&, std::optional<QuestionsArray> questions) { block(ok, reply, questions); });
   });

@@ -18,11 +18,16 @@
 #include <string>
 
 #include "questions/TestBuilder.h"
+#include "service/ServiceContext.h"
 
 class ExerciseService;
 
 class ChapterTestBuilder : public TestBuilder {
  public:
+  // Asks the server of `services`.
+  explicit ChapterTestBuilder(std::shared_ptr<const ServiceContext> services)
+      : services_(std::move(services)) {}
+
   // The question bank's short name (the chosen subject's "Value") and the chapter's id.
   const std::string& softname() const { return softname_; }
   void setSoftname(std::string softname) { softname_ = std::move(softname); }
@@ -37,6 +42,7 @@ class ChapterTestBuilder : public TestBuilder {
  private:
   void sendRequest(std::function<void(ChapterTestBuilder&, const core::Value& reply)> done);
 
+  std::shared_ptr<const ServiceContext> services_;
   std::string softname_;
   std::string chapterid_;
   std::shared_ptr<ExerciseService> exerciseService_;

@@ -3,7 +3,7 @@
 //
 //   POST 1.0/json/exam/VirtualExam on the main API base, with the progress overlay
 //   (ExamService::doPostGetVirtualExam), of the JSON text of
-//     {"AppEName": the chosen subject's "Value" (BankLocation::value()),
+//     {"AppEName": the subject of the builder's bank (TestBuilder::bank()),
 //      "KeyWord": keywords as given, "Sbjs": the subject ids joined by "," ("%@" of each)}
 //
 // generateTests: no reply gives (false, Nil, nothing); a null "Body" (false, reply, nothing); any other
@@ -14,11 +14,15 @@
 #include <memory>
 
 #include "questions/TestBuilder.h"
+#include "service/ServiceContext.h"
 
 class ExamService;
 
 class ExamTestBuilder : public TestBuilder {
  public:
+  // Asks the server of `services`.
+  explicit ExamTestBuilder(std::shared_ptr<const ServiceContext> services) : services_(std::move(services)) {}
+
   // The styles and counts asked for ([{"Key": style id, "Value": count}]), sent unchanged; an empty
   // array until set.
   const core::Value& keywords() const { return keywords_; }
@@ -35,6 +39,7 @@ class ExamTestBuilder : public TestBuilder {
   // The request body as JSON text.
   std::string requestBody() const;
 
+  std::shared_ptr<const ServiceContext> services_;
   core::Value keywords_ = core::Value::newArray();
   core::Value sbjs_ = core::Value::newArray();
   std::shared_ptr<ExamService> examService_;

@@ -36,6 +36,7 @@ class SimulationExam;
 class ReplyLogRequest : public std::enable_shared_from_this<ReplyLogRequest> {
  public:
   struct Run {
+    std::string bank;  // the subject's short name ("Value"); "" sends nothing
     std::string caption;
     std::string chapterID;  // "" when the run has none
     core::Date startTime;

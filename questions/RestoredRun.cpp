@@ -19,11 +19,11 @@ AnswerState markOf(const Questions& q) {
 
 }  // namespace
 
-RestoredRun restoreLearningRecord(const core::Value& record) {
+RestoredRun restoreLearningRecord(const core::Value& record, const BankLocation& bank) {
   RestoredRun run;
   if (!record.isDictionary()) return run;
   run.testsJSON = JSONValue(record["TestsJSON"].toString());
-  run.tests = TestBuilder::changeJSonToTestArrayByDB(run.testsJSON["Body"]).value_or(QuestionsArray());
+  run.tests = TestBuilder::changeJSonToTestArrayByDB(run.testsJSON["Body"], bank).value_or(QuestionsArray());
   run.replyRecord = record["ReplyRecord"];
   const std::string currentID = run.replyRecord["CurrentID"].toString();
   const core::Value testsRecord = run.replyRecord["TestsRecord"];

@@ -25,6 +25,7 @@
 #include <memory>
 #include <utility>
 
+#include "dao/BankLocation.h"
 #include "model/Questions.h"
 #include "platform/core/Value.h"
 #include "platform/runloop/DispatchQueue.h"
@@ -43,18 +44,19 @@ struct RestoredRun {
   bool applyTo(AnsweringScreen& screen) const;
 };
 
-// The run of a learning record (see above). A record that is not a dictionary, or whose "TestsJSON"
-// gives no questions, gives a run without questions.
-RestoredRun restoreLearningRecord(const core::Value& record);
+// The run of a learning record (see above), its questions read from the bank at `bank`. A record that
+// is not a dictionary, or whose "TestsJSON" gives no questions, gives a run without questions.
+RestoredRun restoreLearningRecord(const core::Value& record, const BankLocation& bank);
 
 // restoreLearningRecord of a copy of `record` on the global queue; `done` gets the run back on the
 // calling thread's loop, only while `owner` lives (a screen closed meanwhile gets nothing).
 template <class Owner>
 void restoreLearningRecordInBackground(std::weak_ptr<Owner> owner, const core::Value& record,
+                                       const BankLocation& bank,
                                        std::function<void(Owner&, RestoredRun)> done) {
   rl::postTaskAndReply(
       rl::DispatchQueue::global(), std::move(owner),
-      [record = record.deepCopy()] { return restoreLearningRecord(record); },
+      [record = record.deepCopy(), bank] { return restoreLearningRecord(record, bank); },
       [done = std::move(done)](Owner& self, RestoredRun run) {
         if (done) done(self, std::move(run));
       });

@@ -113,7 +113,8 @@ core::Value TestBuilder::copyForBuild(const core::Value& body) {
   return body.isDictionary() ? body.deepCopy() : core::Value::null();
 }
 
-std::optional<QuestionsArray> TestBuilder::changeJSonToTestArrayByDB(const core::Value& body) {
+std::optional<QuestionsArray> TestBuilder::changeJSonToTestArrayByDB(const core::Value& body,
+                                                                     const BankLocation& bank) {
   std::function<void()> hook;
   {
     std::lock_guard lock(hookMutex());
@@ -151,7 +152,7 @@ std::optional<QuestionsArray> TestBuilder::changeJSonToTestArrayByDB(const core:
     idLists.push_back(std::move(*ids));
   }
   if (groups.empty()) return QuestionsArray{};
-  const std::vector<core::Array> rows = TestDAO("").getTestLists(idLists);
+  const std::vector<core::Array> rows = TestDAO(bank, "").getTestLists(idLists);
 
   QuestionsArray result;
   for (std::size_t i = 0; i < groups.size(); ++i) {

@@ -4,6 +4,9 @@
 // parsed) names the questions of each question-type group by id, and the content of every question is
 // read from the chosen subject's local question bank (TestDAO) and flattened into Questions records.
 //
+// The bank read is the caller's BankLocation, taken where the choice of subject is known (the main
+// thread) and handed to the build by value.
+//
 // A question set is a dictionary:
 //   "ID"        the set's id (a chapter id for chapter sets); every question's Cptid is "%@" of it
 //   "Name"      the set's name; every question's Chapter
@@ -44,6 +47,7 @@
 #include <memory>
 #include <optional>
 
+#include "dao/BankLocation.h"
 #include "model/QuestionType.h"
 #include "model/Questions.h"
 #include "platform/core/Value.h"
@@ -63,9 +67,10 @@ class TestBuilder : public std::enable_shared_from_this<TestBuilder> {
 
   virtual ~TestBuilder() = default;
 
-  // The questions of a question set; nothing when the set is Nil, null, not a dictionary, or its
-  // "Sessions" is not an array. An empty array when no session gave a question.
-  static std::optional<QuestionsArray> changeJSonToTestArrayByDB(const core::Value& body);
+  // The questions of a question set from the bank at `bank`; nothing when the set is Nil, null, not a
+  // dictionary, or its "Sessions" is not an array. An empty array when no session gave a question.
+  static std::optional<QuestionsArray> changeJSonToTestArrayByDB(const core::Value& body,
+                                                                 const BankLocation& bank);
   // Runs at the start of every changeJSonToTestArrayByDB, on the thread that builds (tests: to see that
   // thread, or to hold a build while the screen that asked is closed); empty: nothing.
   static void setBuildHook(std::function<void()> hook);
@@ -96,4 +101,11 @@ class TestBuilder : public std::enable_shared_from_this<TestBuilder> {
   // Fetch a set from the server and hand it to the block on the main thread; nothing here.
   virtual void generateTests(TestsBlock block) {}
   virtual void chapterTests(ReplyBlock block) {}
+
+  // The bank the fetched sets are built from (the chosen subject's, as the caller takes it).
+  const BankLocation& bank() const { return bank_; }
+  void setBank(BankLocation bank) { bank_ = std::move(bank); }
+
+ private:
+  BankLocation bank_;
 };

@@ -70,7 +70,12 @@ ServiceShell serviceShell() {
 // ---------------------------------------------------------------------------------------------------
 // Life
 
-AbstractService::AbstractService() = default;
+AbstractService::AbstractService(std::shared_ptr<const ServiceContext> context)
+    : context_(context ? std::move(context) : std::make_shared<const ServiceContext>()) {}
+
+std::shared_ptr<HTTPRequest> AbstractService::newRequest(const std::string& url) const {
+  return HTTPRequest::requestWithURL(parseURL(url), context_->httpContextShared());
+}
 
 AbstractService::~AbstractService() {
   gCallsInFlight -= callsInFlight_;
@@ -148,7 +153,7 @@ void AbstractService::setDeadlineSeconds(double seconds) {
 }
 
 void AbstractService::doGetRequest(const std::string& url, bool showHud) {
-  auto request = HTTPRequest::requestWithURL(parseURL(escapeURLOnce(url)));
+  auto request = newRequest(escapeURLOnce(url));
   httpRequest_ = request;
   request->addRequestHeader("User-Agent", kUserAgent);
   request->addRequestHeader("Client-Type", kClientType);
@@ -156,7 +161,7 @@ void AbstractService::doGetRequest(const std::string& url, bool showHud) {
   if (loggedIn && loggedIn()) {
     // The session cookie that goes with this URL; none at all means no header.
     if (auto target = request->url()) {
-      for (const HTTPCookie& cookie : HTTPRequest::sessionCookies()) {
+      for (const HTTPCookie& cookie : context_->httpContext().sessionCookies()) {
         if (cookie.isExpired(core::Date::now().secondsSince1970)) continue;
         if (!cookie.matchesURL(*target)) continue;
         request->addRequestHeader("cookie", cookie.name + "=" + cookie.value);
@@ -171,7 +176,7 @@ void AbstractService::doGetRequest(const std::string& url, bool showHud) {
 }
 
 void AbstractService::doPostRequest(const std::string& url, const std::string& json, bool showHud) {
-  auto request = HTTPRequest::requestWithURL(parseURL(url));
+  auto request = newRequest(url);
   httpRequest_ = request;
   request->addRequestHeader("User-Agent", kUserAgent);
   request->addRequestHeader("Content-Type", "application/json");
@@ -324,7 +329,7 @@ void AbstractService::deliverFailed() {
 // Synchronous requests
 
 core::Value AbstractService::doGetSynchronousRequest(const std::string& url) {
-  auto request = HTTPRequest::requestWithURL(parseURL(url));
+  auto request = newRequest(url);
   httpRequest_ = request;
   request->addRequestHeader("User-Agent", kUserAgent);
   request->addRequestHeader("Client-Type", kClientType);
@@ -336,7 +341,7 @@ core::Value AbstractService::doGetSynchronousRequest(const std::string& url) {
 
 core::Value AbstractService::doPostSynchronousRequest(const std::string& url, const std::string& json,
                                                       double timeoutSeconds) {
-  auto request = HTTPRequest::requestWithURL(parseURL(url));
+  auto request = newRequest(url);
   httpRequest_ = request;
   request->addRequestHeader("User-Agent", kUserAgent);
   request->addRequestHeader("Client-Type", kClientType);

@@ -1,7 +1,8 @@
 #pragma once
 // AbstractService: sends one request of the server's JSON API and hands the parsed reply back.
 //
-// A service serves one call: its user (an API client) makes it with std::make_shared, gives it a
+// A service serves one call: its user (an API client) makes it with std::make_shared over the
+// application's ServiceContext (the server bases, the HTTP context its requests work in), gives it a
 // finished block and starts one request. Asynchronous requests run on the HTTP client's network thread;
 // every block (and so the finished block, the forced-logout check and the overlay) runs on the main
 // thread. While a request runs, its blocks hold the service, so the service lives until the reply has
@@ -21,16 +22,16 @@
 //   doPostSynchronousRequest  User-Agent, Client-Type = iphone, Content-Type            none      never
 //
 // Every request times out after 180 s without activity, and fails at its deadline (deadlineSeconds(),
-// 300 s unless changed) after it began, however steadily its bytes arrive (a server trickling a byte a second cannot hold a call; the
-// deadline lies past the idle time-out, also its 270 s for a request with a body, so a server that
-// goes silent still times out as idle). Asynchronous requests count the bytes they move
+// 300 s unless changed) after it began, however steadily its bytes arrive (a server trickling a byte a second
+// cannot hold a call; the deadline lies past the idle time-out, also its 270 s for a request with a body, so
+// a server that goes silent still times out as idle). Asynchronous requests count the bytes they move
 // (ServiceShell::countTraffic) and apply the forced logout ("LoginState" 2, Remotelogin); synchronous ones
 // do neither.
 //
 // Replies: the response text parsed as JSON (an object or an array). No reply is null (core::Value()):
 // a failed request, an empty response, a response longer than kMaxReplyBytes (the request fails as the
-// bytes arrive, so such a reply is neither kept nor parsed), or a response that is not JSON. The HTTP status is not looked
-// at; the server puts its errors into the reply.
+// bytes arrive, so such a reply is neither kept nor parsed), or a response that is not JSON. The HTTP status
+// is not looked at; the server puts its errors into the reply.
 //
 // URL texts: a request URL is a base followed directly by a path. Callers escape the text of each path
 // segment that comes from the user or the server with escapePathSegment(); the asynchronous GET escapes
@@ -45,6 +46,7 @@
 #include <string_view>
 
 #include "platform/core/Value.h"
+#include "service/ServiceContext.h"
 
 class BusyOverlay;
 class HTTPRequest;
@@ -78,10 +80,14 @@ class AbstractService : public std::enable_shared_from_this<AbstractService> {
   static double deadlineSeconds();
   static void setDeadlineSeconds(double seconds);
 
-  AbstractService();
+  // In `context`; null: the loopback defaults in the default HTTP context.
+  explicit AbstractService(std::shared_ptr<const ServiceContext> context);
   virtual ~AbstractService();
   AbstractService(const AbstractService&) = delete;
   AbstractService& operator=(const AbstractService&) = delete;
+
+  // The context the service's requests are made in (never null).
+  const ServiceContext& context() const { return *context_; }
 
   // ---- properties ----
   // The request of the call in progress: set when a request is built, cleared when an asynchronous
@@ -171,6 +177,10 @@ class AbstractService : public std::enable_shared_from_this<AbstractService> {
   void startAsync(const std::shared_ptr<HTTPRequest>& request, bool showHud);
   core::Value runSynchronous(const std::shared_ptr<HTTPRequest>& request);
 
+  // A request for the URL in the service's HTTP context.
+  std::shared_ptr<HTTPRequest> newRequest(const std::string& url) const;
+
+  const std::shared_ptr<const ServiceContext> context_;
   std::shared_ptr<HTTPRequest> httpRequest_;
   StartedBlock startedBlock_;
   FinishedBlock finishedBlock_;

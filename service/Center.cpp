@@ -7,14 +7,14 @@
 using apiclient::reporting;
 
 std::shared_ptr<AbstractService> Center::newService() {
-  abstractService_ = std::make_shared<AbstractService>();
+  abstractService_ = std::make_shared<AbstractService>(services_);
   return abstractService_;
 }
 
 core::Value Center::getPersonalDetails() {
   auto service = newService();
   core::Value reply = service->doGetSynchronousRequest(
-      AbstractService::escapeURLOnce(ServerConfig::current().mainURL("1.0/json/user/GetPersonalDetails")));
+      AbstractService::escapeURLOnce(services_->server.mainURL("1.0/json/user/GetPersonalDetails")));
   if (!reply.isDictionary() || reply["Body"].isNull()) return core::Value();
   return reply;
 }
@@ -23,14 +23,14 @@ void Center::setPersonalDetails(const std::string& json) {
   auto service = newService();
   service->setFinishedBlock(
       reporting(weak_from_this().lock(), apiclient::bodyTrue, &CenterDelegate::didSetPersonalDetails));
-  service->doPostRequest(ServerConfig::current().mainURL("1.0/json/user/SetPersonalDetails"), json, true);
+  service->doPostRequest(services_->server.mainURL("1.0/json/user/SetPersonalDetails"), json, true);
 }
 
 void Center::getResetPassWord(const std::string& oldPassword, const std::string& newPassword) {
   auto service = newService();
   service->setFinishedBlock(
       reporting(weak_from_this().lock(), apiclient::bodyTrue, &CenterDelegate::didResetPassWord));
-  service->doGetRequest(ServerConfig::current().mainURL(
+  service->doGetRequest(services_->server.mainURL(
                             apiclient::path("1.0/json/user/ResetPassWord/%@/%@", {oldPassword, newPassword})),
                         true);
 }
@@ -38,25 +38,25 @@ void Center::getResetPassWord(const std::string& oldPassword, const std::string&
 void Center::errorfeedback(const std::string& json) {
   // The only thing that sets a question-error report apart from general feedback is its Client-Type.
   // The request keeps this service until the reply; no property does.
-  auto service = std::make_shared<AbstractService>();
+  auto service = std::make_shared<AbstractService>(services_);
   service->setClientType(std::string(kErrorReportClientType));
   service->setFinishedBlock(
       reporting(weak_from_this().lock(), apiclient::bodyTrue, &CenterDelegate::didErrorfeedback));
-  service->doPostRequest(ServerConfig::current().mainURL("1.0/json/user/UserSuggestion"), json, true);
+  service->doPostRequest(services_->server.mainURL("1.0/json/user/UserSuggestion"), json, true);
 }
 
 void Center::getSuggestion() {
   auto service = newService();
   service->setFinishedBlock(
       reporting(weak_from_this().lock(), apiclient::bodyNonEmpty, &CenterDelegate::didGetSuggestion));
-  service->doGetRequest(ServerConfig::current().mainURL("1.0/json/user/GetSuggestion"), true);
+  service->doGetRequest(services_->server.mainURL("1.0/json/user/GetSuggestion"), true);
 }
 
 void Center::removeSuggestion(const std::string& bank, const std::string& suggestionId) {
   auto service = newService();
   service->setFinishedBlock(
       reporting(weak_from_this().lock(), apiclient::bodyTrue, &CenterDelegate::didRemoveSuggestion));
-  service->doGetRequest(ServerConfig::current().mainURL(
+  service->doGetRequest(services_->server.mainURL(
                             apiclient::path("1.0/json/user/RemoveSuggestion/%@/%@", {bank, suggestionId})),
                         true);
 }

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/core/Value.h"
+#include "service/ServiceContext.h"
 
 class AbstractService;
 
@@ -28,6 +29,8 @@ struct CenterDelegate {
 
 class Center : public std::enable_shared_from_this<Center> {
  public:
+  explicit Center(std::shared_ptr<const ServiceContext> services) : services_(std::move(services)) {}
+
   std::weak_ptr<CenterDelegate> delegate;
 
   // The service of the latest call (errorfeedback keeps its own in no property).
@@ -52,6 +55,7 @@ class Center : public std::enable_shared_from_this<Center> {
   static constexpr const char* kErrorReportClientType = "Entitled_Revised_Wrong";
 
  private:
+  std::shared_ptr<const ServiceContext> services_;
   std::shared_ptr<AbstractService> newService();
   std::shared_ptr<AbstractService> abstractService_;
 };

@@ -8,16 +8,16 @@
 #include "service/ServerConfig.h"
 
 void Chapter::getNavigation(const std::string& bank) {
-  exerciseService_ = std::make_shared<ExerciseService>();
+  exerciseService_ = std::make_shared<ExerciseService>(services_);
   exerciseService_->setFinishedBlock(apiclient::reporting(weak_from_this().lock(), apiclient::bodyNonEmpty,
                                                           &ChapterDelegate::didGetNavigation));
   exerciseService_->getNavigation(
-      ServerConfig::current().mainURL(apiclient::path("1.0/json/exam/%@/Navigation", {bank})));
+      services_->server.mainURL(apiclient::path("1.0/json/exam/%@/Navigation", {bank})));
 }
 
-void Chapter::getLocalNavigation() {
+void Chapter::getLocalNavigation(const BankLocation& bank) {
   // The read uses the object made for it, even when a later read has replaced the property.
-  auto dao = std::make_shared<ChapterDAO>("");
+  auto dao = std::make_shared<ChapterDAO>(bank, "");
   charpterDao_ = dao;
   // The call holds its client (the reply's `keep`) until the answer, which comes on this thread; the
   // client is let go there.

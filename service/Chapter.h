@@ -12,7 +12,9 @@
 #include <memory>
 #include <string>
 
+#include "dao/BankLocation.h"
 #include "platform/core/Value.h"
+#include "service/ServiceContext.h"
 
 class ChapterDAO;
 class ExerciseService;
@@ -25,6 +27,8 @@ struct ChapterDelegate {
 
 class Chapter : public std::enable_shared_from_this<Chapter> {
  public:
+  explicit Chapter(std::shared_ptr<const ServiceContext> services) : services_(std::move(services)) {}
+
   std::weak_ptr<ChapterDelegate> delegate;
 
   // The ExerciseService of the latest server call; the ChapterDAO of the latest local read.
@@ -33,10 +37,11 @@ class Chapter : public std::enable_shared_from_this<Chapter> {
 
   // GET 1.0/json/exam/<bank>/Navigation, overlay, body-non-empty.
   void getNavigation(const std::string& bankShortName);
-  // The local bank's chapter tree; no overlay; body-non-empty. Main thread.
-  void getLocalNavigation();
+  // The chapter tree of the local bank at `bank`; no overlay; body-non-empty. Main thread.
+  void getLocalNavigation(const BankLocation& bank);
 
  private:
+  std::shared_ptr<const ServiceContext> services_;
   std::shared_ptr<ExerciseService> exerciseService_;
   std::shared_ptr<ChapterDAO> charpterDao_;
 };

@@ -25,15 +25,15 @@ void readLocally(std::shared_ptr<ExamGuide> client, std::function<core::Value()>
 }  // namespace
 
 void ExamGuide::getExamGuide(const std::string& bank) {
-  exerciseService_ = std::make_shared<ExerciseService>();
+  exerciseService_ = std::make_shared<ExerciseService>(services_);
   exerciseService_->setFinishedBlock(apiclient::reporting(weak_from_this().lock(), apiclient::bodyNonEmpty,
                                                           &ExamGuideDelegate::didGetExamGuide));
   exerciseService_->getTestInfo(
-      ServerConfig::current().mainURL(apiclient::path("1.0/json/exam/%@/GetTestInfo", {bank})));
+      services_->server.mainURL(apiclient::path("1.0/json/exam/%@/GetTestInfo", {bank})));
 }
 
-void ExamGuide::getLocalExamGuide() {
-  auto dao = std::make_shared<ExamGuideDAO>("");
+void ExamGuide::getLocalExamGuide(const BankLocation& bank) {
+  auto dao = std::make_shared<ExamGuideDAO>(bank, "");
   examGuideDao_ = dao;
   readLocally(
       weak_from_this().lock(), [dao] { return dao->getExamGuideList(); },
@@ -41,16 +41,16 @@ void ExamGuide::getLocalExamGuide() {
 }
 
 void ExamGuide::getExamGuideContent(const std::string& bank, const std::string& title) {
-  exerciseService_ = std::make_shared<ExerciseService>();
+  exerciseService_ = std::make_shared<ExerciseService>(services_);
   exerciseService_->setFinishedBlock(apiclient::reporting(weak_from_this().lock(), apiclient::bodyPresent,
                                                           &ExamGuideDelegate::didGetExamGuideContent));
   // The asynchronous GET escapes the URL once; the title only has its segment-breaking characters escaped.
-  exerciseService_->getTestInfoContent(ServerConfig::current().mainURL(
-      apiclient::path("1.0/json/exam/%@/GetTestInfoContent/%@", {bank, title})));
+  exerciseService_->getTestInfoContent(
+      services_->server.mainURL(apiclient::path("1.0/json/exam/%@/GetTestInfoContent/%@", {bank, title})));
 }
 
-void ExamGuide::getLocalExamGuideContent(const std::string& keyWord) {
-  auto dao = std::make_shared<ExamGuideDAO>("");
+void ExamGuide::getLocalExamGuideContent(const BankLocation& bank, const std::string& keyWord) {
+  auto dao = std::make_shared<ExamGuideDAO>(bank, "");
   examGuideDao_ = dao;
   readLocally(
       weak_from_this().lock(), [dao, keyWord] { return dao->getExamGuideContent(keyWord); },

@@ -13,7 +13,9 @@
 #include <memory>
 #include <string>
 
+#include "dao/BankLocation.h"
 #include "platform/core/Value.h"
+#include "service/ServiceContext.h"
 
 class ExamGuideDAO;
 class ExerciseService;
@@ -27,6 +29,8 @@ struct ExamGuideDelegate {
 
 class ExamGuide : public std::enable_shared_from_this<ExamGuide> {
  public:
+  explicit ExamGuide(std::shared_ptr<const ServiceContext> services) : services_(std::move(services)) {}
+
   std::weak_ptr<ExamGuideDelegate> delegate;
 
   std::shared_ptr<ExerciseService> exerciseService() const { return exerciseService_; }
@@ -34,15 +38,18 @@ class ExamGuide : public std::enable_shared_from_this<ExamGuide> {
 
   // GET 1.0/json/exam/<bank>/GetTestInfo, overlay, body-non-empty, didGetExamGuide.
   void getExamGuide(const std::string& bankShortName);
-  // The local guide index; body-present (an empty index succeeds), didGetExamGuide. Main thread.
-  void getLocalExamGuide();
+  // The guide index of the local bank at `bank`; body-present (an empty index succeeds),
+  // didGetExamGuide. Main thread.
+  void getLocalExamGuide(const BankLocation& bank);
   // GET 1.0/json/exam/<bank>/GetTestInfoContent/<title>, overlay, body-present,
   // didGetExamGuideContent. The title is escaped once, as one path segment.
   void getExamGuideContent(const std::string& bankShortName, const std::string& title);
-  // The local entry with the key word; body-present, didGetExamGuideContent. Main thread.
-  void getLocalExamGuideContent(const std::string& keyWord);
+  // The entry with the key word of the local bank at `bank`; body-present, didGetExamGuideContent.
+  // Main thread.
+  void getLocalExamGuideContent(const BankLocation& bank, const std::string& keyWord);
 
  private:
+  std::shared_ptr<const ServiceContext> services_;
   std::shared_ptr<ExerciseService> exerciseService_;
   std::shared_ptr<ExamGuideDAO> examGuideDao_;
 };

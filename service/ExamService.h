@@ -8,6 +8,8 @@
 
 class ExamService : public AbstractService {
  public:
+  using AbstractService::AbstractService;
+
   // Asynchronous GET.
   void getSbjsStyle(const std::string& url);
   // Asynchronous POST.

@@ -9,6 +9,8 @@
 
 class ExerciseService : public AbstractService {
  public:
+  using AbstractService::AbstractService;
+
   // Asynchronous GET.
   void getChapter(const std::string& url);
   // Asynchronous GET.

@@ -8,6 +8,8 @@
 
 class FavoriteService : public AbstractService {
  public:
+  using AbstractService::AbstractService;
+
   // Asynchronous GET.
   void getFavourList(const std::string& url);
   // Asynchronous GET.

@@ -8,6 +8,8 @@
 
 class FindTestService : public AbstractService {
  public:
+  using AbstractService::AbstractService;
+
   // Asynchronous POST.
   void doPostFindTest(const std::string& url, const std::string& json);
 };

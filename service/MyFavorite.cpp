@@ -32,7 +32,7 @@ AbstractService::FinishedBlock pageOfTests(std::shared_ptr<MyFavorite> client) {
 }  // namespace
 
 std::shared_ptr<FavoriteService> MyFavorite::newService() {
-  favoriteService_ = std::make_shared<FavoriteService>();
+  favoriteService_ = std::make_shared<FavoriteService>(services_);
   return favoriteService_;
 }
 
@@ -40,22 +40,21 @@ void MyFavorite::favourInfo(const std::string& bank) {
   auto service = newService();
   service->setFinishedBlock(
       reporting(weak_from_this().lock(), apiclient::bodyNonEmpty, &MyFavoriteDelegate::didFavourInfo));
-  service->getFavourList(
-      ServerConfig::current().mainURL(apiclient::path("1.0/json/favour/FavourInfo/%@", {bank})));
+  service->getFavourList(services_->server.mainURL(apiclient::path("1.0/json/favour/FavourInfo/%@", {bank})));
 }
 
 void MyFavorite::getFavourInfo(const std::string& joined) {
   auto service = newService();
   service->setFinishedBlock(pageOfTests(weak_from_this().lock()));
   service->getFavourInfo(
-      ServerConfig::current().mainURL("1.0/json/favour/gettest/" + apiclient::joinedSegments(joined)));
+      services_->server.mainURL("1.0/json/favour/gettest/" + apiclient::joinedSegments(joined)));
 }
 
 void MyFavorite::gettests(const std::string& bank, const std::string& sbjid, const std::string& pageSize,
                           const std::string& pageIndex, const std::string& timeOrder) {
   auto service = newService();
   service->setFinishedBlock(pageOfTests(weak_from_this().lock()));
-  service->getFavourInfo(ServerConfig::current().mainURL(apiclient::path(
+  service->getFavourInfo(services_->server.mainURL(apiclient::path(
       "1.0/json/favour/gettest/%@/%@/%@/%@/%@", {bank, sbjid, pageSize, pageIndex, timeOrder})));
 }
 
@@ -63,7 +62,7 @@ void MyFavorite::cancelToFavIDs(const std::string& bank, const core::Value& favI
   auto service = newService();
   service->setFinishedBlock(
       reporting(weak_from_this().lock(), apiclient::bodyTrue, &MyFavoriteDelegate::didCancelToFavIDs));
-  service->getCancelToFavIDs(ServerConfig::current().mainURL(
+  service->getCancelToFavIDs(services_->server.mainURL(
       apiclient::path("1.0/json/favour/CancelToFavIDs/%@/%@", {bank, apiclient::uniqueIdList(favIds)})));
 }
 
@@ -71,7 +70,7 @@ void MyFavorite::addfavour(const std::string& json) {
   auto service = newService();
   service->setFinishedBlock(
       reporting(weak_from_this().lock(), bodyIsFalse, &MyFavoriteDelegate::didAddfavour));
-  service->doPostAddfavour(ServerConfig::current().mainURL("1.0/json/favour/addfavour"), json);
+  service->doPostAddfavour(services_->server.mainURL("1.0/json/favour/addfavour"), json);
 }
 
 void MyFavorite::favourRank(const std::string& bank) {
@@ -92,5 +91,5 @@ void MyFavorite::favourRank(const std::string& bank) {
         delegate->didFavourRank(apiclient::bodyHasName(reply), reply);
       }));
   service->getFavourRank(
-      ServerConfig::current().mainURL(apiclient::path("1.0/json/favour/GetFavourRank/%@", {bank})));
+      services_->server.mainURL(apiclient::path("1.0/json/favour/GetFavourRank/%@", {bank})));
 }

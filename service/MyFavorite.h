@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/core/Value.h"
+#include "service/ServiceContext.h"
 
 class FavoriteService;
 
@@ -28,6 +29,8 @@ struct MyFavoriteDelegate {
 
 class MyFavorite : public std::enable_shared_from_this<MyFavorite> {
  public:
+  explicit MyFavorite(std::shared_ptr<const ServiceContext> services) : services_(std::move(services)) {}
+
   std::weak_ptr<MyFavoriteDelegate> delegate;
 
   std::shared_ptr<FavoriteService> favoriteService() const { return favoriteService_; }
@@ -53,6 +56,7 @@ class MyFavorite : public std::enable_shared_from_this<MyFavorite> {
   void favourRank(const std::string& bankShortName);
 
  private:
+  std::shared_ptr<const ServiceContext> services_;
   std::shared_ptr<FavoriteService> newService();
   std::shared_ptr<FavoriteService> favoriteService_;
 };

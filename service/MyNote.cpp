@@ -38,7 +38,7 @@ std::shared_ptr<AbstractService> MyNote::abstractService() const {
 }
 
 std::shared_ptr<AbstractService> MyNote::newService() {
-  auto service = std::make_shared<AbstractService>();
+  auto service = std::make_shared<AbstractService>(services_);
   std::lock_guard guard(mutex_);
   abstractService_ = service;
   return service;
@@ -58,8 +58,8 @@ void MyNote::getAllNoteByAID(int page) {
   service->setFinishedBlock(
       reporting(weak_from_this().lock(), apiclient::bodyNonEmpty, &MyNoteDelegate::didGetAllNoteByAID));
   service->doGetRequest(
-      ServerConfig::current().mainURL(apiclient::path("1.0/json/exam/GetAllNoteByAID/%@/%@/%@",
-                                                      {*session.eName, *session.allTestId, number(page)})),
+      services_->server.mainURL(apiclient::path("1.0/json/exam/GetAllNoteByAID/%@/%@/%@",
+                                                {*session.eName, *session.allTestId, number(page)})),
       true);
 }
 
@@ -69,8 +69,8 @@ void MyNote::GetMyNotes(int page) {
   auto service = newService();
   service->setFinishedBlock(
       reporting(weak_from_this().lock(), apiclient::bodyNonEmpty, &MyNoteDelegate::didGetMyNotes));
-  service->doGetRequest(ServerConfig::current().mainURL(apiclient::path("1.0/json/exam/GetMyNotes/%@/%@",
-                                                                        {*session.eName, number(page)})),
+  service->doGetRequest(services_->server.mainURL(apiclient::path("1.0/json/exam/GetMyNotes/%@/%@",
+                                                                  {*session.eName, number(page)})),
                         page == 1);
 }
 
@@ -80,8 +80,8 @@ void MyNote::getMyNote() {
   auto service = newService();
   service->setFinishedBlock(
       reporting(weak_from_this().lock(), apiclient::bodyNonEmpty, &MyNoteDelegate::didGetMyNote));
-  service->doGetRequest(ServerConfig::current().mainURL(apiclient::path(
-                            "1.0/json/exam/GetMyNote/%@/%@", {*session.eName, *session.allTestId})),
+  service->doGetRequest(services_->server.mainURL(apiclient::path("1.0/json/exam/GetMyNote/%@/%@",
+                                                                  {*session.eName, *session.allTestId})),
                         true);
 }
 
@@ -91,7 +91,7 @@ void MyNote::setUserNoteByID(const std::string& noteJson, int allTestId) {
   auto service = newService();
   service->setFinishedBlock(
       reporting(weak_from_this().lock(), bodyIsNonZero, &MyNoteDelegate::didSetUserNoteByID));
-  service->doPostRequest(AbstractService::escapeURLOnce(ServerConfig::current().mainURL(apiclient::path(
+  service->doPostRequest(AbstractService::escapeURLOnce(services_->server.mainURL(apiclient::path(
                              "1.0/json/exam/SetUserNoteByID/%@/%@", {*session.eName, number(allTestId)}))),
                          noteJson, true);
 }
@@ -100,8 +100,8 @@ void MyNote::deleteUserNote(int noteId, const std::string& bankName) {
   auto service = newService();
   service->setFinishedBlock(
       reporting(weak_from_this().lock(), bodyIsNonZero, &MyNoteDelegate::didDeleteUserNote));
-  service->doGetRequest(ServerConfig::current().mainURL(apiclient::path("1.0/json/exam/DeleteUserNote/%@/%@",
-                                                                        {number(noteId), bankName})),
+  service->doGetRequest(services_->server.mainURL(apiclient::path("1.0/json/exam/DeleteUserNote/%@/%@",
+                                                                  {number(noteId), bankName})),
                         true);
 }
 
@@ -111,9 +111,9 @@ void MyNote::fTbyAID(const std::string& allTestId) {
   auto service = newService();
   service->setFinishedBlock(
       reporting(weak_from_this().lock(), apiclient::bodyPresent, &MyNoteDelegate::didFTbyAID));
-  service->doGetRequest(ServerConfig::current().mainURL(
-                            apiclient::path("1.0/json/exam/FTbyAID/%@/%@", {*session.eName, allTestId})),
-                        true);
+  service->doGetRequest(
+      services_->server.mainURL(apiclient::path("1.0/json/exam/FTbyAID/%@/%@", {*session.eName, allTestId})),
+      true);
 }
 
 void MyNote::setDataSynchroUserNote(const std::string& noteJson) {
@@ -123,7 +123,7 @@ void MyNote::setDataSynchroUserNote(const std::string& noteJson) {
   auto service = newService();
   service->setFinishedBlock(
       reporting(weak_from_this().lock(), bodyIsNonZero, &MyNoteDelegate::didSetDataSynchroUserNote));
-  service->doPostRequest(AbstractService::escapeURLOnce(ServerConfig::current().mainURL(apiclient::path(
+  service->doPostRequest(AbstractService::escapeURLOnce(services_->server.mainURL(apiclient::path(
                              "1.0/json/exam/SetUserNoteByID/%@/%@", {*session.eName, questionId}))),
                          noteJson, true);
 }
@@ -141,8 +141,8 @@ core::Value MyNote::getMyNotesSyn(int page) {
 }
 
 core::Value MyNote::getMyNotesSyn(const std::string& eName, int page) {
-  return newService()->doGetSynchronousRequest(AbstractService::escapeURLOnce(ServerConfig::current().mainURL(
-      apiclient::path("1.0/json/exam/GetMyNotes/%@/%@", {eName, number(page)}))));
+  return newService()->doGetSynchronousRequest(AbstractService::escapeURLOnce(
+      services_->server.mainURL(apiclient::path("1.0/json/exam/GetMyNotes/%@/%@", {eName, number(page)}))));
 }
 
 core::Value MyNote::getDataSynchroUserNoteByAllTestIDSyn(const std::string& allTestId,
@@ -152,6 +152,6 @@ core::Value MyNote::getDataSynchroUserNoteByAllTestIDSyn(const std::string& allT
 
 core::Value MyNote::getDataSynchroUserNoteSyn(const std::string& allTestId, const std::string& bankName,
                                               int page) {
-  return newService()->doGetSynchronousRequest(AbstractService::escapeURLOnce(ServerConfig::current().mainURL(
+  return newService()->doGetSynchronousRequest(AbstractService::escapeURLOnce(services_->server.mainURL(
       apiclient::path("1.0/json/exam/GetAllNoteByAID/%@/%@/%@", {bankName, allTestId, number(page)}))));
 }

@@ -22,6 +22,7 @@
 #include <utility>
 
 #include "platform/core/Value.h"
+#include "service/ServiceContext.h"
 
 class AbstractService;
 
@@ -45,10 +46,11 @@ class MyNote : public std::enable_shared_from_this<MyNote> {
 
   // Reads one value of the application's session ("appInfo", "ALLTESTID"); null when it is not there.
   // Called on the thread of the call; returns a value the caller may keep (a copy). Whoever makes the
-  // client hands it in (the screens: Session::copiedEntry); without one the session holds nothing.
+  // client hands it in (the screens: AppContext::sessionEntryReader); without one the session holds
+  // nothing.
   using SessionReader = std::function<core::Value(const std::string& key)>;
-  MyNote() = default;
-  explicit MyNote(SessionReader reader) : sessionReader_(std::move(reader)) {}
+  explicit MyNote(std::shared_ptr<const ServiceContext> services, SessionReader reader = {})
+      : services_(std::move(services)), sessionReader_(std::move(reader)) {}
 
   std::weak_ptr<MyNoteDelegate> delegate;
 
@@ -87,6 +89,7 @@ class MyNote : public std::enable_shared_from_this<MyNote> {
   static bool bodyIsNonZero(const core::Value& reply);
 
  private:
+  std::shared_ptr<const ServiceContext> services_;
   struct Session {
     std::optional<std::string> eName;
     std::optional<std::string> allTestId;

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/core/Value.h"
+#include "service/ServiceContext.h"
 
 class RandomTestService;
 
@@ -22,6 +23,8 @@ struct RandomTestDelegate {
 
 class RandomTest : public std::enable_shared_from_this<RandomTest> {
  public:
+  explicit RandomTest(std::shared_ptr<const ServiceContext> services) : services_(std::move(services)) {}
+
   std::weak_ptr<RandomTestDelegate> delegate;
 
   std::shared_ptr<RandomTestService> randomTestService() const { return randomTestService_; }
@@ -30,5 +33,6 @@ class RandomTest : public std::enable_shared_from_this<RandomTest> {
   void getRandomTest(const std::string& bankShortName, const std::string& questionCount);
 
  private:
+  std::shared_ptr<const ServiceContext> services_;
   std::shared_ptr<RandomTestService> randomTestService_;
 };

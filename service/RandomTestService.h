@@ -8,6 +8,8 @@
 
 class RandomTestService : public AbstractService {
  public:
+  using AbstractService::AbstractService;
+
   // Asynchronous GET.
   void getRandomTest(const std::string& url);
 };

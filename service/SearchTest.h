@@ -11,11 +11,14 @@
 #include <string>
 
 #include "platform/core/Value.h"
+#include "service/ServiceContext.h"
 
 class FindTestService;
 
 class SearchTest {
  public:
+  explicit SearchTest(std::shared_ptr<const ServiceContext> services) : services_(std::move(services)) {}
+
   using Block = std::function<void(bool ok, const core::Value& json)>;
 
   std::shared_ptr<FindTestService> findTestService() const { return findTestService_; }
@@ -25,5 +28,6 @@ class SearchTest {
   void findTest(const std::string& searchJson, Block block);
 
  private:
+  std::shared_ptr<const ServiceContext> services_;
   std::shared_ptr<FindTestService> findTestService_;
 };

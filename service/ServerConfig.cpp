@@ -58,16 +58,6 @@ void apply(ServerConfig& config, const Entry& entry, const std::string& value, c
   }
 }
 
-std::mutex& currentLock() {
-  static std::mutex lock;
-  return lock;
-}
-
-std::optional<ServerConfig>& currentConfig() {
-  static std::optional<ServerConfig> config;
-  return config;
-}
-
 }  // namespace
 
 ServerConfig ServerConfig::defaults() {
@@ -105,18 +95,5 @@ ServerConfig ServerConfig::load(const std::string& path) {
     const char* value = std::getenv(entry.env);
     if (value && *value) apply(config, entry, value, std::string("environment ") + entry.env + ":");
   }
-  return config;
-}
-
-ServerConfig ServerConfig::current() {
-  std::lock_guard guard(currentLock());
-  if (!currentConfig()) currentConfig() = load();
-  return *currentConfig();
-}
-
-ServerConfig ServerConfig::reload() {
-  ServerConfig config = load();
-  std::lock_guard guard(currentLock());
-  currentConfig() = config;
   return config;
 }

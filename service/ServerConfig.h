@@ -19,8 +19,10 @@
 // A value must be an absolute http or https URL; a base gets a missing trailing "/" added and the
 // resource root loses one. A value that is not usable is left out (the one before it stays) and the
 // reason is kept in problems(). An unreadable or malformed file is reported the same way.
+//
+// The application loads its configuration once, at start-up, into its context (AppContext::services());
+// the services and clients read it from there.
 
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -52,12 +54,6 @@ class ServerConfig {
   static ServerConfig load();
   // configuration directory / "server.plist".
   static std::string filePath();
-
-  // The configuration of this process: loaded on first use, kept until reload(). Thread-safe; returns a
-  // copy.
-  static ServerConfig current();
-  // Reads the configuration again (after the file or the environment changed) and returns it.
-  static ServerConfig reload();
 
   // "<mainBase><path>", and so on for the other bases.
   std::string mainURL(const std::string& path) const { return mainBase + path; }

@@ -1,6 +1,5 @@
 #include "service/SimulationExam.h"
 
-#include "dao/BankLocation.h"
 #include "service/ApiClientSupport.h"
 #include "service/ExamService.h"
 #include "service/ServerConfig.h"
@@ -11,14 +10,13 @@ std::shared_ptr<ExamService> SimulationExam::examService() const {
 }
 
 std::shared_ptr<ExamService> SimulationExam::newService() {
-  auto service = std::make_shared<ExamService>();
+  auto service = std::make_shared<ExamService>(services_);
   std::lock_guard guard(mutex_);
   examService_ = service;
   return service;
 }
 
-void SimulationExam::getSbjsStyle(const std::string& sbjIds) {
-  const std::string bank = BankLocation::value();
+void SimulationExam::getSbjsStyle(const std::string& bank, const std::string& sbjIds) {
   if (bank.empty()) {
     apiclient::postToMain([self = weak_from_this().lock()] {
       if (!self) return;
@@ -30,15 +28,14 @@ void SimulationExam::getSbjsStyle(const std::string& sbjIds) {
   service->setFinishedBlock(apiclient::reporting(weak_from_this().lock(), apiclient::bodyNonEmpty,
                                                  &SimulationExamDelegate::didGetSbjsStyle));
   service->getSbjsStyle(
-      ServerConfig::current().mainURL(apiclient::path("1.0/json/exam/SbjsStyle/%@/%@", {bank, sbjIds})));
+      services_->server.mainURL(apiclient::path("1.0/json/exam/SbjsStyle/%@/%@", {bank, sbjIds})));
 }
 
-void SimulationExam::replylog(const std::string& json) {
-  const std::string bank = BankLocation::value();
+void SimulationExam::replylog(const std::string& bank, const std::string& json) {
   if (bank.empty()) return;
   auto service = newService();
   service->setFinishedBlock([](const std::shared_ptr<AbstractService>&, const core::Value&) {});
-  service->doPostReplylog(AbstractService::escapeURLOnce(ServerConfig::current().mainURL(
+  service->doPostReplylog(AbstractService::escapeURLOnce(services_->server.mainURL(
                               apiclient::path("1.0/json/exam/%@/replylog", {bank}))),
                           json);
 }

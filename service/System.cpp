@@ -17,8 +17,8 @@ using apiclient::reporting;
 
 // A synchronous request's URL: the base, the path (its segments escaped already) and the rest of the
 // text escaped once, as the asynchronous GET would send it.
-std::string syncMainURL(const std::string& path) {
-  return AbstractService::escapeURLOnce(ServerConfig::current().mainURL(path));
+std::string syncMainURL(const ServiceContext& services, const std::string& path) {
+  return AbstractService::escapeURLOnce(services.server.mainURL(path));
 }
 
 // Calls the delegate's callback on the calling thread: false and null without a reply.
@@ -37,14 +37,14 @@ std::shared_ptr<SystemService> System::systemService() const {
 }
 
 std::shared_ptr<SystemService> System::newService() {
-  auto service = std::make_shared<SystemService>();
+  auto service = std::make_shared<SystemService>(services_);
   std::lock_guard guard(mutex_);
   systemService_ = service;
   return service;
 }
 
 void System::getQuote() {
-  core::Value reply = newService()->getQuote(syncMainURL("1.0/json/sys/Quote"));
+  core::Value reply = newService()->getQuote(syncMainURL(*services_, "1.0/json/sys/Quote"));
   reportNow(delegate, apiclient::bodyNonEmpty, &SystemDelegate::didGetQuote, reply);
 }
 
@@ -52,12 +52,12 @@ void System::getQuoteAsynchronous() {
   auto service = newService();
   service->setFinishedBlock(
       reporting(weak_from_this().lock(), apiclient::bodyNonEmpty, &SystemDelegate::didGetQuote));
-  service->getQuoteAsynchronous(ServerConfig::current().mainURL("1.0/json/sys/Quote"));
+  service->getQuoteAsynchronous(services_->server.mainURL("1.0/json/sys/Quote"));
 }
 
 void System::getAppENameAndQuoteEName(const std::string& searchText) {
   core::Value reply = newService()->getAppENameAndQuoteEName(
-      syncMainURL(apiclient::path("1.0/json/sys/GetAppENameAndQuoteEName/%@", {searchText})));
+      syncMainURL(*services_, apiclient::path("1.0/json/sys/GetAppENameAndQuoteEName/%@", {searchText})));
   reportNow(delegate, apiclient::bodyNonEmpty, &SystemDelegate::didGetAppENameAndQuoteEName, reply);
 }
 
@@ -65,16 +65,16 @@ void System::getQuoteInBackground() {
   auto service = newService();
   service->setFinishedBlock(
       reporting(weak_from_this().lock(), apiclient::bodyNonEmpty, &SystemDelegate::didGetQuote));
-  service->doGetRequest(ServerConfig::current().mainURL("1.0/json/sys/Quote"), false);
+  service->doGetRequest(services_->server.mainURL("1.0/json/sys/Quote"), false);
 }
 
 void System::getAppENameAndQuoteENameInBackground(const std::string& searchText) {
   auto service = newService();
   service->setFinishedBlock(reporting(weak_from_this().lock(), apiclient::bodyNonEmpty,
                                       &SystemDelegate::didGetAppENameAndQuoteEName));
-  service->doGetRequest(ServerConfig::current().mainURL(
-                            apiclient::path("1.0/json/sys/GetAppENameAndQuoteEName/%@", {searchText})),
-                        false);
+  service->doGetRequest(
+      services_->server.mainURL(apiclient::path("1.0/json/sys/GetAppENameAndQuoteEName/%@", {searchText})),
+      false);
 }
 
 void System::getQuoteProduct(const std::string& series) {
@@ -82,45 +82,46 @@ void System::getQuoteProduct(const std::string& series) {
   service->setFinishedBlock(
       reporting(weak_from_this().lock(), apiclient::bodyNonEmpty, &SystemDelegate::didGetQuoteProduct));
   service->getQuoteProduct(
-      ServerConfig::current().mainURL(apiclient::path("1.0/json/sys/GetQuoteProductByCounts/%@", {series})));
+      services_->server.mainURL(apiclient::path("1.0/json/sys/GetQuoteProductByCounts/%@", {series})));
 }
 
 void System::statistics(const std::string& bank) {
   auto service = newService();
   service->setFinishedBlock(
       reporting(weak_from_this().lock(), apiclient::bodyNonEmpty, &SystemDelegate::didStatistics));
-  service->getStatistics(
-      ServerConfig::current().mainURL(apiclient::path("1.0/json/sys/Statistics/%@", {bank})));
+  service->getStatistics(services_->server.mainURL(apiclient::path("1.0/json/sys/Statistics/%@", {bank})));
 }
 
 void System::getServiceAnnouncement(const std::string& version, const std::string& quoteName) {
   // The request keeps this service until the reply; no property does.
-  auto service = std::make_shared<AbstractService>();
+  auto service = std::make_shared<AbstractService>(services_);
   service->setFinishedBlock(
       reporting(weak_from_this().lock(), apiclient::bodyPresent, &SystemDelegate::didServiceAnnouncement));
-  service->doGetRequest(ServerConfig::current().mainURL(
-                            apiclient::path("1.0/json/sys/GetAnnouncement/%@/%@", {version, quoteName})),
-                        true);
+  service->doGetRequest(
+      services_->server.mainURL(apiclient::path("1.0/json/sys/GetAnnouncement/%@/%@", {version, quoteName})),
+      true);
 }
 
 void System::getAppVersion(const std::string& x) {
-  core::Value reply =
-      newService()->getAppVersion(syncMainURL(apiclient::path("1.0/json/sys/GetAppVersion_IPhone/%@", {x})));
+  core::Value reply = newService()->getAppVersion(
+      syncMainURL(*services_, apiclient::path("1.0/json/sys/GetAppVersion_IPhone/%@", {x})));
   reportNow(delegate, apiclient::bodyPresent, &SystemDelegate::didGetAppVersion, reply);
 }
 
 void System::getTestLibraryVersion(const std::string& x) {
   core::Value reply = newService()->getTestLibraryVersion(
-      syncMainURL(apiclient::path("1.0/json/sys/GetTestLibraryVersion_Android/%@", {x})));
+      syncMainURL(*services_, apiclient::path("1.0/json/sys/GetTestLibraryVersion_Android/%@", {x})));
   reportNow(delegate, apiclient::bodyPresent, &SystemDelegate::didGetTestLibraryVersion, reply);
 }
 
 float System::getNetDBVersion(const std::string& x) {
   return static_cast<float>(newService()->getDBVersion(
-      syncMainURL(apiclient::path("1.0/json/sys/GetTestLibraryVersion_Android/%@", {x}))));
+      syncMainURL(*services_, apiclient::path("1.0/json/sys/GetTestLibraryVersion_Android/%@", {x}))));
 }
 
-float System::getLocalDBVersion(const core::Value& x) { return SystemDAO("").getDBVersion(x); }
+float System::getLocalDBVersion(const BankLocation& bank, const core::Value& x) {
+  return SystemDAO(bank, "").getDBVersion(x);
+}
 
 std::int64_t System::appVersionNumber(const std::string& shortVersion) {
   std::string digits;
@@ -157,23 +158,22 @@ void System::query(const std::string& bank, std::int64_t maxBatchId) {
         }
         delegate->didQuery(true, reply);
       }));
-  service->doPostQuery(ServerConfig::current().updateURL("1.0/json/query"),
-                       updateQueryJson(bank, maxBatchId));
+  service->doPostQuery(services_->server.updateURL("1.0/json/query"), updateQueryJson(bank, maxBatchId));
 }
 
 core::Value System::querySyn(const std::string& bank, std::int64_t maxBatchId) {
-  return newService()->doPostSynchronousQuery(ServerConfig::current().updateURL("1.0/json/query"),
+  return newService()->doPostSynchronousQuery(services_->server.updateURL("1.0/json/query"),
                                               updateQueryJson(bank, maxBatchId));
 }
 
 void System::sentErrorLog(const std::string& json) {
-  newService()->doPostSentErrorLog(ServerConfig::current().mainURL("1.0/json/sys/Log"), json);
+  newService()->doPostSentErrorLog(services_->server.mainURL("1.0/json/sys/Log"), json);
 }
 
 bool System::sentErrorLog(const std::string& json, double timeoutSeconds) {
   if (!std::isfinite(timeoutSeconds) || timeoutSeconds <= 0)
     timeoutSeconds = AbstractService::kTimeOutSeconds;
-  return newService()->doPostSentErrorLog(ServerConfig::current().mainURL("1.0/json/sys/Log"), json,
+  return newService()->doPostSentErrorLog(services_->server.mainURL("1.0/json/sys/Log"), json,
                                           timeoutSeconds);
 }
 

@@ -20,7 +20,9 @@
 #include <mutex>
 #include <string>
 
+#include "dao/BankLocation.h"
 #include "platform/core/Value.h"
+#include "service/ServiceContext.h"
 
 class AbstractService;
 class SystemService;
@@ -40,6 +42,8 @@ struct SystemDelegate {
 
 class System : public std::enable_shared_from_this<System> {
  public:
+  explicit System(std::shared_ptr<const ServiceContext> services) : services_(std::move(services)) {}
+
   // The most entries a list of the catalogue replies may hold: the series catalogue, the search hits,
   // a series' province groups and a group's subjects (the real catalogue holds some hundreds). The
   // subject-choice screens refuse a longer list with their error for a failed reply.
@@ -77,8 +81,8 @@ class System : public std::enable_shared_from_this<System> {
   void getTestLibraryVersion(const std::string& x);
   // Synchronous GET of the same path: "Body" as a number, 1.0 when it is null, 0.0 without a reply.
   float getNetDBVersion(const std::string& x);
-  // The version of the local bank of the chosen subject (SystemDAO::getDBVersion).
-  float getLocalDBVersion(const core::Value& x);
+  // The version of the local bank at `bank` (SystemDAO::getDBVersion).
+  float getLocalDBVersion(const BankLocation& bank, const core::Value& x);
 
   // Update-centre base: POST 1.0/json/query with the UpdateQuery request, overlay. didQuery gets true
   // and the reply for any reply, its "update_list" made an empty array when missing or null.
@@ -102,6 +106,7 @@ class System : public std::enable_shared_from_this<System> {
   static std::int64_t appVersionNumber(const std::string& shortVersion);
 
  private:
+  std::shared_ptr<const ServiceContext> services_;
   std::shared_ptr<SystemService> newService();
   mutable std::mutex mutex_;  // query() may come from the update check's own thread
   std::shared_ptr<SystemService> systemService_;

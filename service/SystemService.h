@@ -9,6 +9,8 @@
 
 class SystemService : public AbstractService {
  public:
+  using AbstractService::AbstractService;
+
   // Asynchronous GET.
   void getQuoteAsynchronous(const std::string& url);
   // Asynchronous GET.

@@ -14,7 +14,7 @@ bool resultsPresent(const core::Value& reply) { return !reply["results"].isNull(
 }  // namespace
 
 std::shared_ptr<AbstractService> User::newService() {
-  abstractService_ = std::make_shared<AbstractService>();
+  abstractService_ = std::make_shared<AbstractService>(services_);
   return abstractService_;
 }
 
@@ -22,14 +22,14 @@ void User::regist(const std::string& json) {
   auto service = newService();
   service->setFinishedBlock(
       reporting(weak_from_this().lock(), apiclient::bodyTrue, &UserDelegate::didRegist));
-  service->doPostRequest(ServerConfig::current().mainURL("1.0/json/User/regist"), json, true);
+  service->doPostRequest(services_->server.mainURL("1.0/json/User/regist"), json, true);
 }
 
 void User::login(const std::string& json) {
   auto service = newService();
   service->setFinishedBlock(
       reporting(weak_from_this().lock(), apiclient::bodyPresent, &UserDelegate::didLogin));
-  service->doPostRequest(ServerConfig::current().mainURL("1.0/json/User/login"), json, true);
+  service->doPostRequest(services_->server.mainURL("1.0/json/User/login"), json, true);
 }
 
 void User::appInfo(const std::string& bank) {
@@ -38,35 +38,35 @@ void User::appInfo(const std::string& bank) {
   auto service = newService();
   service->setFinishedBlock(
       reporting(weak_from_this().lock(), apiclient::bodyPresent, &UserDelegate::didAppInfo));
-  service->doGetRequest(ServerConfig::current().mainURL(apiclient::path(format, {bank})), false);
+  service->doGetRequest(services_->server.mainURL(apiclient::path(format, {bank})), false);
 }
 
 void User::GetPrimary() {
   auto service = newService();
   service->setFinishedBlock(
       reporting(weak_from_this().lock(), apiclient::bodyTrue, &UserDelegate::didGetPrimary));
-  service->doGetRequest(ServerConfig::current().mainURL("1.0/json/user/GetPrimary"), false);
+  service->doGetRequest(services_->server.mainURL("1.0/json/user/GetPrimary"), false);
 }
 
 void User::CancelTel() {
   auto service = newService();
   service->setFinishedBlock(
       reporting(weak_from_this().lock(), apiclient::bodyTrue, &UserDelegate::didCancelTel));
-  service->doGetRequest(ServerConfig::current().mainURL("1.0/json/user/CancelTel"), false);
+  service->doGetRequest(services_->server.mainURL("1.0/json/user/CancelTel"), false);
 }
 
 void User::reSendEmail(const std::string& json) {
   auto service = newService();
   service->setFinishedBlock(
       reporting(weak_from_this().lock(), apiclient::bodyTrue, &UserDelegate::didReSendEmail));
-  service->doPostRequest(ServerConfig::current().mainURL("1.0/json/user/ReSendEmail"), json, false);
+  service->doPostRequest(services_->server.mainURL("1.0/json/user/ReSendEmail"), json, false);
 }
 
 void User::motifyPassword(const std::string& json) {
   auto service = newService();
   service->setFinishedBlock(
       reporting(weak_from_this().lock(), apiclient::bodyTrue, &UserDelegate::didMotifyPassword));
-  service->doPostRequest(ServerConfig::current().mainURL("1.0/json/user/MotifyPassword"), json, false);
+  service->doPostRequest(services_->server.mainURL("1.0/json/user/MotifyPassword"), json, false);
 }
 
 void User::checkNewUsername(const std::string& text, const std::string& type) {
@@ -74,7 +74,7 @@ void User::checkNewUsername(const std::string& text, const std::string& type) {
   service->setFinishedBlock(
       reporting(weak_from_this().lock(), apiclient::bodyTrue, &UserDelegate::didCheckNewUsername));
   service->doGetRequest(
-      ServerConfig::current().mainURL(apiclient::path("1.0/json/user/CheckNewUsername/%@/%@", {text, type})),
+      services_->server.mainURL(apiclient::path("1.0/json/user/CheckNewUsername/%@/%@", {text, type})),
       false);
 }
 
@@ -82,8 +82,8 @@ void User::checkSMSCode(const std::string& code) {
   auto service = newService();
   service->setFinishedBlock(
       reporting(weak_from_this().lock(), apiclient::bodyTrue, &UserDelegate::didCheckSMSCode));
-  service->doGetRequest(
-      ServerConfig::current().mainURL(apiclient::path("1.0/json/sys/CheckSMSCode/%@", {code})), false);
+  service->doGetRequest(services_->server.mainURL(apiclient::path("1.0/json/sys/CheckSMSCode/%@", {code})),
+                        false);
 }
 
 void User::getApplyForVerification(const std::string& tel) {
@@ -91,7 +91,7 @@ void User::getApplyForVerification(const std::string& tel) {
   service->setFinishedBlock(
       reporting(weak_from_this().lock(), apiclient::bodyTrue, &UserDelegate::didApplyForVerification));
   service->doGetRequest(
-      ServerConfig::current().mainURL(apiclient::path("1.0/json/sys/ApplyForVerification/%@", {tel})), false);
+      services_->server.mainURL(apiclient::path("1.0/json/sys/ApplyForVerification/%@", {tel})), false);
 }
 
 void User::feedback(const std::string& json) {
@@ -99,7 +99,7 @@ void User::feedback(const std::string& json) {
   service->setClientType(std::string(AbstractService::kClientType));
   service->setFinishedBlock(
       reporting(weak_from_this().lock(), apiclient::bodyTrue, &UserDelegate::didFeedback));
-  service->doPostRequest(ServerConfig::current().mainURL("1.0/json/user/UserSuggestion"), json, true);
+  service->doPostRequest(services_->server.mainURL("1.0/json/user/UserSuggestion"), json, true);
 }
 
 void User::findPassword(const std::string& account) {
@@ -107,21 +107,21 @@ void User::findPassword(const std::string& account) {
   service->setFinishedBlock(
       reporting(weak_from_this().lock(), apiclient::bodyTrue, &UserDelegate::didFindPassword));
   service->doGetRequest(
-      ServerConfig::current().mainURL(apiclient::path("1.0/json/User/FindPassword/%@/a", {account})), true);
+      services_->server.mainURL(apiclient::path("1.0/json/User/FindPassword/%@/a", {account})), true);
 }
 
 void User::getVeritifyCodeGetGuid() {
   auto service = newService();
   service->setFinishedBlock(
       reporting(weak_from_this().lock(), apiclient::successTrue, &UserDelegate::didgetVeritifyCodeGetGuid));
-  service->doGetRequest(ServerConfig::current().verificationCodeURL("VerificationCode/CreateGuid"), true);
+  service->doGetRequest(services_->server.verificationCodeURL("VerificationCode/CreateGuid"), true);
 }
 
 void User::getVeritifyCodeGetImage(const std::string& guid) {
   auto service = newService();
   service->setFinishedBlock(
       reporting(weak_from_this().lock(), apiclient::successTrue, &UserDelegate::didVeritifyCodeGetImage));
-  service->doGetRequest(ServerConfig::current().verificationCodeURL(
+  service->doGetRequest(services_->server.verificationCodeURL(
                             "VerificationCode/CreateVerificationCode/?guid=" + apiclient::queryValue(guid)),
                         true);
 }
@@ -130,11 +130,11 @@ void User::postVeritifyCodeGetCode(const std::string& guid, const std::string& c
   auto service = newService();
   service->setFinishedBlock(
       reporting(weak_from_this().lock(), apiclient::bodyTrue, &UserDelegate::didVerifyCode));
-  service->doGetRequest(ServerConfig::current().verificationCodeURL(
-                            "Verify/VerifyCode?guidCode=" + apiclient::queryValue(guid) +
-                            "&verifyCode=" + apiclient::queryValue(code) +
-                            "&Tel=" + apiclient::queryValue(tel) + "&ClientType=iphone"),
-                        true);
+  service->doGetRequest(
+      services_->server.verificationCodeURL("Verify/VerifyCode?guidCode=" + apiclient::queryValue(guid) +
+                                            "&verifyCode=" + apiclient::queryValue(code) +
+                                            "&Tel=" + apiclient::queryValue(tel) + "&ClientType=iphone"),
+      true);
 }
 
 void User::checkAppVersion() {

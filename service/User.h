@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/core/Value.h"
+#include "service/ServiceContext.h"
 
 class AbstractService;
 
@@ -39,6 +40,8 @@ struct UserDelegate {
 
 class User : public std::enable_shared_from_this<User> {
  public:
+  explicit User(std::shared_ptr<const ServiceContext> services) : services_(std::move(services)) {}
+
   std::weak_ptr<UserDelegate> delegate;
   // The store lookup that checkAppVersion asks (a URL with its query, such as
   // "https://store.example/lookup?bundleId=x"); "&country=cn" is added. Empty: nothing is sent and
@@ -80,6 +83,7 @@ class User : public std::enable_shared_from_this<User> {
   void checkAppVersion();
 
  private:
+  std::shared_ptr<const ServiceContext> services_;
   std::shared_ptr<AbstractService> newService();
   std::shared_ptr<AbstractService> abstractService_;
 };

@@ -10,6 +10,8 @@
 
 class UserService : public AbstractService {
  public:
+  using AbstractService::AbstractService;
+
   // Asynchronous GET.
   void login(const std::string& url);
   // Asynchronous GET.

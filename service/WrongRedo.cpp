@@ -10,9 +10,9 @@ namespace {
 
 using apiclient::reporting;
 
-std::string errortest(const char* format, std::initializer_list<std::string_view> segments) {
-  return ServerConfig::current().mainURL(
-      apiclient::path(std::string("1.0/json/exam/errortest/") + format, segments));
+std::string errortest(const ServiceContext& services, const char* format,
+                      std::initializer_list<std::string_view> segments) {
+  return services.server.mainURL(apiclient::path(std::string("1.0/json/exam/errortest/") + format, segments));
 }
 
 // Synchronous requests take their URL as it is: escaped here the way the asynchronous GET would.
@@ -38,25 +38,25 @@ bool WrongRedo::valuesAddUp(const core::Value& reply) {
 }
 
 std::shared_ptr<WrongRedoService> WrongRedo::newService() {
-  wrongRedoService_ = std::make_shared<WrongRedoService>();
+  wrongRedoService_ = std::make_shared<WrongRedoService>(services_);
   return wrongRedoService_;
 }
 
 void WrongRedo::subjectInfoListForSynchronous(const std::string& bank) {
-  core::Value reply =
-      newService()->getSubjectInfoListForSynchronous(syncURL(errortest("subjectinfolist/%@", {bank})));
+  core::Value reply = newService()->getSubjectInfoListForSynchronous(
+      syncURL(errortest(*services_, "subjectinfolist/%@", {bank})));
   reportNow(*this, apiclient::bodyNonEmpty, &WrongRedoDelegate::didSubjectInfoList, reply);
 }
 
 void WrongRedo::getListToTimeForSynchronous(const std::string& bank) {
   core::Value reply =
-      newService()->getListToTimeForSynchronous(syncURL(errortest("GetListToTime/%@", {bank})));
+      newService()->getListToTimeForSynchronous(syncURL(errortest(*services_, "GetListToTime/%@", {bank})));
   reportNow(*this, valuesAddUp, &WrongRedoDelegate::didGetListToTime, reply);
 }
 
 void WrongRedo::getListToErrorCountForSynchronous(const std::string& bank) {
-  core::Value reply =
-      newService()->getListToErrorCountForSynchronous(syncURL(errortest("GetListToErrorCount/%@", {bank})));
+  core::Value reply = newService()->getListToErrorCountForSynchronous(
+      syncURL(errortest(*services_, "GetListToErrorCount/%@", {bank})));
   reportNow(*this, valuesAddUp, &WrongRedoDelegate::didGetListToErrorCount, reply);
 }
 
@@ -64,42 +64,42 @@ void WrongRedo::subjectInfoListInBackground(const std::string& bank) {
   auto service = newService();
   service->setFinishedBlock(
       reporting(weak_from_this().lock(), apiclient::bodyNonEmpty, &WrongRedoDelegate::didSubjectInfoList));
-  service->doGetRequest(errortest("subjectinfolist/%@", {bank}), false);
+  service->doGetRequest(errortest(*services_, "subjectinfolist/%@", {bank}), false);
 }
 
 void WrongRedo::getListToTimeInBackground(const std::string& bank) {
   auto service = newService();
   service->setFinishedBlock(
       reporting(weak_from_this().lock(), valuesAddUp, &WrongRedoDelegate::didGetListToTime));
-  service->doGetRequest(errortest("GetListToTime/%@", {bank}), false);
+  service->doGetRequest(errortest(*services_, "GetListToTime/%@", {bank}), false);
 }
 
 void WrongRedo::getListToErrorCountInBackground(const std::string& bank) {
   auto service = newService();
   service->setFinishedBlock(
       reporting(weak_from_this().lock(), valuesAddUp, &WrongRedoDelegate::didGetListToErrorCount));
-  service->doGetRequest(errortest("GetListToErrorCount/%@", {bank}), false);
+  service->doGetRequest(errortest(*services_, "GetListToErrorCount/%@", {bank}), false);
 }
 
 void WrongRedo::subjectInfoList(const std::string& bank) {
   auto service = newService();
   service->setFinishedBlock(
       reporting(weak_from_this().lock(), apiclient::bodyNonEmpty, &WrongRedoDelegate::didSubjectInfoList));
-  service->getSubjectInfoList(errortest("subjectinfolist/%@", {bank}));
+  service->getSubjectInfoList(errortest(*services_, "subjectinfolist/%@", {bank}));
 }
 
 void WrongRedo::getListToTime(const std::string& bank) {
   auto service = newService();
   service->setFinishedBlock(
       reporting(weak_from_this().lock(), apiclient::bodyNonEmpty, &WrongRedoDelegate::didGetListToTime));
-  service->getListToTime(errortest("GetListToTime/%@", {bank}));
+  service->getListToTime(errortest(*services_, "GetListToTime/%@", {bank}));
 }
 
 void WrongRedo::getListToErrorCount(const std::string& bank) {
   auto service = newService();
   service->setFinishedBlock(reporting(weak_from_this().lock(), apiclient::bodyNonEmpty,
                                       &WrongRedoDelegate::didGetListToErrorCount));
-  service->getListToErrorCount(errortest("GetListToErrorCount/%@", {bank}));
+  service->getListToErrorCount(errortest(*services_, "GetListToErrorCount/%@", {bank}));
 }
 
 void WrongRedo::testToSbjIds(const std::string& bank, const std::string& pageSize,
@@ -107,7 +107,8 @@ void WrongRedo::testToSbjIds(const std::string& bank, const std::string& pageSiz
   auto service = newService();
   service->setFinishedBlock(
       reporting(weak_from_this().lock(), apiclient::bodyPresent, &WrongRedoDelegate::didGetTests));
-  service->getTestToSbjIds(errortest("TestToSbjIds/%@/%@/%@/%@", {bank, pageSize, pageIndex, sbjids}));
+  service->getTestToSbjIds(
+      errortest(*services_, "TestToSbjIds/%@/%@/%@/%@", {bank, pageSize, pageIndex, sbjids}));
 }
 
 void WrongRedo::testToTime(const std::string& bank, const std::string& pageSize, const std::string& pageIndex,
@@ -115,7 +116,8 @@ void WrongRedo::testToTime(const std::string& bank, const std::string& pageSize,
   auto service = newService();
   service->setFinishedBlock(
       reporting(weak_from_this().lock(), apiclient::bodyPresent, &WrongRedoDelegate::didGetTests));
-  service->getTestToTime(errortest("TestToTime/%@/%@/%@/%@", {bank, pageSize, pageIndex, timeSymbol}));
+  service->getTestToTime(
+      errortest(*services_, "TestToTime/%@/%@/%@/%@", {bank, pageSize, pageIndex, timeSymbol}));
 }
 
 void WrongRedo::testToErrorCount(const std::string& bank, const std::string& pageSize,
@@ -124,14 +126,15 @@ void WrongRedo::testToErrorCount(const std::string& bank, const std::string& pag
   service->setFinishedBlock(
       reporting(weak_from_this().lock(), apiclient::bodyPresent, &WrongRedoDelegate::didGetTests));
   service->getTestToErrorCount(
-      errortest("TestToErrorCount/%@/%@/%@/%@", {bank, pageSize, pageIndex, numSymbol}));
+      errortest(*services_, "TestToErrorCount/%@/%@/%@/%@", {bank, pageSize, pageIndex, numSymbol}));
 }
 
 void WrongRedo::removeToAllTestIDs(const std::string& bank, const core::Value& errIds) {
   auto service = newService();
   service->setFinishedBlock(
       reporting(weak_from_this().lock(), apiclient::bodyTrue, &WrongRedoDelegate::didRemoveToAllTestIDs));
-  service->removeToAllTestIDs(errortest("RemoveToAllTestIDs/%@/%@", {bank, apiclient::uniqueIdList(errIds)}));
+  service->removeToAllTestIDs(
+      errortest(*services_, "RemoveToAllTestIDs/%@/%@", {bank, apiclient::uniqueIdList(errIds)}));
 }
 
 void WrongRedo::errorTestRank(const std::string& bank) {
@@ -152,5 +155,5 @@ void WrongRedo::errorTestRank(const std::string& bank) {
         delegate->didErrorTestRank(apiclient::bodyHasName(reply), reply);
       }));
   service->getErrorTestRank(
-      ServerConfig::current().mainURL(apiclient::path("1.0/json/exam/GetErrorTestRank/%@", {bank})));
+      services_->server.mainURL(apiclient::path("1.0/json/exam/GetErrorTestRank/%@", {bank})));
 }

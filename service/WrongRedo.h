@@ -15,6 +15,7 @@
 #include <string>
 
 #include "platform/core/Value.h"
+#include "service/ServiceContext.h"
 
 class WrongRedoService;
 
@@ -31,6 +32,8 @@ struct WrongRedoDelegate {
 
 class WrongRedo : public std::enable_shared_from_this<WrongRedo> {
  public:
+  explicit WrongRedo(std::shared_ptr<const ServiceContext> services) : services_(std::move(services)) {}
+
   std::weak_ptr<WrongRedoDelegate> delegate;
 
   std::shared_ptr<WrongRedoService> wrongRedoService() const { return wrongRedoService_; }
@@ -72,6 +75,7 @@ class WrongRedo : public std::enable_shared_from_this<WrongRedo> {
   static bool valuesAddUp(const core::Value& reply);
 
  private:
+  std::shared_ptr<const ServiceContext> services_;
   std::shared_ptr<WrongRedoService> newService();
   std::shared_ptr<WrongRedoService> wrongRedoService_;
 };

@@ -9,6 +9,8 @@
 
 class WrongRedoService : public AbstractService {
  public:
+  using AbstractService::AbstractService;
+
   // Asynchronous GET.
   void getSubjectInfoList(const std::string& url);
   // Asynchronous GET.

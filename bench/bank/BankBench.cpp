@@ -59,9 +59,7 @@ class BenchBank {
     root_ = mkdtemp(pattern.data());
     fs::create_directories(root_ / "db");
     fs::create_directories(root_ / "update");
-    BankLocation::set(BankLocation{[d = (root_ / "db").string()] { return d; },
-                                   [] { return std::string("GKSample"); },
-                                   [d = (root_ / "update").string()] { return d; }, [] {}});
+    location_ = BankLocation{(root_ / "db").string(), "GKSample", (root_ / "update").string(), {}};
 
     const std::string sample = VD_SAMPLE_DIR;
     const std::string bank = live();
@@ -101,11 +99,12 @@ class BenchBank {
     }
   }
   ~BenchBank() {
-    BankLocation::set(BankLocation{});
     std::error_code ec;
     fs::remove_all(root_, ec);
   }
 
+  // Where the data-access objects find this bank.
+  const BankLocation& location() const { return location_; }
   std::string live() const { return (root_ / "db" / "GKSample.db").string(); }
   std::string workingCopy() const { return (root_ / "update" / "GKSample.db").string(); }
   std::string workingTemplate() const { return (root_ / "template.db").string(); }
@@ -129,6 +128,7 @@ class BenchBank {
 
  private:
   fs::path root_;
+  BankLocation location_;
 };
 
 BenchBank& bank() {
@@ -137,9 +137,8 @@ BenchBank& bank() {
 }
 
 void BuildQuestionSet(benchmark::State& state) {
-  bank();
   const std::string ids = BenchBank::hundredIds();
-  TestDAO dao("");
+  TestDAO dao(bank().location(), "");
   std::size_t count = 0;
   for (auto _ : state) {
     auto records = dao.getTestListWithType("ATEST", ids);
@@ -183,7 +182,7 @@ void BuildQuestionSet_Primitives(benchmark::State& state) {
   auto& b = bank();
   sqlite3* db = openReadOnly(b.live());
   std::map<std::int64_t, std::string> keys;
-  for (std::int64_t batch : {0, 1, 2, 3}) keys[batch] = BaseDAO().getDBTime(batch).value_or("");
+  for (std::int64_t batch : {0, 1, 2, 3}) keys[batch] = BaseDAO(b.location()).getDBTime(batch).value_or("");
   const std::vector<int> ids = BenchBank::hundredIdList();
   sqlite3_stmt* read = prepare(db, "select PID, TestContent from Test where AID = ?");
   std::size_t count = 0;
@@ -217,8 +216,7 @@ void BuildQuestionSet_Primitives(benchmark::State& state) {
 }
 
 void DeriveBatchKey(benchmark::State& state) {
-  bank();
-  BaseDAO dao;
+  BaseDAO dao(bank().location());
   for (auto _ : state) benchmark::DoNotOptimize(dao.getDBTime(2));
 }
 BENCHMARK(BuildQuestionSet_Primitives)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
@@ -231,7 +229,7 @@ void DecipherAndParse(benchmark::State& state) {
   const std::string content =
       db->stringForQuery("select TestContent from Test where AID = 1001").value_or("");
   db->close();
-  const std::string key = BaseDAO().getDBTime(0).value_or("");
+  const std::string key = BaseDAO(bank().location()).getDBTime(0).value_or("");
   for (auto _ : state) {
     auto plain = DESEncrypt::decypte(content, key);
     if (plain) plain->resize(plain->find('\0') == std::string::npos ? plain->size() : plain->find('\0'));
@@ -246,9 +244,9 @@ void MergeUpdatePack(benchmark::State& state) {
     state.PauseTiming();
     fs::copy_file(b.workingTemplate(), b.workingCopy(), fs::copy_options::overwrite_existing);
     state.ResumeTiming();
-    const bool ok = DBVersionDAO().upgradeDB(b.packPath()) &&
-                    TestAlterDAO().upgradeDB(b.packPath(), b.workingCopy()) &&
-                    OtherContentDAO().upgradeDB(b.packPath());
+    const bool ok = DBVersionDAO(b.location()).upgradeDB(b.packPath()) &&
+                    TestAlterDAO(b.location()).upgradeDB(b.packPath(), b.workingCopy()) &&
+                    OtherContentDAO(b.location()).upgradeDB(b.packPath());
     if (!ok) {
       state.SkipWithError("merge failed");
       break;
@@ -428,9 +426,9 @@ void checkSameMerge() {
   auto& b = bank();
   fs::copy_file(b.workingTemplate(), b.workingCopy(), fs::copy_options::overwrite_existing);
   fs::copy_file(b.workingTemplate(), b.capiCopy(), fs::copy_options::overwrite_existing);
-  const bool ours = DBVersionDAO().upgradeDB(b.packPath()) &&
-                    TestAlterDAO().upgradeDB(b.packPath(), b.workingCopy()) &&
-                    OtherContentDAO().upgradeDB(b.packPath());
+  const bool ours = DBVersionDAO(b.location()).upgradeDB(b.packPath()) &&
+                    TestAlterDAO(b.location()).upgradeDB(b.packPath(), b.workingCopy()) &&
+                    OtherContentDAO(b.location()).upgradeDB(b.packPath());
   const bool theirs = mergeThroughCAPI(b.packPath(), b.capiCopy());
   if (!ours || !theirs || mergedDigest(b.workingCopy()) != mergedDigest(b.capiCopy())) {
     fprintf(stderr, "bank_bench: the two merges do not agree (%s / %s)\n",

@@ -50,8 +50,8 @@
 #include "app/AppDelegate.h"
 #include "app/AppPaths.h"
 #include "app/AppServices.h"
+#include "app/ChosenSubject.h"
 #include "app/SessionUser.h"
-#include "app/SubjectChoice.h"
 #include "app/VDViewControllerFactory.h"
 #include "bench/window/BenchClock.h"
 #include "model/TestPager.h"
@@ -77,12 +77,12 @@
 #include "service/User.h"
 #include "tests/support/SampleQuestions.h"
 #include "tools/testserver/apiserver/ApiServer.h"
-#include "ui/Application.h"
 #include "ui/AlertLayer.h"
 #include "ui/AlertPanel.h"
+#include "ui/Application.h"
 #include "ui/Button.h"
-#include "ui/Label.h"
 #include "ui/FrameTimer.h"
+#include "ui/Label.h"
 #include "ui/NavigationController.h"
 #include "ui/PangoTextMeasurer.h"
 #include "ui/TableViewCell.h"
@@ -194,8 +194,7 @@ int runProject(std::int64_t t0) {
   winbench::reportText("renderer", winbench::rendererOf(toplevel));
 
   // The way to a chapter: the subject chosen, its bank in place, two seconds after the first frame.
-  SubjectChoice::saveQuoteProduct(core::Dictionary{{"Key", "常识综合（样例）"}, {"Value", kSubject}});
-  AppPaths::installBankLocation();
+  delegate->context()->chooseSubject(core::Dictionary{{"Key", "常识综合（样例）"}, {"Value", kSubject}});
   std::error_code error;
   std::filesystem::copy_file(std::filesystem::path(testserver::ApiServer::defaultSampleDir()) / "GKSample.db",
                              AppPaths::dbSavePath() + "/" + kSubject + ".db",
@@ -207,7 +206,8 @@ int runProject(std::int64_t t0) {
   const std::int64_t ready = paints.paints().front() + 2'000'000;
   window.runUntil([&] { return nowUs() >= ready; }, 10);
 
-  auto screen = testsupport::answeringScreenOver(testsupport::sampleChoiceQuestions(kQuestions));
+  auto screen = testsupport::answeringScreenOver(delegate->context()->factory(),
+                                                 testsupport::sampleChoiceQuestions(kQuestions));
   if (!screen) return 1;
   const std::int64_t open = nowUs();
   nav->pushViewController(screen, false);
@@ -359,9 +359,9 @@ int runRoad(std::int64_t t0) {
   defaults.setBool("isAutoLogon", false);
   defaults.synchronize();
   registerEveryScreen();
-  // The subject chosen and its bank in place, as after the download.
-  SubjectChoice::saveQuoteProduct(core::Dictionary{{"Key", "常识综合（样例）"}, {"Value", kSubject}});
-  AppPaths::installBankLocation();
+  // The subject chosen (stored: the start-up takes it) and its bank in place, as after the download.
+  ChosenSubject::store(core::UserDefaults::standard(),
+                       core::Dictionary{{"Key", "常识综合（样例）"}, {"Value", kSubject}}, core::Value());
   std::error_code error;
   std::filesystem::copy_file(std::filesystem::path(testserver::ApiServer::defaultSampleDir()) / "GKSample.db",
                              AppPaths::dbSavePath() + "/" + kSubject + ".db",
@@ -404,7 +404,7 @@ int runRoad(std::int64_t t0) {
     }
   };
   auto reply = std::make_shared<LoginReply>();
-  auto user = std::make_shared<User>();
+  auto user = std::make_shared<User>(delegate->context()->services());
   user->delegate = reply;
   user->login(R"({"UserName":"user01","Pwd":"secret1"})");
   if (!window.runUntil([&] { return reply->ok.has_value(); }, 30) || !*reply->ok) return fail("login");

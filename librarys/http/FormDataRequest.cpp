@@ -28,7 +28,8 @@ std::string newUUID() {
 
 }  // namespace
 
-FormDataRequest::FormDataRequest(std::optional<core::URL> url) : HTTPRequest(std::move(url)) {
+FormDataRequest::FormDataRequest(std::optional<core::URL> url, std::shared_ptr<HTTPRequestContext> context)
+    : HTTPRequest(std::move(url), std::move(context)) {
   setRequestMethod("POST");
 }
 
@@ -36,8 +37,13 @@ std::shared_ptr<FormDataRequest> FormDataRequest::requestWithURL(std::optional<c
   return std::make_shared<FormDataRequest>(std::move(url));
 }
 
+std::shared_ptr<FormDataRequest> FormDataRequest::requestWithURL(
+    std::optional<core::URL> url, std::shared_ptr<HTTPRequestContext> context) {
+  return std::make_shared<FormDataRequest>(std::move(url), std::move(context));
+}
+
 std::shared_ptr<HTTPRequest> FormDataRequest::makeEmptyCopy(std::optional<core::URL> url) const {
-  return requestWithURL(std::move(url));
+  return requestWithURL(std::move(url), context());
 }
 
 std::shared_ptr<HTTPRequest> FormDataRequest::copy() const {

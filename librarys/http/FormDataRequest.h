@@ -34,8 +34,11 @@ class FormDataRequest : public HTTPRequest {
     std::string data;                 // ... or these bytes
   };
 
-  explicit FormDataRequest(std::optional<core::URL> url);
+  explicit FormDataRequest(std::optional<core::URL> url,
+                           std::shared_ptr<HTTPRequestContext> context = nullptr);
   static std::shared_ptr<FormDataRequest> requestWithURL(std::optional<core::URL> url);
+  static std::shared_ptr<FormDataRequest> requestWithURL(std::optional<core::URL> url,
+                                                         std::shared_ptr<HTTPRequestContext> context);
 
   // Values (a nil key is ignored). set... first removes every value with the same key.
   void addPostValue(const core::Value& value, const std::optional<std::string>& key);

@@ -19,6 +19,7 @@
 #include "librarys/http/DataDecompressor.h"
 #include "librarys/http/HTTPInputStream.h"
 #include "librarys/http/HTTPRequestClassState.h"
+#include "librarys/http/HTTPRequestContext.h"
 #include "librarys/http/HTTPRequestImpl.h"
 #include "platform/core/Paths.h"
 #include "platform/core/Text.h"
@@ -27,21 +28,6 @@
 #include "platform/runloop/BlockingCall.h"
 #include "platform/runloop/RunLoop.h"
 #include "platform/runloop/Timer.h"
-
-HTTPRequest::ClassState::ClassState() {
-  // The TLS library is set up here, with the first request made (on its maker's thread), not later on a
-  // queue's worker: a worker still setting it up while the process exits would race the library's own
-  // clean-up at exit.
-  net::Transport::initializeLibrary();
-  sharedQueue.setName("HTTPRequest shared queue");
-  sharedQueue.setMaxConcurrentOperationCount(4);
-}
-
-HTTPRequest::ClassState& HTTPRequest::classState() {
-  // Made once and never destroyed: the network thread may still use it while the process exits.
-  static ClassState* state = new ClassState;
-  return *state;
-}
 
 namespace httpdetail {
 
@@ -92,13 +78,15 @@ std::string demangledName(const std::type_info& type) {
 // ---------------------------------------------------------------------------------------------------
 // Creation
 
-HTTPRequest::HTTPRequest(std::optional<core::URL> url) : impl_(std::make_unique<Impl>()) {
+HTTPRequest::HTTPRequest(std::optional<core::URL> url, std::shared_ptr<HTTPRequestContext> context)
+    : impl_(std::make_unique<Impl>()) {
+  impl_->context = context ? std::move(context) : HTTPRequestContext::defaultContext();
   impl_->url = std::move(url);
-  impl_->timeOutSeconds = defaultTimeOutSeconds();
+  impl_->timeOutSeconds = impl_->context->defaultTimeOutSeconds();
   impl_->runLoopMode = rl::kDefaultMode;
   impl_->requestHeaders = core::Value::newDictionary();
   impl_->blocks = std::make_shared<Blocks>();
-  impl_->downloadCache = defaultCache();
+  impl_->downloadCache = impl_->context->defaultCache();
   impl_->didStartSelector = [](HTTPRequestDelegate& d, const std::shared_ptr<HTTPRequest>& r) {
     d.requestStarted(r);
   };
@@ -138,6 +126,17 @@ std::shared_ptr<HTTPRequest> HTTPRequest::requestWithURL(std::optional<core::URL
 }
 
 std::shared_ptr<HTTPRequest> HTTPRequest::requestWithURL(std::optional<core::URL> url,
+                                                         std::shared_ptr<HTTPRequestContext> context) {
+  return std::make_shared<HTTPRequest>(std::move(url), std::move(context));
+}
+
+const std::shared_ptr<HTTPRequestContext>& HTTPRequest::context() const { return impl_->context; }
+
+HTTPRequestContext& HTTPRequest::requestContext() const { return *impl_->context; }
+
+HTTPRequestContextState& HTTPRequest::contextState() const { return *impl_->context->state_; }
+
+std::shared_ptr<HTTPRequest> HTTPRequest::requestWithURL(std::optional<core::URL> url,
                                                          std::shared_ptr<HTTPDownloadCache> cache) {
   return requestWithURL(std::move(url), std::move(cache), UseDefaultCachePolicy);
 }
@@ -160,7 +159,7 @@ std::shared_ptr<const HTTPRequest> HTTPRequest::shared() const {
 }
 
 std::shared_ptr<HTTPRequest> HTTPRequest::makeEmptyCopy(std::optional<core::URL> url) const {
-  return requestWithURL(std::move(url));
+  return requestWithURL(std::move(url), impl_->context);
 }
 
 core::Error HTTPRequest::makeError(int code, const std::string& text) {
@@ -594,7 +593,7 @@ void HTTPRequest::buildRequestHeaders() {
     if (isHeaderNamed(key, "User-Agent")) hasAgent = true;
   if (!hasAgent) {
     std::optional<std::string> agent =
-        impl_->userAgentString ? impl_->userAgentString : defaultUserAgentString();
+        impl_->userAgentString ? impl_->userAgentString : requestContext().defaultUserAgentString();
     if (agent) addRequestHeader("User-Agent", *agent);
   }
   if (impl_->allowCompressedResponse) addRequestHeader("Accept-Encoding", "gzip");
@@ -648,7 +647,7 @@ void HTTPRequest::applyAuthorizationHeader() {
           if (impl_->request && auth->apply(*impl_->request, c)) {
             impl_->authenticationScheme = entry->authenticationScheme;
           } else {
-            removeAuthenticationCredentialsFromSessionStore(entry->credentials);
+            requestContext().removeAuthenticationCredentialsFromSessionStore(entry->credentials);
           }
         } else {
           addBasicAuthenticationHeaderWithUsername(entry->credentials["username"].toString(),
@@ -667,7 +666,7 @@ void HTTPRequest::applyAuthorizationHeader() {
                              entry->credentials["password"].toString(),
                              entry->credentials["domain"].toString()};
       if (!impl_->request || !auth->apply(*impl_->request, c))
-        removeProxyAuthenticationCredentialsFromSessionStore(entry->credentials);
+        requestContext().removeProxyAuthenticationCredentialsFromSessionStore(entry->credentials);
     }
   }
 }

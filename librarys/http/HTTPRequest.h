@@ -34,9 +34,13 @@
 // other threads use (url, requestMethod, delegate, queue, progress delegates, cancel) take the request's
 // lock. Read the response (responseString, error, ...) in a callback or after the request is over.
 //
-// The request's state is HTTPRequest::Impl (HTTPRequestImpl.h), seen by HTTPRequest's own sources only;
-// the switches that change every request of the process are kept in HTTPRequestSettings, which the class
-// methods below (setDefaultTimeOutSeconds, setShouldThrottleBandwidthForWWAN, ...) store into.
+// Context: a request works in an HTTPRequestContext (HTTPRequestContext.h), given when it is made or else
+// the default context: its connection pool, session cookies and credentials, bandwidth throttle and
+// switches (HTTPRequestSettings) are the context's. The class methods below that read or change such
+// state (sessionCookies, setDefaultTimeOutSeconds, setShouldThrottleBandwidthForWWAN, ...) are the default
+// context's. The network thread and the shared operation queue belong to the process.
+//
+// The request's state is HTTPRequest::Impl (HTTPRequestImpl.h), seen by HTTPRequest's own sources only.
 
 #include <atomic>
 #include <cstdint>
@@ -67,6 +71,8 @@ class Timer;
 }  // namespace rl
 class DataDecompressor;
 class HTTPInputStream;
+class HTTPRequestContext;
+struct HTTPRequestContextState;
 
 inline constexpr const char* kHTTPRequestErrorDomain = "HTTPRequestErrorDomain";
 
@@ -150,9 +156,12 @@ class HTTPRequest : public rl::Operation {
   };
 
   // ======== creation (use the factories: a request is always a std::shared_ptr) ========
-  explicit HTTPRequest(std::optional<core::URL> url);
+  // In `context`; null: the default context. The time-out and cache defaults are the context's.
+  explicit HTTPRequest(std::optional<core::URL> url, std::shared_ptr<HTTPRequestContext> context = nullptr);
   ~HTTPRequest() override;
   static std::shared_ptr<HTTPRequest> requestWithURL(std::optional<core::URL> url);
+  static std::shared_ptr<HTTPRequest> requestWithURL(std::optional<core::URL> url,
+                                                     std::shared_ptr<HTTPRequestContext> context);
   static std::shared_ptr<HTTPRequest> requestWithURL(std::optional<core::URL> url,
                                                      std::shared_ptr<HTTPDownloadCache> cache);
   static std::shared_ptr<HTTPRequest> requestWithURL(std::optional<core::URL> url,
@@ -395,6 +404,8 @@ class HTTPRequest : public rl::Operation {
                                                             const std::string& locale);
 
   // ======== plain accessors ========
+  // The context the request works in (never null).
+  const std::shared_ptr<HTTPRequestContext>& context() const;
   std::weak_ptr<HTTPRequestDelegate> delegate() const;
   void setDelegate(std::weak_ptr<HTTPRequestDelegate> delegate);
   std::weak_ptr<HTTPRequestQueue> queue() const;
@@ -615,9 +626,10 @@ class HTTPRequest : public rl::Operation {
   virtual std::shared_ptr<HTTPRequest> makeEmptyCopy(std::optional<core::URL> url) const;
 
  private:
-  struct ClassState;
-  static ClassState& classState();
   struct Blocks;
+  // The request's context, and that context's state.
+  HTTPRequestContext& requestContext() const;
+  HTTPRequestContextState& contextState() const;
 
   void runMain();
   void cancelOnRequestThread();

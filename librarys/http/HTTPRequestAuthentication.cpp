@@ -6,6 +6,7 @@
 
 #include "librarys/http/HTTPRequest.h"
 #include "librarys/http/HTTPRequestClassState.h"
+#include "librarys/http/HTTPRequestContext.h"
 #include "librarys/http/HTTPRequestImpl.h"
 #include "platform/core/Text.h"
 #include "platform/net/HTTPAuthentication.h"
@@ -44,8 +45,8 @@ bool splitDomainUser(const std::string& name, std::string& domain, std::string& 
 
 // What shows the authentication dialog: the installed presenter when it can show one now; empty
 // otherwise.
-HTTPRequest::AuthenticationDialogPresenter dialogPresenter() {
-  auto& settings = HTTPRequestSettings::shared();
+HTTPRequest::AuthenticationDialogPresenter dialogPresenter(HTTPRequestContext& context) {
+  auto& settings = context.settings();
   auto presenter = settings.authenticationDialogPresenter();
   auto canPresent = settings.canPresentAuthenticationDialog();
   if (!presenter || (canPresent && !canPresent())) return {};
@@ -56,7 +57,7 @@ HTTPRequest::AuthenticationDialogPresenter dialogPresenter() {
 
 void HTTPRequest::setAuthenticationDialogPresenter(AuthenticationDialogPresenter p,
                                                    std::function<bool()> canPresent) {
-  HTTPRequestSettings::shared().setAuthenticationDialogPresenter(std::move(p), std::move(canPresent));
+  HTTPRequestContext::defaultContext()->setAuthenticationDialogPresenter(std::move(p), std::move(canPresent));
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -80,9 +81,9 @@ core::Value HTTPRequest::findCredentials() {
     pass = from.impl_->password;
   }
   if ((user.empty() || pass.empty()) && impl_->useKeychainPersistence && impl_->url) {
-    core::Value saved =
-        savedCredentialsForHost(impl_->url->host, defaultPort(*impl_->url), core::toLower(impl_->url->scheme),
-                                impl_->authenticationRealm);
+    core::Value saved = requestContext().savedCredentialsForHost(impl_->url->host, defaultPort(*impl_->url),
+                                                                 core::toLower(impl_->url->scheme),
+                                                                 impl_->authenticationRealm);
     if (saved.isDictionary()) {
       user = saved["username"].toString();
       pass = saved["password"].toString();
@@ -111,9 +112,8 @@ core::Value HTTPRequest::findProxyCredentials() {
     pass = from.impl_->password;
   }
   if ((user.empty() || pass.empty()) && impl_->url) {
-    core::Value saved =
-        savedCredentialsForProxy(impl_->proxyHost, impl_->proxyPort, core::toLower(impl_->url->scheme),
-                                 impl_->proxyAuthenticationRealm);
+    core::Value saved = requestContext().savedCredentialsForProxy(impl_->proxyHost, impl_->proxyPort,
+                                                                  impl_->proxyAuthenticationRealm);
     if (saved.isDictionary()) {
       user = saved["username"].toString();
       pass = saved["password"].toString();
@@ -138,13 +138,14 @@ core::Value HTTPRequest::findProxyCredentials() {
 
 void HTTPRequest::saveCredentialsToKeychain(const core::Value& credentials) {
   if (!impl_->url || !credentials.isDictionary() || credentials["username"].toString().empty()) return;
-  saveCredentials(credentials, impl_->url->host, defaultPort(*impl_->url), core::toLower(impl_->url->scheme),
-                  impl_->authenticationRealm);
+  requestContext().saveCredentials(credentials, impl_->url->host, defaultPort(*impl_->url),
+                                   core::toLower(impl_->url->scheme), impl_->authenticationRealm);
 }
 
 void HTTPRequest::saveProxyCredentialsToKeychain(const core::Value& credentials) {
   if (!credentials.isDictionary() || credentials["username"].toString().empty()) return;
-  saveCredentialsForProxy(credentials, impl_->proxyHost, impl_->proxyPort, impl_->proxyAuthenticationRealm);
+  requestContext().saveCredentialsForProxy(credentials, impl_->proxyHost, impl_->proxyPort,
+                                           impl_->proxyAuthenticationRealm);
 }
 
 bool HTTPRequest::applyCredentials(const core::Value& credentials) {
@@ -152,7 +153,7 @@ bool HTTPRequest::applyCredentials(const core::Value& credentials) {
   auto auth = authOf(impl_->requestAuthentication);
   if (!credentials.isDictionary() || !auth || !impl_->request) return false;
   if (!auth->apply(*impl_->request, toAuthCredentials(credentials))) {
-    removeAuthenticationCredentialsFromSessionStore(credentials);
+    requestContext().removeAuthenticationCredentialsFromSessionStore(credentials);
     return false;
   }
   if (impl_->useKeychainPersistence) saveCredentialsToKeychain(credentials);
@@ -163,7 +164,7 @@ bool HTTPRequest::applyCredentials(const core::Value& credentials) {
     entry.url = impl_->url;
     entry.authenticationScheme = impl_->authenticationScheme;
     entry.authenticationRealm = impl_->authenticationRealm;
-    storeAuthenticationCredentialsInSessionStore(entry);
+    requestContext().storeAuthenticationCredentialsInSessionStore(entry);
   }
   impl_->requestCredentials = credentials;
   return true;
@@ -197,7 +198,7 @@ bool HTTPRequest::applyProxyCredentials(const core::Value& credentials) {
   auto auth = authOf(impl_->proxyAuthentication);
   if (!credentials.isDictionary() || !auth || !impl_->request) return false;
   if (!applyProxyAuthorizationTo(*impl_->request, *auth, toAuthCredentials(credentials))) {
-    removeProxyAuthenticationCredentialsFromSessionStore(credentials);
+    requestContext().removeProxyAuthenticationCredentialsFromSessionStore(credentials);
     return false;
   }
   if (impl_->useKeychainPersistence) saveProxyCredentialsToKeychain(credentials);
@@ -208,7 +209,7 @@ bool HTTPRequest::applyProxyCredentials(const core::Value& credentials) {
     entry.host = impl_->proxyHost;
     entry.port = impl_->proxyPort;
     entry.authenticationScheme = impl_->proxyAuthenticationScheme;
-    storeProxyAuthenticationCredentialsInSessionStore(entry);
+    requestContext().storeProxyAuthenticationCredentialsInSessionStore(entry);
   }
   impl_->proxyCredentials = credentials;
   return true;
@@ -282,7 +283,7 @@ void HTTPRequest::askDelegateForProxyCredentials() {
 
 bool HTTPRequest::showAuthenticationDialog() {
   if (impl_->isSynchronous || !impl_->shouldPresentAuthenticationDialog) return false;
-  auto p = dialogPresenter();
+  auto p = dialogPresenter(requestContext());
   if (!p) return false;
   auto self = shared();
   rl::performOnMainThread([self, p] { p(self); }, false);
@@ -291,7 +292,7 @@ bool HTTPRequest::showAuthenticationDialog() {
 
 bool HTTPRequest::showProxyAuthenticationDialog() {
   if (impl_->isSynchronous || !impl_->shouldPresentProxyAuthenticationDialog) return false;
-  auto p = dialogPresenter();
+  auto p = dialogPresenter(requestContext());
   if (!p) return false;
   auto self = shared();
   rl::performOnMainThread([self, p] { p(self); }, false);
@@ -345,7 +346,7 @@ void HTTPRequest::attemptToApplyCredentialsAndResume() {
                  : (willAskDelegateForCredentials() || showAuthenticationDialog());
   };
 
-  auto& cs = classState();
+  auto& cs = contextState();
   auto auth = authOf(authentication);
   bool fresh = false;
   if (!auth) {
@@ -372,9 +373,9 @@ void HTTPRequest::attemptToApplyCredentialsAndResume() {
     }
     std::lock_guard authLock(cs.delegateAuthenticationLock);
     if (proxy)
-      removeProxyAuthenticationCredentialsFromSessionStore(suppliedCredentials);
+      requestContext().removeProxyAuthenticationCredentialsFromSessionStore(suppliedCredentials);
     else
-      removeAuthenticationCredentialsFromSessionStore(suppliedCredentials);
+      requestContext().removeAuthenticationCredentialsFromSessionStore(suppliedCredentials);
     suppliedCredentials = core::Value();
     if (impl_->error || isCancelled()) return;
     // A fresh object for whatever answers next.

@@ -2,6 +2,7 @@
 
 #include "librarys/http/HTTPRequest.h"
 #include "librarys/http/HTTPRequestClassState.h"
+#include "librarys/http/HTTPRequestContext.h"
 #include "librarys/http/HTTPRequestImpl.h"
 #include "platform/runloop/RunLoop.h"
 
@@ -62,7 +63,7 @@ void HTTPRequest::updateDownloadProgress() {
   if (value == 0) return;
   std::uint64_t progress = impl_->totalBytesRead + impl_->partialDownloadSize;
   std::uint64_t total = impl_->contentLength + impl_->partialDownloadSize;
-  std::lock_guard progressLock(classState().progressLock);
+  std::lock_guard progressLock(contextState().progressLock);
   auto self = shared();
   performBlockOnMainThread([self, value, progress, total] {
     if (auto q = self->lockedQueue()) q->requestDidReceiveBytes(self, value);
@@ -104,7 +105,7 @@ void HTTPRequest::updateUploadProgress() {
   std::uint64_t total =
       impl_->postLength > impl_->uploadBufferSize ? impl_->postLength - impl_->uploadBufferSize : 0;
   std::uint64_t postLength = impl_->postLength;
-  std::lock_guard progressLock(classState().progressLock);
+  std::lock_guard progressLock(contextState().progressLock);
   auto self = shared();
   performBlockOnMainThread([self, value, progress, total, postLength] {
     if (auto q = self->lockedQueue()) q->requestDidSendBytes(self, value);
@@ -302,10 +303,10 @@ bool HTTPRequest::delegateRespondsToDidReceiveData() const {
 void HTTPRequest::dropConnectionFromPool() {
   std::shared_ptr<net::HTTPReadStream> orphan;
   {
-    std::lock_guard lock(classState().connectionsLock);
+    std::lock_guard lock(contextState().connectionsLock);
     if (impl_->connectionInfo) {
       impl_->connectionInfo->request.reset();
-      auto& pool = classState().persistentConnectionsPool;
+      auto& pool = contextState().persistentConnectionsPool;
       std::erase(pool, impl_->connectionInfo);
       if (impl_->connectionInfo->stream && impl_->connectionInfo->stream != impl_->readStream)
         orphan = impl_->connectionInfo->stream;
@@ -330,7 +331,7 @@ void HTTPRequest::failWithError(const core::Error& theError) {
     destroyReadStream();
   }
   if (impl_->connectionCanBeReused && impl_->connectionInfo) {
-    std::lock_guard poolLock(classState().connectionsLock);
+    std::lock_guard poolLock(contextState().connectionsLock);
     impl_->connectionInfo->expires = httpdetail::now() + impl_->persistentConnectionTimeoutSeconds;
   }
   if (isCancelled() || impl_->error) return;

@@ -1,5 +1,6 @@
 #pragma once
-// The class-wide state of HTTPRequest, shared by its source files.
+// What HTTPRequest's sources share: the state of a context (HTTPRequestContextState), what belongs to
+// the process (the network thread and the shared operation queue), and the blocks of a request.
 
 #include <atomic>
 #include <functional>
@@ -15,6 +16,7 @@
 #include "librarys/http/DataCompressor.h"
 #include "librarys/http/DataDecompressor.h"
 #include "librarys/http/HTTPRequest.h"
+#include "librarys/http/HTTPRequestContext.h"
 #include "librarys/http/HTTPRequestSettings.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/net/Reachability.h"
@@ -22,12 +24,11 @@
 #include "platform/runloop/OperationQueue.h"
 #include "platform/runloop/RunLoop.h"
 
-struct HTTPRequest::ClassState {
-  ClassState();
-
+// The state of one HTTPRequestContext.
+struct HTTPRequestContextState {
   // Connections: the pool of persistent connections, the counters and the running-request count.
   std::recursive_mutex connectionsLock;
-  std::vector<std::shared_ptr<ConnectionInfo>> persistentConnectionsPool;
+  std::vector<std::shared_ptr<HTTPRequest::ConnectionInfo>> persistentConnectionsPool;
   std::int64_t nextConnectionNumberToCreate = 0;
   std::int64_t nextRequestID = 0;
   int runningRequestCount = 0;
@@ -38,31 +39,40 @@ struct HTTPRequest::ClassState {
 
   std::recursive_mutex progressLock;
 
-  // The measure and throttle of all requests' bandwidth, on the real clock.
+  // The measure and throttle of the context's requests' bandwidth, on the real clock.
   BandwidthThrottle bandwidth;
 
   // Sessions.
-  std::recursive_mutex sessionCookiesLock;
-  std::recursive_mutex sessionCredentialsLock;
+  mutable std::recursive_mutex sessionCookiesLock;
+  mutable std::recursive_mutex sessionCredentialsLock;
   std::recursive_mutex delegateAuthenticationLock;
   std::optional<std::vector<HTTPCookie>> sessionCookies;
-  std::vector<SessionCredentials> sessionCredentials;
-  std::vector<SessionCredentials> sessionProxyCredentials;
+  std::vector<HTTPRequest::SessionCredentials> sessionCredentials;
+  std::vector<HTTPRequest::SessionCredentials> sessionProxyCredentials;
   std::mutex savedCredentialsLock;
   std::map<std::string, core::Value> savedCredentials;
 
-  // The class's own monitor: the network thread.
-  std::mutex classMonitor;
-
-  rl::OperationQueue sharedQueue;
-
-  std::atomic<rl::RunLoop*> networkLoop{nullptr};
-  std::atomic<std::thread::id> networkThreadId{};
-
-  std::mutex reachabilityLock;
+  // The watch of the internet connection that throttling on the mobile network only keeps.
+  mutable std::mutex reachabilityLock;
   std::shared_ptr<net::Reachability> internetReachability;
   core::ObserverToken reachabilityObserver;
 };
+
+namespace httpdetail {
+
+// What every context's requests share: the one network thread and the shared operation queue.
+struct Process {
+  Process();
+  std::mutex classMonitor;
+  rl::OperationQueue sharedQueue;
+  std::mutex queueLock;  // over a change of the queue's concurrency (a PAC download makes room for itself)
+  std::atomic<rl::RunLoop*> networkLoop{nullptr};
+  std::atomic<std::thread::id> networkThreadId{};
+};
+// Made once and never destroyed: the network thread may still use it while the process exits.
+Process& process();
+
+}  // namespace httpdetail
 
 // Everything a request calls back with a block; released together on the main thread.
 struct HTTPRequest::Blocks {

@@ -10,6 +10,7 @@
 #include "librarys/http/HTTPInputStream.h"
 #include "librarys/http/HTTPRequest.h"
 #include "librarys/http/HTTPRequestClassState.h"
+#include "librarys/http/HTTPRequestContext.h"
 #include "librarys/http/HTTPRequestImpl.h"
 #include "platform/core/Paths.h"
 #include "platform/core/Text.h"
@@ -96,7 +97,7 @@ void HTTPRequest::handleBytesAvailable() {
   } else if (impl_->contentLength > 65536) {
     bufferSize = 65536;
   }
-  bufferSize = classState().bandwidth.responseReadLength(bufferSize);
+  bufferSize = contextState().bandwidth.responseReadLength(bufferSize);
 
   thread_local std::vector<std::uint8_t> buffer;
   if (buffer.size() < bufferSize) buffer.resize(bufferSize);
@@ -132,7 +133,7 @@ void HTTPRequest::handleBytesAvailable() {
 
   impl_->totalBytesRead += static_cast<std::uint64_t>(bytesRead);
   impl_->lastActivityTime = clock()->now();
-  incrementBandwidthUsedInLastSecond(static_cast<unsigned long>(bytesRead));
+  requestContext().incrementBandwidthUsedInLastSecond(static_cast<unsigned long>(bytesRead));
 
   // The body of a redirect answer to a download that resumes is not kept.
   if (impl_->needsRedirect && impl_->shouldRedirect && impl_->allowResumeForFileDownloads) return;
@@ -272,7 +273,7 @@ void HTTPRequest::handleStreamComplete() {
 
   std::optional<core::Error> fileErr;
   {
-    std::lock_guard progressLock(classState().progressLock);
+    std::lock_guard progressLock(contextState().progressLock);
     impl_->lastBytesSent = impl_->totalBytesSent;
     if (impl_->readStream) impl_->totalBytesSent = impl_->readStream->requestBytesWritten();
     impl_->complete = true;
@@ -351,7 +352,7 @@ void HTTPRequest::handleStreamComplete() {
   }
 
   {
-    std::lock_guard poolLock(classState().connectionsLock);
+    std::lock_guard poolLock(contextState().connectionsLock);
     if (!impl_->connectionCanBeReused) unscheduleReadStream();
     if (impl_->connectionInfo) {
       impl_->connectionInfo->request.reset();
@@ -410,10 +411,10 @@ bool HTTPRequest::retryUsingNewConnection() {
   cancelLoad();
   impl_->willRetryRequest = false;
   {
-    std::lock_guard poolLock(classState().connectionsLock);
+    std::lock_guard poolLock(contextState().connectionsLock);
     if (impl_->connectionInfo) {
       impl_->connectionInfo->request.reset();
-      std::erase(classState().persistentConnectionsPool, impl_->connectionInfo);
+      std::erase(contextState().persistentConnectionsPool, impl_->connectionInfo);
       impl_->connectionInfo->stream.reset();
       impl_->connectionInfo.reset();
     }
@@ -509,11 +510,11 @@ void HTTPRequest::useDataFromCache() {
 
 void HTTPRequest::scheduleReadStream() {
   if (!impl_->readStream || impl_->readStreamIsScheduled) return;
-  const bool updateIndicator = HTTPRequestSettings::shared().shouldUpdateNetworkActivityIndicator();
+  const bool updateIndicator = requestContext().settings().shouldUpdateNetworkActivityIndicator();
   {
-    std::lock_guard poolLock(classState().connectionsLock);
-    ++classState().runningRequestCount;
-    if (updateIndicator) showNetworkActivityIndicator();
+    std::lock_guard poolLock(contextState().connectionsLock);
+    ++contextState().runningRequestCount;
+    if (updateIndicator) requestContext().showNetworkActivityIndicator();
   }
   impl_->lastActivityTime = clock()->now();
   std::weak_ptr<HTTPRequest> weak = shared();
@@ -527,12 +528,13 @@ void HTTPRequest::scheduleReadStream() {
 
 void HTTPRequest::unscheduleReadStream() {
   if (!impl_->readStream || !impl_->readStreamIsScheduled) return;
-  const bool updateIndicator = HTTPRequestSettings::shared().shouldUpdateNetworkActivityIndicator();
+  const bool updateIndicator = requestContext().settings().shouldUpdateNetworkActivityIndicator();
   {
-    std::lock_guard poolLock(classState().connectionsLock);
-    --classState().runningRequestCount;
-    if (updateIndicator && classState().runningRequestCount == 0)
-      rl::performOnMainThread([] { hideNetworkActivityIndicatorAfterDelay(); }, false);
+    std::lock_guard poolLock(contextState().connectionsLock);
+    --contextState().runningRequestCount;
+    if (updateIndicator && contextState().runningRequestCount == 0)
+      rl::performOnMainThread(
+          [context = impl_->context] { context->hideNetworkActivityIndicatorAfterDelay(); }, false);
   }
   impl_->readStream->setClient(0, nullptr);
   if (impl_->requestRunLoop)

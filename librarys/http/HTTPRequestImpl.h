@@ -22,6 +22,8 @@
 #include "platform/runloop/Timer.h"
 
 struct HTTPRequest::Impl {
+  // --- the context the request works in (never null) ---
+  std::shared_ptr<HTTPRequestContext> context;
   // --- target ---
   std::optional<core::URL> url;
   std::optional<core::URL> originalURL;

@@ -1,5 +1,6 @@
-// HTTPRequest, class side: the network thread, defaults, the network-activity indicator, and bandwidth
-// measurement and throttling of all requests together.
+// HTTPRequest, class side: the network thread and the shared queue of the process; the defaults, the
+// network-activity indicator and the bandwidth measurement and throttling of the default context
+// (HTTPRequestContext).
 
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 
 #include "librarys/http/HTTPRequest.h"
 #include "librarys/http/HTTPRequestClassState.h"
+#include "librarys/http/HTTPRequestContext.h"
 #include "librarys/http/HTTPRequestImpl.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/net/Transport.h"
@@ -86,8 +88,22 @@ class NetworkThread {
 
 }  // namespace
 
+httpdetail::Process::Process() {
+  // The TLS library is set up here, with the first context made (on its maker's thread), not later on a
+  // queue's worker: a worker still setting it up while the process exits would race the library's own
+  // clean-up at exit.
+  net::Transport::initializeLibrary();
+  sharedQueue.setName("HTTPRequest shared queue");
+  sharedQueue.setMaxConcurrentOperationCount(4);
+}
+
+httpdetail::Process& httpdetail::process() {
+  static Process* process = new Process;
+  return *process;
+}
+
 rl::RunLoop& HTTPRequest::threadForRequest(const std::shared_ptr<HTTPRequest>&) {
-  auto& cs = classState();
+  auto& cs = httpdetail::process();
   if (rl::RunLoop* loop = cs.networkLoop.load()) return *loop;
   // One network thread for the process, made once (a caller that arrives while another makes it waits
   // for the same thread), after the TLS library it uses, so that at exit it is stopped before the library
@@ -103,139 +119,89 @@ rl::RunLoop& HTTPRequest::threadForRequest(const std::shared_ptr<HTTPRequest>&) 
 }
 
 bool HTTPRequest::isNetworkThread() {
-  return classState().networkThreadId.load() == std::this_thread::get_id();
+  return httpdetail::process().networkThreadId.load() == std::this_thread::get_id();
 }
 
-// ---------------------------------------------------------------------------------------------------
-// Defaults
-
-double HTTPRequest::defaultTimeOutSeconds() { return HTTPRequestSettings::shared().defaultTimeOutSeconds(); }
-void HTTPRequest::setDefaultTimeOutSeconds(double seconds) {
-  HTTPRequestSettings::shared().setDefaultTimeOutSeconds(seconds);
-}
-rl::OperationQueue& HTTPRequest::sharedQueue() { return classState().sharedQueue; }
-
-std::shared_ptr<HTTPDownloadCache> HTTPRequest::defaultCache() {
-  return HTTPRequestSettings::shared().defaultCache();
-}
-
-void HTTPRequest::setDefaultCache(std::shared_ptr<HTTPDownloadCache> cache) {
-  HTTPRequestSettings::shared().setDefaultCache(std::move(cache));
-}
+rl::OperationQueue& HTTPRequest::sharedQueue() { return httpdetail::process().sharedQueue; }
 
 bool HTTPRequest::isMultitaskingSupported() { return false; }
 
 // ---------------------------------------------------------------------------------------------------
-// Network-activity indicator
+// The default context's switches and figures
 
-bool HTTPRequest::isNetworkInUse() {
-  std::lock_guard lock(classState().connectionsLock);
-  return classState().runningRequestCount > 0;
+namespace {
+
+HTTPRequestContext& defaults() { return *HTTPRequestContext::defaultContext(); }
+
+}  // namespace
+
+double HTTPRequest::defaultTimeOutSeconds() { return defaults().defaultTimeOutSeconds(); }
+void HTTPRequest::setDefaultTimeOutSeconds(double seconds) { defaults().setDefaultTimeOutSeconds(seconds); }
+std::shared_ptr<HTTPDownloadCache> HTTPRequest::defaultCache() { return defaults().defaultCache(); }
+void HTTPRequest::setDefaultCache(std::shared_ptr<HTTPDownloadCache> cache) {
+  defaults().setDefaultCache(std::move(cache));
 }
 
+bool HTTPRequest::isNetworkInUse() { return defaults().isNetworkInUse(); }
 void HTTPRequest::setShouldUpdateNetworkActivityIndicator(bool update) {
-  HTTPRequestSettings::shared().setShouldUpdateNetworkActivityIndicator(update);
+  defaults().setShouldUpdateNetworkActivityIndicator(update);
 }
-
 bool HTTPRequest::isNetworkActivityIndicatorVisible() {
-  std::lock_guard lock(classState().connectionsLock);
-  return classState().networkActivityIndicatorVisible;
+  return defaults().isNetworkActivityIndicatorVisible();
 }
-
 void HTTPRequest::setNetworkActivityIndicatorHook(std::function<void(bool visible)> hook) {
-  HTTPRequestSettings::shared().setNetworkActivityIndicatorHook(std::move(hook));
+  defaults().setNetworkActivityIndicatorHook(std::move(hook));
 }
-
-void HTTPRequest::showNetworkActivityIndicator() {
-  {
-    std::lock_guard lock(classState().connectionsLock);
-    classState().networkActivityIndicatorVisible = true;
-  }
-  std::function<void(bool)> hook = HTTPRequestSettings::shared().networkActivityIndicatorHook();
-  if (hook) rl::performOnMainThread([hook] { hook(true); }, false);
-}
-
-void HTTPRequest::hideNetworkActivityIndicator() {
-  {
-    std::lock_guard lock(classState().connectionsLock);
-    classState().networkActivityIndicatorVisible = false;
-  }
-  std::function<void(bool)> hook = HTTPRequestSettings::shared().networkActivityIndicatorHook();
-  if (hook) rl::performOnMainThread([hook] { hook(false); }, false);
-}
-
+void HTTPRequest::showNetworkActivityIndicator() { defaults().showNetworkActivityIndicator(); }
+void HTTPRequest::hideNetworkActivityIndicator() { defaults().hideNetworkActivityIndicator(); }
 void HTTPRequest::hideNetworkActivityIndicatorAfterDelay() {
-  // One delayed hide at a time: while one waits on this thread's loop, a later stop moves it on rather
-  // than adding a timer per finished request (the timers of synchronous requests on the main thread
-  // would otherwise pile up while the loop runs in the requests' own mode).
-  auto& cs = classState();
-  rl::RunLoop& loop = rl::RunLoop::current();
-  std::shared_ptr<rl::Timer> pending;
-  {
-    std::lock_guard lock(cs.connectionsLock);
-    if (cs.hideIndicatorTimer && cs.hideIndicatorTimer->isValid() && cs.hideIndicatorLoop == &loop)
-      pending = cs.hideIndicatorTimer;
-  }
-  if (pending) {
-    pending->setFireDate(loop.now() + 0.5);
-    return;
-  }
-  auto timer = rl::performAfterDelay(0.5, [] { hideNetworkActivityIndicatorIfNeeeded(); });
-  std::shared_ptr<rl::Timer> replaced;
-  {
-    std::lock_guard lock(cs.connectionsLock);
-    replaced = std::exchange(cs.hideIndicatorTimer, timer);
-    cs.hideIndicatorLoop = &loop;
-  }
-  if (replaced && replaced != timer) replaced->invalidate();
+  defaults().hideNetworkActivityIndicatorAfterDelay();
+}
+void HTTPRequest::hideNetworkActivityIndicatorIfNeeeded() {
+  defaults().hideNetworkActivityIndicatorIfNeeeded();
 }
 
-void HTTPRequest::hideNetworkActivityIndicatorIfNeeeded() {
-  std::lock_guard lock(classState().connectionsLock);
-  if (classState().runningRequestCount == 0) hideNetworkActivityIndicator();
+unsigned long HTTPRequest::maxBandwidthPerSecond() { return defaults().maxBandwidthPerSecond(); }
+void HTTPRequest::setMaxBandwidthPerSecond(unsigned long bytes) {
+  defaults().setMaxBandwidthPerSecond(bytes);
 }
+bool HTTPRequest::isBandwidthThrottled() { return defaults().isBandwidthThrottled(); }
+void HTTPRequest::incrementBandwidthUsedInLastSecond(unsigned long bytes) {
+  defaults().incrementBandwidthUsedInLastSecond(bytes);
+}
+unsigned long HTTPRequest::bandwidthUsedInLastSecond() { return defaults().bandwidthUsedInLastSecond(); }
+std::optional<double> HTTPRequest::throttleWakeUpTime() { return defaults().throttleWakeUpTime(); }
+std::size_t HTTPRequest::bandwidthUsageSampleCount() { return defaults().bandwidthUsageSampleCount(); }
+void HTTPRequest::recordBandwidthUsage() { defaults().recordBandwidthUsage(); }
+void HTTPRequest::measureBandwidthUsage() { defaults().measureBandwidthUsage(); }
+unsigned long HTTPRequest::maxUploadReadLength() { return defaults().maxUploadReadLength(); }
+unsigned long HTTPRequest::averageBandwidthUsedPerSecond() {
+  return defaults().averageBandwidthUsedPerSecond();
+}
+void HTTPRequest::setShouldThrottleBandwidthForWWAN(bool throttle) {
+  defaults().setShouldThrottleBandwidthForWWAN(throttle);
+}
+void HTTPRequest::throttleBandwidthForWWANUsingLimit(unsigned long limit) {
+  defaults().throttleBandwidthForWWANUsingLimit(limit);
+}
+void HTTPRequest::setInternetConnectionStatusHook(std::function<int()> hook) {
+  defaults().setInternetConnectionStatusHook(std::move(hook));
+}
+void HTTPRequest::registerForNetworkReachabilityNotifications() {
+  defaults().registerForNetworkReachabilityNotifications();
+}
+void HTTPRequest::unsubscribeFromNetworkReachabilityNotifications() {
+  defaults().unsubscribeFromNetworkReachabilityNotifications();
+}
+bool HTTPRequest::isNetworkReachableViaWWAN() { return defaults().isNetworkReachableViaWWAN(); }
+void HTTPRequest::reachabilityChanged() { defaults().reachabilityChanged(); }
 
 // ---------------------------------------------------------------------------------------------------
-// Bandwidth
-
-unsigned long HTTPRequest::maxBandwidthPerSecond() { return classState().bandwidth.maxBandwidthPerSecond(); }
-
-void HTTPRequest::setMaxBandwidthPerSecond(unsigned long bytes) {
-  classState().bandwidth.setMaxBandwidthPerSecond(bytes);
-  HTTPRequestSettings::shared().setMaxBandwidthPerSecond(bytes);
-}
-
-bool HTTPRequest::isBandwidthThrottled() { return classState().bandwidth.isBandwidthThrottled(); }
-
-void HTTPRequest::incrementBandwidthUsedInLastSecond(unsigned long bytes) {
-  classState().bandwidth.incrementBandwidthUsedInLastSecond(bytes);
-}
-
-unsigned long HTTPRequest::bandwidthUsedInLastSecond() {
-  return classState().bandwidth.bandwidthUsedInLastSecond();
-}
-
-std::optional<double> HTTPRequest::throttleWakeUpTime() {
-  return classState().bandwidth.throttleWakeUpTime();
-}
-
-std::size_t HTTPRequest::bandwidthUsageSampleCount() {
-  return classState().bandwidth.bandwidthUsageSampleCount();
-}
-
-void HTTPRequest::recordBandwidthUsage() { classState().bandwidth.recordBandwidthUsage(); }
-
-void HTTPRequest::measureBandwidthUsage() { classState().bandwidth.measureBandwidthUsage(); }
-
-unsigned long HTTPRequest::maxUploadReadLength() { return classState().bandwidth.maxUploadReadLength(); }
-
-unsigned long HTTPRequest::averageBandwidthUsedPerSecond() {
-  return classState().bandwidth.averageBandwidthUsedPerSecond();
-}
+// The request's own throttling
 
 void HTTPRequest::performThrottling() {
   if (!impl_->readStream) return;
-  auto& bandwidth = classState().bandwidth;
+  auto& bandwidth = contextState().bandwidth;
   bandwidth.measureBandwidthUsage();
   if (!bandwidth.isBandwidthThrottled()) {
     if (!impl_->readStreamIsScheduled) scheduleReadStream();
@@ -247,65 +213,4 @@ void HTTPRequest::performThrottling() {
   } else if (!impl_->readStreamIsScheduled) {
     scheduleReadStream();
   }
-}
-
-// ---------------------------------------------------------------------------------------------------
-// Throttling on the mobile network only
-
-void HTTPRequest::setShouldThrottleBandwidthForWWAN(bool throttle) {
-  if (throttle) {
-    throttleBandwidthForWWANUsingLimit(14800);
-    return;
-  }
-  unsubscribeFromNetworkReachabilityNotifications();
-  classState().bandwidth.stopThrottling();
-  HTTPRequestSettings::shared().setThrottleBandwidthForWWANOnly(false);
-  HTTPRequestSettings::shared().setMaxBandwidthPerSecond(0);
-}
-
-void HTTPRequest::throttleBandwidthForWWANUsingLimit(unsigned long limit) {
-  classState().bandwidth.throttleForWWANOnlyUsingLimit(limit);
-  HTTPRequestSettings::shared().setThrottleBandwidthForWWANOnly(true);
-  HTTPRequestSettings::shared().setMaxBandwidthPerSecond(limit);
-  registerForNetworkReachabilityNotifications();
-  reachabilityChanged();
-}
-
-void HTTPRequest::setInternetConnectionStatusHook(std::function<int()> hook) {
-  HTTPRequestSettings::shared().setInternetConnectionStatusHook(std::move(hook));
-}
-
-void HTTPRequest::registerForNetworkReachabilityNotifications() {
-  std::lock_guard lock(classState().reachabilityLock);
-  if (classState().reachabilityObserver) return;
-  // A watcher of the internet connection, on the caller's run loop, and its change notice.
-  classState().internetReachability = net::Reachability::reachabilityForInternetConnection();
-  if (classState().internetReachability) classState().internetReachability->startNotifier();
-  classState().reachabilityObserver = core::NotificationCenter::defaultCenter().addObserver(
-      net::kReachabilityChangedNotification, [](const core::Notification&) { reachabilityChanged(); });
-}
-
-void HTTPRequest::unsubscribeFromNetworkReachabilityNotifications() {
-  std::lock_guard lock(classState().reachabilityLock);
-  if (!classState().reachabilityObserver) return;
-  core::NotificationCenter::defaultCenter().removeObserver(classState().reachabilityObserver);
-  classState().reachabilityObserver = core::ObserverToken{};
-  if (classState().internetReachability) classState().internetReachability->stopNotifier();
-  classState().internetReachability.reset();
-}
-
-bool HTTPRequest::isNetworkReachableViaWWAN() {
-  std::function<int()> hook = HTTPRequestSettings::shared().internetConnectionStatusHook();
-  std::shared_ptr<net::Reachability> watcher;
-  {
-    std::lock_guard lock(classState().reachabilityLock);
-    watcher = classState().internetReachability;
-  }
-  if (hook) return hook() == net::ReachableViaWWAN;
-  if (!watcher) watcher = net::Reachability::reachabilityForInternetConnection();
-  return watcher && watcher->currentReachabilityStatus() == net::ReachableViaWWAN;
-}
-
-void HTTPRequest::reachabilityChanged() {
-  classState().bandwidth.setNetworkThrottled(isNetworkReachableViaWWAN());
 }

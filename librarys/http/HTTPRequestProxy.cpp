@@ -9,6 +9,7 @@
 
 #include "librarys/http/HTTPRequest.h"
 #include "librarys/http/HTTPRequestClassState.h"
+#include "librarys/http/HTTPRequestContext.h"
 #include "librarys/http/HTTPRequestImpl.h"
 #include "platform/core/Paths.h"
 #include "platform/core/Text.h"
@@ -84,7 +85,7 @@ void HTTPRequest::fetchPACFile() {
     startRequest();
     return;
   }
-  auto pac = requestWithURL(impl_->PACurl);
+  auto pac = requestWithURL(impl_->PACurl, impl_->context);
   pac->setIsPACFileRequest(true);
   pac->setTimeOutSeconds(impl_->timeOutSeconds);
   pac->setClock(impl_->clock);
@@ -109,7 +110,7 @@ void HTTPRequest::fetchPACFile() {
   pac->setCompletionBlock(done);
   pac->setFailedBlock(done);
   {
-    std::lock_guard lock(classState().connectionsLock);
+    std::lock_guard lock(httpdetail::process().queueLock);
     auto& q = sharedQueue();
     q.setMaxConcurrentOperationCount(q.maxConcurrentOperationCount() + 1);
   }
@@ -121,7 +122,7 @@ void HTTPRequest::finishedDownloadingPACFile(const std::shared_ptr<HTTPRequest>&
     if (auto text = PACRequest->responseString()) runPACScript(*text);
   }
   {
-    std::lock_guard lock(classState().connectionsLock);
+    std::lock_guard lock(httpdetail::process().queueLock);
     auto& q = sharedQueue();
     q.setMaxConcurrentOperationCount(q.maxConcurrentOperationCount() - 1);
   }

@@ -9,6 +9,7 @@
 #include "librarys/http/HTTPCookieStorage.h"
 #include "librarys/http/HTTPRequest.h"
 #include "librarys/http/HTTPRequestClassState.h"
+#include "librarys/http/HTTPRequestContext.h"
 #include "librarys/http/HTTPRequestImpl.h"
 #include "platform/core/Date.h"
 #include "platform/core/Text.h"
@@ -136,7 +137,7 @@ void HTTPRequest::readResponseHeaders() {
         core::Value(core::Dictionary{{"username", impl_->username}, {"password", impl_->password}});
     entry.url = impl_->url;
     entry.authenticationScheme = "Basic";
-    storeAuthenticationCredentialsInSessionStore(entry);
+    requestContext().storeAuthenticationCredentialsInSessionStore(entry);
   }
 
   parseStringEncodingFromHeaders();
@@ -145,7 +146,7 @@ void HTTPRequest::readResponseHeaders() {
                                                                       core::Date::now().secondsSince1970);
   if (impl_->useCookiePersistence && !impl_->responseCookies.empty()) {
     HTTPCookieStorage::sharedHTTPCookieStorage().setCookies(impl_->responseCookies, *impl_->url);
-    for (const HTTPCookie& cookie : impl_->responseCookies) addSessionCookie(cookie);
+    for (const HTTPCookie& cookie : impl_->responseCookies) requestContext().addSessionCookie(cookie);
   }
 
   if (!willRedirect()) {

@@ -1,5 +1,6 @@
-// HTTPRequest, class side: session credentials and cookies, the kept credentials, the default user agent,
-// MIME types, "Content-Type" parsing and Base64.
+// HTTPRequest, class side: the default context's session credentials and cookies, kept credentials and
+// default user agent (HTTPRequestContext); a request's look-up of its session credentials; MIME types,
+// "Content-Type" parsing and Base64.
 
 #include <iconv.h>
 
@@ -12,6 +13,7 @@
 #include "librarys/http/HTTPCookieStorage.h"
 #include "librarys/http/HTTPRequest.h"
 #include "librarys/http/HTTPRequestClassState.h"
+#include "librarys/http/HTTPRequestContext.h"
 #include "librarys/http/HTTPRequestImpl.h"
 #include "platform/core/Bundle.h"
 #include "platform/core/Paths.h"
@@ -20,25 +22,6 @@
 #include "platform/system/Device.h"
 
 namespace {
-
-std::string spaceKey(const std::string& kind, const std::string& host, int port, const std::string& protocol,
-                     const std::string& realm) {
-  return kind + "\n" + host + "\n" + std::to_string(port) + "\n" + protocol + "\n" + realm;
-}
-
-bool sameCredentialsObject(const core::Value& a, const core::Value& b) { return a.sameAs(b); }
-
-std::string localeIdentifier() {
-  for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-    const char* v = std::getenv(name);
-    if (!v || !*v) continue;
-    std::string s(v);
-    s = s.substr(0, s.find_first_of(".@"));
-    if (s == "C" || s == "POSIX") return "en_US";
-    return s;
-  }
-  return "en_US";
-}
 
 bool isKnownCharset(const std::string& name) {
   iconv_t cd = iconv_open("UTF-8", name.c_str());
@@ -70,57 +53,40 @@ const std::map<std::string, std::string>& mimeTypesByExtension() {
 // ---------------------------------------------------------------------------------------------------
 // Session credentials
 
+namespace {
+
+HTTPRequestContext& defaults() { return *HTTPRequestContext::defaultContext(); }
+
+}  // namespace
+
 std::vector<HTTPRequest::SessionCredentials>& HTTPRequest::sessionCredentialsStore() {
-  return classState().sessionCredentials;
+  return defaults().state_->sessionCredentials;
 }
 
 std::vector<HTTPRequest::SessionCredentials>& HTTPRequest::sessionProxyCredentialsStore() {
-  return classState().sessionProxyCredentials;
+  return defaults().state_->sessionProxyCredentials;
 }
 
 void HTTPRequest::storeAuthenticationCredentialsInSessionStore(const SessionCredentials& entry) {
-  std::lock_guard lock(classState().sessionCredentialsLock);
-  auto& store = classState().sessionCredentials;
-  auto it = std::find_if(store.begin(), store.end(), [&](const SessionCredentials& e) {
-    return sameCredentialsObject(e.credentials, entry.credentials);
-  });
-  if (it != store.end()) store.erase(it);
-  store.push_back(entry);
+  defaults().storeAuthenticationCredentialsInSessionStore(entry);
 }
 
 void HTTPRequest::storeProxyAuthenticationCredentialsInSessionStore(const SessionCredentials& entry) {
-  std::lock_guard lock(classState().sessionCredentialsLock);
-  auto& store = classState().sessionProxyCredentials;
-  auto it = std::find_if(store.begin(), store.end(), [&](const SessionCredentials& e) {
-    return sameCredentialsObject(e.credentials, entry.credentials);
-  });
-  if (it != store.end()) store.erase(it);
-  store.push_back(entry);
+  defaults().storeProxyAuthenticationCredentialsInSessionStore(entry);
 }
 
 void HTTPRequest::removeAuthenticationCredentialsFromSessionStore(const core::Value& credentials) {
-  std::lock_guard lock(classState().sessionCredentialsLock);
-  auto& store = classState().sessionCredentials;
-  auto it = std::find_if(store.begin(), store.end(), [&](const SessionCredentials& e) {
-    return sameCredentialsObject(e.credentials, credentials);
-  });
-  if (it != store.end()) store.erase(it);
+  defaults().removeAuthenticationCredentialsFromSessionStore(credentials);
 }
 
 void HTTPRequest::removeProxyAuthenticationCredentialsFromSessionStore(const core::Value& credentials) {
-  std::lock_guard lock(classState().sessionCredentialsLock);
-  auto& store = classState().sessionProxyCredentials;
-  auto it = std::find_if(store.begin(), store.end(), [&](const SessionCredentials& e) {
-    return sameCredentialsObject(e.credentials, credentials);
-  });
-  if (it != store.end()) store.erase(it);
+  defaults().removeProxyAuthenticationCredentialsFromSessionStore(credentials);
 }
 
 std::optional<HTTPRequest::SessionCredentials> HTTPRequest::findSessionAuthenticationCredentials() const {
-  std::lock_guard lock(classState().sessionCredentialsLock);
   if (!impl_->url) return std::nullopt;
   std::optional<SessionCredentials> closeMatch;
-  for (const SessionCredentials& entry : classState().sessionCredentials) {
+  for (const SessionCredentials& entry : requestContext().sessionCredentials()) {
     if (!entry.url) continue;
     bool exact = *entry.url == *impl_->url;
     if (!exact) {
@@ -146,135 +112,52 @@ std::optional<HTTPRequest::SessionCredentials> HTTPRequest::findSessionAuthentic
 
 std::optional<HTTPRequest::SessionCredentials> HTTPRequest::findSessionProxyAuthenticationCredentials()
     const {
-  std::lock_guard lock(classState().sessionCredentialsLock);
-  for (const SessionCredentials& entry : classState().sessionProxyCredentials)
+  for (const SessionCredentials& entry : requestContext().sessionProxyCredentials())
     if (entry.host == impl_->proxyHost && entry.port == impl_->proxyPort) return entry;
   return std::nullopt;
 }
 
 // ---------------------------------------------------------------------------------------------------
-// Kept credentials: the platform credential store. Saved credentials are permanent: they go to the
-// keychain (service "HTTPRequestCredentials", one item per protection space: the user name as the item's
-// label, the password as its secret) and are kept in memory for the process as well.
-
-namespace {
-
-constexpr const char* kCredentialService = "HTTPRequestCredentials";
-
-void keepCredential(std::map<std::string, core::Value>& memory, const std::string& key,
-                    const core::Value& credential) {
-  memory[key] = credential.deepCopy();
-  std::string user = credential["username"].toString();
-  std::string password = credential["password"].toString();
-  if (user.empty()) return;
-  sec::KeychainAttributes query{
-      {sec::kSecAttrService, kCredentialService}, {sec::kSecAttrAccount, key}, {sec::kSecAttrGeneric, key}};
-  sec::KeychainAttributes attributes{{sec::kSecAttrLabel, user},
-                                     {sec::kSecAttrDescription, credential["domain"].toString()}};
-  std::vector<std::uint8_t> secret(password.begin(), password.end());
-  auto keychain = sec::Keychain::standard();
-  if (!keychain.update(query, attributes, secret)) {
-    sec::KeychainItem item;
-    item.attributes = query;
-    item.attributes.insert(attributes.begin(), attributes.end());
-    item.data = secret;
-    keychain.add(item);
-  }
-}
-
-core::Value keptCredential(std::map<std::string, core::Value>& memory, const std::string& key) {
-  if (auto it = memory.find(key); it != memory.end()) return it->second.deepCopy();
-  auto item = sec::Keychain::standard().find(
-      {{sec::kSecAttrService, kCredentialService}, {sec::kSecAttrAccount, key}});
-  if (!item) return core::Value();
-  core::Value credential(core::Dictionary{});
-  auto label = item->attributes.find(sec::kSecAttrLabel);
-  credential.set("username", label == item->attributes.end() ? std::string() : label->second);
-  credential.set("password", std::string(item->data.begin(), item->data.end()));
-  auto domain = item->attributes.find(sec::kSecAttrDescription);
-  if (domain != item->attributes.end() && !domain->second.empty()) credential.set("domain", domain->second);
-  memory[key] = credential.deepCopy();
-  return credential;
-}
-
-void forgetCredential(std::map<std::string, core::Value>& memory, const std::string& key) {
-  memory.erase(key);
-  sec::Keychain::standard().remove({{sec::kSecAttrService, kCredentialService}, {sec::kSecAttrAccount, key}});
-}
-
-}  // namespace
+// Kept credentials and session cookies
 
 void HTTPRequest::saveCredentials(const core::Value& credential, const std::string& host, int port,
                                   const std::string& protocol, const std::string& realm) {
-  std::lock_guard lock(classState().savedCredentialsLock);
-  keepCredential(classState().savedCredentials, spaceKey("server", host, port, protocol, realm), credential);
+  defaults().saveCredentials(credential, host, port, protocol, realm);
 }
 
 core::Value HTTPRequest::savedCredentialsForHost(const std::string& host, int port,
                                                  const std::string& protocol, const std::string& realm) {
-  std::lock_guard lock(classState().savedCredentialsLock);
-  return keptCredential(classState().savedCredentials, spaceKey("server", host, port, protocol, realm));
+  return defaults().savedCredentialsForHost(host, port, protocol, realm);
 }
 
 void HTTPRequest::removeCredentialsForHost(const std::string& host, int port, const std::string& protocol,
                                            const std::string& realm) {
-  std::lock_guard lock(classState().savedCredentialsLock);
-  forgetCredential(classState().savedCredentials, spaceKey("server", host, port, protocol, realm));
+  defaults().removeCredentialsForHost(host, port, protocol, realm);
 }
 
 void HTTPRequest::saveCredentialsForProxy(const core::Value& credential, const std::string& host, int port,
                                           const std::string& realm) {
-  std::lock_guard lock(classState().savedCredentialsLock);
-  keepCredential(classState().savedCredentials, spaceKey("proxy", host, port, "http", realm), credential);
+  defaults().saveCredentialsForProxy(credential, host, port, realm);
 }
 
 core::Value HTTPRequest::savedCredentialsForProxy(const std::string& host, int port, const std::string&,
                                                   const std::string& realm) {
-  std::lock_guard lock(classState().savedCredentialsLock);
-  return keptCredential(classState().savedCredentials, spaceKey("proxy", host, port, "http", realm));
+  return defaults().savedCredentialsForProxy(host, port, realm);
 }
 
 void HTTPRequest::removeCredentialsForProxy(const std::string& host, int port, const std::string& realm) {
-  std::lock_guard lock(classState().savedCredentialsLock);
-  forgetCredential(classState().savedCredentials, spaceKey("proxy", host, port, "http", realm));
+  defaults().removeCredentialsForProxy(host, port, realm);
 }
 
-// ---------------------------------------------------------------------------------------------------
-// Session cookies
-
-std::vector<HTTPCookie> HTTPRequest::sessionCookies() {
-  std::lock_guard lock(classState().sessionCookiesLock);
-  if (!classState().sessionCookies) classState().sessionCookies.emplace();
-  return *classState().sessionCookies;
-}
+std::vector<HTTPCookie> HTTPRequest::sessionCookies() { return defaults().sessionCookies(); }
 
 void HTTPRequest::setSessionCookies(std::optional<std::vector<HTTPCookie>> cookies) {
-  std::lock_guard lock(classState().sessionCookiesLock);
-  if (classState().sessionCookies) {
-    for (const HTTPCookie& c : *classState().sessionCookies)
-      HTTPCookieStorage::sharedHTTPCookieStorage().deleteCookie(c);
-  }
-  classState().sessionCookies = std::move(cookies);
+  defaults().setSessionCookies(std::move(cookies));
 }
 
-void HTTPRequest::addSessionCookie(const HTTPCookie& cookie) {
-  std::lock_guard lock(classState().sessionCookiesLock);
-  if (!classState().sessionCookies) classState().sessionCookies.emplace();
-  auto& list = *classState().sessionCookies;
-  auto it =
-      std::find_if(list.begin(), list.end(), [&](const HTTPCookie& c) { return c.sameIdentity(cookie); });
-  if (it != list.end()) list.erase(it);
-  list.push_back(cookie);
-}
+void HTTPRequest::addSessionCookie(const HTTPCookie& cookie) { defaults().addSessionCookie(cookie); }
 
-void HTTPRequest::clearSession() {
-  {
-    std::lock_guard lock(classState().sessionCredentialsLock);
-    classState().sessionCredentials.clear();
-  }
-  setSessionCookies(std::nullopt);
-  if (auto cache = defaultCache()) cache->clearCachedResponsesForStoragePolicy(0);
-}
+void HTTPRequest::clearSession() { defaults().clearSession(); }
 
 // ---------------------------------------------------------------------------------------------------
 // User agent
@@ -300,15 +183,11 @@ std::optional<std::string> HTTPRequest::userAgentFromBundleInfo(const core::Valu
 }
 
 std::optional<std::string> HTTPRequest::defaultUserAgentString() {
-  return HTTPRequestSettings::shared().defaultUserAgent([] {
-    return userAgentFromBundleInfo(core::Value(core::Bundle::main().infoDictionary()), sys::Device::model(),
-                                   sys::Device::systemName(), sys::Device::systemVersion(),
-                                   localeIdentifier());
-  });
+  return defaults().defaultUserAgentString();
 }
 
 void HTTPRequest::setDefaultUserAgentString(std::optional<std::string> agent) {
-  HTTPRequestSettings::shared().setDefaultUserAgent(std::move(agent));
+  defaults().setDefaultUserAgentString(std::move(agent));
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -4,12 +4,7 @@
 #include <utility>
 
 #include "librarys/http/HTTPRequest.h"
-
-HTTPRequestSettings& HTTPRequestSettings::shared() {
-  // Made once and never destroyed: the network thread may still read it while the process exits.
-  static HTTPRequestSettings* settings = new HTTPRequestSettings;
-  return *settings;
-}
+#include "librarys/http/HTTPRequestContext.h"
 
 HTTPRequestSettings::Values HTTPRequestSettings::values() const {
   std::lock_guard lock(lock_);
@@ -137,10 +132,11 @@ bool sameCookies(const std::vector<HTTPCookie>& a, const std::vector<HTTPCookie>
 }  // namespace
 
 HTTPRequestSettings::Override::Override()
-    : saved_(shared().values()), sessionCookies_(HTTPRequest::sessionCookies()) {}
+    : saved_(HTTPRequestContext::defaultContext()->settings().values()),
+      sessionCookies_(HTTPRequest::sessionCookies()) {}
 
 HTTPRequestSettings::Override::~Override() {
-  HTTPRequestSettings& settings = shared();
+  HTTPRequestSettings& settings = HTTPRequestContext::defaultContext()->settings();
   const Values now = settings.values();
   settings.restore(saved_);
   if (now.maxBandwidthPerSecond != saved_.maxBandwidthPerSecond ||

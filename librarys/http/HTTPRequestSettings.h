@@ -1,18 +1,19 @@
 #pragma once
-// HTTPRequestSettings: the switches that change how every HTTPRequest of the process behaves, kept
-// together in one object: the default time-out and default cache a new request takes, the network-activity
-// indicator's switch and hook, the bandwidth limit and whether it holds on the mobile network only, the
-// internet-connection status the throttle reads (a hook for tests), the default user agent and the
-// authentication dialog's presenter.
+// HTTPRequestSettings: the switches that change how the requests of one context (HTTPRequestContext)
+// behave, kept together in one object: the default time-out and default cache a new request takes, the
+// network-activity indicator's switch and hook, the bandwidth limit and whether it holds on the mobile
+// network only, the internet-connection status the throttle reads (a hook for tests), the default user
+// agent and the authentication dialog's presenter.
 //
-// HTTPRequest's class methods (setDefaultTimeOutSeconds, setShouldThrottleBandwidthForWWAN, ...) are the
-// way to change them: they store here and do what else a change needs (the bandwidth throttle follows its
-// limit, the reachability watch starts and stops with mobile-only throttling). Reads are thread-safe: every
-// accessor takes the object's lock, copies the value out and calls nothing under it.
+// The context's operations (and HTTPRequest's class methods for the default context:
+// setDefaultTimeOutSeconds, setShouldThrottleBandwidthForWWAN, ...) are the way to change them: they store
+// here and do what else a change needs (the bandwidth throttle follows its limit, the reachability watch
+// starts and stops with mobile-only throttling). Reads are thread-safe: every accessor takes the object's
+// lock, copies the value out and calls nothing under it.
 //
-// A test changes them inside an Override, which puts back, when it goes, every value above and the
-// session cookies as they were when it was made (through the class methods, so the throttle and the
-// reachability watch follow):
+// A test of the class methods changes the default context's inside an Override, which puts back, when it
+// goes, every value above and the session cookies as they were when it was made (through the class
+// methods, so the throttle and the reachability watch follow); other tests make a context of their own:
 //
 //   HTTPRequestSettings::Override settings;
 //   HTTPRequest::setShouldThrottleBandwidthForWWAN(true);
@@ -48,8 +49,7 @@ class HTTPRequestSettings {
     std::function<bool()> canPresentAuthenticationDialog;  // empty: always
   };
 
-  // The process's one settings object.
-  static HTTPRequestSettings& shared();
+  HTTPRequestSettings() = default;
 
   Values values() const;
   double defaultTimeOutSeconds() const;
@@ -87,7 +87,6 @@ class HTTPRequestSettings {
   };
 
  private:
-  HTTPRequestSettings() = default;
   void restore(const Values& saved);
 
   mutable std::mutex lock_;

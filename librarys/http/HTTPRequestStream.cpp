@@ -4,6 +4,7 @@
 #include "librarys/http/HTTPInputStream.h"
 #include "librarys/http/HTTPRequest.h"
 #include "librarys/http/HTTPRequestClassState.h"
+#include "librarys/http/HTTPRequestContext.h"
 #include "librarys/http/HTTPRequestImpl.h"
 #include "platform/core/Paths.h"
 #include "platform/core/Text.h"
@@ -21,7 +22,7 @@ int poolPort(const core::URL& url) { return url.port < 0 ? 0 : url.port; }
 }  // namespace
 
 void HTTPRequest::setProgressIndicator(bool upload, std::uint64_t progress, std::uint64_t total) {
-  std::lock_guard progressLock(classState().progressLock);
+  std::lock_guard progressLock(contextState().progressLock);
   auto self = shared();
   float fraction =
       total == 0 ? 0.0f : static_cast<float>(static_cast<double>(progress) / static_cast<double>(total));
@@ -32,29 +33,13 @@ void HTTPRequest::setProgressIndicator(bool upload, std::uint64_t progress, std:
 }
 
 std::optional<std::int64_t> HTTPRequest::connectionID() const {
-  std::lock_guard lock(classState().connectionsLock);
+  std::lock_guard lock(contextState().connectionsLock);
   if (!impl_->connectionInfo) return std::nullopt;
   return impl_->connectionInfo->id;
 }
 
 void HTTPRequest::expirePersistentConnections() {
-  std::vector<std::shared_ptr<net::HTTPReadStream>> toClose;
-  {
-    std::lock_guard lock(classState().connectionsLock);
-    double now = httpdetail::now();
-    auto& pool = classState().persistentConnectionsPool;
-    for (std::size_t i = 0; i < pool.size();) {
-      const auto& entry = pool[i];
-      if (!entry->request && entry->expires && *entry->expires <= now) {
-        if (entry->stream) toClose.push_back(entry->stream);
-        entry->stream.reset();
-        pool.erase(pool.begin() + static_cast<std::ptrdiff_t>(i));
-      } else {
-        ++i;
-      }
-    }
-  }
-  for (auto& stream : toClose) stream->close();
+  HTTPRequestContext::defaultContext()->expirePersistentConnections();
 }
 
 void HTTPRequest::startRequest() {
@@ -134,12 +119,12 @@ void HTTPRequest::startRequest() {
   }
 
   // A connection from the pool.
-  expirePersistentConnections();
+  requestContext().expirePersistentConnections();
   std::shared_ptr<net::HTTPReadStream> previousStream;
   std::shared_ptr<net::HTTPReadStream> expiredStream;
   {
-    std::lock_guard poolLock(classState().connectionsLock);
-    auto& cs = classState();
+    std::lock_guard poolLock(contextState().connectionsLock);
+    auto& cs = contextState();
     if (!impl_->url || impl_->url->host.empty() || impl_->url->scheme.empty()) {
       impl_->connectionInfo.reset();
       impl_->shouldAttemptPersistentConnection = false;
@@ -188,7 +173,7 @@ void HTTPRequest::startRequest() {
   }
   if (expiredStream) expiredStream->close();
 
-  if (!impl_->readStreamIsScheduled && !classState().bandwidth.isAsleep()) scheduleReadStream();
+  if (!impl_->readStreamIsScheduled && !contextState().bandwidth.isAsleep()) scheduleReadStream();
 
   std::weak_ptr<HTTPRequest> weak = self;
   impl_->readStream->setClient(kStreamEvents, [weak](net::ReadStreamEvent event) {
@@ -304,7 +289,7 @@ void HTTPRequest::checkRequestStatus() {
     impl_->totalBytesSent = impl_->readStream->requestBytesWritten();
     if (impl_->totalBytesSent > impl_->lastBytesSent) {
       impl_->lastActivityTime = clock()->now();
-      incrementBandwidthUsedInLastSecond(
+      requestContext().incrementBandwidthUsedInLastSecond(
           static_cast<unsigned long>(impl_->totalBytesSent - impl_->lastBytesSent));
     }
   }

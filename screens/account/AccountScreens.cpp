@@ -19,29 +19,21 @@
 #include "screens/account/SMSNotifierViewController.h"
 #include "screens/account/SecuritySetupViewController.h"
 
-namespace {
-
-template <class Screen>
-void registerScreen(const char* identifier) {
-  VDViewControllerFactory::registerScreen(identifier,
-                                          [](const std::string&) { return std::make_shared<Screen>(); });
-}
-
-}  // namespace
-
 void registerAccountScreens() {
-  registerScreen<LoginViewController>(LoginViewController::kIdentifier);
-  registerScreen<PersonalDataViewController>(PersonalDataViewController::kIdentifier);
-  registerScreen<PasswordSettingViewController>(PasswordSettingViewController::kIdentifier);
-  registerScreen<SMSNotifierViewController>(SMSNotifierViewController::kIdentifier);
-  registerScreen<RegisterViewController>(RegisterViewController::kIdentifier);
-  registerScreen<RegistViewController1>(RegistViewController1::kIdentifier);
-  registerScreen<EmailVerifyViewController>(EmailVerifyViewController::kIdentifier);
-  registerScreen<EmailWebViewController>(EmailWebViewController::kIdentifier);
-  registerScreen<PhoneBindViewController>(PhoneBindViewController::kIdentifier);
-  registerScreen<PhoneBindViewController2>(PhoneBindViewController2::kIdentifier);
-  registerScreen<MyCenterViewController>(MyCenterViewController::kIdentifier);
-  registerScreen<SecuritySetupViewController>(SecuritySetupViewController::kIdentifier);
+  VDViewControllerFactory::registerScreen<LoginViewController>();
+  VDViewControllerFactory::registerScreen<PersonalDataViewController>();
+  VDViewControllerFactory::registerScreen<PasswordSettingViewController>();
+  VDViewControllerFactory::registerScreen<SMSNotifierViewController>();
+  VDViewControllerFactory::registerScreen<RegisterViewController>();
+  VDViewControllerFactory::registerScreen<RegistViewController1>();
+  VDViewControllerFactory::registerScreen<EmailVerifyViewController>();
+  VDViewControllerFactory::registerScreen<EmailWebViewController>();
+  VDViewControllerFactory::registerScreen<PhoneBindViewController>();
+  VDViewControllerFactory::registerScreen<PhoneBindViewController2>();
+  VDViewControllerFactory::registerScreen<MyCenterViewController>();
+  VDViewControllerFactory::registerScreen<SecuritySetupViewController>();
   // "找回密码" of the login screen: the recovery screen is made from its own interface, not by identifier.
-  setFindPasswordScreenMaker([] { return std::make_shared<FindPassWord2ViewController>(); });
+  setFindPasswordScreenMaker([](const std::shared_ptr<AppContext>& context) {
+    return std::make_shared<FindPassWord2ViewController>(context);
+  });
 }

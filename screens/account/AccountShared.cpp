@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <random>
 
+#include "app/AppContext.h"
 #include "app/AppShell.h"
 #include "app/ReplyCheck.h"
 #include "app/Session.h"
@@ -38,13 +39,13 @@ void leaveScreen(ui::ViewController& screen) {
 
 void setFindPasswordScreenMaker(AccountScreenMaker maker) { findPasswordMaker() = std::move(maker); }
 
-std::shared_ptr<ui::ViewController> makeFindPasswordScreen() {
+std::shared_ptr<ui::ViewController> makeFindPasswordScreen(const std::shared_ptr<AppContext>& context) {
   const AccountScreenMaker& maker = findPasswordMaker();
-  return maker ? maker() : nullptr;
+  return maker ? maker(context) : nullptr;
 }
 
-Session::AccountCodes* accountCodes() {
-  Session* session = Session::current();
+Session::AccountCodes* accountCodes(const AppContext& context) {
+  Session* session = context.session();
   return session ? &session->accountCodes() : nullptr;
 }
 
@@ -106,17 +107,17 @@ std::string makeCheckCode(int length) {
   return code;
 }
 
-core::Value accountUserInfo() {
-  const Session* session = Session::current();
+core::Value accountUserInfo(const AppContext& context) {
+  const Session* session = context.session();
   const std::optional<SessionUser> user = session ? session->user() : std::nullopt;
   return user ? user->record : core::Value();
 }
 
-void showLoginAsWindowRoot() {
-  auto login = VDViewControllerFactory::shareFactory().instantiateViewControllerWithIdentifier("login");
+void showLoginAsWindowRoot(const AppContext& context) {
+  auto login = context.factory().instantiateViewControllerWithIdentifier("login");
   if (!login) return;
   if (auto* stolen = dynamic_cast<ForcedLogoutLoginScreen*>(login.get())) stolen->setIsStolen(true);
-  AppShell* app = AppShell::current();
+  AppShell* app = context.shell();
   if (ui::Window* window = app ? app->window() : nullptr)
     window->setRootViewController(std::make_shared<ui::NavigationController>(login));
 }

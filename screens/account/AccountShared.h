@@ -22,17 +22,20 @@
 // (a login screen driven without being shown, the window's root) nothing happens. Animated.
 void leaveScreen(ui::ViewController& screen);
 
+class AppContext;
+
 // The password-recovery screen the login screen pushes ("找回密码"): built from its own interface rather
 // than by a factory identifier, so the area that builds it installs its maker here. Without a maker the
 // button pushes nothing.
-using AccountScreenMaker = std::function<std::shared_ptr<ui::ViewController>()>;
+using AccountScreenMaker =
+    std::function<std::shared_ptr<ui::ViewController>(const std::shared_ptr<AppContext>& context)>;
 void setFindPasswordScreenMaker(AccountScreenMaker maker);
-std::shared_ptr<ui::ViewController> makeFindPasswordScreen();
+std::shared_ptr<ui::ViewController> makeFindPasswordScreen(const std::shared_ptr<AppContext>& context);
 
 // The values the account screens hand on from one screen to the next (the image-code id, the SMS code
-// of registration, the number of the phone binding), kept by the running application's session;
-// nullptr when no application runs, and then nothing is kept.
-Session::AccountCodes* accountCodes();
+// of registration, the number of the phone binding), kept by the context's session; nullptr without a
+// session, and then nothing is kept.
+Session::AccountCodes* accountCodes(const AppContext& context);
 
 // The accent colour of the account forms (buttons, active tabs and steps): 18, 143, 209.
 ui::Color accountAccentColor();
@@ -65,13 +68,13 @@ const std::string& checkCodeCharacters();
 // random source.
 std::string makeCheckCode(int length = 4);
 
-// The logged-in user's record (the session's "userInfo"); Nil when nobody is logged in.
-core::Value accountUserInfo();
+// The logged-in user's record (the context session's "userInfo"); Nil when nobody is logged in.
+core::Value accountUserInfo(const AppContext& context);
 
-// A new login screen (the factory's "login"), made the application window's root inside a new
+// A new login screen (the context factory's "login"), made the application window's root inside a new
 // navigation controller and marked as having replaced the root (so closing it or logging in shows the
 // main screen).
-void showLoginAsWindowRoot();
+void showLoginAsWindowRoot(const AppContext& context);
 
 // ---- form pieces of the account screens ----
 

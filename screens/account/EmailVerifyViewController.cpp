@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdio>
 
+#include "app/AppContext.h"
 #include "app/ReplyCheck.h"
 #include "app/VDAppStatistics.h"
 #include "app/VDHelper.h"
@@ -40,6 +41,9 @@ std::string lowered(std::string text) {
 }
 
 }  // namespace
+
+EmailVerifyViewController::EmailVerifyViewController(std::shared_ptr<AppContext> context)
+    : context_(std::move(context)) {}
 
 int EmailVerifyViewController::emailType(const std::string& domain) {
   const std::string d = lowered(domain);
@@ -114,8 +118,7 @@ void EmailVerifyViewController::viewWillAppear(bool) { VDAppStatistics::pageview
 void EmailVerifyViewController::viewWillDisappear(bool) { VDAppStatistics::pageviewEndWithViewController(*this); }
 
 void EmailVerifyViewController::emailVerifySubmit() {
-  auto web = VDViewControllerFactory::shareFactory().instantiateViewControllerWithIdentifier(
-      EmailWebViewController::kIdentifier);
+  auto web = context_->factory().instantiateViewControllerWithIdentifier(EmailWebViewController::kIdentifier);
   auto* browser = dynamic_cast<EmailWebViewController*>(web.get());
   if (!browser || !navigationController()) return;
   browser->setEmailUrl(mailboxURL(email_));
@@ -127,7 +130,7 @@ void EmailVerifyViewController::reSendEmail() {
   body.set("Email", email_);
   const auto json = JSONRepresentation(body);
   if (!json) return;
-  userBll_ = std::make_shared<User>();
+  userBll_ = std::make_shared<User>(context_->services());
   userBll_->delegate = weakAs<UserDelegate>();
   userBll_->reSendEmail(*json);
   countdown_->start();

@@ -22,6 +22,8 @@
 #include "ui/Label.h"
 #include "ui/ViewController.h"
 
+class AppContext;
+
 class EmailVerifyViewController : public ui::ViewController, public UserDelegate {
  public:
   static constexpr const char* kIdentifier = "emailVerify";
@@ -30,6 +32,8 @@ class EmailVerifyViewController : public ui::ViewController, public UserDelegate
   // The fixed pages of the mailbox table.
   static constexpr const char* kFixedMailPage = "https://mail.google.com";
   static constexpr const char* kSearchPage = "http://www.baidu.com";
+
+  explicit EmailVerifyViewController(std::shared_ptr<AppContext> context);
 
   std::string className() const override { return "EmailVerifyViewController"; }
 
@@ -67,4 +71,5 @@ class EmailVerifyViewController : public ui::ViewController, public UserDelegate
   std::shared_ptr<ui::Button> btn_emailVerify_, btn_reSendEmail_;
   std::unique_ptr<CountdownTimer> countdown_;
   std::shared_ptr<User> userBll_;
+  std::shared_ptr<AppContext> context_;
 };

@@ -1,5 +1,6 @@
 #include "screens/account/EmailWebViewController.h"
 
+#include "app/AppContext.h"
 #include "app/ReplyCheck.h"
 #include "app/VDAppStatistics.h"
 #include "librarys/json/JsonParser.h"
@@ -14,6 +15,9 @@
 namespace {
 constexpr double kIndicatorSize = 32;
 }
+
+EmailWebViewController::EmailWebViewController(std::shared_ptr<AppContext> context)
+    : context_(std::move(context)) {}
 
 void EmailWebViewController::loadView() {
   auto root = std::make_shared<ui::View>(defaultViewFrame());
@@ -103,7 +107,7 @@ void EmailWebViewController::readPage(const std::string& text) {
 
 void EmailWebViewController::verified(bool ok) {
   if (ok) {
-    showLoginAsWindowRoot();
+    showLoginAsWindowRoot(*context_);
     return;
   }
   ui::NavigationController* nav = navigationController();

@@ -19,6 +19,8 @@
 #include "ui/ViewController.h"
 #include "ui/WebView.h"
 
+class AppContext;
+
 class EmailWebViewController : public ui::ViewController, public ui::WebViewDelegate {
  public:
   static constexpr const char* kIdentifier = "emailWeb";
@@ -27,6 +29,8 @@ class EmailWebViewController : public ui::ViewController, public ui::WebViewDele
   static constexpr const char* kSingleOverlayProvider = "qq.com";
   static constexpr const char* kPageText = "document.documentElement.innerText";
   static constexpr const char* kBlankPage = "document.documentElement.innerHTML=''";
+
+  explicit EmailWebViewController(std::shared_ptr<AppContext> context);
 
   std::string className() const override { return "EmailWebViewController"; }
 
@@ -55,4 +59,5 @@ class EmailWebViewController : public ui::ViewController, public ui::WebViewDele
   std::string emailUrl_;
   std::shared_ptr<ui::WebView> emailWebView_;
   bool isActivityIndicator_ = false;
+  std::shared_ptr<AppContext> context_;
 };

@@ -1,5 +1,6 @@
 #include "screens/account/FindPassWord2ViewController.h"
 
+#include "app/AppContext.h"
 #include "app/VDAppStatistics.h"
 #include "screens/account/AccountShared.h"
 #include "screens/account/FindPassWord3ViewController.h"
@@ -7,6 +8,9 @@
 #include "ui/WeakScreen.h"
 #include "util/VDValidateHelper.h"
 #include "widgets/UIAlertViewBlock.h"
+
+FindPassWord2ViewController::FindPassWord2ViewController(std::shared_ptr<AppContext> context)
+    : context_(std::move(context)) {}
 
 const std::string& FindPassWord2ViewController::changeArray() { return checkCodeCharacters(); }
 
@@ -31,7 +35,7 @@ void FindPassWord2ViewController::loadView() {
   txtSMS_ = makeAccountField(ui::Rect(80, 80, 96, 36), "图片验证码");
   txtSMS_->setClearButtonMode(ui::TextFieldViewMode::Never);
   root->addSubview(txtSMS_);
-  codeImage_ = std::make_shared<VerificationCodeImage>(ui::Rect(182, 80, 76, 36));
+  codeImage_ = std::make_shared<VerificationCodeImage>(context_, ui::Rect(182, 80, 76, 36));
   root->addSubview(codeImage_->webView());
   btnChangeCode_ = std::make_shared<ui::Button>(ui::Rect(260, 80, 56, 36));
   btnChangeCode_->setTitle("换一张");
@@ -86,7 +90,7 @@ void FindPassWord2ViewController::showAlertView(const std::string& message) {
 }
 
 std::shared_ptr<User> FindPassWord2ViewController::newUser() {
-  userBll_ = std::make_shared<User>();
+  userBll_ = std::make_shared<User>(context_->services());
   userBll_->delegate = weakAs<UserDelegate>();
   return userBll_;
 }
@@ -148,7 +152,7 @@ void FindPassWord2ViewController::findPassword() {
   lookUp(account);
   if (!detectKind(account)) return;  // the hint says what is wrong
   if (isTel_) {
-    if (registeredBefore) newUser()->postVeritifyCodeGetCode(VerificationCodeImage::guid(), txtSMS_->text(), account);
+    if (registeredBefore) newUser()->postVeritifyCodeGetCode(codeImage_->guid(), txtSMS_->text(), account);
   } else {
     newUser()->findPassword(account);
   }
@@ -165,7 +169,7 @@ void FindPassWord2ViewController::didFindPassword(bool ok, const core::Value& js
 void FindPassWord2ViewController::didVerifyCode(bool, const core::Value& json) {
   if (json["msg"].toString() == kSMSSent) {
     if (ui::NavigationController* nav = navigationController())
-      nav->pushViewController(std::make_shared<FindPassWord3ViewController>(), true);
+      nav->pushViewController(std::make_shared<FindPassWord3ViewController>(context_), true);
     return;
   }
   const std::string message = verificationMessage(json);

@@ -20,6 +20,8 @@
 #include "ui/TextField.h"
 #include "ui/ViewController.h"
 
+class AppContext;
+
 class FindPassWord2ViewController : public ui::ViewController, public UserDelegate, public ui::TextFieldDelegate {
  public:
   static constexpr const char* kAccountInvalid = "请输入正确的邮箱地址，手机号码";
@@ -28,6 +30,8 @@ class FindPassWord2ViewController : public ui::ViewController, public UserDelega
   static constexpr const char* kTelFree = "该手机号码尚未注册";
   static constexpr const char* kSMSSent = "短信发送成功!";
   static constexpr const char* kCloseButton = "关闭";
+
+  explicit FindPassWord2ViewController(std::shared_ptr<AppContext> context);
 
   std::string className() const override { return "FindPassWord2ViewController"; }
 
@@ -84,4 +88,5 @@ class FindPassWord2ViewController : public ui::ViewController, public UserDelega
   std::shared_ptr<ui::Button> btnFindpwd_, btnChangeCode_, btnHide_;
   std::shared_ptr<VerificationCodeImage> codeImage_;
   std::shared_ptr<User> userBll_;
+  std::shared_ptr<AppContext> context_;
 };

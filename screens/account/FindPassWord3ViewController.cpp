@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "app/AppContext.h"
 #include "app/VDViewControllerFactory.h"
 #include "librarys/json/JsonWriter.h"
 #include "platform/core/Text.h"
@@ -22,6 +23,9 @@ std::string lowered(std::string text) {
 }
 
 }  // namespace
+
+FindPassWord3ViewController::FindPassWord3ViewController(std::shared_ptr<AppContext> context)
+    : context_(std::move(context)) {}
 
 bool FindPassWord3ViewController::isAcceptablePassword(const std::string& password) {
   const std::size_t length = core::utf16Length(password);
@@ -72,7 +76,7 @@ void FindPassWord3ViewController::loadView() {
   lbchangcode_ = makeHintLabel(ui::Rect(90, 236, 220, 18));
   add(lbchangcode_);
 
-  codeImage_ = std::make_shared<VerificationCodeImage>(ui::Rect(90, 258, 90, 36));
+  codeImage_ = std::make_shared<VerificationCodeImage>(context_, ui::Rect(90, 258, 90, 36));
   add(codeImage_->webView());
   changeCodeButton_ = std::make_shared<ui::Button>(ui::Rect(190, 258, 120, 36));
   changeCodeButton_->setTitle("看不清楚?换一张");
@@ -112,7 +116,7 @@ void FindPassWord3ViewController::scrollViewWillBeginDragging(ui::ScrollView&) {
 void FindPassWord3ViewController::changeCode() { codeImage_->getGuid(); }
 
 void FindPassWord3ViewController::backToLogin() {
-  auto login = VDViewControllerFactory::shareFactory().instantiateViewControllerWithIdentifier("login");
+  auto login = context_->factory().instantiateViewControllerWithIdentifier("login");
   if (login && navigationController()) navigationController()->pushViewController(login, true);
 }
 
@@ -121,7 +125,7 @@ void FindPassWord3ViewController::showAlertView(const std::string& message) {
 }
 
 std::shared_ptr<User> FindPassWord3ViewController::newUser() {
-  userBll_ = std::make_shared<User>();
+  userBll_ = std::make_shared<User>(context_->services());
   userBll_->delegate = weakAs<UserDelegate>();
   return userBll_;
 }

@@ -21,6 +21,8 @@
 #include "ui/TextField.h"
 #include "ui/ViewController.h"
 
+class AppContext;
+
 class FindPassWord3ViewController : public ui::ViewController,
                                    public UserDelegate,
                                    public ui::TextFieldDelegate,
@@ -34,6 +36,8 @@ class FindPassWord3ViewController : public ui::ViewController,
   static constexpr const char* kCheckCodeWrong = "验证码不正确，请重新输入";
   static constexpr const char* kResetDone = "密码重置成功，请重新登录";
   static constexpr const char* kCloseButton = "关闭";
+
+  explicit FindPassWord3ViewController(std::shared_ptr<AppContext> context);
 
   std::string className() const override { return "FindPassWord3ViewController"; }
 
@@ -84,4 +88,5 @@ class FindPassWord3ViewController : public ui::ViewController,
   std::shared_ptr<ui::Button> resetButton_, changeCodeButton_;
   std::shared_ptr<VerificationCodeImage> codeImage_;
   std::shared_ptr<User> userBll_;
+  std::shared_ptr<AppContext> context_;
 };

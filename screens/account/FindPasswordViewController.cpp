@@ -1,11 +1,15 @@
 #include "screens/account/FindPasswordViewController.h"
 
+#include "app/AppContext.h"
 #include "app/VDAppStatistics.h"
 #include "platform/core/Regex.h"
 #include "screens/account/AccountShared.h"
 #include "ui/BarButtonItem.h"
 #include "ui/NavigationController.h"
 #include "ui/NavigationItem.h"
+
+FindPasswordViewController::FindPasswordViewController(std::shared_ptr<AppContext> context)
+    : context_(std::move(context)) {}
 
 bool FindPasswordViewController::isValidateEmail(const std::string& text) {
   // (*UCP): \w takes letters and digits of every script, as the platform's pattern matching did.
@@ -71,7 +75,7 @@ void FindPasswordViewController::findPasswordClick() {
     showAlertView(kEmailInvalid);
     return;
   }
-  userBll_ = std::make_shared<User>();
+  userBll_ = std::make_shared<User>(context_->services());
   userBll_->delegate = weakAs<UserDelegate>();
   userBll_->findPassword(email);
 }

@@ -16,10 +16,14 @@
 #include "ui/TextField.h"
 #include "ui/ViewController.h"
 
+class AppContext;
+
 class FindPasswordViewController : public ui::ViewController, public UserDelegate, public ui::TextFieldDelegate {
  public:
   static constexpr const char* kEmailEmpty = "邮箱不能为空！";
   static constexpr const char* kEmailInvalid = "您输入的邮箱格式不正确！";
+
+  explicit FindPasswordViewController(std::shared_ptr<AppContext> context);
 
   std::string className() const override { return "FindPasswordViewController"; }
 
@@ -45,4 +49,5 @@ class FindPasswordViewController : public ui::ViewController, public UserDelegat
   std::shared_ptr<ui::TextField> emailField_;
   std::shared_ptr<ui::Button> findButton_, btnHide_;
   std::shared_ptr<User> userBll_;
+  std::shared_ptr<AppContext> context_;
 };

@@ -1,5 +1,6 @@
 #include "screens/account/LoginViewController.h"
 
+#include "app/AppContext.h"
 #include "app/AppPaths.h"
 #include "app/AppShell.h"
 #include "app/AvatarFile.h"
@@ -37,10 +38,8 @@ constexpr const char* kDetailKeys[] = {"Address", "Birthday", "NickName", "Sex",
 
 std::string localized(const char* key) { return core::Bundle::main().localizedString(key); }
 
-AppShell* appShell() { return AppShell::current(); }
-
-core::Value session() {
-  Session* session = Session::current();
+core::Value session(const AppContext& context) {
+  Session* session = context.session();
   return session ? session->userSession() : core::Value();
 }
 
@@ -69,6 +68,9 @@ std::shared_ptr<ui::TextField> formField(const std::string& placeholder) {
 }
 
 }  // namespace
+
+LoginViewController::LoginViewController(std::shared_ptr<AppContext> context)
+    : context_(std::move(context)) {}
 
 core::Value LoginViewController::loginRequest(const std::string& userName, const std::string& password) {
   core::Value request = core::Value::dictionary();
@@ -324,12 +326,12 @@ void LoginViewController::autoLoginClick() {
 // ---- navigation ----
 
 void LoginViewController::registClick() {
-  auto vc = VDViewControllerFactory::shareFactory().instantiateViewControllerWithIdentifier("register");
+  auto vc = context_->factory().instantiateViewControllerWithIdentifier("register");
   if (vc && navigationController()) navigationController()->pushViewController(vc, true);
 }
 
 void LoginViewController::findPasswordClick() {
-  auto vc = makeFindPasswordScreen();
+  auto vc = makeFindPasswordScreen(context_);
   if (vc && navigationController()) navigationController()->pushViewController(vc, true);
 }
 
@@ -342,12 +344,12 @@ void LoginViewController::closeLoginViewController() {
   // This screen replaced the window's root: back to the main screen, logged out, and no automatic
   // login in this run. The main screen is made anew, so besides the home screen of the moment the
   // session says so too (until the next login).
-  if (AppShell* app = appShell()) {
+  if (AppShell* app = context_->shell()) {
     if (auto* home = dynamic_cast<MainInterfaceScreen*>(app->mainInterfaceVC().get())) home->setIsUnLogon(true);
-    core::Value s = session();
-    if (s.isDictionary() && !Session::currentUser()) s.set("isUserLogout", true);
+    core::Value s = session(*context_);
+    if (s.isDictionary() && !context_->user()) s.set("isUserLogout", true);
+    app->showMainVC();
   }
-  VDHelper::showMainVC();
 }
 
 // ---- login ----
@@ -372,7 +374,7 @@ void LoginViewController::loginAction() {
   if (usernameField_ && !usernameField_->text().empty()) usernameFieldText_ = usernameField_->text();
   if (pwdField_ && !pwdField_->text().empty()) pwdFieldText_ = pwdField_->text();
 
-  AppShell* app = appShell();
+  AppShell* app = context_->shell();
   if (!app) return;
   if (!app->isReachable()) {
     app->networkAlert(localized("alertNetwork"));
@@ -380,13 +382,13 @@ void LoginViewController::loginAction() {
   }
   const auto body = JSONRepresentation(loginRequest(usernameFieldText_, pwdFieldText_));
   if (!body) return;
-  userBll_ = std::make_shared<User>();
+  userBll_ = std::make_shared<User>(context_->services());
   userBll_->delegate = weakAs<UserDelegate>();
   userBll_->login(*body);
 }
 
 void LoginViewController::didLogin(bool ok, const core::Value& json) {
-  AppShell* app = appShell();
+  AppShell* app = context_->shell();
   // Any "Body" but null passes the client; only a user record becomes the session's user (a false or a
   // text one is refused with the server's word, else the text of a failed login or of a malformed reply).
   if (!ok || !app || !SessionUser::isUserRecord(json["Body"])) {
@@ -394,7 +396,7 @@ void LoginViewController::didLogin(bool ok, const core::Value& json) {
     return;
   }
   auto keep = shared_from_this();
-  core::Value s = session();
+  core::Value s = session(*context_);
 
   // 1. The user of the session: the reply's record and the password that was sent.
   core::Value userInfo = json["Body"].deepCopy();
@@ -411,15 +413,15 @@ void LoginViewController::didLogin(bool ok, const core::Value& json) {
   const std::string avatar = AvatarFile::path(usernameFieldText_);
   std::string avatarURL;
   if (!avatar.empty() && !AppPaths::isHavefile(avatar))
-    avatarURL = AvatarFile::downloadURL(userInfo["ID"].toString());
-  centerBll_ = std::make_shared<Center>();
+    avatarURL = AvatarFile::downloadURL(*context_->services(), userInfo["ID"].toString());
+  centerBll_ = std::make_shared<Center>(context_->services());
   centerBll_->delegate = weakAs<CenterDelegate>();
   rl::postTaskAndReply(
       rl::DispatchQueue::global(),
       std::weak_ptr<LoginViewController>(std::static_pointer_cast<LoginViewController>(keep)),
-      [center = centerBll_, avatarURL, name = usernameFieldText_] {
+      [center = centerBll_, services = context_->services(), avatarURL, name = usernameFieldText_] {
         if (!avatarURL.empty()) {
-          if (auto bytes = AvatarFile::download(avatarURL)) AvatarFile::save(*bytes, name);
+          if (auto bytes = AvatarFile::download(*services, avatarURL)) AvatarFile::save(*bytes, name);
         }
         return center->getPersonalDetails();
       },
@@ -450,13 +452,13 @@ void LoginViewController::personalDetailsArrived(const core::Value& details) {
     return;
   }
   didGetPersonalDetails(details);
-  userBll_ = std::make_shared<User>();
+  userBll_ = std::make_shared<User>(context_->services());
   userBll_->delegate = weakAs<UserDelegate>();
-  userBll_->appInfo(ChosenSubject::current().product.value);
+  userBll_->appInfo(context_->subject().product.value);
 }
 
 void LoginViewController::didGetPersonalDetails(const core::Value& json) {
-  const std::optional<SessionUser> user = Session::currentUser();
+  const std::optional<SessionUser> user = context_->user();
   if (!user) return;
   core::Value userInfo = user->record;  // the session's record itself, updated in place
   const core::Value body = json["Body"];
@@ -479,16 +481,17 @@ void LoginViewController::didAppInfo(bool ok, const core::Value& json) {
     return;
   }
   auto keep = shared_from_this();
-  session().set("appInfo", json["Body"]);
+  session(*context_).set("appInfo", json["Body"]);
   if (auto d = delegate_.lock()) d->didLoginSuccess();
-  VDNetworkHelper::setMinNavigationTitle();
+  VDNetworkHelper::setMinNavigationTitle(*context_);
   leave();
 }
 
 void LoginViewController::leave() {
-  const std::optional<SessionUser> user = Session::currentUser();
-  if ((user && user->loginCount == 1) || isStolen_)
-    VDHelper::showMainVC();
-  else
+  const std::optional<SessionUser> user = context_->user();
+  if ((user && user->loginCount == 1) || isStolen_) {
+    if (AppShell* app = context_->shell()) app->showMainVC();
+  } else {
     leaveScreen(*this);
+  }
 }

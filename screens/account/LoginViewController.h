@@ -35,6 +35,8 @@
 #include "ui/TextField.h"
 #include "ui/ViewController.h"
 
+class AppContext;
+
 class LoginViewController : public ui::ViewController,
                             public AutoLoginScreen,
                             public ForcedLogoutLoginScreen,
@@ -51,6 +53,8 @@ class LoginViewController : public ui::ViewController,
   static constexpr const char* kLoginFailedMessage = "登录失败";
   static constexpr const char* kDetailsFailedToast = "请求失败！";
   static constexpr const char* kFirstRunImage = "prompt3";
+
+  explicit LoginViewController(std::shared_ptr<AppContext> context);
 
   std::string className() const override { return "LoginViewController"; }
 
@@ -157,4 +161,5 @@ class LoginViewController : public ui::ViewController,
   bool showsFirstRunPrompt_ = false;  // the first run's prompt waits for the screen to show
   std::shared_ptr<User> userBll_;
   std::shared_ptr<Center> centerBll_;
+  std::shared_ptr<AppContext> context_;
 };

@@ -1,5 +1,6 @@
 #include "screens/account/MyCenterViewController.h"
 
+#include "app/AppContext.h"
 #include "app/AppShell.h"
 #include "app/AvatarFile.h"
 #include "app/VDAppStatistics.h"
@@ -16,6 +17,9 @@ namespace {
 constexpr double kHeaderHeight = 100;
 constexpr double kFooterHeight = 64;
 }  // namespace
+
+MyCenterViewController::MyCenterViewController(std::shared_ptr<AppContext> context)
+    : context_(std::move(context)) {}
 
 core::Value MyCenterViewController::loadArrayData() {
   core::Value rows = core::Value::newArray();
@@ -59,7 +63,7 @@ void MyCenterViewController::viewDidLoad() {
   setTitle("个人中心");
   navigationItem().setBackBarButtonItem(ui::BarButtonItem::withTitle("返回", ui::BarButtonItem::Style::Plain, {}));
   array_ = loadArrayData();
-  userBll_ = std::make_shared<User>();
+  userBll_ = std::make_shared<User>(context_->services());
   userBll_->delegate = weakAs<UserDelegate>();
   userBll_->GetPrimary();
   account_Lab_->setNumberOfLines(0);
@@ -70,7 +74,7 @@ void MyCenterViewController::viewDidLoad() {
 
 void MyCenterViewController::viewWillAppear(bool) {
   VDAppStatistics::pageviewStartWithViewController(*this);
-  const core::Value info = accountUserInfo();
+  const core::Value info = accountUserInfo(*context_);
   const std::string nickName = info["NickName"].toString();
   userName_Lab_->setText(nickName.empty() ? kEmptyNickName : nickName);
   // The avatar of the user name, else of the e-mail address; without either the picture stays.
@@ -80,7 +84,7 @@ void MyCenterViewController::viewWillAppear(bool) {
 void MyCenterViewController::viewWillDisappear(bool) { VDAppStatistics::pageviewEndWithViewController(*this); }
 
 void MyCenterViewController::didGetPrimary(bool, const core::Value& json) {
-  const core::Value info = accountUserInfo();
+  const core::Value info = accountUserInfo(*context_);
   const std::string kind = json["Message"].toString();
   account_ = info[kind == "tel" ? "Tel" : "Email"].toString();
   account_Lab_->setText("Vardo通行证:\n" + account_);
@@ -121,7 +125,7 @@ void MyCenterViewController::didSelectRowAtIndexPath(ui::TableView& tableView, u
 }
 
 void MyCenterViewController::push(const std::string& identifier) {
-  auto screen = VDViewControllerFactory::shareFactory().instantiateViewControllerWithIdentifier(identifier);
+  auto screen = context_->factory().instantiateViewControllerWithIdentifier(identifier);
   if (!screen || !navigationController()) return;
   if (auto* personal = dynamic_cast<PersonalDataViewController*>(screen.get())) personal->setAccount(account_);
   navigationController()->pushViewController(screen, true);
@@ -139,9 +143,9 @@ void MyCenterViewController::cancelAction() {
 
 void MyCenterViewController::clickedButtonAtIndex(ui::ActionSheet& sheet, int index) {
   if (sheet.tag() != kLogoutSheetTag || index != 0) return;
-  AppShell* app = AppShell::current();
+  AppShell* app = context_->shell();
   if (!app) return;
   app->logOut();
-  auto login = VDViewControllerFactory::shareFactory().instantiateViewControllerWithIdentifier("login");
+  auto login = context_->factory().instantiateViewControllerWithIdentifier("login");
   if (login && navigationController()) navigationController()->pushViewController(login, true);
 }

@@ -19,6 +19,8 @@
 #include "ui/TableView.h"
 #include "ui/ViewController.h"
 
+class AppContext;
+
 class MyCenterViewController : public ui::ViewController,
                                public UserDelegate,
                                public ui::ActionSheetDelegate,
@@ -31,6 +33,8 @@ class MyCenterViewController : public ui::ViewController,
   static constexpr const char* kLogoutQuestion = "确定要退出登录吗？";
   static constexpr int kLogoutSheetTag = 1;
   static constexpr double kRowHeight = 50;
+
+  explicit MyCenterViewController(std::shared_ptr<AppContext> context);
 
   std::string className() const override { return "MyCenterViewController"; }
 
@@ -71,4 +75,5 @@ class MyCenterViewController : public ui::ViewController,
   std::shared_ptr<ui::TableView> tableView_;
   std::shared_ptr<ui::Button> logoutButton_;
   std::shared_ptr<User> userBll_;
+  std::shared_ptr<AppContext> context_;
 };

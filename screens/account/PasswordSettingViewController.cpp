@@ -1,5 +1,6 @@
 #include "screens/account/PasswordSettingViewController.h"
 
+#include "app/AppContext.h"
 #include "app/AppShell.h"
 #include "app/Session.h"
 #include "app/VDAppStatistics.h"
@@ -34,6 +35,9 @@ std::string textAfterChange(const std::string& current, const std::string& repla
 }
 
 }  // namespace
+
+PasswordSettingViewController::PasswordSettingViewController(std::shared_ptr<AppContext> context)
+    : context_(std::move(context)) {}
 
 void PasswordSettingViewController::loadView() {
   tableView_ = std::make_shared<ui::TableView>(defaultViewFrame(), ui::TableViewStyle::Grouped);
@@ -126,7 +130,7 @@ void PasswordSettingViewController::showHint(ui::Label& label, const std::string
 }
 
 std::string PasswordSettingViewController::storedPassword() const {
-  const Session* session = Session::current();
+  const Session* session = context_->session();
   const std::optional<SessionUser> user = session ? session->user() : std::nullopt;
   return user ? user->pwd : std::string();
 }
@@ -181,14 +185,14 @@ bool PasswordSettingViewController::fieldIsEmpty() {
 
 void PasswordSettingViewController::submitClickBtn() {
   if (!fieldIsEmpty()) return;
-  AppShell* app = AppShell::current();
+  AppShell* app = context_->shell();
   if (!app) return;
   if (!app->isReachable()) {
     app->networkAlert(localized("alertNetwork"));
     return;
   }
   sentPassword_ = setPasswordField_->text();
-  centerBll_ = std::make_shared<Center>();
+  centerBll_ = std::make_shared<Center>(context_->services());
   centerBll_->delegate = weakAs<CenterDelegate>();
   centerBll_->getResetPassWord(oldPasswordField_->text(), sentPassword_);
 }
@@ -205,7 +209,7 @@ void PasswordSettingViewController::didResetPassWord(bool ok, const core::Value&
     showAlertView(replyMessage(json));
     return;
   }
-  if (Session* session = Session::current()) session->setEntry(SessionUser::kSessionKey, core::Value());
+  if (Session* session = context_->session()) session->setEntry(SessionUser::kSessionKey, core::Value());
   // The next automatic login uses the new password, not the one the server no longer takes.
   // On the keychain's queue: it waits for the disk or the desktop keyring.
   sec::Keychain::queue().async([password = sentPassword_] {
@@ -214,6 +218,6 @@ void PasswordSettingViewController::didResetPassWord(bool ok, const core::Value&
       keychain.setObject(password, sec::kSecValueData);
   });
   showAlertView(kChanged);
-  auto login = VDViewControllerFactory::shareFactory().instantiateViewControllerWithIdentifier("login");
+  auto login = context_->factory().instantiateViewControllerWithIdentifier("login");
   if (login && navigationController()) navigationController()->pushViewController(login, true);
 }

@@ -19,6 +19,8 @@
 #include "ui/TextField.h"
 #include "ui/ViewController.h"
 
+class AppContext;
+
 class PasswordSettingViewController : public ui::ViewController,
                                       public CenterDelegate,
                                       public ui::TextFieldDelegate,
@@ -33,6 +35,8 @@ class PasswordSettingViewController : public ui::ViewController,
   static constexpr const char* kSameAsOld = "*新密码不能和旧密码一样";
   static constexpr const char* kMismatch = "*密码不一致";
   static constexpr const char* kChanged = "密码修改成功，请重新登录";
+
+  explicit PasswordSettingViewController(std::shared_ptr<AppContext> context);
 
   std::string className() const override { return "PasswordSettingViewController"; }
 
@@ -80,4 +84,5 @@ class PasswordSettingViewController : public ui::ViewController,
   std::shared_ptr<ui::Button> submitButton_;
   std::shared_ptr<Center> centerBll_;
   std::string sentPassword_;  // the new password of the request under way
+  std::shared_ptr<AppContext> context_;
 };

@@ -1,5 +1,6 @@
 #include "screens/account/PersonalDataViewController.h"
 
+#include "app/AppContext.h"
 #include "app/AppShell.h"
 #include "app/AvatarFile.h"
 #include "app/Session.h"
@@ -37,6 +38,9 @@ std::string sexText(bool female) { return female ? "女" : "男"; }
 
 }  // namespace
 
+PersonalDataViewController::PersonalDataViewController(std::shared_ptr<AppContext> context)
+    : context_(std::move(context)) {}
+
 unsigned PersonalDataViewController::unicodeLengthOfString(std::string_view text) {
   unsigned sum = 0;
   for (char16_t unit : core::toUtf16(text)) sum += unit > 127 ? 2 : 1;
@@ -48,7 +52,7 @@ std::string PersonalDataViewController::shownNickName(const std::string& nickNam
 }
 
 core::Value PersonalDataViewController::userInfo() const {
-  const Session* session = Session::current();
+  const Session* session = context_->session();
   const std::optional<SessionUser> user = session ? session->user() : std::nullopt;
   return user ? user->record : core::Value();
 }
@@ -223,7 +227,7 @@ void PersonalDataViewController::clickedButtonAtIndex(ui::AlertView& alert, int 
   }
   if (entry == lab_nicheng_->text()) return;
   nickName_ = entry;
-  userBll_ = std::make_shared<User>();
+  userBll_ = std::make_shared<User>(context_->services());
   userBll_->delegate = weakAs<UserDelegate>();
   userBll_->checkNewUsername(entry, "NickName");
 }
@@ -313,7 +317,7 @@ void PersonalDataViewController::didCancelPicker(int tag) {
 // ---- sending ----
 
 void PersonalDataViewController::submitUpdate() {
-  AppShell* app = AppShell::current();
+  AppShell* app = context_->shell();
   if (!app) return;
   if (!app->isReachable()) {
     // Nothing goes out: the pending change is dropped with it.
@@ -322,7 +326,7 @@ void PersonalDataViewController::submitUpdate() {
     app->networkAlert(localized("alertNetwork"));
     return;
   }
-  centerBll_ = std::make_shared<Center>();
+  centerBll_ = std::make_shared<Center>(context_->services());
   centerBll_->delegate = weakAs<CenterDelegate>();
   core::Value body = core::Value::dictionary();
   if (nickName_) body.set("NickName", *nickName_);
@@ -358,10 +362,11 @@ void PersonalDataViewController::setImage() {
     return;
   }
   // No avatar on the device: the server's, shown and not kept.
-  const std::string url = AvatarFile::downloadURL(userInfo()["ID"].toString());
+  const std::string url = AvatarFile::downloadURL(*context_->services(), userInfo()["ID"].toString());
   if (url.empty()) return;
   rl::postTaskAndReply(
-      rl::DispatchQueue::global(), ui::weakScreen(*this), [url] { return AvatarFile::download(url); },
+      rl::DispatchQueue::global(), ui::weakScreen(*this),
+      [services = context_->services(), url] { return AvatarFile::download(*services, url); },
       [](PersonalDataViewController& self, std::optional<std::string> bytes) {
         // A picture the user chose meanwhile stays.
         if (!bytes || !self.avatar_ || self.avatar_->tag() == kAvatarTag) return;
@@ -421,8 +426,8 @@ void PersonalDataViewController::avatarSaved(bool saved, const std::string& path
 }
 
 void PersonalDataViewController::asynchronousUpload(const std::string& path) {
-  uploadRequest_ = FormDataRequest::requestWithURL(
-      core::URL::parse(ServerConfig::current().mainURL("1.0/json/user/SetPhoto")));
+  uploadRequest_ =
+      FormDataRequest::requestWithURL(core::URL::parse(context_->server().mainURL("1.0/json/user/SetPhoto")));
   if (!uploadRequest_) {
     headPortraitFail();
     return;

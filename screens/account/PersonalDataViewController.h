@@ -37,6 +37,8 @@
 #include "widgets/CityPickerSource.h"
 #include "widgets/RegionView.h"
 
+class AppContext;
+
 class PersonalDataViewController : public ui::ViewController,
                                    public UserDelegate,
                                    public CenterDelegate,
@@ -65,6 +67,8 @@ class PersonalDataViewController : public ui::ViewController,
   static constexpr int kAvatarTag = 100;
   static constexpr ui::Rect kAvatarFrame{20, 47, 80, 80};
   static constexpr ui::Rect kAvatarFullScreen{0, 0, 320, 480};
+
+  explicit PersonalDataViewController(std::shared_ptr<AppContext> context);
 
   std::string className() const override { return "PersonalDataViewController"; }
 
@@ -154,4 +158,5 @@ class PersonalDataViewController : public ui::ViewController,
   bool isUsable_ = false;
   bool isFullScreen_ = false;
   int textOrder_ = 0;
+  std::shared_ptr<AppContext> context_;
 };

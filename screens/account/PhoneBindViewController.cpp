@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "app/AppContext.h"
 #include "app/VDAppStatistics.h"
 #include "app/VDViewControllerFactory.h"
 #include "platform/core/UserDefaults.h"
@@ -10,15 +11,18 @@
 #include "ui/WeakScreen.h"
 #include "util/VDValidateHelper.h"
 
+PhoneBindViewController::PhoneBindViewController(std::shared_ptr<AppContext> context)
+    : context_(std::move(context)) {}
+
 ui::Color PhoneBindViewController::smsButtonColor() { return ui::Color::rgb255(255, 51, 0); }
 
-std::string PhoneBindViewController::currentPhone() {
-  const Session::AccountCodes* codes = accountCodes();
+std::string PhoneBindViewController::currentPhone(const AppContext& context) {
+  const Session::AccountCodes* codes = accountCodes(context);
   return codes ? codes->bindingPhone : std::string();
 }
 
-void PhoneBindViewController::setCurrentPhone(std::string number) {
-  if (Session::AccountCodes* codes = accountCodes()) codes->bindingPhone = std::move(number);
+void PhoneBindViewController::setCurrentPhone(const AppContext& context, std::string number) {
+  if (Session::AccountCodes* codes = accountCodes(context)) codes->bindingPhone = std::move(number);
 }
 
 void PhoneBindViewController::loadView() {
@@ -44,7 +48,7 @@ void PhoneBindViewController::loadView() {
   txtverityCode_ = makeAccountField(ui::Rect(80, 108, 100, 36), "图片验证码");
   txtverityCode_->setClearButtonMode(ui::TextFieldViewMode::Never);
   root->addSubview(txtverityCode_);
-  codeImage_ = std::make_shared<VerificationCodeImage>(ui::Rect(186, 108, 76, 36));
+  codeImage_ = std::make_shared<VerificationCodeImage>(context_, ui::Rect(186, 108, 76, 36));
   root->addSubview(codeImage_->webView());
   btnAfreshCode_ = std::make_shared<ui::Button>(ui::Rect(262, 108, 54, 36));
   btnAfreshCode_->setTitle("换一张");
@@ -81,9 +85,9 @@ void PhoneBindViewController::viewDidLoad() {
   isClickSMS_ = true;
   setSMSButtonColoured(true);
 
-  const core::Value info = accountUserInfo();
+  const core::Value info = accountUserInfo(*context_);
   const std::string tel = info["Tel"].toString();
-  setCurrentPhone(tel);
+  setCurrentPhone(*context_, tel);
   if (tel.empty()) {
     txtPhone_->setPlaceholder(kBindPlaceholder);
   } else {
@@ -114,7 +118,7 @@ void PhoneBindViewController::showAlertView(const std::string& message) { showAc
 bool PhoneBindViewController::isUnbindMode() const { return !lbphoneBind_msg_->text().empty(); }
 
 std::shared_ptr<User> PhoneBindViewController::newUser() {
-  userBll_ = std::make_shared<User>();
+  userBll_ = std::make_shared<User>(context_->services());
   userBll_->delegate = weakAs<UserDelegate>();
   return userBll_;
 }
@@ -143,9 +147,9 @@ void PhoneBindViewController::btngetCaptcha() {
   isClickSMS_ = true;
   const std::string number = txtPhone_->text();
   if (!isUnbindMode()) {
-    setCurrentPhone(number);
+    setCurrentPhone(*context_, number);
     newUser()->checkNewUsername(number, "Tel");
-  } else if (number == currentPhone()) {
+  } else if (number == currentPhone(*context_)) {
     newUser()->getApplyForVerification(number);
   } else {
     lbphone_->setText(kPhoneMismatch);
@@ -156,7 +160,7 @@ void PhoneBindViewController::didCheckNewUsername(bool ok, const core::Value& js
   if (ok) {
     lbphone_->setText("");
     if (isClickSMS_) {
-      setCurrentPhone(txtPhone_->text());
+      setCurrentPhone(*context_, txtPhone_->text());
       newUser()->getApplyForVerification(txtPhone_->text());
     }
     btnPhoneBind_->setEnabled(true);
@@ -230,7 +234,7 @@ void PhoneBindViewController::didCheckSMSCode(bool ok, const core::Value& json) 
     return;
   }
   isUsable_ = true;
-  setCurrentPhone(json["Message"].toString());
+  setCurrentPhone(*context_, json["Message"].toString());
   lbcaptcha_->setText("");
 }
 
@@ -239,7 +243,7 @@ void PhoneBindViewController::didCheckSMSCode(bool ok, const core::Value& json) 
 void PhoneBindViewController::postSms() { getCode(); }
 
 void PhoneBindViewController::getCode() {
-  newUser()->postVeritifyCodeGetCode(VerificationCodeImage::guid(), txtverityCode_->text(), txtPhone_->text());
+  newUser()->postVeritifyCodeGetCode(codeImage_->guid(), txtverityCode_->text(), txtPhone_->text());
 }
 
 void PhoneBindViewController::saveTElInfo(const std::string& number) {
@@ -254,6 +258,6 @@ void PhoneBindViewController::didVerifyCode(bool, const core::Value& json) {
     return;
   }
   saveTElInfo(txtPhone_->text());
-  auto next = VDViewControllerFactory::shareFactory().instantiateViewControllerWithIdentifier("phonebind2");
+  auto next = context_->factory().instantiateViewControllerWithIdentifier("phonebind2");
   if (next && navigationController()) navigationController()->pushViewController(next, true);
 }

@@ -25,6 +25,8 @@
 #include "ui/TextField.h"
 #include "ui/ViewController.h"
 
+class AppContext;
+
 class PhoneBindViewController : public ui::ViewController, public UserDelegate, public ui::TextFieldDelegate {
  public:
   static constexpr const char* kIdentifier = "phonebind";
@@ -43,14 +45,16 @@ class PhoneBindViewController : public ui::ViewController, public UserDelegate, 
   static constexpr const char* kResendCounting = "重新获取验证码(%d)";
   static constexpr const char* kTelInfoDefault = "telInfo";
 
+  explicit PhoneBindViewController(std::shared_ptr<AppContext> context);
+
   std::string className() const override { return "PhoneBindViewController"; }
 
   // The SMS button's colour while it can be pressed: 255, 51, 0.
   static ui::Color smsButtonColor();
   // The number of the binding in progress, shared by the two screens through the application's session
   // (Session::accountCodes; "" and not kept while no application runs).
-  static std::string currentPhone();
-  static void setCurrentPhone(std::string number);
+  static std::string currentPhone(const AppContext& context);
+  static void setCurrentPhone(const AppContext& context, std::string number);
 
   void loadView() override;
   void viewDidLoad() override;
@@ -109,4 +113,5 @@ class PhoneBindViewController : public ui::ViewController, public UserDelegate, 
   std::shared_ptr<VerificationCodeImage> codeImage_;
   std::unique_ptr<CountdownTimer> countdown_;
   std::shared_ptr<User> userBll_;
+  std::shared_ptr<AppContext> context_;
 };

@@ -1,5 +1,6 @@
 #include "screens/account/PhoneBindViewController2.h"
 
+#include "app/AppContext.h"
 #include "app/VDViewControllerFactory.h"
 #include "librarys/json/JsonWriter.h"
 #include "platform/core/UserDefaults.h"
@@ -9,6 +10,9 @@
 #include "ui/NavigationController.h"
 #include "ui/WeakScreen.h"
 #include "widgets/UIAlertViewBlock.h"
+
+PhoneBindViewController2::PhoneBindViewController2(std::shared_ptr<AppContext> context)
+    : context_(std::move(context)) {}
 
 void PhoneBindViewController2::loadView() {
   auto root = std::make_shared<ui::View>(defaultViewFrame());
@@ -45,7 +49,7 @@ void PhoneBindViewController2::viewDidLoad() {
   setTitle("绑定手机");
   txtCaptcha_->setDelegate(weakAs<ui::TextFieldDelegate>());
   btnCaptcha_->setBackgroundColor(PhoneBindViewController::smsButtonColor());
-  const std::string tel = accountUserInfo()["Tel"].toString();
+  const std::string tel = accountUserInfo(*context_)["Tel"].toString();
   if (tel.empty()) {
     lab_tel_->setText(core::UserDefaults::standard().objectForKey(PhoneBindViewController::kTelInfoDefault)["tel"]
                           .toString());
@@ -71,8 +75,8 @@ bool PhoneBindViewController2::textFieldShouldReturn(ui::TextField& field) {
 void PhoneBindViewController2::showAlertView(const std::string& message) { showAccountAlert(message); }
 
 void PhoneBindViewController2::btnAfreshSms() {
-  auto first = VDViewControllerFactory::shareFactory().instantiateViewControllerWithIdentifier(
-      PhoneBindViewController::kIdentifier);
+  auto first =
+      context_->factory().instantiateViewControllerWithIdentifier(PhoneBindViewController::kIdentifier);
   if (first && navigationController()) navigationController()->pushViewController(first, true);
 }
 
@@ -82,7 +86,7 @@ void PhoneBindViewController2::btnphoneBind() {
     lbcaptcha_->setText(kCodeMissing);
     return;
   }
-  userBll_ = std::make_shared<User>();
+  userBll_ = std::make_shared<User>(context_->services());
   userBll_->delegate = weakAs<UserDelegate>();
   userBll_->checkSMSCode(code);
 }
@@ -93,10 +97,10 @@ void PhoneBindViewController2::didCheckSMSCode(bool ok, const core::Value& json)
     return;
   }
   isUsable_ = true;
-  PhoneBindViewController::setCurrentPhone(json["Message"].toString());
+  PhoneBindViewController::setCurrentPhone(*context_, json["Message"].toString());
   lbcaptcha_->setText("");
   if (isUnbindMode()) {
-    userBll_ = std::make_shared<User>();
+    userBll_ = std::make_shared<User>(context_->services());
     userBll_->delegate = weakAs<UserDelegate>();
     userBll_->CancelTel();
     return;
@@ -105,7 +109,7 @@ void PhoneBindViewController2::didCheckSMSCode(bool ok, const core::Value& json)
   details.set("Tel", lab_tel_->text());
   const auto body = JSONRepresentation(details);
   if (!body) return;
-  centerBll_ = std::make_shared<Center>();
+  centerBll_ = std::make_shared<Center>(context_->services());
   centerBll_->delegate = weakAs<CenterDelegate>();
   centerBll_->setPersonalDetails(*body);
 }
@@ -120,7 +124,7 @@ void PhoneBindViewController2::didCancelTel(bool, const core::Value& json) {
     showAlertView(kUnbindFailed);
     return;
   }
-  core::Value info = accountUserInfo();
+  core::Value info = accountUserInfo(*context_);
   if (info.isDictionary()) info.set("Tel", "");
   showSecuritySetup(true);
 }
@@ -130,7 +134,7 @@ void PhoneBindViewController2::didSetPersonalDetails(bool ok, const core::Value&
     showAlertView(replyMessage(json));
     return;
   }
-  core::Value info = accountUserInfo();
+  core::Value info = accountUserInfo(*context_);
   if (info.isDictionary()) info.set("Tel", lab_tel_->text());
   showSecuritySetup(false);
 }
@@ -142,7 +146,7 @@ void PhoneBindViewController2::showSecuritySetup(bool unbound) {
       [w, unbound](bool, int) {
         auto self = w.lock();
         if (!self || !self->navigationController()) return;
-        auto safe = VDViewControllerFactory::shareFactory().instantiateViewControllerWithIdentifier(
+        auto safe = self->context_->factory().instantiateViewControllerWithIdentifier(
             SecuritySetupViewController::kIdentifier);
         if (!safe) return;
         if (unbound)

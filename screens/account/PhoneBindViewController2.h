@@ -18,6 +18,8 @@
 #include "ui/TextField.h"
 #include "ui/ViewController.h"
 
+class AppContext;
+
 class PhoneBindViewController2 : public ui::ViewController,
                                  public UserDelegate,
                                  public CenterDelegate,
@@ -30,6 +32,8 @@ class PhoneBindViewController2 : public ui::ViewController,
   static constexpr const char* kUnbound = "手机解除绑定成功";
   static constexpr const char* kUnbindFailed = "手机解除绑定不成功";
   static constexpr const char* kBound = "手机号码绑定成功";
+
+  explicit PhoneBindViewController2(std::shared_ptr<AppContext> context);
 
   std::string className() const override { return "PhoneBindViewController2"; }
 
@@ -65,4 +69,5 @@ class PhoneBindViewController2 : public ui::ViewController,
   std::shared_ptr<ui::Button> btnCaptcha_, btnPhoneBind_, btnHide_;
   std::shared_ptr<User> userBll_;
   std::shared_ptr<Center> centerBll_;
+  std::shared_ptr<AppContext> context_;
 };

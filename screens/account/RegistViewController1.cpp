@@ -1,8 +1,12 @@
 #include "screens/account/RegistViewController1.h"
 
+#include "app/AppContext.h"
 #include "app/VDAppStatistics.h"
 #include "screens/account/AccountShared.h"
 #include "ui/TableViewCell.h"
+
+RegistViewController1::RegistViewController1(std::shared_ptr<AppContext> context)
+    : context_(std::move(context)) {}
 
 void RegistViewController1::loadView() {
   myTableVIew_ = std::make_shared<ui::TableView>(defaultViewFrame());

@@ -16,12 +16,16 @@
 #include "ui/TextField.h"
 #include "ui/ViewController.h"
 
+class AppContext;
+
 class RegistViewController1 : public ui::ViewController,
                               public ui::TableViewDataSource,
                               public ui::TableViewDelegate,
                               public ui::TextFieldDelegate {
  public:
   static constexpr const char* kIdentifier = "register1";
+
+  explicit RegistViewController1(std::shared_ptr<AppContext> context);
 
   std::string className() const override { return "RegistViewController1"; }
 
@@ -50,4 +54,5 @@ class RegistViewController1 : public ui::ViewController,
   std::shared_ptr<ui::ImageView> afreshImg_;
   std::shared_ptr<ui::Button> btnAfresh_, btnRegister_;
   std::string regCode_;
+  std::shared_ptr<AppContext> context_;
 };

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "app/AppContext.h"
 #include "app/VDAppStatistics.h"
 #include "app/VDViewControllerFactory.h"
 #include "librarys/json/JsonWriter.h"
@@ -49,8 +50,11 @@ std::string counting(const char* format, int seconds) {
 
 }  // namespace
 
-std::string RegisterViewController::smsCode() {
-  const Session::AccountCodes* codes = accountCodes();
+RegisterViewController::RegisterViewController(std::shared_ptr<AppContext> context)
+    : context_(std::move(context)) {}
+
+std::string RegisterViewController::smsCode() const {
+  const Session::AccountCodes* codes = accountCodes(*context_);
   return codes ? codes->registrationSMSCode : std::string();
 }
 
@@ -139,7 +143,7 @@ void RegisterViewController::loadView() {
   codeImageRow_->addSubview(btnAfresh_CodeImage_);
   phonePanel_->addSubview(codeImageRow_);
   // The code picture sits beside the field, outside the row: it stays when the row goes in step 1.
-  codeImage_ = std::make_shared<VerificationCodeImage>(ui::Rect(130, kCodeRowY, 82, 36));
+  codeImage_ = std::make_shared<VerificationCodeImage>(context_, ui::Rect(130, kCodeRowY, 82, 36));
   codeImage_->onRefused = [w](const std::string& message) {
     if (auto self = w.lock()) self->showAlertView(message);
   };
@@ -244,7 +248,7 @@ void RegisterViewController::hidekeyboard() {
 void RegisterViewController::showAlertView(const std::string& message) { showAccountAlert(message); }
 
 std::shared_ptr<User> RegisterViewController::newUser() {
-  userBll_ = std::make_shared<User>();
+  userBll_ = std::make_shared<User>(context_->services());
   userBll_->delegate = weakAs<UserDelegate>();
   return userBll_;
 }
@@ -387,14 +391,14 @@ void RegisterViewController::CheckCaptcha() {
     } else if (txtCodeImage_->text().empty()) {
       showAlertView(kCodeMissing);
     } else if (isUsable_) {
-      newUser()->postVeritifyCodeGetCode(VerificationCodeImage::guid(), txtCodeImage_->text(), text);
+      newUser()->postVeritifyCodeGetCode(codeImage_->guid(), txtCodeImage_->text(), text);
     }
   } else if (buttonType_ == 1) {
     if (text.empty()) {
       lbPhone_->setText(kCodeMissing);
       return;
     }
-    if (Session::AccountCodes* codes = accountCodes()) codes->registrationSMSCode = text;
+    if (Session::AccountCodes* codes = accountCodes(*context_)) codes->registrationSMSCode = text;
     newUser()->checkSMSCode(text);
   } else {
     if (text.empty()) {
@@ -559,8 +563,8 @@ void RegisterViewController::didRegist(bool ok, const core::Value& json) {
   }
   ui::NavigationController* nav = navigationController();
   if (registType_ == 1) {
-    auto verify = VDViewControllerFactory::shareFactory().instantiateViewControllerWithIdentifier(
-        EmailVerifyViewController::kIdentifier);
+    auto verify =
+        context_->factory().instantiateViewControllerWithIdentifier(EmailVerifyViewController::kIdentifier);
     if (auto* screen = dynamic_cast<EmailVerifyViewController*>(verify.get())) screen->setEmail(emailField_->text());
     if (verify && nav) nav->pushViewController(verify, true);
     return;
@@ -572,7 +576,7 @@ void RegisterViewController::didRegist(bool ok, const core::Value& json) {
       [w](bool, int) {
         auto self = w.lock();
         if (!self || !self->navigationController()) return;
-        auto login = VDViewControllerFactory::shareFactory().instantiateViewControllerWithIdentifier("login");
+        auto login = self->context_->factory().instantiateViewControllerWithIdentifier("login");
         if (!login) return;
         const std::string number = self->hide_tel_->text();
         login->view();  // the form, filled from the keychain, then given the new account

@@ -33,6 +33,8 @@
 #include "ui/TextField.h"
 #include "ui/ViewController.h"
 
+class AppContext;
+
 class RegisterViewController : public ui::ViewController,
                                public UserDelegate,
                                public ui::TextFieldDelegate,
@@ -74,6 +76,8 @@ class RegisterViewController : public ui::ViewController,
   static constexpr const char* kTaken = "已被使用";
   static constexpr const char* kTakenShown = "您注册的Vardo通行证已使用";
   static constexpr const char* kRegistFailed = "注册失败";
+
+  explicit RegisterViewController(std::shared_ptr<AppContext> context);
 
   std::string className() const override { return "RegisterViewController"; }
 
@@ -126,7 +130,7 @@ class RegisterViewController : public ui::ViewController,
   const CountdownTimer* countdown() const { return countdown_.get(); }
   // The SMS code typed in step 1, kept by the application's session (Session::accountCodes) while it
   // runs.
-  static std::string smsCode();
+  std::string smsCode() const;
 
   // ---- widgets ----
   ui::Button* btnShouji() const { return btnShouji_.get(); }
@@ -188,4 +192,5 @@ class RegisterViewController : public ui::ViewController,
   std::shared_ptr<ui::Button> btnRegist_;
   std::unique_ptr<CountdownTimer> countdown_;
   std::shared_ptr<User> userBll_;
+  std::shared_ptr<AppContext> context_;
 };

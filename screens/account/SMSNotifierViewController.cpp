@@ -1,5 +1,6 @@
 #include "screens/account/SMSNotifierViewController.h"
 
+#include "app/AppContext.h"
 #include "app/ChosenSubject.h"
 #include "app/VDAppStatistics.h"
 #include "platform/core/Bundle.h"
@@ -34,6 +35,9 @@ std::shared_ptr<ui::Label> label(ui::Rect frame, std::string text, ui::Font font
 }
 
 }  // namespace
+
+SMSNotifierViewController::SMSNotifierViewController(std::shared_ptr<AppContext> context)
+    : context_(std::move(context)) {}
 
 void SMSNotifierViewController::setLabel(ui::Label& label, const std::string& text, double fontSize,
                                          double maxWidth) {
@@ -77,9 +81,9 @@ void SMSNotifierViewController::viewWillDisappear(bool) {
 
 void SMSNotifierViewController::getAnnouncement() {
   const std::string version = core::Bundle::main().version().substr(0, 3);
-  systemBll_ = std::make_shared<System>();
+  systemBll_ = std::make_shared<System>(context_->services());
   systemBll_->delegate = weakAs<SystemDelegate>();
-  systemBll_->getServiceAnnouncement(version, ChosenSubject::current().product.value);
+  systemBll_->getServiceAnnouncement(version, context_->subject().product.value);
 }
 
 void SMSNotifierViewController::didServiceAnnouncement(bool ok, const core::Value& json) {

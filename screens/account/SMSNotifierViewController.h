@@ -27,6 +27,8 @@
 #include "ui/TableView.h"
 #include "ui/ViewController.h"
 
+class AppContext;
+
 class SMSNotifierViewController : public ui::ViewController,
                                   public SystemDelegate,
                                   public ui::TableViewDataSource,
@@ -36,6 +38,8 @@ class SMSNotifierViewController : public ui::ViewController,
   static constexpr const char* kNoNoticesImage = "center_noinform";
   static constexpr const char* kDeleteMessage = "您确定要删除嘛？";
   static constexpr double kCardWidth = 280;
+
+  explicit SMSNotifierViewController(std::shared_ptr<AppContext> context);
 
   std::string className() const override { return "SMSNotifierViewController"; }
 
@@ -76,4 +80,5 @@ class SMSNotifierViewController : public ui::ViewController,
   core::Value serviceAmtArr_;
   std::vector<std::shared_ptr<ui::View>> msgArr_;
   std::shared_ptr<ui::ImageView> noNotices_;
+  std::shared_ptr<AppContext> context_;
 };

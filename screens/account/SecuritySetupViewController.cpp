@@ -1,5 +1,6 @@
 #include "screens/account/SecuritySetupViewController.h"
 
+#include "app/AppContext.h"
 #include "app/VDAppStatistics.h"
 #include "app/VDViewControllerFactory.h"
 #include "librarys/json/JsonWriter.h"
@@ -9,6 +10,9 @@
 #include "ui/NavigationItem.h"
 #include "ui/TableViewCell.h"
 #include "util/VDValidateHelper.h"
+
+SecuritySetupViewController::SecuritySetupViewController(std::shared_ptr<AppContext> context)
+    : context_(std::move(context)) {}
 
 void SecuritySetupViewController::loadView() {
   tableView_ = std::make_shared<ui::TableView>(defaultViewFrame(), ui::TableViewStyle::Grouped);
@@ -44,7 +48,7 @@ void SecuritySetupViewController::viewDidLoad() {
   navigationItem().setBackBarButtonItem(ui::BarButtonItem::withTitle("返回", ui::BarButtonItem::Style::Plain, {}));
   setInformation();
   tableView_->reloadData();
-  userBll_ = std::make_shared<User>();
+  userBll_ = std::make_shared<User>(context_->services());
   userBll_->delegate = weakAs<UserDelegate>();
   userBll_->GetPrimary();
 }
@@ -78,7 +82,7 @@ void SecuritySetupViewController::didSelectRowAtIndexPath(ui::TableView& tableVi
 }
 
 void SecuritySetupViewController::setInformation() {
-  const core::Value info = accountUserInfo();
+  const core::Value info = accountUserInfo(*context_);
   const std::string tel = info["Tel"].toString();
   const std::string email = info["Email"].toString();
   lab_phone_->setText(isMobileNumber(tel) ? tel : kPhoneUnbound);
@@ -90,7 +94,7 @@ void SecuritySetupViewController::didGetPrimary(bool, const core::Value& json) {
   btnEmail_->setEnabled(false);
   if (json["Message"].toString() != "tel") return;
   isTel_ = true;
-  const core::Value info = accountUserInfo();
+  const core::Value info = accountUserInfo(*context_);
   lab_tel_->setText(kEmailCaption);
   labemail_->setText(info["Tel"].toString());
   const std::string email = info["Email"].toString();
@@ -98,7 +102,7 @@ void SecuritySetupViewController::didGetPrimary(bool, const core::Value& json) {
 }
 
 void SecuritySetupViewController::pwdSettingClick() {
-  auto screen = VDViewControllerFactory::shareFactory().instantiateViewControllerWithIdentifier("password");
+  auto screen = context_->factory().instantiateViewControllerWithIdentifier("password");
   if (screen && navigationController()) navigationController()->pushViewController(screen, true);
 }
 
@@ -107,7 +111,7 @@ void SecuritySetupViewController::modifyPhoneNumber() {
     modifyEmail();
     return;
   }
-  auto screen = VDViewControllerFactory::shareFactory().instantiateViewControllerWithIdentifier("phonebind");
+  auto screen = context_->factory().instantiateViewControllerWithIdentifier("phonebind");
   if (screen && navigationController()) navigationController()->pushViewController(screen, true);
 }
 
@@ -140,7 +144,7 @@ void SecuritySetupViewController::clickedButtonAtIndex(ui::AlertView& alert, int
   details.set("Email", text);
   const auto body = JSONRepresentation(details);
   if (!body) return;
-  centerBll_ = std::make_shared<Center>();
+  centerBll_ = std::make_shared<Center>(context_->services());
   centerBll_->delegate = weakAs<CenterDelegate>();
   centerBll_->setPersonalDetails(*body);
 }
@@ -151,7 +155,7 @@ void SecuritySetupViewController::didSetPersonalDetails(bool ok, const core::Val
     return;
   }
   showAlertView(json["Message"].toString());
-  core::Value info = accountUserInfo();
+  core::Value info = accountUserInfo(*context_);
   if (info.isDictionary()) info.set("Email", strEmail_);
   lab_phone_->setText(strEmail_);
 }

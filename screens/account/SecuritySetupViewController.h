@@ -22,6 +22,8 @@
 #include "ui/TableView.h"
 #include "ui/ViewController.h"
 
+class AppContext;
+
 class SecuritySetupViewController : public ui::ViewController,
                                     public UserDelegate,
                                     public CenterDelegate,
@@ -36,6 +38,8 @@ class SecuritySetupViewController : public ui::ViewController,
   static constexpr const char* kPhoneCaption = "手机号码:";
   static constexpr const char* kEmailInvalid = "请输入正确的安全邮箱地址";
   static constexpr const char* kEmailAlertTitle = "修改邮箱";
+
+  explicit SecuritySetupViewController(std::shared_ptr<AppContext> context);
 
   std::string className() const override { return "SecuritySetupViewController"; }
 
@@ -89,4 +93,5 @@ class SecuritySetupViewController : public ui::ViewController,
   std::shared_ptr<ui::ImageView> imageV1_, imageV2_;
   std::shared_ptr<User> userBll_;
   std::shared_ptr<Center> centerBll_;
+  std::shared_ptr<AppContext> context_;
 };

@@ -1,25 +1,26 @@
 #include "screens/account/VerificationCodeImage.h"
 
+#include "app/AppContext.h"
 #include "platform/core/Bundle.h"
 #include "platform/core/URL.h"
 #include "screens/account/AccountShared.h"
-#include "service/ServerConfig.h"
 
-VerificationCodeImage::VerificationCodeImage(ui::Rect frame) : webView_(std::make_shared<ui::WebView>(frame)) {
+VerificationCodeImage::VerificationCodeImage(std::shared_ptr<AppContext> context, ui::Rect frame)
+    : context_(std::move(context)), webView_(std::make_shared<ui::WebView>(frame)) {
   webView_->setScalesPageToFit(true);
 }
 
-std::string VerificationCodeImage::guid() {
-  const Session::AccountCodes* codes = accountCodes();
+std::string VerificationCodeImage::guid() const {
+  const Session::AccountCodes* codes = accountCodes(*context_);
   return codes ? codes->imageCodeGuid : std::string();
 }
 
-std::string VerificationCodeImage::imageURL(const std::string& guid) {
-  return ServerConfig::current().verificationCodeURL(kImagePage + core::escapeComponent(guid));
+std::string VerificationCodeImage::imageURL(const ServerConfig& server, const std::string& guid) {
+  return server.verificationCodeURL(kImagePage + core::escapeComponent(guid));
 }
 
 void VerificationCodeImage::getGuid() {
-  userBll_ = std::make_shared<User>();
+  userBll_ = std::make_shared<User>(context_->services());
   userBll_->delegate = std::static_pointer_cast<UserDelegate>(shared_from_this());
   userBll_->getVeritifyCodeGetGuid();
 }
@@ -32,8 +33,8 @@ void VerificationCodeImage::didgetVeritifyCodeGetGuid(bool, const core::Value& j
   }
   if (json["msg"].toString() == "true" && !json["guid"].toString().empty()) {
     const std::string guid = json["guid"].toString();
-    if (Session::AccountCodes* codes = accountCodes()) codes->imageCodeGuid = guid;
-    webView_->loadRequest(imageURL(guid));
+    if (Session::AccountCodes* codes = accountCodes(*context_)) codes->imageCodeGuid = guid;
+    webView_->loadRequest(imageURL(context_->server(), guid));
     return;
   }
   if (onRefused) onRefused(verificationMessage(json));

@@ -5,9 +5,9 @@
 #include <utility>
 #include <vector>
 
+#include "app/AppContext.h"
 #include "app/AppPaths.h"
 #include "app/SettingDefaults.h"
-#include "app/SubjectChoice.h"
 #include "app/VDHelper.h"
 #include "app/VDLogHelper.h"
 #include "app/VDViewControllerFactory.h"
@@ -153,12 +153,15 @@ QuestionPageInput BaseTestHtmlViewController::pageInput() {
 
   input.fontSize = SettingDefaults::fontSize();
   input.nightMode = SettingDefaults::isNightMode();
-  input.imageDirectory = AppPaths::imageSavePath();
+  const auto owner = exammingVC();
+  const std::shared_ptr<AppContext> context = owner ? owner->appContext() : nullptr;
+  if (!context) return input;
+  input.imageDirectory = context->paths().imageSavePath();
   ui::PageResources::setImageDirectory(input.imageDirectory);  // what the page's image URLs name
-  const std::string subject = SubjectChoice::subjectEName();
+  const std::string& subject = context->subject().product.value;
   if (!subject.empty())
     input.imageURLBase =
-        ServerConfig::current().resourceURL("/tk_img/imgdir_" + core::escapeComponent(subject) + "/");
+        context->server().resourceURL("/tk_img/imgdir_" + core::escapeComponent(subject) + "/");
   return input;
 }
 
@@ -451,10 +454,10 @@ void BaseTestHtmlViewController::openImageBrowser(const std::string& argument) {
   if (found == imgDic_.end()) found = imgDic_.find(argument);
   if (found == imgDic_.end()) return;  // no such image on the page: nothing to show
   auto owner = exammingVC();
-  if (!owner) return;
+  const auto context = owner ? owner->appContext() : nullptr;
+  if (!context) return;
   auto browser = std::dynamic_pointer_cast<ImageBrowserViewController>(
-      VDViewControllerFactory::shareFactory().instantiateViewControllerWithIdentifier(
-          ImageBrowserViewController::kIdentifier));
+      context->factory().instantiateViewControllerWithIdentifier(ImageBrowserViewController::kIdentifier));
   if (!browser) return;
   browser->setWebhtml("<img src='" + found->second + "' />");
   owner->presentImageBrowser(browser);

@@ -14,13 +14,9 @@ void registerExamScreens() {
   VDViewControllerFactory::registerScreen(ImageBrowserViewController::kIdentifier, [](const std::string&) {
     return std::make_shared<ImageBrowserViewController>();
   });
-  VDViewControllerFactory::registerScreen(ExammingViewController::kIdentifier, [](const std::string&) {
-    return std::make_shared<ExammingViewController>();
-  });
+  VDViewControllerFactory::registerScreen<ExammingViewController>();
   VDViewControllerFactory::registerScreen(QuestionCardViewController::kIdentifier, [](const std::string&) {
     return std::make_shared<QuestionCardViewController>();
   });
-  VDViewControllerFactory::registerScreen(TestResultViewController::kIdentifier, [](const std::string&) {
-    return std::make_shared<TestResultViewController>();
-  });
+  VDViewControllerFactory::registerScreen<TestResultViewController>();
 }

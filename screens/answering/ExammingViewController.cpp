@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "app/AppContext.h"
 #include "app/AppShell.h"
 #include "app/Session.h"
 #include "app/SettingDefaults.h"
@@ -46,7 +47,8 @@ double clockNow() { return rl::RunLoop::main().now(); }
 
 }  // namespace
 
-ExammingViewController::ExammingViewController() = default;
+ExammingViewController::ExammingViewController(std::shared_ptr<AppContext> context)
+    : context_(std::move(context)) {}
 
 ExammingViewController::~ExammingViewController() = default;
 
@@ -120,12 +122,14 @@ void ExammingViewController::loadView() {
   };
   move_ = std::make_shared<PageMove>(*strip_, std::move(moveEvents));
   banner_ = std::make_shared<StyleExplainBanner>();
-  notes_ = std::make_shared<QuestionNotesOpener>([weak](const std::shared_ptr<ui::ViewController>& notes) {
+  auto pushNotes = [weak](const std::shared_ptr<ui::ViewController>& notes) {
     if (auto self = weak.lock()) self->pushScreen(notes);
-  });
-  favourite_ = std::make_shared<FavouriteToggle>([weak](const std::shared_ptr<Questions>& test, bool fav) {
+  };
+  notes_ = std::make_shared<QuestionNotesOpener>(context_, std::move(pushNotes));
+  auto showStar = [weak](const std::shared_ptr<Questions>& test, bool fav) {
     if (auto self = weak.lock()) self->showFavourite(test, fav);
-  });
+  };
+  favourite_ = std::make_shared<FavouriteToggle>(context_->services(), std::move(showStar));
   auto root = std::make_shared<ui::View>(defaultViewFrame());
   root->setBackgroundColor(ui::Color::white());
   const ui::Rect bounds = root->bounds();
@@ -439,13 +443,14 @@ void ExammingViewController::showFavourite(const std::shared_ptr<Questions>& tes
 }
 
 void ExammingViewController::favClick() {
-  AppShell* app = AppShell::current();
+  AppShell* app = context_->shell();
   if (!testPager_ || testCount() == 0) return;
   if (!app || !app->isReachable()) {
     if (app) app->networkAlert(localized("alertNetwork"));
     return;
   }
-  favourite_->favClick(tests()[static_cast<std::size_t>(currentIndex())], currentRun().subjectEName);
+  favourite_->favClick(tests()[static_cast<std::size_t>(currentIndex())],
+                       context_->subject().product.value);
 }
 
 void ExammingViewController::againTest() {
@@ -461,8 +466,8 @@ void ExammingViewController::openMyNote() {
   if (testCount() == 0) return;
   move_->setIsTouch(true);
   const auto test = tests()[static_cast<std::size_t>(currentIndex())];
-  if (Session* session = Session::current()) session->setEntry("ALLTESTID", core::Value(test->AllTestID));
-  notes_->openMyNote(std::make_shared<MyNote>(&Session::copiedEntry));
+  if (Session* session = context_->session()) session->setEntry("ALLTESTID", core::Value(test->AllTestID));
+  notes_->openMyNote(std::make_shared<MyNote>(context_->services(), context_->sessionEntryReader()));
 }
 
 void ExammingViewController::pushScreen(const std::shared_ptr<ui::ViewController>& screen) {
@@ -472,8 +477,7 @@ void ExammingViewController::pushScreen(const std::shared_ptr<ui::ViewController
 void ExammingViewController::errorFeedback() {
   if (testCount() == 0) return;
   move_->setIsTouch(true);
-  auto screen =
-      VDViewControllerFactory::shareFactory().instantiateViewControllerWithIdentifier("errorFeedback");
+  auto screen = context_->factory().instantiateViewControllerWithIdentifier("errorFeedback");
   if (!screen) return;
   if (auto* feedback = dynamic_cast<ErrorFeedbackScreen*>(screen.get()))
     feedback->setCurrentTest(tests()[static_cast<std::size_t>(currentIndex())]);
@@ -484,8 +488,7 @@ void ExammingViewController::settingClick() {
   if (!isMoreViewHidden_) hiddenMoreView();
   VDAppStatistics::logEvent("Setting");
   move_->setIsTouch(true);
-  auto screen =
-      VDViewControllerFactory::shareFactory().instantiateViewControllerWithIdentifier("softSetting");
+  auto screen = context_->factory().instantiateViewControllerWithIdentifier("softSetting");
   if (!screen) return;
   if (auto* settings = dynamic_cast<AnsweringSettingsScreen*>(screen.get())) {
     settings->setDelegate(weakAs<AnsweringSettingsDelegate>());
@@ -496,8 +499,8 @@ void ExammingViewController::settingClick() {
 
 void ExammingViewController::cardClick() {
   if (!isMoreViewHidden_) hiddenMoreView();
-  auto screen = VDViewControllerFactory::shareFactory().instantiateViewControllerWithIdentifier(
-      QuestionCardViewController::kIdentifier);
+  auto screen =
+      context_->factory().instantiateViewControllerWithIdentifier(QuestionCardViewController::kIdentifier);
   auto card = std::dynamic_pointer_cast<QuestionCardViewController>(screen);
   if (!card) return;
   card->setExamVC(std::static_pointer_cast<ExammingViewController>(shared_from_this()));

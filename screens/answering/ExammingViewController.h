@@ -61,6 +61,8 @@ namespace ui {
 class NavigationBar;
 }
 
+class AppContext;
+
 class ExammingViewController : public ui::ViewController,
                                public AnsweringScreen,
                                public TestHtmlPageOwner,
@@ -76,8 +78,9 @@ class ExammingViewController : public ui::ViewController,
   static constexpr const char* kCardTitle = "答题卡";
   static constexpr const char* kSettingTitle = "设置";
 
-  ExammingViewController();
+  explicit ExammingViewController(std::shared_ptr<AppContext> context);
   ~ExammingViewController() override;
+  std::shared_ptr<AppContext> appContext() const override { return context_; }
   std::string className() const override { return "ExammingViewController"; }
 
   // ---- launch properties ----
@@ -276,4 +279,5 @@ class ExammingViewController : public ui::ViewController,
   RunRecorder recorder_;
   std::shared_ptr<TestResultViewController> testResultVC_;
   std::shared_ptr<SimulationExam> examBll_;
+  std::shared_ptr<AppContext> context_;
 };

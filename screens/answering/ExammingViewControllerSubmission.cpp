@@ -1,11 +1,11 @@
 // ExammingViewController: submission, the reply log and the learning records.
 #include <cstdio>
 
+#include "app/AppContext.h"
 #include "app/AppPaths.h"
 #include "app/AppShell.h"
 #include "app/ApplicationState.h"
 #include "app/Session.h"
-#include "app/SubjectChoice.h"
 #include "app/VDViewControllerFactory.h"
 #include "model/FunctionModule.h"
 #include "platform/core/Bundle.h"
@@ -32,12 +32,12 @@ std::string unansweredMessage(int count) {
 
 RunRecorder::Run ExammingViewController::currentRun() const {
   RunRecorder::Run run;
-  const Session* session = Session::current();
+  const Session* session = context_->session();
   run.userName = session ? session->userName() : std::string();
-  run.subjectEName = SubjectChoice::subjectEName();
+  run.subjectEName = context_->subject().product.value;
   run.learningRecordDirectory = AppPaths::learningRecordSavePath();
   run.lastLearningRecordDirectory = AppPaths::lastLearningRecordSavePath();
-  const AppShell* app = AppShell::current();
+  const AppShell* app = context_->shell();
   run.currentModule = app ? app->currentModule() : 0;
   run.mode = currentMode_;
   run.chapterName = chapterName_;
@@ -91,8 +91,7 @@ void ExammingViewController::markClick() {
 void ExammingViewController::markExamPapers(bool onlyCurrent) {
   if (!onlyCurrent) {
     testResultVC_ = std::dynamic_pointer_cast<TestResultViewController>(
-        VDViewControllerFactory::shareFactory().instantiateViewControllerWithIdentifier(
-            TestResultViewController::kIdentifier));
+        context_->factory().instantiateViewControllerWithIdentifier(TestResultViewController::kIdentifier));
     if (testResultVC_) {
       testResultVC_->setCurrentMode(currentMode_);
       testResultVC_->setChapterID(chapterID_);
@@ -106,6 +105,7 @@ void ExammingViewController::markExamPapers(bool onlyCurrent) {
   if (currentRun().userName.empty()) return;
   // The log is written from copies taken here; only the post runs on a worker.
   ReplyLogRequest::Run run;
+  run.bank = context_->subject().product.value;
   run.caption = getCaption();
   run.chapterID = chapterID_;
   run.now = ApplicationState::now();
@@ -116,7 +116,7 @@ void ExammingViewController::markExamPapers(bool onlyCurrent) {
   auto request = std::make_shared<ReplyLogRequest>(
       tests(), onlyCurrent && testPager_ ? testPager_->currentTest() : nullptr, run);
   if (!request->anyAnswered()) return;
-  examBll_ = std::make_shared<SimulationExam>();
+  examBll_ = std::make_shared<SimulationExam>(context_->services());
   request->send(examBll_);
 }
 

@@ -34,11 +34,12 @@ class FavouriteToggle::FavouriteReply : public MyFavoriteDelegate {
   std::shared_ptr<Questions> test_;
 };
 
-FavouriteToggle::FavouriteToggle(StarChanged starChanged) : starChanged_(std::move(starChanged)) {}
+FavouriteToggle::FavouriteToggle(std::shared_ptr<const ServiceContext> services, StarChanged starChanged)
+    : services_(std::move(services)), starChanged_(std::move(starChanged)) {}
 
 void FavouriteToggle::favClick(const std::shared_ptr<Questions>& test, const std::string& bank) {
   if (!test) return;
-  favoriteBLL_ = std::make_shared<MyFavorite>();
+  favoriteBLL_ = std::make_shared<MyFavorite>(services_);
   auto reply = std::make_shared<FavouriteReply>(weak_from_this(), test);
   favouriteReplies_.push_back(reply);
   favoriteBLL_->delegate = reply;

@@ -18,6 +18,7 @@
 
 #include "model/Questions.h"
 #include "service/MyFavorite.h"
+#include "service/ServiceContext.h"
 
 class FavouriteToggle : public std::enable_shared_from_this<FavouriteToggle> {
  public:
@@ -28,7 +29,8 @@ class FavouriteToggle : public std::enable_shared_from_this<FavouriteToggle> {
 
   // Shows `test`'s new flag on the page that shows it.
   using StarChanged = std::function<void(const std::shared_ptr<Questions>& test, bool fav)>;
-  explicit FavouriteToggle(StarChanged starChanged);
+  // The requests go through `services` (the server and the request layer's context).
+  FavouriteToggle(std::shared_ptr<const ServiceContext> services, StarChanged starChanged);
 
   // Toggles `test`, a question of the bank whose English name is `bank`.
   void favClick(const std::shared_ptr<Questions>& test, const std::string& bank);
@@ -44,6 +46,7 @@ class FavouriteToggle : public std::enable_shared_from_this<FavouriteToggle> {
   void favouriteChanged(const std::shared_ptr<Questions>& test, bool fav);
   void favouriteRefused(const std::shared_ptr<Questions>& test, bool fav);
 
+  std::shared_ptr<const ServiceContext> services_;
   StarChanged starChanged_;
   std::shared_ptr<MyFavorite> favoriteBLL_;
   std::vector<std::shared_ptr<FavouriteReply>> favouriteReplies_;

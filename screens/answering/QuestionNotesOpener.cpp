@@ -2,13 +2,15 @@
 
 #include <utility>
 
+#include "app/AppContext.h"
 #include "app/ReplyCheck.h"
 #include "app/VDNetworkHelper.h"
 #include "app/VDViewControllerFactory.h"
 #include "screens/answering/QuestionNotesScreen.h"
 #include "ui/ViewController.h"
 
-QuestionNotesOpener::QuestionNotesOpener(Push push) : push_(std::move(push)) {}
+QuestionNotesOpener::QuestionNotesOpener(std::shared_ptr<AppContext> context, Push push)
+    : context_(std::move(context)), push_(std::move(push)) {}
 
 void QuestionNotesOpener::openMyNote(std::shared_ptr<MyNote> notes) {
   allNoteJson_ = core::Value();
@@ -53,7 +55,7 @@ void QuestionNotesOpener::didGetAllNoteByAID(bool ok, const core::Value& json) {
 
 void QuestionNotesOpener::pushNotes() {
   noteReplies_ = 0;
-  auto screen = VDViewControllerFactory::shareFactory().instantiateViewControllerWithIdentifier("allNote");
+  auto screen = context_->factory().instantiateViewControllerWithIdentifier("allNote");
   if (!screen) return;
   if (auto* notes = dynamic_cast<QuestionNotesScreen*>(screen.get())) {
     notes->setMyNoteJson(myNoteJson_);

@@ -18,6 +18,8 @@
 #include "platform/core/Value.h"
 #include "service/MyNote.h"
 
+class AppContext;
+
 namespace ui {
 class ViewController;
 }
@@ -25,7 +27,8 @@ class ViewController;
 class QuestionNotesOpener : public MyNoteDelegate, public std::enable_shared_from_this<QuestionNotesOpener> {
  public:
   using Push = std::function<void(const std::shared_ptr<ui::ViewController>& notesScreen)>;
-  explicit QuestionNotesOpener(Push push);
+  // The notes screen is made by `context`'s screen factory.
+  QuestionNotesOpener(std::shared_ptr<AppContext> context, Push push);
 
   // Both requests through `notes`, which reads the question from the session; what came before is
   // dropped.
@@ -43,6 +46,7 @@ class QuestionNotesOpener : public MyNoteDelegate, public std::enable_shared_fro
   // Keeps the message for a note reply that is neither a list of note records nor empty.
   void noteReplyOfShape(const core::Value& json);
 
+  std::shared_ptr<AppContext> context_;
   Push push_;
   std::shared_ptr<MyNote> myNoteBll_;
   core::Value myNoteJson_;

@@ -13,6 +13,7 @@
 #include "model/AnsweringMode.h"
 #include "model/TestPager.h"
 
+class AppContext;
 namespace ui {
 class ScrollView;
 class ViewController;
@@ -24,6 +25,8 @@ class TestHtmlPageOwner {
   virtual ~TestHtmlPageOwner() = default;
 
   // ---- state the pages read ----
+  // The application context the screen was made with (the subject's images, the server, the factory).
+  virtual std::shared_ptr<AppContext> appContext() const = 0;
   virtual std::shared_ptr<TestPager> testPager() const = 0;
   virtual AnsweringMode currentMode() const = 0;
   virtual bool isShowExplain() const = 0;

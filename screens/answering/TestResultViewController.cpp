@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "app/AppContext.h"
 #include "app/AppPaths.h"
 #include "app/Session.h"
 #include "app/VDAppStatistics.h"
@@ -42,6 +43,9 @@ std::shared_ptr<ui::Button> makeButton(ui::View& parent, double x, const char* t
 }
 
 }  // namespace
+
+TestResultViewController::TestResultViewController(std::shared_ptr<AppContext> context)
+    : context_(std::move(context)) {}
 
 void TestResultViewController::loadView() {
   ui::Rect bounds{0, 0, 320, 480};
@@ -100,8 +104,8 @@ void TestResultViewController::viewWillDisappear(bool) {
 
 void TestResultViewController::newResultDic(int yidaResult, int daduiResult, double percent) {
   core::Value session;
-  if (Session* running = Session::current()) session = running->userSession();
-  const std::optional<SessionUser> loggedIn = Session::currentUser();
+  if (Session* running = context_->session()) session = running->userSession();
+  const std::optional<SessionUser> loggedIn = context_->user();
   const std::string user = stringFromMD5(loggedIn ? loggedIn->userName : std::string()).value_or("");
   resultDic_ = ChapterResultFile::entry(chapterID_, user, session["appInfo"]["EName"].toString(), yidaResult,
                                         daduiResult, percent);

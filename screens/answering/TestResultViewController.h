@@ -24,12 +24,16 @@
 #include "ui/Label.h"
 #include "ui/ViewController.h"
 
+class AppContext;
+
 class TestResultViewController : public ui::ViewController {
  public:
   static constexpr const char* kIdentifier = "testResult";
   static constexpr double kPassPercent = 60;
   static constexpr const char* kBrowseTitle = "查看答案";
   static constexpr const char* kExitTitle = "退出";
+
+  explicit TestResultViewController(std::shared_ptr<AppContext> context);
 
   std::string className() const override { return "TestResultViewController"; }
 
@@ -75,4 +79,5 @@ class TestResultViewController : public ui::ViewController {
   std::shared_ptr<ui::View> accuracyView_;
   std::shared_ptr<ui::Label> lblYIDACount_, lblDADUICount_, lblPercent_, lblTotalCount_;
   std::shared_ptr<ui::Button> browseButton_, exitButton_;
+  std::shared_ptr<AppContext> context_;
 };

@@ -32,8 +32,9 @@ std::string QuestionListPaging::rangeMessage(int pageCount) {
   return "请输入1~" + std::to_string(pageCount) + "之间的数字！";
 }
 
-std::optional<QuestionListPaging::Page> QuestionListPaging::buildPage(const core::Value& body) {
-  std::optional<QuestionsArray> questions = TestBuilder::changeJSonToTestArrayByDB(body);
+std::optional<QuestionListPaging::Page> QuestionListPaging::buildPage(const core::Value& body,
+                                                                      const BankLocation& bank) {
+  std::optional<QuestionsArray> questions = TestBuilder::changeJSonToTestArrayByDB(body, bank);
   if (!questions || questions->empty()) return std::nullopt;
   Page page;
   page.rows.reserve(questions->size());

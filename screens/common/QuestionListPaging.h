@@ -11,6 +11,8 @@
 #include "platform/core/Value.h"
 #include "questions/QuestionListRow.h"
 
+struct BankLocation;
+
 class QuestionListPaging {
  public:
   static constexpr int kPageSize = 20;
@@ -30,15 +32,15 @@ class QuestionListPaging {
   };
   static JumpResult jump(const std::string& typed, int currentPage, int pageCount);
 
-  // A page as a list shows it: the questions a page reply's "Body" names, read from the local bank
-  // (TestBuilder::changeJSonToTestArrayByDB, whose limits hold), and one row per question in the same
+  // A page as a list shows it: the questions a page reply's "Body" names, read from the local bank at
+  // `bank` (TestBuilder::changeJSonToTestArrayByDB, whose limits hold), and one row per question in the same
   // order (CreateTestsList::analysisListItem). Nothing when the set gives no question. It reads the bank:
   // the lists call it on a worker through rl::postTaskAndReply, with a deep copy of the body.
   struct Page {
     QuestionsArray questions;
     std::vector<QuestionListRow> rows;
   };
-  static std::optional<Page> buildPage(const core::Value& body);
+  static std::optional<Page> buildPage(const core::Value& body, const BankLocation& bank);
   // Whether `body` can name questions at all: a dictionary whose "Sessions" is an array within
   // TestBuilder::kMaxSessions. A body that cannot is refused on the spot, without copying it for a worker.
   static bool mayHoldQuestions(const core::Value& body);

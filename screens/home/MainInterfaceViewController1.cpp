@@ -5,13 +5,13 @@
 #include <optional>
 #include <utility>
 
+#include "app/AppContext.h"
 #include "app/AppPaths.h"
 #include "app/AppServices.h"
 #include "app/AppShell.h"
 #include "app/BankUpdateCheck.h"
 #include "app/ReplyCheck.h"
 #include "app/Session.h"
-#include "app/SubjectChoice.h"
 #include "app/VDAppStatistics.h"
 #include "app/VDHelper.h"
 #include "app/VDNetworkHelper.h"
@@ -49,14 +49,12 @@ namespace {
 
 std::string localized(const char* key) { return core::Bundle::main().localizedString(key); }
 
-AppShell* appShell() { return AppShell::current(); }
-
-core::Value session() {
-  Session* session = Session::current();
+core::Value session(const AppContext& context) {
+  Session* session = context.session();
   return session ? session->userSession() : core::Value();
 }
 
-bool isLoggedIn() { return Session::currentUser().has_value(); }
+bool isLoggedIn(const AppContext& context) { return context.user().has_value(); }
 
 // One row of the function grid.
 struct FunctionRow {
@@ -143,9 +141,11 @@ core::Value learningRecord(const core::Value& element) {
 
 }  // namespace
 
+MainInterfaceViewController1::MainInterfaceViewController1(std::shared_ptr<AppContext> context)
+    : context_(std::move(context)) {}
+
 void MainInterfaceViewController1::registerScreen() {
-  VDViewControllerFactory::registerScreen(
-      kIdentifier, [](const std::string&) { return std::make_shared<MainInterfaceViewController1>(); });
+  VDViewControllerFactory::registerScreen<MainInterfaceViewController1>();
 }
 
 ui::Button* MainInterfaceViewController1::functionButton(int tag) const {
@@ -205,7 +205,7 @@ void MainInterfaceViewController1::loadView() {
 
 void MainInterfaceViewController1::updateHeaderButtons() {
   if (!loginButton_) return;
-  if (const std::optional<SessionUser> user = Session::currentUser()) {
+  if (const std::optional<SessionUser> user = context_->user()) {
     std::string name = user->nickName;
     if (name.empty()) name = user->userName;
     loginButton_->setTitle(name.empty() ? std::string("已登录") : name);
@@ -217,7 +217,7 @@ void MainInterfaceViewController1::updateHeaderButtons() {
 }
 
 void MainInterfaceViewController1::viewDidLoad() {
-  AppShell* app = appShell();
+  AppShell* app = context_->shell();
   // 1. The home title goes on this screen's navigation item.
   if (app) app->setMainNavigationItem(sharedNavigationItem());
   navigationItem().setRightBarButtonItem(ui::BarButtonItem::withTitle(
@@ -225,10 +225,10 @@ void MainInterfaceViewController1::viewDidLoad() {
         if (auto self = weak.lock()) self->exitApp();
       }));
   // 2. The application information and the title.
-  if (!session()["appInfo"]["Name"].toString().empty())
-    VDNetworkHelper::setMinNavigationTitle();
+  if (!session(*context_)["appInfo"]["Name"].toString().empty())
+    VDNetworkHelper::setMinNavigationTitle(*context_);
   else
-    VDNetworkHelper::getAppInfo(SubjectChoice::subjectEName());
+    VDNetworkHelper::getAppInfo(context_, context_->subject().product.value);
   // 3. The grid.
   theScroller_->setContentSize({kContentWidth, kContentHeight});
   for (const FunctionRow& row : kGrid) {
@@ -245,19 +245,19 @@ void MainInterfaceViewController1::viewDidLoad() {
     app->setIsFirstOpenMain(false);
   }
   // 5. The first-login prompt.
-  const std::optional<SessionUser> user = Session::currentUser();
+  const std::optional<SessionUser> user = context_->user();
   if (user && user->loginCount == 1 && app->isfirstLogin()) {
     app->setIsfirstLogin(false);
     firstLogin();
   }
   // 6. Automatic login.
-  if (!isLoggedIn()) autoLogin();
+  if (!isLoggedIn(*context_)) autoLogin();
   // 7. The first-start prompt image.
   showPromptImage();
 }
 
 bool MainInterfaceViewController1::wantsAutoLogin() const {
-  if (isLoggedIn() || session()["isUserLogout"].toBool()) return false;
+  if (isLoggedIn(*context_) || session(*context_)["isUserLogout"].toBool()) return false;
   return core::UserDefaults::standard().boolForKey("isAutoLogon") && !isUnLogon_;
 }
 
@@ -281,7 +281,7 @@ void MainInterfaceViewController1::autoLoginAs(const std::string& account, const
   if (account.empty() || password.empty()) return;
 
   std::shared_ptr<ui::ViewController> login =
-      VDViewControllerFactory::shareFactory().instantiateViewControllerWithIdentifier("login");
+      context_->factory().instantiateViewControllerWithIdentifier("login");
   auto* screen = dynamic_cast<AutoLoginScreen*>(login.get());
   if (!screen) return;  // no login screen in this build
   autologinVC_ = login;
@@ -295,7 +295,7 @@ void MainInterfaceViewController1::autoLoginAs(const std::string& account, const
 
 void MainInterfaceViewController1::didLoginSuccess() {
   updateHeaderButtons();
-  if (isLoggedIn()) getLastLearningRecordByUser();
+  if (isLoggedIn(*context_)) getLastLearningRecordByUser();
 }
 
 void MainInterfaceViewController1::showPromptImage() {
@@ -330,15 +330,15 @@ void MainInterfaceViewController1::viewWillDisappear(bool animated) {
 }
 
 void MainInterfaceViewController1::viewDidAppear(bool animated) {
-  if (AppShell* app = appShell()) app->setMainNavigationItem(sharedNavigationItem());
-  if (isLoggedIn()) getLastLearningRecordByUser();
+  if (AppShell* app = context_->shell()) app->setMainNavigationItem(sharedNavigationItem());
+  if (isLoggedIn(*context_)) getLastLearningRecordByUser();
   examineExam();
 }
 
 // ---- actions ----
 
 void MainInterfaceViewController1::pushScreen(const std::string& identifier, const std::string& title) {
-  auto vc = VDViewControllerFactory::shareFactory().instantiateViewControllerWithIdentifier(identifier);
+  auto vc = context_->factory().instantiateViewControllerWithIdentifier(identifier);
   ui::NavigationController* nav = navigationController();
   if (!vc || !nav) return;
   if (!title.empty()) vc->setTitle(title);
@@ -348,11 +348,11 @@ void MainInterfaceViewController1::pushScreen(const std::string& identifier, con
 void MainInterfaceViewController1::Verify(const ui::View& sender) {
   const Function* f = functionFor(sender.tag());
   // The bank first: a missing bank starts its download instead of the function.
-  const bool haveBank = AppPaths::isHavefileName();
+  const bool haveBank = context_->paths().isHavefileName();
   downLibrary(haveBank);
   if (!haveBank || !f) return;
 
-  AppShell* app = appShell();
+  AppShell* app = context_->shell();
   if (f->module != 0 && app) app->setCurrentModule(f->module);
   if (!f->eventLabel) VDAppStatistics::logEvent(f->event);
   if (f->login && !checkLoginGate(f->tag)) return;
@@ -386,12 +386,12 @@ void MainInterfaceViewController1::openFunction(int tag) {
       pushScreen(f->identifier, f->title ? f->title : "");
       break;
     case Open::Random:
-      randomBll_ = std::make_shared<RandomTest>();
+      randomBll_ = std::make_shared<RandomTest>(context_->services());
       randomBll_->delegate = weakAs<RandomTestDelegate>();
-      randomBll_->getRandomTest(SubjectChoice::subjectEName(), "20");
+      randomBll_->getRandomTest(context_->subject().product.value, "20");
       break;
     case Open::Notes:
-      myNoteBll_ = std::make_shared<MyNote>(&Session::copiedEntry);
+      myNoteBll_ = std::make_shared<MyNote>(context_->services(), context_->sessionEntryReader());
       myNoteBll_->delegate = weakAs<MyNoteDelegate>();
       myNoteBll_->GetMyNotes(1);
       break;
@@ -421,7 +421,7 @@ void MainInterfaceViewController1::confirmLogout() {
       [weak = ui::weakScreen(*this)](bool cancelled, int) {
         auto self = weak.lock();
         if (!self || cancelled) return;
-        if (AppShell* app = appShell()) app->stopAutoLoginTimer();
+        if (AppShell* app = self->context_->shell()) app->stopAutoLoginTimer();
         self->showToast("已注销");
         self->Canceled();
       },
@@ -430,7 +430,7 @@ void MainInterfaceViewController1::confirmLogout() {
 }
 
 void MainInterfaceViewController1::Canceled() {
-  AppShell* app = appShell();
+  AppShell* app = context_->shell();
   if (!app) return;
   app->logOut();
   ++recordGeneration_;  // a read still on its way is of the user who left
@@ -439,7 +439,7 @@ void MainInterfaceViewController1::Canceled() {
 }
 
 void MainInterfaceViewController1::exitApp() {
-  if (AppShell* app = appShell()) app->askToQuit();
+  if (AppShell* app = context_->shell()) app->askToQuit();
 }
 
 // ---- operations ----
@@ -461,13 +461,13 @@ void MainInterfaceViewController1::showToast(const std::string& text) {
 }
 
 bool MainInterfaceViewController1::checkLoginGate(int) {
-  if (isLoggedIn()) return true;
+  if (isLoggedIn(*context_)) return true;
   auto alert = std::make_shared<UIAlertViewBlock>(
       localized("alertTitle"), kLoginGateMessage,
       [weak = ui::weakScreen(*this)](bool cancelled, int) {
         auto self = weak.lock();
         if (!self || cancelled) return;
-        auto login = VDViewControllerFactory::shareFactory().instantiateViewControllerWithIdentifier("login");
+        auto login = self->context_->factory().instantiateViewControllerWithIdentifier("login");
         if (login) self->configModalviewController(login);
       },
       "取消", std::vector<std::string>{"登录"});
@@ -505,9 +505,9 @@ void MainInterfaceViewController1::firstLogin() {
 void MainInterfaceViewController1::getAnnouncement() {
   const std::string version =
       core::Bundle::main().objectForInfoDictionaryKey("CFBundleVersion").toString().substr(0, 3);
-  auto system = std::make_shared<System>();
+  auto system = std::make_shared<System>(context_->services());
   system->delegate = weakAs<SystemDelegate>();
-  system->getServiceAnnouncement(version, SubjectChoice::subjectEName());
+  system->getServiceAnnouncement(version, context_->subject().product.value);
 }
 
 void MainInterfaceViewController1::didServiceAnnouncement(bool ok, const core::Value& json) {
@@ -518,18 +518,18 @@ void MainInterfaceViewController1::didServiceAnnouncement(bool ok, const core::V
   for (std::size_t i = 0; i < body.size(); ++i) {
     if (!body[i].isArray() || body[i].size() < 2 || !body[i][1].isString()) return;
   }
-  AppShell* app = appShell();
-  Session* session = Session::current();
+  AppShell* app = context_->shell();
+  Session* session = context_->session();
   if (!app || !session) return;
   session->setEntry("Inform", body);
-  informVC_ = VDViewControllerFactory::shareFactory().instantiateViewControllerWithIdentifier("inform");
+  informVC_ = context_->factory().instantiateViewControllerWithIdentifier("inform");
   if (informVC_ && app->window()) app->window()->addOverlay(informVC_);
 }
 
 void MainInterfaceViewController1::getAppInfo(const std::string& bankShortName) {
-  AppShell* app = appShell();
+  AppShell* app = context_->shell();
   if (app && app->isReachable()) {
-    userBll_ = std::make_shared<User>();
+    userBll_ = std::make_shared<User>(context_->services());
     userBll_->delegate = weakAs<UserDelegate>();
     userBll_->appInfo(bankShortName);
   } else if (app) {
@@ -539,8 +539,8 @@ void MainInterfaceViewController1::getAppInfo(const std::string& bankShortName) 
 
 void MainInterfaceViewController1::didAppInfo(bool ok, const core::Value& json) {
   if (ok && ReplyCheck::bodyIsRecord(json)) {
-    session().set("appInfo", json["Body"]);
-    VDNetworkHelper::setMinNavigationTitle();
+    session(*context_).set("appInfo", json["Body"]);
+    VDNetworkHelper::setMinNavigationTitle(*context_);
     return;
   }
   showAlertTitle("", ReplyCheck::failureMessage(json));
@@ -554,7 +554,7 @@ void MainInterfaceViewController1::didCheckAppVersion(bool ok, const core::Value
   };
   const long long remote = digits(json["results"][0]["version"].toString());
   const long long local = digits(core::Bundle::main().shortVersion());
-  if (Session* session = Session::current()) {
+  if (Session* session = context_->session()) {
     core::Value down = session->downSession();
     if (down.isDictionary()) down.set("isHaveAppUpdate", local < remote);
   }
@@ -569,7 +569,9 @@ void MainInterfaceViewController1::didGetRandomTest(bool ok, const core::Value& 
   // The set reads the bank: built on a worker, opened when it is back (and only while this screen is).
   rl::postTaskAndReply(
       rl::DispatchQueue::global(), ui::weakScreen(*this),
-      [body = json["Body"].deepCopy()] { return TestBuilder::changeJSonToTestArrayByDB(body); },
+      [body = json["Body"].deepCopy(), bank = context_->bankLocation()] {
+        return TestBuilder::changeJSonToTestArrayByDB(body, bank);
+      },
       [](MainInterfaceViewController1& self, std::optional<QuestionsArray> tests) {
         self.openRandomPractice(tests);
       });
@@ -580,7 +582,7 @@ void MainInterfaceViewController1::openRandomPractice(const std::optional<Questi
     showAlertTitle("", localized("nodataMessage"));
     return;
   }
-  AnsweringLauncher::open(*this, *tests, nullptr,
+  AnsweringLauncher::open(*context_, *this, *tests, nullptr,
                           [mode = static_cast<AnsweringMode>(testMode_)](AnsweringScreen& screen) {
                             screen.setOriginalMode(mode);
                             screen.setUnSaveRecord(true);
@@ -589,7 +591,7 @@ void MainInterfaceViewController1::openRandomPractice(const std::optional<Questi
 }
 
 void MainInterfaceViewController1::didGetMyNotes(bool ok, const core::Value& json) {
-  auto vc = VDViewControllerFactory::shareFactory().instantiateViewControllerWithIdentifier("mainNote");
+  auto vc = context_->factory().instantiateViewControllerWithIdentifier("mainNote");
   ui::NavigationController* nav = navigationController();
   if (!vc || !nav) return;
   // The list opens with the first page, or empty; a reply that is not an empty page nor a list of notes
@@ -608,20 +610,23 @@ void MainInterfaceViewController1::didGetMyNotes(bool ok, const core::Value& jso
 
 void MainInterfaceViewController1::downLibrary(bool haveBank) {
   if (haveBank) return;
-  Session* session = Session::current();
+  Session* session = context_->session();
   if (!session) return;
   session->setDownloadState(DownloadState{});
   BankUpdateCheck::downloadDBWithCancelBlock(
-      [] {},
-      [](bool) {
+      context_, [] {},
+      [weak = std::weak_ptr<AppContext>(context_)](bool) {
         // May run on the update run's thread: the update centre is asked on the bank's worker, the
         // session and the menu are touched on the main thread.
         rl::performOnMainThread(
-            [] {
-              auto bank = QuestionBank::make(AppPaths::bankPaths());
-              bank->checkUpdate([bank](std::optional<UpdateCentreReply> reply) {
-                AppShell* app = appShell();
-                Session* session = Session::current();
+            [weak] {
+              const auto context = weak.lock();
+              if (!context) return;
+              auto bank = QuestionBank::make(context->paths().bankPaths(), context->services());
+              bank->checkUpdate([bank, weak](std::optional<UpdateCentreReply> reply) {
+                const auto context = weak.lock();
+                AppShell* app = context ? context->shell() : nullptr;
+                Session* session = context ? context->session() : nullptr;
                 if (!app || !session) return;
                 if (reply) session->setUpdateReply(reply);
                 if (auto* menu = dynamic_cast<EvenMoreMenuRefresh*>(app->evenMoreVC().get())) {
@@ -637,9 +642,11 @@ void MainInterfaceViewController1::downLibrary(bool haveBank) {
 
 // ---- first-install unpack ----
 
-std::optional<MainInterfaceViewController1::UnpackPaths> MainInterfaceViewController1::unpackPaths() {
+std::optional<MainInterfaceViewController1::UnpackPaths> MainInterfaceViewController1::unpackPaths(
+    const AppPaths& paths, std::shared_ptr<const ServiceContext> services) {
   UnpackPaths p;
-  p.bank = AppPaths::bankPaths();
+  p.bank = paths.bankPaths();
+  p.services = std::move(services);
   if (!p.bank.usable()) return std::nullopt;
   p.subject = p.bank.subject;
   p.documentsZip = core::Paths::documents() + "/" + p.subject + ".zip";
@@ -660,18 +667,18 @@ bool MainInterfaceViewController1::operateZipFile(const UnpackPaths& p) {
   if (!QuestionBank::installArchive(p.bank, zip, p.cacheDirectory, true)) return false;
   if (!VDHelper::removeFile(p.cacheDirectory)) return false;
   // The reply only sets the "more" tab's image, and no tab bar is passed: it is asked and dropped.
-  BankUpdateCheck::getLibrarySyn();
+  BankUpdateCheck::getLibrarySyn(p.services, p.bank);
   return true;
 }
 
 void MainInterfaceViewController1::examineExam() {
-  const auto paths = unpackPaths();
+  const auto paths = unpackPaths(context_->paths(), context_->services());
   if (!paths) return;
   UnpackState& state = unpackState();
   // One unpack at a time: an appearance while one runs starts none.
   if (state.busy.exchange(true)) return;
   std::function<void()> gate;
-  if (AppShell* app = appShell()) gate = app->services().unpackGate;
+  if (AppShell* app = context_->shell()) gate = app->services().unpackGate;
   // The files go on a worker (platform/runloop/TaskAndReply.h); the end is counted back here.
   rl::postTaskAndReply(
       rl::DispatchQueue::global(), std::weak_ptr<UnpackState>(unpackStateHolder()),
@@ -693,16 +700,16 @@ int MainInterfaceViewController1::finishedUnpacks() { return unpackState().finis
 namespace {
 
 // Whether the stored record's set still has a question in the bank (it reads the bank).
-bool recordHasQuestions(const core::Value& lastLearningRecord) {
+bool recordHasQuestions(const core::Value& lastLearningRecord, const BankLocation& bank) {
   const core::Value json = JSONValue(learningRecord(lastLearningRecord)["TestsJSON"].toString());
-  const std::optional<QuestionsArray> tests = TestBuilder::changeJSonToTestArrayByDB(json["Body"]);
+  const std::optional<QuestionsArray> tests = TestBuilder::changeJSonToTestArrayByDB(json["Body"], bank);
   return tests && !tests->empty();
 }
 
 }  // namespace
 
 void MainInterfaceViewController1::getLastLearningRecordByUser() {
-  const std::optional<SessionUser> user = Session::currentUser();
+  const std::optional<SessionUser> user = context_->user();
   const auto name = stringFromMD5(user ? user->userName : std::string());
   const unsigned generation = ++recordGeneration_;
   if (!name) {
@@ -720,10 +727,10 @@ void MainInterfaceViewController1::getLastLearningRecordByUser() {
   };
   rl::postTaskAndReply(
       rl::DispatchQueue::global(), ui::weakScreen(*this),
-      [path = AppPaths::lastLearningRecordSavePath() + "/" + *name] {
+      [path = AppPaths::lastLearningRecordSavePath() + "/" + *name, bank = context_->bankLocation()] {
         Read read;
         read.record = LastLearningRecordFile(path).read();
-        if (read.record.isDictionary()) read.hasQuestions = recordHasQuestions(read.record);
+        if (read.record.isDictionary()) read.hasQuestions = recordHasQuestions(read.record, bank);
         return read;
       },
       [generation](MainInterfaceViewController1& self, Read read) {
@@ -745,7 +752,7 @@ void MainInterfaceViewController1::recordLoaded(core::Value record, bool hasQues
 bool MainInterfaceViewController1::decideHaveRecord(int module) const {
   if (!lastLearningRecordDic_.isDictionary()) return false;
   // Only a record this build wrote, of the chosen bank and of this module, whose set has questions.
-  return LastLearningRecordFile::matches(lastLearningRecordDic_, SubjectChoice::subjectEName(), module) &&
+  return LastLearningRecordFile::matches(lastLearningRecordDic_, context_->subject().product.value, module) &&
          recordHasQuestions_;
 }
 
@@ -760,7 +767,7 @@ void MainInterfaceViewController1::isHaveRecord(int module, std::function<void(b
 
 void MainInterfaceViewController1::processingData(std::function<void(RestoredRun)> done) {
   restoreLearningRecordInBackground<MainInterfaceViewController1>(
-      ui::weakScreen(*this), learningRecord(lastLearningRecordDic_),
+      ui::weakScreen(*this), learningRecord(lastLearningRecordDic_), context_->bankLocation(),
       [done = std::move(done)](MainInterfaceViewController1&, RestoredRun run) {
         if (done) done(std::move(run));
       });
@@ -789,6 +796,6 @@ void MainInterfaceViewController1::pushToExamingVC(const RestoredRun& input, boo
     showAlertTitle("", localized("nodataMessage"));  // the run's questions are no longer in the bank
     return;
   }
-  AnsweringLauncher::resume(*this, input,
+  AnsweringLauncher::resume(*context_, *this, input,
                             [isAllowSave](AnsweringScreen& screen) { screen.setIsAllow(isAllowSave); });
 }

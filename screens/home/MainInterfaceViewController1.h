@@ -32,6 +32,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/AppPaths.h"
 #include "bank/BankPaths.h"
 #include "model/Questions.h"
 #include "platform/core/Value.h"
@@ -47,6 +48,8 @@
 #include "ui/ViewController.h"
 
 class ProgressHUD;
+
+class AppContext;
 
 class MainInterfaceViewController1 : public ui::ViewController,
                                      public SystemDelegate,
@@ -69,6 +72,8 @@ class MainInterfaceViewController1 : public ui::ViewController,
   static constexpr const char* kResumeMessage = "回到上次练习的试题";
   static constexpr const char* kLogoutMessage = "您确定要注销此帐号吗？";
   static constexpr const char* kKeychainIdentifier = "UserNamePwdService";
+
+  explicit MainInterfaceViewController1(std::shared_ptr<AppContext> context);
 
   // Registers this screen under "sidebar" with the screen factory.
   static void registerScreen();
@@ -115,8 +120,11 @@ class MainInterfaceViewController1 : public ui::ViewController,
     std::string cacheDirectory;  // the path of AppPaths::downloadCacheDirectory()
     std::string dbDirectory;     // the path of AppPaths::dbSavePath()
     std::string imageDirectory;  // the path of AppPaths::imageSavePath()
+    std::shared_ptr<const ServiceContext> services;  // where the update centre is asked after the install
   };
-  static std::optional<UnpackPaths> unpackPaths();
+  // The paths of `paths`' subject, with the services the install asks; nothing without a usable subject.
+  static std::optional<UnpackPaths> unpackPaths(const AppPaths& paths,
+                                                std::shared_ptr<const ServiceContext> services);
   static bool moveZipFile(const UnpackPaths& paths);
   static bool operateZipFile(const UnpackPaths& paths);
   void examineExam();
@@ -203,4 +211,5 @@ class MainInterfaceViewController1 : public ui::ViewController,
   bool functionWaiting_ = false;     // a function tapped waits for the record
   unsigned recordGeneration_ = 0;    // counts the reads of the record
   std::vector<std::pair<int, std::function<void(bool)>>> recordWaiters_;  // isHaveRecord before it was known
+  std::shared_ptr<AppContext> context_;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/AppContext.h"
 #include "app/NotePageFiller.h"
 #include "app/ReplyCheck.h"
 #include "app/Session.h"
@@ -25,12 +26,15 @@ namespace {
 constexpr double kWidth = 320;
 constexpr double kRowInset = 5;  // a note row's view sits this far in from its cell
 
-core::Value session() {
-  Session* session = Session::current();
+core::Value session(const AppContext& context) {
+  Session* session = context.session();
   return session ? session->userSession() : core::Value();
 }
 
 }  // namespace
+
+AllNoteViewController::AllNoteViewController(std::shared_ptr<AppContext> context)
+    : context_(std::move(context)) {}
 
 void AllNoteViewController::loadView() {
   myTabelView_ = std::make_shared<ui::TableView>(defaultViewFrame());
@@ -43,7 +47,7 @@ void AllNoteViewController::viewDidLoad() {
   setTitle(kTitle);
   navigationItem().setBackBarButtonItem(
       ui::BarButtonItem::withTitle("返回", ui::BarButtonItem::Style::Plain, {}));
-  questionId_ = session()["ALLTESTID"].toString();
+  questionId_ = session(*context_)["ALLTESTID"].toString();
   initArray();
 }
 
@@ -71,8 +75,7 @@ void AllNoteViewController::initArray() {
   updatePage_ = 1;
 
   // Row 0: the panel with the user's own note.
-  auto made = VDViewControllerFactory::shareFactory().instantiateViewControllerWithIdentifier(
-      MyNoteViewController::kIdentifier);
+  auto made = context_->factory().instantiateViewControllerWithIdentifier(MyNoteViewController::kIdentifier);
   myNoteVC_ = std::dynamic_pointer_cast<MyNoteViewController>(made);
   if (myNoteVC_) {
     myNoteVC_->setJson(myNoteJson_);
@@ -87,7 +90,8 @@ void AllNoteViewController::initArray() {
     viewArr_.push_back(std::make_shared<ui::View>(ui::Rect(0, 0, kWidth, 10)));
   }
 
-  if (json_.isArray()) noteArray_ = NotePageFiller::getNoteArr(json_, 1);
+  if (json_.isArray())
+    noteArray_ = NotePageFiller::getNoteArr(json_, 1, NotePageFiller::notePageContext(*context_));
   rebuildNoteRows();
 
   if (!loadMoreFooterView_) {
@@ -197,7 +201,7 @@ void AllNoteViewController::noteDeleted(std::int32_t nid) {
 
 void AllNoteViewController::getAllNoteByAID(int page) {
   reloadPage_ = page;
-  myNoteBll_ = std::make_shared<MyNote>(&Session::copiedEntry);
+  myNoteBll_ = std::make_shared<MyNote>(context_->services(), context_->sessionEntryReader());
   myNoteBll_->delegate = weakAs<MyNoteDelegate>();
   myNoteBll_->getAllNoteByAID(page);
 }
@@ -213,7 +217,7 @@ void AllNoteViewController::loadMoreTableFooterDidTriggerRefresh(LoadMoreFooterV
 
 void AllNoteViewController::loadFurtherPage() {
   // Everything the worker needs is read here; the worker only asks the server and returns the reply.
-  const std::string eName = session()["appInfo"]["EName"].toString();
+  const std::string eName = session(*context_)["appInfo"]["EName"].toString();
   const std::string question = questionId_;
   const int page = updatePage_;
   struct Page {
@@ -224,10 +228,12 @@ void AllNoteViewController::loadFurtherPage() {
   // The worker also shapes the page, which looks its notes' questions up in the bank (one read).
   rl::postTaskAndReply(
       rl::DispatchQueue::global(), ui::weakScreen(*this),
-      [eName, question, page, context = NotePageFiller::notePageContext()] {
+      [eName, question, page, context = NotePageFiller::notePageContext(*context_),
+       services = context_->services()] {
         Page out;
         if (eName.empty() || question.empty()) return out;
-        const core::Value reply = std::make_shared<MyNote>()->getDataSynchroUserNoteSyn(question, eName, page);
+        const core::Value reply =
+            std::make_shared<MyNote>(services)->getDataSynchroUserNoteSyn(question, eName, page);
         out.replied = !reply.isNil();
         out.ok = out.replied && apiclient::bodyNonEmpty(reply) && pageIsUsable(reply);
         if (out.ok) out.notes = NotePageFiller::getNoteArr(reply["Body"], page, context);
@@ -256,7 +262,7 @@ void AllNoteViewController::didGetAllNoteByAID(bool ok, const core::Value& json)
   // The page is shaped on a worker (it looks its notes' questions up in the bank), then merged.
   rl::postTaskAndReply(
       rl::DispatchQueue::global(), ui::weakScreen(*this),
-      [body = json["Body"].deepCopy(), page, context = NotePageFiller::notePageContext()] {
+      [body = json["Body"].deepCopy(), page, context = NotePageFiller::notePageContext(*context_)] {
         return NotePageFiller::getNoteArr(body, page, context);
       },
       [page](AllNoteViewController& self, NoteArray notes) {

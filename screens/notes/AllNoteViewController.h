@@ -36,6 +36,8 @@
 
 class MyNoteViewController;
 
+class AppContext;
+
 class AllNoteViewController : public ui::ViewController,
                               public AllNoteScreen,
                               public MyNoteDelegate,
@@ -50,6 +52,8 @@ class AllNoteViewController : public ui::ViewController,
   static constexpr const char* kNoMoreToast = NoteListPaging::kNoMoreToast;
   static constexpr double kFooterHeight = NoteListPaging::kFooterHeight;
   static constexpr double kPullDistance = NoteListPaging::kPullDistance;
+
+  explicit AllNoteViewController(std::shared_ptr<AppContext> context);
 
   std::string className() const override { return "AllNoteViewController"; }
 
@@ -138,4 +142,5 @@ class AllNoteViewController : public ui::ViewController,
   std::shared_ptr<LoadMoreFooterView> loadMoreFooterView_;
   std::shared_ptr<ui::TableView> myTabelView_;
   std::shared_ptr<MyNote> myNoteBll_;
+  std::shared_ptr<AppContext> context_;
 };

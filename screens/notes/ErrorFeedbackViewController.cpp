@@ -1,5 +1,6 @@
 #include "screens/notes/ErrorFeedbackViewController.h"
 
+#include "app/AppContext.h"
 #include "app/AppShell.h"
 #include "app/ReplyCheck.h"
 #include "app/Session.h"
@@ -24,12 +25,15 @@ constexpr double kRowHeights[] = {100, 130, 60, 44};
 
 std::string localized(const char* key) { return core::Bundle::main().localizedString(key); }
 
-core::Value session() {
-  Session* session = Session::current();
+core::Value session(const AppContext& context) {
+  Session* session = context.session();
   return session ? session->userSession() : core::Value();
 }
 
 }  // namespace
+
+ErrorFeedbackViewController::ErrorFeedbackViewController(std::shared_ptr<AppContext> context)
+    : context_(std::move(context)) {}
 
 void ErrorFeedbackViewController::loadView() {
   tableView_ = std::make_shared<ui::TableView>(defaultViewFrame());
@@ -138,16 +142,16 @@ void ErrorFeedbackViewController::isChooesClick(int tag) {
 
 core::Value ErrorFeedbackViewController::errorReport(const std::string& label,
                                                      const std::string& text) const {
-  const core::Value appInfo = session()["appInfo"];
+  const core::Value appInfo = session(*context_)["appInfo"];
   const std::string testId = currentTest_ ? currentTest_->AllTestID : "";
-  const std::int64_t batch = DBVersionDAO().getMaxBatchID();
+  const std::int64_t batch = DBVersionDAO(context_->bankLocation()).getMaxBatchID();
   core::Value report = core::Value::dictionary();
   report.set("AppCName", appInfo["Name"].toString());
   report.set("AppEName", appInfo["EName"].toString());
   report.set("AppVersion", "iPhone版" + core::Bundle::main().version());
   report.set("Content", "AllTestId:" + testId + "/R/NBatchId:" + std::to_string(batch) + "/R/N" + text);
   report.set("StarNum", label);
-  const std::optional<SessionUser> user = Session::currentUser();
+  const std::optional<SessionUser> user = context_->user();
   report.set("UserName", user ? user->userName : std::string());
   report.set("phone", "");
   return report;
@@ -169,13 +173,13 @@ void ErrorFeedbackViewController::submitClick() {
   } else {
     label = kOthersLabel;
   }
-  AppShell* app = AppShell::current();
+  AppShell* app = context_->shell();
   if (app && !app->isReachable()) {
     app->networkAlert(localized("alertNetwork"));
     return;
   }
   view().endEditing(true);
-  centerBll_ = std::make_shared<Center>();
+  centerBll_ = std::make_shared<Center>(context_->services());
   centerBll_->delegate = weakAs<CenterDelegate>();
   centerBll_->errorfeedback(JSONRepresentation(errorReport(label, text)).value_or("{}"));
 }
@@ -207,8 +211,7 @@ void ErrorFeedbackViewController::showAlert(const std::string& message) const {
 }
 
 void ErrorFeedbackViewController::toFeedbackRecord() {
-  auto screen =
-      VDViewControllerFactory::shareFactory().instantiateViewControllerWithIdentifier("feedbackRecord");
+  auto screen = context_->factory().instantiateViewControllerWithIdentifier("feedbackRecord");
   ui::NavigationController* nav = navigationController();
   if (screen && nav) nav->pushViewController(screen, true);
 }

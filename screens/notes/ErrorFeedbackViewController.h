@@ -29,6 +29,8 @@
 #include "ui/TextView.h"
 #include "ui/ViewController.h"
 
+class AppContext;
+
 class ErrorFeedbackViewController : public ui::ViewController,
                                     public ErrorFeedbackScreen,
                                     public CenterDelegate,
@@ -46,6 +48,8 @@ class ErrorFeedbackViewController : public ui::ViewController,
   static constexpr const char* kRepeatLabel = "试题重复了;";
   static constexpr const char* kAnswerLabel = "答案有误;";
   static constexpr const char* kOthersLabel = "其他;";
+
+  explicit ErrorFeedbackViewController(std::shared_ptr<AppContext> context);
 
   std::string className() const override { return "ErrorFeedbackViewController"; }
 
@@ -103,4 +107,5 @@ class ErrorFeedbackViewController : public ui::ViewController,
   bool isSelectText_ = false;
   std::shared_ptr<Questions> currentTest_;
   std::shared_ptr<Center> centerBll_;
+  std::shared_ptr<AppContext> context_;
 };

@@ -1,5 +1,6 @@
 #include "screens/notes/FeedbackRecordViewController.h"
 
+#include "app/AppContext.h"
 #include "app/ChosenSubject.h"
 #include "app/ReplyCheck.h"
 #include "app/VDAppStatistics.h"
@@ -17,6 +18,9 @@ namespace {
 std::string localized(const char* key) { return core::Bundle::main().localizedString(key); }
 
 }  // namespace
+
+FeedbackRecordViewController::FeedbackRecordViewController(std::shared_ptr<AppContext> context)
+    : context_(std::move(context)) {}
 
 void FeedbackRecordViewController::loadView() {
   tableView_ = std::make_shared<ui::TableView>(defaultViewFrame());
@@ -44,7 +48,7 @@ void FeedbackRecordViewController::viewWillDisappear(bool) {
 }
 
 void FeedbackRecordViewController::getSuggestion() {
-  centerBll_ = std::make_shared<Center>();
+  centerBll_ = std::make_shared<Center>(context_->services());
   centerBll_->delegate = weakAs<CenterDelegate>();
   centerBll_->getSuggestion();
 }
@@ -98,14 +102,14 @@ std::string FeedbackRecordViewController::shownContent(const std::string& conten
 
 void FeedbackRecordViewController::removeSuggestion(int row) {
   if (row < 0 || static_cast<std::size_t>(row) >= errfeedbackArr_.size()) return;
-  const std::string subject = ChosenSubject::current().product.value;
+  const std::string subject = context_->subject().product.value;
   const std::string id = errfeedbackArr_[row][0].toString();
   auto alert = std::make_shared<UIAlertViewBlock>(
       localized("alertTitle"), kDeleteQuestion,
       ui::whileAlive(*this,
                      [subject, id](FeedbackRecordViewController& self, bool cancelled, int) {
                        if (cancelled) return;
-                       self.centerBll_ = std::make_shared<Center>();
+                       self.centerBll_ = std::make_shared<Center>(self.context_->services());
                        self.centerBll_->delegate = self.weakAs<CenterDelegate>();
                        self.centerBll_->removeSuggestion(subject, id);
                      }),

@@ -15,6 +15,8 @@
 #include "ui/TableView.h"
 #include "ui/ViewController.h"
 
+class AppContext;
+
 class FeedbackRecordViewController : public ui::ViewController,
                                      public CenterDelegate,
                                      public ui::TableViewDataSource,
@@ -28,6 +30,8 @@ class FeedbackRecordViewController : public ui::ViewController,
   static constexpr const char* kDeleteQuestion = "您确定要删除吗？";
   static constexpr const char* kDeletedMessage = "删除成功";
   static constexpr const char* kDeleteFailedMessage = "删除失败";
+
+  explicit FeedbackRecordViewController(std::shared_ptr<AppContext> context);
 
   std::string className() const override { return "FeedbackRecordViewController"; }
 
@@ -61,4 +65,5 @@ class FeedbackRecordViewController : public ui::ViewController,
   std::shared_ptr<Center> centerBll_;
   std::shared_ptr<ui::TableView> tableView_;
   std::shared_ptr<ui::ImageView> emptyImage_;
+  std::shared_ptr<AppContext> context_;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/AppContext.h"
 #include "app/AppPaths.h"
 #include "app/AvatarFile.h"
 #include "app/NotePageFiller.h"
@@ -35,8 +36,8 @@ const ui::Color kNoteGray = ui::Color::rgb255(226, 226, 226);
 
 std::string localized(const char* key) { return core::Bundle::main().localizedString(key); }
 
-core::Value session() {
-  Session* session = Session::current();
+core::Value session(const AppContext& context) {
+  Session* session = context.session();
   return session ? session->userSession() : core::Value();
 }
 
@@ -54,6 +55,9 @@ std::shared_ptr<ui::Label> badgeLabel(ui::Rect frame, double fontSize) {
 }
 
 }  // namespace
+
+MainNoteViewController::MainNoteViewController(std::shared_ptr<AppContext> context)
+    : context_(std::move(context)) {}
 
 void MainNoteViewController::loadView() {
   auto root = std::make_shared<ui::View>(defaultViewFrame());
@@ -80,7 +84,7 @@ void MainNoteViewController::loadView() {
 void MainNoteViewController::viewDidLoad() {
   isBack_ = false;
   initArray();
-  const std::optional<SessionUser> user = Session::currentUser();
+  const std::optional<SessionUser> user = context_->user();
   const std::string nick = user ? user->nickName : std::string();
   const std::string userName = user ? user->userName : std::string();
   nameLable_->setText(nick.empty() ? userName : nick);
@@ -154,7 +158,7 @@ void MainNoteViewController::shapeFirstPage() {
   shapingFirstPage_ = true;
   rl::postTaskAndReply(
       rl::DispatchQueue::global(), ui::weakScreen(*this),
-      [page = json_.deepCopy(), context = NotePageFiller::notePageContext()] {
+      [page = json_.deepCopy(), context = NotePageFiller::notePageContext(*context_)] {
         return NotePageFiller::getNoteArr(page, 1, context);
       },
       [](MainNoteViewController& self, NoteArray notes) { self.showFirstPage(std::move(notes)); });
@@ -343,7 +347,7 @@ const MainNoteViewController::NoteRow* MainNoteViewController::noteRow(std::size
 }
 
 std::shared_ptr<MyNote> MainNoteViewController::newClient() {
-  myNoteBll_ = std::make_shared<MyNote>(&Session::copiedEntry);
+  myNoteBll_ = std::make_shared<MyNote>(context_->services(), context_->sessionEntryReader());
   myNoteBll_->delegate = weakAs<MyNoteDelegate>();
   return myNoteBll_;
 }
@@ -376,8 +380,8 @@ void MainNoteViewController::updateNote(ui::Control& sender) {
   currentOperating_ = 2;
   currentUID_ = note->NID;
   updatePage_ = note->indexPage;
-  auto made = VDViewControllerFactory::shareFactory().instantiateViewControllerWithIdentifier(
-      UpdateNoteViewController::kIdentifier);
+  auto made =
+      context_->factory().instantiateViewControllerWithIdentifier(UpdateNoteViewController::kIdentifier);
   auto sheet = std::dynamic_pointer_cast<UpdateNoteViewController>(made);
   if (!sheet) return;
   sheet->setCacelBlock(ui::whileAlive(*this, [](MainNoteViewController& self) { self.noteEditDone(); }));
@@ -407,8 +411,8 @@ void MainNoteViewController::deleteNote(ui::Control& sender) {
       ui::whileAlive(*this,
                      [](MainNoteViewController& self, bool cancelled, int) {
                        if (cancelled) return;
-                       self.newClient()->deleteUserNote(self.currentUID_,
-                                                        session()["appInfo"]["EName"].toString());
+                       self.newClient()->deleteUserNote(
+                           self.currentUID_, session(*self.context_)["appInfo"]["EName"].toString());
                      }),
       std::string("取消"), std::vector<std::string>{"确定"});
   alert->show();
@@ -444,7 +448,7 @@ void MainNoteViewController::getFTbyAID(int index) {
   auto context = std::make_shared<NoteUpdateContext>();
   context->currentNote = note;
   context->noteArray = noteArray_;
-  NoteUpdateContext::store(context);
+  NoteUpdateContext::store(*context_, context);
   newClient()->fTbyAID(std::to_string(note->AID));
 }
 
@@ -458,8 +462,12 @@ void MainNoteViewController::didFTbyAID(bool ok, const core::Value& json) {
   // The set reads the bank: built on a worker, opened when it is back (and only while this screen is).
   rl::postTaskAndReply(
       rl::DispatchQueue::global(), ui::weakScreen(*this),
-      [body = json["Body"].deepCopy()] { return TestBuilder::changeJSonToTestArrayByDB(body); },
-      [](MainNoteViewController& self, std::optional<QuestionsArray> tests) { self.openNoteQuestion(tests); });
+      [body = json["Body"].deepCopy(), bank = context_->bankLocation()] {
+        return TestBuilder::changeJSonToTestArrayByDB(body, bank);
+      },
+      [](MainNoteViewController& self, std::optional<QuestionsArray> tests) {
+        self.openNoteQuestion(tests);
+      });
 }
 
 void MainNoteViewController::openNoteQuestion(const std::optional<QuestionsArray>& tests) {
@@ -467,7 +475,7 @@ void MainNoteViewController::openNoteQuestion(const std::optional<QuestionsArray
     VDNetworkHelper::hudPrompt(localized("notCaption"));
     return;
   }
-  AnsweringLauncher::open(*this, *tests, nullptr, [](AnsweringScreen& answering) {
+  AnsweringLauncher::open(*context_, *this, *tests, nullptr, [](AnsweringScreen& answering) {
     answering.setOriginalMode(AnsweringMode::Practice);
     answering.setUnSaveRecord(true);
     answering.setIsAllow(false);
@@ -487,7 +495,7 @@ void MainNoteViewController::loadMoreTableFooterDidTriggerRefresh(LoadMoreFooter
 void MainNoteViewController::GetMyNotes(int page) {
   // Everything the worker needs is read here; the worker only asks the server and returns the reply.
   // The worker also shapes the page, which looks its notes' questions up in the bank (one read).
-  const std::string eName = session()["appInfo"]["EName"].toString();
+  const std::string eName = session(*context_)["appInfo"]["EName"].toString();
   const bool further = isNextPage_;
   struct Page {
     bool ok = false;
@@ -496,10 +504,10 @@ void MainNoteViewController::GetMyNotes(int page) {
   };
   rl::postTaskAndReply(
       rl::DispatchQueue::global(), ui::weakScreen(*this),
-      [eName, page, context = NotePageFiller::notePageContext()] {
+      [eName, page, context = NotePageFiller::notePageContext(*context_), services = context_->services()] {
         Page out;
         if (eName.empty()) return out;
-        const core::Value reply = std::make_shared<MyNote>()->getMyNotesSyn(eName, page);
+        const core::Value reply = std::make_shared<MyNote>(services)->getMyNotesSyn(eName, page);
         // A page past the client's limit, or not of note records, counts as a failed one.
         out.replied = !reply.isNil();
         out.ok = out.replied && apiclient::bodyNonEmpty(reply) &&
@@ -515,7 +523,11 @@ void MainNoteViewController::GetMyNotes(int page) {
 }
 
 void MainNoteViewController::didGetMyNotes(bool ok, const core::Value& json) {
-  showPage(ok, ok ? NotePageFiller::getNoteArr(json["Body"], updatePage_) : NoteArray{}, !json.isNil());
+  showPage(
+      ok,
+      ok ? NotePageFiller::getNoteArr(json["Body"], updatePage_, NotePageFiller::notePageContext(*context_))
+         : NoteArray{},
+      !json.isNil());
 }
 
 void MainNoteViewController::showPage(bool ok, NoteArray notes, bool replied) {

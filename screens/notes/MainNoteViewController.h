@@ -40,6 +40,8 @@
 
 class UpdateNoteViewController;
 
+class AppContext;
+
 class MainNoteViewController : public ui::ViewController,
                                public MainNoteScreen,
                                public MyNoteDelegate,
@@ -64,6 +66,8 @@ class MainNoteViewController : public ui::ViewController,
   static constexpr double kFooterHeight = NoteListPaging::kFooterHeight;
   static constexpr double kPullDistance = NoteListPaging::kPullDistance;
   static constexpr double kHeaderHeight = 60;
+
+  explicit MainNoteViewController(std::shared_ptr<AppContext> context);
 
   std::string className() const override { return "MainNoteViewController"; }
 
@@ -191,4 +195,5 @@ class MainNoteViewController : public ui::ViewController,
   std::shared_ptr<ui::Label> nameLable_;
   std::shared_ptr<ui::ImageView> headImageView_;
   std::shared_ptr<MyNote> myNoteBll_;
+  std::shared_ptr<AppContext> context_;
 };

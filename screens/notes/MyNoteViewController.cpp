@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 
+#include "app/AppContext.h"
 #include "app/NotePageFiller.h"
 #include "app/ReplyCheck.h"
 #include "app/Session.h"
@@ -27,8 +28,8 @@ const ui::Color kLightGray = ui::Color::rgb255(240, 240, 240);
 
 std::string localized(const char* key) { return core::Bundle::main().localizedString(key); }
 
-core::Value session() {
-  Session* session = Session::current();
+core::Value session(const AppContext& context) {
+  Session* session = context.session();
   return session ? session->userSession() : core::Value();
 }
 
@@ -48,6 +49,9 @@ std::shared_ptr<ui::Label> caption(const std::string& text, ui::Rect frame) {
 }
 
 }  // namespace
+
+MyNoteViewController::MyNoteViewController(std::shared_ptr<AppContext> context)
+    : context_(std::move(context)) {}
 
 void MyNoteViewController::loadView() {
   auto root = std::make_shared<ui::View>(ui::Rect(0, 0, kWidth, 200));
@@ -139,7 +143,7 @@ void MyNoteViewController::setColor() {
 double MyNoteViewController::logoBottom() const { return logoView_ ? logoView_->frame().maxY() : 0; }
 
 void MyNoteViewController::initContentView() {
-  noteArray_ = NotePageFiller::getNoteArr(json_, 1);
+  noteArray_ = NotePageFiller::getNoteArr(json_, 1, NotePageFiller::notePageContext(*context_));
   isHaveNote_ = !noteArray_.empty();
   if (isHaveNote_) currentNote_ = noteArray_.back();
   contentView_->setHidden(!isHaveNote_);
@@ -182,7 +186,7 @@ void MyNoteViewController::reloadAllTableView() {
 }
 
 std::shared_ptr<MyNote> MyNoteViewController::newClient() {
-  myNoteBll_ = std::make_shared<MyNote>(&Session::copiedEntry);
+  myNoteBll_ = std::make_shared<MyNote>(context_->services(), context_->sessionEntryReader());
   myNoteBll_->delegate = weakAs<MyNoteDelegate>();
   return myNoteBll_;
 }
@@ -204,7 +208,7 @@ void MyNoteViewController::addNote() {
 }
 
 void MyNoteViewController::setUserNoteByID(const std::string& noteJson) {
-  const auto question = static_cast<int>(session()["ALLTESTID"].toInt());
+  const auto question = static_cast<int>(session(*context_)["ALLTESTID"].toInt());
   newClient()->setUserNoteByID(noteJson, question);
 }
 
@@ -245,8 +249,8 @@ void MyNoteViewController::updateNote() {
 
 void MyNoteViewController::openUpdateNoteView(std::function<void()> completion,
                                               const std::string& noteString) {
-  auto made = VDViewControllerFactory::shareFactory().instantiateViewControllerWithIdentifier(
-      UpdateNoteViewController::kIdentifier);
+  auto made =
+      context_->factory().instantiateViewControllerWithIdentifier(UpdateNoteViewController::kIdentifier);
   auto sheet = std::dynamic_pointer_cast<UpdateNoteViewController>(made);
   if (!sheet) return;
   sheet->setCacelBlock(std::move(completion));
@@ -260,9 +264,9 @@ void MyNoteViewController::openUpdateNoteView(std::function<void()> completion,
 void MyNoteViewController::noteEditDone() {
   view().endEditing(true);
   VDNetworkHelper::hudPrompt(kEditedToast);
-  const std::string text = session()[NoteUpdateContext::kNoteTextKey].toString();
+  const std::string text = session(*context_)[NoteUpdateContext::kNoteTextKey].toString();
   currentNote_->noteStr = text;
-  if (auto context = NoteUpdateContext::current()) context->noteEdited(unID_, text);
+  if (auto context = NoteUpdateContext::current(*context_)) context->noteEdited(unID_, text);
   initNoteView();
   contentView_->setFrame({0, titleView_->frame().maxY(), kWidth, showOptionView_->frame().maxY()});
   logoView_->setFrame({0, contentView_->frame().maxY(), kWidth, kLogoHeight});
@@ -278,8 +282,8 @@ void MyNoteViewController::deleteNote() {
       ui::whileAlive(*this,
                      [](MyNoteViewController& self, bool cancelled, int) {
                        if (cancelled) return;
-                       self.newClient()->deleteUserNote(self.currentNote_->NID,
-                                                        session()["appInfo"]["EName"].toString());
+                       self.newClient()->deleteUserNote(
+                           self.currentNote_->NID, session(*self.context_)["appInfo"]["EName"].toString());
                      }),
       std::string("取消"), std::vector<std::string>{"确定"});
   alert->show();
@@ -292,7 +296,7 @@ void MyNoteViewController::didDeleteUserNote(bool ok, const core::Value&) {
     return;
   }
   const std::int32_t deleted = currentNote_->NID;
-  if (auto context = NoteUpdateContext::current()) context->noteDeleted(deleted);
+  if (auto context = NoteUpdateContext::current(*context_)) context->noteDeleted(deleted);
   isHaveNote_ = false;
   noteArray_.clear();
   contentView_->setHidden(true);

@@ -24,6 +24,8 @@
 class MyNotePanelOwner;
 class UpdateNoteViewController;
 
+class AppContext;
+
 class MyNoteViewController : public ui::ViewController, public MyNoteDelegate, public ui::TextViewDelegate {
  public:
   static constexpr const char* kIdentifier = "myNote";
@@ -42,6 +44,8 @@ class MyNoteViewController : public ui::ViewController, public MyNoteDelegate, p
   static constexpr const char* kDeletedToast = "删除成功";
   static constexpr const char* kDeleteFailedToast = "删除失败";
   static constexpr double kMinimumNoteHeight = 100;
+
+  explicit MyNoteViewController(std::shared_ptr<AppContext> context);
 
   std::string className() const override { return "MyNoteViewController"; }
 
@@ -126,4 +130,5 @@ class MyNoteViewController : public ui::ViewController, public MyNoteDelegate, p
   std::shared_ptr<ui::View> addNoteView_;
   std::shared_ptr<ui::TextView> noteTextView_;
   std::shared_ptr<ui::View> logoView_;
+  std::shared_ptr<AppContext> context_;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/AppContext.h"
 #include "app/Session.h"
 
 namespace {
@@ -17,15 +18,15 @@ Slot& slot() {
   return s;
 }
 
-core::Value runningSession() {
-  Session* session = Session::current();
+core::Value userSession(const AppContext& app) {
+  Session* session = app.session();
   return session ? session->userSession() : core::Value();
 }
 
 }  // namespace
 
-std::shared_ptr<NoteUpdateContext> NoteUpdateContext::current() {
-  const core::Value session = runningSession();
+std::shared_ptr<NoteUpdateContext> NoteUpdateContext::current(const AppContext& app) {
+  const core::Value session = userSession(app);
   Slot& s = slot();
   if (!session.isDictionary() || !s.context || !s.session.sameAs(session) || !session.contains(kSessionKey)) {
     return nullptr;
@@ -33,20 +34,18 @@ std::shared_ptr<NoteUpdateContext> NoteUpdateContext::current() {
   return s.context;
 }
 
-void NoteUpdateContext::store(std::shared_ptr<NoteUpdateContext> context) {
-  core::Value session = runningSession();
+void NoteUpdateContext::store(const AppContext& app, std::shared_ptr<NoteUpdateContext> context) {
+  core::Value session = userSession(app);
   if (!session.isDictionary()) return;
   slot() = {session, context};
   if (context) {
-    context->writeSessionEntry();
+    context->writeSessionEntry(session);
   } else {
     session.remove(kSessionKey);
   }
 }
 
-void NoteUpdateContext::writeSessionEntry() const {
-  core::Value session = runningSession();
-  if (!session.isDictionary()) return;
+void NoteUpdateContext::writeSessionEntry(core::Value session) const {
   core::Value entry = core::Value::dictionary();
   entry.set("NID", currentNote ? currentNote->NID : 0);
   entry.set("AID", currentNote ? currentNote->AID : 0);
@@ -59,7 +58,8 @@ void NoteUpdateContext::noteEdited(std::int32_t nid, const std::string& text) {
     if (!note || note->NID != nid) continue;
     note->noteStr = text;
     currentNote = note;
-    writeSessionEntry();
+    // The session this context is stored in keeps the current note.
+    if (slot().context.get() == this) writeSessionEntry(slot().session);
     return;
   }
 }

@@ -18,6 +18,8 @@
 
 #include "model/Note.h"
 
+class AppContext;
+
 class NoteUpdateContext {
  public:
   static constexpr const char* kSessionKey = "updateNote";
@@ -26,10 +28,10 @@ class NoteUpdateContext {
   std::shared_ptr<Note> currentNote;
   std::shared_ptr<NoteArray> noteArray;
 
-  // The context of the running application's session; nullptr when none is stored.
-  static std::shared_ptr<NoteUpdateContext> current();
+  // The context of the application's session; nullptr when none is stored.
+  static std::shared_ptr<NoteUpdateContext> current(const AppContext& app);
   // Stores `context` as the session's context (replacing the one before).
-  static void store(std::shared_ptr<NoteUpdateContext> context);
+  static void store(const AppContext& app, std::shared_ptr<NoteUpdateContext> context);
 
   // The user changed the text of note `nid` elsewhere: the array's note with that id takes the text
   // and becomes the current note. Notes of other ids are left alone.
@@ -38,5 +40,5 @@ class NoteUpdateContext {
   void noteDeleted(std::int32_t nid);
 
  private:
-  void writeSessionEntry() const;
+  void writeSessionEntry(core::Value session) const;
 };

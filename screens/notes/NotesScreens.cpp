@@ -8,21 +8,11 @@
 #include "screens/notes/MyNoteViewController.h"
 #include "screens/notes/UpdateNoteViewController.h"
 
-namespace {
-
-template <class Screen>
-void registerOne() {
-  VDViewControllerFactory::registerScreen(Screen::kIdentifier,
-                                          [](const std::string&) { return std::make_shared<Screen>(); });
-}
-
-}  // namespace
-
 void registerNotesScreens() {
-  registerOne<UpdateNoteViewController>();
-  registerOne<MyNoteViewController>();
-  registerOne<AllNoteViewController>();
-  registerOne<MainNoteViewController>();
-  registerOne<ErrorFeedbackViewController>();
-  registerOne<FeedbackRecordViewController>();
+  VDViewControllerFactory::registerScreen<UpdateNoteViewController>();
+  VDViewControllerFactory::registerScreen<MyNoteViewController>();
+  VDViewControllerFactory::registerScreen<AllNoteViewController>();
+  VDViewControllerFactory::registerScreen<MainNoteViewController>();
+  VDViewControllerFactory::registerScreen<ErrorFeedbackViewController>();
+  VDViewControllerFactory::registerScreen<FeedbackRecordViewController>();
 }

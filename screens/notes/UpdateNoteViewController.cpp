@@ -1,5 +1,6 @@
 #include "screens/notes/UpdateNoteViewController.h"
 
+#include "app/AppContext.h"
 #include "app/AppShell.h"
 #include "app/Session.h"
 #include "app/VDAppStatistics.h"
@@ -25,11 +26,14 @@ std::shared_ptr<ui::Button> sheetButton(const std::string& title, ui::Rect frame
 
 }  // namespace
 
+UpdateNoteViewController::UpdateNoteViewController(std::shared_ptr<AppContext> context)
+    : context_(std::move(context)) {}
+
 void UpdateNoteViewController::loadView() {
   // The sheet covers the whole window: a dimmed backdrop with the editing panel near the top, so that
   // the keyboard leaves it in view.
   ui::Rect frame(0, 0, 320, 480);
-  if (AppShell* app = AppShell::current(); app && app->window()) frame = app->window()->bounds();
+  if (AppShell* app = context_->shell(); app && app->window()) frame = app->window()->bounds();
   auto backdrop = std::make_shared<ui::View>(frame);
   backdrop->setBackgroundColor(ui::Color::black().withAlpha(0.4));
   setView(backdrop);
@@ -89,7 +93,7 @@ void UpdateNoteViewController::viewWillDisappear(bool) {
 }
 
 void UpdateNoteViewController::showOnWindow() {
-  AppShell* app = AppShell::current();
+  AppShell* app = context_->shell();
   if (!app || !app->window()) return;
   app->window()->addOverlay(shared_from_this());
 }
@@ -140,10 +144,10 @@ void UpdateNoteViewController::hidekeyboard() { view().endEditing(true); }
 void UpdateNoteViewController::setUserNoteByID(const std::string& noteJson) {
   std::int32_t question = AID_;
   if (question == 0) {
-    if (const Session* session = Session::current())
+    if (const Session* session = context_->session())
       question = static_cast<std::int32_t>(session->entry("ALLTESTID").toInt());
   }
-  myNoteBll_ = std::make_shared<MyNote>(&Session::copiedEntry);
+  myNoteBll_ = std::make_shared<MyNote>(context_->services(), context_->sessionEntryReader());
   myNoteBll_->delegate = weakAs<MyNoteDelegate>();
   myNoteBll_->setUserNoteByID(noteJson, question);
 }
@@ -157,7 +161,7 @@ void UpdateNoteViewController::didSetUserNoteByID(bool ok, const core::Value&) {
     VDNetworkHelper::hudPrompt(kFailedToast);
     return;
   }
-  if (Session* session = Session::current()) session->setEntry("noteText", sentText_);
+  if (Session* session = context_->session()) session->setEntry("noteText", sentText_);
   noteStr_ = sentText_;
   VDNetworkHelper::hudPrompt(kSavedToast);
   if (cacelBlock_) cacelBlock_();

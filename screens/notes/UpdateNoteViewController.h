@@ -21,6 +21,8 @@
 #include "ui/TextView.h"
 #include "ui/ViewController.h"
 
+class AppContext;
+
 class UpdateNoteViewController : public ui::ViewController, public MyNoteDelegate {
  public:
   static constexpr const char* kIdentifier = "updateNote";
@@ -30,6 +32,8 @@ class UpdateNoteViewController : public ui::ViewController, public MyNoteDelegat
   static constexpr const char* kTitle = "修改笔记";
   static constexpr const char* kSaveTitle = "保存";
   static constexpr const char* kCancelTitle = "取消";
+
+  explicit UpdateNoteViewController(std::shared_ptr<AppContext> context);
 
   std::string className() const override { return "UpdateNoteViewController"; }
 
@@ -74,4 +78,5 @@ class UpdateNoteViewController : public ui::ViewController, public MyNoteDelegat
   std::shared_ptr<MyNote> myNoteBll_;
   std::shared_ptr<ui::TextView> noteTextView_;
   std::shared_ptr<ui::View> panel_;
+  std::shared_ptr<AppContext> context_;
 };

@@ -1,6 +1,7 @@
 #include "screens/practice/ChaptListViewController.h"
 
 #include "app/AppAlerts.h"
+#include "app/AppContext.h"
 #include "app/AppPaths.h"
 #include "app/AppShell.h"
 #include "app/ChosenSubject.h"
@@ -27,6 +28,9 @@ bool hasChildren(const core::Value& node) { return node["Childs"].isArray() && n
 
 }  // namespace
 
+ChaptListViewController::ChaptListViewController(std::shared_ptr<AppContext> context)
+    : context_(std::move(context)) {}
+
 void ChaptListViewController::loadView() {
   auto [root, table] = ScreenLayout::tableScreen(defaultViewFrame());
   tableView_ = table;
@@ -42,9 +46,9 @@ void ChaptListViewController::viewDidLoad() {
       backButtonTitle_.empty() ? "返回" : backButtonTitle_, ui::BarButtonItem::Style::Plain, {}));
   if (arForCopy_.isArray() && arForCopy_.size() > 0) arForTable_ = arForCopy_;
   if (isRequest_) return;
-  chapterBll_ = std::make_shared<Chapter>();
+  chapterBll_ = std::make_shared<Chapter>(context_->services());
   chapterBll_->delegate = weakAs<ChapterDelegate>();
-  chapterBll_->getLocalNavigation();
+  chapterBll_->getLocalNavigation(context_->bankLocation());
 }
 
 void ChaptListViewController::didGetNavigation(bool ok, const core::Value& json) {
@@ -85,8 +89,8 @@ void ChaptListViewController::getRecordByUser() {
 }
 
 bool ChaptListViewController::isDiscolor(const core::Value& entry, const core::Value& node) const {
-  const core::Value session = PracticeLaunch::session();
-  const std::optional<SessionUser> loggedIn = Session::currentUser();
+  const core::Value session = PracticeLaunch::session(*context_);
+  const std::optional<SessionUser> loggedIn = context_->user();
   if (!loggedIn) return false;
   const auto user = stringFromMD5(loggedIn->userName);
   if (!user) return false;
@@ -130,7 +134,7 @@ void ChaptListViewController::didSelectRowAtIndexPath(ui::TableView& tableView, 
     toExamming(node);
     return;
   }
-  auto made = VDViewControllerFactory::shareFactory().instantiateViewControllerWithIdentifier(kIdentifier);
+  auto made = context_->factory().instantiateViewControllerWithIdentifier(kIdentifier);
   auto* level = dynamic_cast<ChaptListViewController*>(made.get());
   ui::NavigationController* nav = navigationController();
   if (!level || !nav) return;
@@ -145,8 +149,9 @@ void ChaptListViewController::didSelectRowAtIndexPath(ui::TableView& tableView, 
 // ---- into the answering screen ----
 
 void ChaptListViewController::toExamming(const core::Value& node) {
-  chapterBuilder_ = std::make_shared<ChapterTestBuilder>();
-  chapterBuilder_->setSoftname(ChosenSubject::current().product.value);
+  chapterBuilder_ = std::make_shared<ChapterTestBuilder>(context_->services());
+  chapterBuilder_->setSoftname(context_->subject().product.value);
+  chapterBuilder_->setBank(context_->bankLocation());
   chapterBuilder_->setChapterid(node["ID"].describe());
   const auto weak = ui::weakScreen(*this);
   chapterBuilder_->generateTests(
@@ -154,7 +159,7 @@ void ChaptListViewController::toExamming(const core::Value& node) {
         auto self = weak.lock();
         if (!self) return;
         self->testsJSON_ = reply;
-        AppShell* app = AppShell::current();
+        AppShell* app = self->context_->shell();
         if (app && !app->isReachable()) {
           app->networkAlert(PracticeLaunch::localized("alertNetwork"));
         } else if (questions && !questions->empty()) {
@@ -171,35 +176,36 @@ void ChaptListViewController::toExamming(const core::Value& node) {
 
 void ChaptListViewController::pushVC() {
   const bool chapterTest = testMode_ == 1;
-  AnsweringLauncher::open(*this, testArray_, nullptr, [this, chapterTest](AnsweringScreen& screen) {
-    screen.setOriginalMode(static_cast<AnsweringMode>(testMode_));
-    screen.setChapterName(chapterName_);
-    screen.setChapterID(chapterID_);
-    screen.setTestsJSON(testsJSON_);
-    screen.setIsAllow(true);
-    // The result file of a chapter practice is the chapter tests' one (and the reverse): kept as the
-    // stored files have it.
-    screen.setIsChapterTest(!chapterTest);
-    screen.setFunctionState(chapterTest ? FunctionModule::ChapterTest : FunctionModule::ChapterPractice);
-  });
+  AnsweringLauncher::open(
+      *context_, *this, testArray_, nullptr, [this, chapterTest](AnsweringScreen& screen) {
+        screen.setOriginalMode(static_cast<AnsweringMode>(testMode_));
+        screen.setChapterName(chapterName_);
+        screen.setChapterID(chapterID_);
+        screen.setTestsJSON(testsJSON_);
+        screen.setIsAllow(true);
+        // The result file of a chapter practice is the chapter tests' one (and the reverse): kept as the
+        // stored files have it.
+        screen.setIsChapterTest(!chapterTest);
+        screen.setFunctionState(chapterTest ? FunctionModule::ChapterTest : FunctionModule::ChapterPractice);
+      });
 }
 
 void ChaptListViewController::pushToExamingVC(const RestoredRun& run) {
-  AnsweringLauncher::resume(*this, run, [](AnsweringScreen& screen) {
+  AnsweringLauncher::resume(*context_, *this, run, [](AnsweringScreen& screen) {
     screen.setRedoMode(AnsweringMode::Exam);
     screen.setIsAllow(true);
   });
 }
 
 bool ChaptListViewController::isLoginCheck() {
-  if (PracticeLaunch::isLoggedIn()) return true;
+  if (PracticeLaunch::isLoggedIn(*context_)) return true;
   const auto weak = ui::weakScreen(*this);
   auto alert = std::make_shared<UIAlertViewBlock>(
       PracticeLaunch::localized("alertTitle"), kLoginMessage,
       [weak](bool cancelled, int) {
         auto self = weak.lock();
         if (!self || cancelled) return;
-        auto login = VDViewControllerFactory::shareFactory().instantiateViewControllerWithIdentifier("login");
+        auto login = self->context_->factory().instantiateViewControllerWithIdentifier("login");
         if (ui::NavigationController* nav = self->navigationController(); login && nav)
           nav->pushViewController(login, true);
       },

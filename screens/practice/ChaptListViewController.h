@@ -24,6 +24,8 @@
 #include "ui/TableView.h"
 #include "ui/ViewController.h"
 
+class AppContext;
+
 class ChaptListViewController : public ui::ViewController,
                                 public ui::TableViewDataSource,
                                 public ui::TableViewDelegate,
@@ -33,6 +35,8 @@ class ChaptListViewController : public ui::ViewController,
   static constexpr const char* kCellIdentifier = "chapterCell";
   static constexpr const char* kLoginMessage = "该功能需要登录后才能使用，请登录";
   static constexpr const char* kEmptySetTitle = "提示";
+
+  explicit ChaptListViewController(std::shared_ptr<AppContext> context);
 
   std::string className() const override { return "ChaptListViewController"; }
 
@@ -99,4 +103,5 @@ class ChaptListViewController : public ui::ViewController,
   std::string chapterID_;
   core::Value testsJSON_;
   unsigned resultReads_ = 0;  // counts the reads of the chapter results
+  std::shared_ptr<AppContext> context_;
 };

@@ -1,6 +1,7 @@
 #include "screens/practice/ExamSetting1ViewController.h"
 
 #include "app/AppAlerts.h"
+#include "app/AppContext.h"
 #include "app/ReplyCheck.h"
 #include "app/VDAppStatistics.h"
 #include "app/VDViewControllerFactory.h"
@@ -10,6 +11,9 @@
 #include "ui/NavigationItem.h"
 #include "ui/TextMeasurer.h"
 #include "ui/WeakScreen.h"
+
+ExamSetting1ViewController::ExamSetting1ViewController(std::shared_ptr<AppContext> context)
+    : context_(std::move(context)) {}
 
 void ExamSetting1ViewController::loadView() {
   auto [root, table] = ScreenLayout::tableScreen(defaultViewFrame(), ScreenLayout::kBottomBarHeight);
@@ -45,7 +49,7 @@ void ExamSetting1ViewController::viewWillDisappear(bool) {
 
 std::shared_ptr<Chapter> ExamSetting1ViewController::getChapterBll() {
   if (!chapterBll_) {
-    chapterBll_ = std::make_shared<Chapter>();
+    chapterBll_ = std::make_shared<Chapter>(context_->services());
     chapterBll_->delegate = weakAs<ChapterDelegate>();
   }
   return chapterBll_;
@@ -53,13 +57,15 @@ std::shared_ptr<Chapter> ExamSetting1ViewController::getChapterBll() {
 
 std::shared_ptr<SimulationExam> ExamSetting1ViewController::getSimulationExamBll() {
   if (!simulationExamBll_) {
-    simulationExamBll_ = std::make_shared<SimulationExam>();
+    simulationExamBll_ = std::make_shared<SimulationExam>(context_->services());
     simulationExamBll_->delegate = weakAs<SimulationExamDelegate>();
   }
   return simulationExamBll_;
 }
 
-void ExamSetting1ViewController::getNavigation() { getChapterBll()->getLocalNavigation(); }
+void ExamSetting1ViewController::getNavigation() {
+  getChapterBll()->getLocalNavigation(context_->bankLocation());
+}
 
 void ExamSetting1ViewController::didGetNavigation(bool ok, const core::Value& json) {
   if (!ok) return;
@@ -94,7 +100,7 @@ void ExamSetting1ViewController::nextSetting() {
     AppAlerts::createAlert("提示", kNoSubjectMessage, "确定");
     return;
   }
-  getSimulationExamBll()->getSbjsStyle(ids);
+  getSimulationExamBll()->getSbjsStyle(context_->subject().product.value, ids);
 }
 
 void ExamSetting1ViewController::didGetSbjsStyle(bool ok, const core::Value& json) {
@@ -104,8 +110,8 @@ void ExamSetting1ViewController::didGetSbjsStyle(bool ok, const core::Value& jso
       AppAlerts::createAlert("提示", ReplyCheck::failureMessage(json), "确定");
     return;
   }
-  auto made = VDViewControllerFactory::shareFactory().instantiateViewControllerWithIdentifier(
-      ExamSetting2ViewController::kIdentifier);
+  auto made =
+      context_->factory().instantiateViewControllerWithIdentifier(ExamSetting2ViewController::kIdentifier);
   auto* second = dynamic_cast<ExamSetting2ViewController*>(made.get());
   ui::NavigationController* nav = navigationController();
   if (!second || !nav) return;

@@ -17,6 +17,8 @@
 #include "ui/TableView.h"
 #include "ui/ViewController.h"
 
+class AppContext;
+
 class ExamSetting1ViewController : public ui::ViewController,
                                    public ui::TableViewDataSource,
                                    public ui::TableViewDelegate,
@@ -30,6 +32,8 @@ class ExamSetting1ViewController : public ui::ViewController,
   static constexpr const char* kUncheckAllTitle = "取消全选";
   static constexpr const char* kNextTitle = "下一步";
   static constexpr const char* kNoSubjectMessage = "您还没有选择科目，请您至少选择一项科目";
+
+  explicit ExamSetting1ViewController(std::shared_ptr<AppContext> context);
 
   std::string className() const override { return "ExamSetting1ViewController"; }
 
@@ -73,4 +77,5 @@ class ExamSetting1ViewController : public ui::ViewController,
   std::shared_ptr<ui::TableView> mytableview_;
   std::shared_ptr<Chapter> chapterBll_;
   std::shared_ptr<SimulationExam> simulationExamBll_;
+  std::shared_ptr<AppContext> context_;
 };

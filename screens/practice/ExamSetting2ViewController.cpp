@@ -1,6 +1,7 @@
 #include "screens/practice/ExamSetting2ViewController.h"
 
 #include "app/AppAlerts.h"
+#include "app/AppContext.h"
 #include "app/VDAppStatistics.h"
 #include "model/AnsweringMode.h"
 #include "model/FunctionModule.h"
@@ -50,6 +51,9 @@ class StyleCountCell : public ui::TableViewCell {
 };
 
 }  // namespace
+
+ExamSetting2ViewController::ExamSetting2ViewController(std::shared_ptr<AppContext> context)
+    : context_(std::move(context)) {}
 
 void ExamSetting2ViewController::setStyleList(core::Value styles) {
   styleList_ = styles.isArray() ? std::move(styles) : core::Value::newArray();
@@ -159,7 +163,8 @@ void ExamSetting2ViewController::startExam() {
   core::Value sbjs = core::Value::newArray();
   for (const core::Value& row : sbjArr_.array())
     if (row["isChecked"].toInt() == 1) sbjs.push_back(row["subjectId"]);
-  examBuilder_ = std::make_shared<ExamTestBuilder>();
+  examBuilder_ = std::make_shared<ExamTestBuilder>(context_->services());
+  examBuilder_->setBank(context_->bankLocation());
   examBuilder_->setKeywords(entries);
   examBuilder_->setSbjs(sbjs);
   const auto weak = ui::weakScreen(*this);
@@ -182,7 +187,7 @@ void ExamSetting2ViewController::examBuilt(bool ok, const core::Value& reply,
                            "确定");
     return;
   }
-  AnsweringLauncher::open(*this, *questions, nullptr, [&reply](AnsweringScreen& screen) {
+  AnsweringLauncher::open(*context_, *this, *questions, nullptr, [&reply](AnsweringScreen& screen) {
     screen.setOriginalMode(AnsweringMode::Exam);
     screen.setChapterName(kExamTitle);
     screen.setTestsJSON(reply);

@@ -19,6 +19,8 @@
 #include "ui/TextField.h"
 #include "ui/ViewController.h"
 
+class AppContext;
+
 class ExamSetting2ViewController : public ui::ViewController,
                                    public ui::TableViewDataSource,
                                    public ui::TableViewDelegate,
@@ -34,6 +36,8 @@ class ExamSetting2ViewController : public ui::ViewController,
   static constexpr const char* kPreviousTitle = "上一步";
   static constexpr const char* kNoCountMessage = "请您设置答题数量，填写完毕后进入考试！";
   static constexpr const char* kExamTitle = "模拟考试";
+
+  explicit ExamSetting2ViewController(std::shared_ptr<AppContext> context);
 
   ~ExamSetting2ViewController() override;
   std::string className() const override { return "ExamSetting2ViewController"; }
@@ -90,4 +94,5 @@ class ExamSetting2ViewController : public ui::ViewController,
   std::weak_ptr<ui::View> firstResponder_;
   ui::Size tableViewContentSize_;
   bool observingKeyboard_ = false;
+  std::shared_ptr<AppContext> context_;
 };

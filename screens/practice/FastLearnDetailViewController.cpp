@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/AppAlerts.h"
+#include "app/AppContext.h"
 #include "app/AppShell.h"
 #include "app/VDAppStatistics.h"
 #include "model/AnsweringMode.h"
@@ -31,6 +32,9 @@ std::vector<T> cut(const std::vector<T>& all, std::size_t start, std::size_t cou
 }
 
 }  // namespace
+
+FastLearnDetailViewController::FastLearnDetailViewController(std::shared_ptr<AppContext> context)
+    : context_(std::move(context)) {}
 
 void FastLearnDetailViewController::loadView() {
   auto root = std::make_shared<ui::View>(defaultViewFrame());
@@ -82,7 +86,7 @@ void FastLearnDetailViewController::viewWillDisappear(bool) {
 // ---- loading ----
 
 void FastLearnDetailViewController::getChapterTests() {
-  chapterBll_ = std::make_shared<ChapterTestBuilder>();
+  chapterBll_ = std::make_shared<ChapterTestBuilder>(context_->services());
   chapterBll_->setSoftname(softname_);
   chapterBll_->setChapterid(chapterid_);
   const auto weak = ui::weakScreen(*this);
@@ -105,9 +109,9 @@ void FastLearnDetailViewController::chapterAnswered(bool ok, const core::Value& 
   };
   rl::postTaskAndReply(
       rl::DispatchQueue::global(), ui::weakScreen(*this),
-      [body = TestBuilder::copyForBuild(reply["Body"])] {
+      [body = TestBuilder::copyForBuild(reply["Body"]), bank = context_->bankLocation()] {
         Built built;
-        built.questions = TestBuilder::changeJSonToTestArrayByDB(body).value_or(QuestionsArray{});
+        built.questions = TestBuilder::changeJSonToTestArrayByDB(body, bank).value_or(QuestionsArray{});
         for (const auto& q : built.questions) built.rows.push_back(CreateTestsList::analysisListItem(*q));
         return built;
       },
@@ -120,7 +124,7 @@ void FastLearnDetailViewController::chapterBuilt(const core::Value& reply, Quest
                                                  std::vector<QuestionListRow> rows) {
   testsList_ = std::move(questions);
   testsJSON_ = reply;
-  AppShell* app = AppShell::current();
+  AppShell* app = context_->shell();
   if (app && !app->isReachable()) {
     app->networkAlert(PracticeLaunch::localized("alertNetwork"));
     return;
@@ -196,7 +200,7 @@ void FastLearnDetailViewController::browsePage() {
 }
 
 void FastLearnDetailViewController::pushToExamingVC(const std::shared_ptr<Questions>& current) {
-  AnsweringLauncher::open(*this, currentPageTestsArray_, current, [this](AnsweringScreen& screen) {
+  AnsweringLauncher::open(*context_, *this, currentPageTestsArray_, current, [this](AnsweringScreen& screen) {
     screen.setOriginalMode(AnsweringMode::Reading);
     screen.setRedoMode(AnsweringMode::Exam);
     screen.setChapterName(kListTitle);

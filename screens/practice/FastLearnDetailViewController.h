@@ -20,6 +20,8 @@
 #include "ui/TableView.h"
 #include "ui/ViewController.h"
 
+class AppContext;
+
 class FastLearnDetailViewController : public ui::ViewController,
                                       public ui::TableViewDataSource,
                                       public ui::TableViewDelegate {
@@ -31,6 +33,8 @@ class FastLearnDetailViewController : public ui::ViewController,
   static constexpr const char* kSamePageMessage = "已经跳转到本页";
   static constexpr const char* kLastPageMessage = "已经是最后一页了！";
   static constexpr int kPageSize = 20;
+
+  explicit FastLearnDetailViewController(std::shared_ptr<AppContext> context);
 
   std::string className() const override { return "FastLearnDetailViewController"; }
 
@@ -95,4 +99,5 @@ class FastLearnDetailViewController : public ui::ViewController,
   std::shared_ptr<ui::TableView> fastLearnTableView_;
   std::shared_ptr<ui::Toolbar> bottomToolBar_;
   std::shared_ptr<ui::BarButtonItem> pageButton_;
+  std::shared_ptr<AppContext> context_;
 };

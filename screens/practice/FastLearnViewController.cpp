@@ -1,6 +1,7 @@
 #include "screens/practice/FastLearnViewController.h"
 
 #include "app/AppAlerts.h"
+#include "app/AppContext.h"
 #include "app/ChosenSubject.h"
 #include "app/VDAppStatistics.h"
 #include "app/VDViewControllerFactory.h"
@@ -9,6 +10,9 @@
 #include "screens/practice/PracticeLaunch.h"
 #include "ui/NavigationController.h"
 #include "ui/NavigationItem.h"
+
+FastLearnViewController::FastLearnViewController(std::shared_ptr<AppContext> context)
+    : context_(std::move(context)) {}
 
 void FastLearnViewController::loadView() {
   auto [root, table] = ScreenLayout::tableScreen(defaultViewFrame());
@@ -21,7 +25,7 @@ void FastLearnViewController::viewDidLoad() {
   fastLearnTableView_->setDataSource(weakAs<ui::TableViewDataSource>());
   fastLearnTableView_->setDelegate(weakAs<ui::TableViewDelegate>());
   fastLearnTableView_->setHidden(true);
-  softName_ = ChosenSubject::current().product.value;
+  softName_ = context_->subject().product.value;
   if (arForCopy_.isArray() && arForCopy_.size() > 0) {
     arForTable_ = arForCopy_;
     fastLearnTableView_->setHidden(false);
@@ -29,9 +33,9 @@ void FastLearnViewController::viewDidLoad() {
   }
   if (isRequest_) return;
   setTitle(kTitle);
-  chapterBll_ = std::make_shared<Chapter>();
+  chapterBll_ = std::make_shared<Chapter>(context_->services());
   chapterBll_->delegate = weakAs<ChapterDelegate>();
-  chapterBll_->getLocalNavigation();
+  chapterBll_->getLocalNavigation(context_->bankLocation());
 }
 
 void FastLearnViewController::viewWillAppear(bool animated) {
@@ -81,7 +85,7 @@ void FastLearnViewController::didSelectRowAtIndexPath(ui::TableView& tableView, 
     return;
   }
   if (!node["Childs"].isArray()) return;
-  auto made = VDViewControllerFactory::shareFactory().instantiateViewControllerWithIdentifier(kIdentifier);
+  auto made = context_->factory().instantiateViewControllerWithIdentifier(kIdentifier);
   auto* level = dynamic_cast<FastLearnViewController*>(made.get());
   ui::NavigationController* nav = navigationController();
   if (!level || !nav) return;
@@ -100,8 +104,8 @@ void FastLearnViewController::toFastLearnDetail(const core::Value& node) {
 }
 
 void FastLearnViewController::pushVC() {
-  auto made = VDViewControllerFactory::shareFactory().instantiateViewControllerWithIdentifier(
-      FastLearnDetailViewController::kIdentifier);
+  auto made =
+      context_->factory().instantiateViewControllerWithIdentifier(FastLearnDetailViewController::kIdentifier);
   auto* detail = dynamic_cast<FastLearnDetailViewController*>(made.get());
   ui::NavigationController* nav = navigationController();
   if (!detail || !nav) return;

@@ -12,6 +12,8 @@
 #include "ui/TableView.h"
 #include "ui/ViewController.h"
 
+class AppContext;
+
 class FastLearnViewController : public ui::ViewController,
                                 public ui::TableViewDataSource,
                                 public ui::TableViewDelegate,
@@ -20,6 +22,8 @@ class FastLearnViewController : public ui::ViewController,
   static constexpr const char* kIdentifier = "fastLearnList";
   static constexpr const char* kTitle = "快速学习";
   static constexpr const char* kCellIdentifier = "fastLearnListCell";
+
+  explicit FastLearnViewController(std::shared_ptr<AppContext> context);
 
   std::string className() const override { return "FastLearnViewController"; }
 
@@ -60,4 +64,5 @@ class FastLearnViewController : public ui::ViewController,
   std::string chapterid_;
   std::string navTitle_;
   std::int64_t testsCount_ = 0;
+  std::shared_ptr<AppContext> context_;
 };

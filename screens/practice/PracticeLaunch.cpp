@@ -1,5 +1,6 @@
 #include "screens/practice/PracticeLaunch.h"
 
+#include "app/AppContext.h"
 #include "app/ReplyCheck.h"
 #include "app/Session.h"
 #include "app/VDHelper.h"
@@ -7,12 +8,12 @@
 
 std::string PracticeLaunch::localized(const char* key) { return core::Bundle::main().localizedString(key); }
 
-core::Value PracticeLaunch::session() {
-  Session* session = Session::current();
+core::Value PracticeLaunch::session(const AppContext& context) {
+  Session* session = context.session();
   return session ? session->userSession() : core::Value();
 }
 
-bool PracticeLaunch::isLoggedIn() { return Session::currentUser().has_value(); }
+bool PracticeLaunch::isLoggedIn(const AppContext& context) { return context.user().has_value(); }
 
 std::string PracticeLaunch::failureText(const core::Value& reply, const char* noReplyKey, const char* emptyKey) {
   if (reply.isNilOrNull()) return localized(noReplyKey);

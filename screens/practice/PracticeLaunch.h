@@ -7,13 +7,15 @@
 
 #include "platform/core/Value.h"
 
+class AppContext;
+
 class PracticeLaunch {
  public:
   // The text of a key of the bundle's strings table.
   static std::string localized(const char* key);
-  // The application delegate's user session (Nil without a delegate).
-  static core::Value session();
-  static bool isLoggedIn();
+  // The context's user session (Nil without one).
+  static core::Value session(const AppContext& context);
+  static bool isLoggedIn(const AppContext& context);
   // A failed or empty question set's text: `noReplyKey`'s text without a reply; the reply's "Message"
   // when it has one (shortened, ReplyCheck); `emptyKey`'s text when its "Body" is empty, null or a set
   // (that gave no question); ReplyCheck::kMalformedMessage for a reply of any other shape.

@@ -8,21 +8,11 @@
 #include "screens/practice/FastLearnViewController.h"
 #include "screens/practice/SimulateExamsViewController.h"
 
-namespace {
-
-template <class Screen>
-void registerOne() {
-  VDViewControllerFactory::registerScreen(Screen::kIdentifier,
-                                          [](const std::string&) { return std::make_shared<Screen>(); });
-}
-
-}  // namespace
-
 void registerPracticeScreens() {
-  registerOne<SimulateExamsViewController>();
-  registerOne<ChaptListViewController>();
-  registerOne<ExamSetting1ViewController>();
-  registerOne<ExamSetting2ViewController>();
-  registerOne<FastLearnViewController>();
-  registerOne<FastLearnDetailViewController>();
+  VDViewControllerFactory::registerScreen<SimulateExamsViewController>();
+  VDViewControllerFactory::registerScreen<ChaptListViewController>();
+  VDViewControllerFactory::registerScreen<ExamSetting1ViewController>();
+  VDViewControllerFactory::registerScreen<ExamSetting2ViewController>();
+  VDViewControllerFactory::registerScreen<FastLearnViewController>();
+  VDViewControllerFactory::registerScreen<FastLearnDetailViewController>();
 }

@@ -1,6 +1,7 @@
 #include "screens/practice/SimulateExamsViewController.h"
 
 #include "app/AppAlerts.h"
+#include "app/AppContext.h"
 #include "app/AppPaths.h"
 #include "app/AppShell.h"
 #include "app/BankDownload.h"
@@ -20,6 +21,9 @@ namespace {
 constexpr const char* kChapterBackTitle = "章节练习";
 
 }  // namespace
+
+SimulateExamsViewController::SimulateExamsViewController(std::shared_ptr<AppContext> context)
+    : context_(std::move(context)) {}
 
 void SimulateExamsViewController::loadView() {
   auto root = std::make_shared<ui::View>(defaultViewFrame());
@@ -77,7 +81,7 @@ void SimulateExamsViewController::viewWillDisappear(bool) {
 }
 
 MainInterfaceScreen* SimulateExamsViewController::homeScreen() const {
-  AppShell* app = AppShell::current();
+  AppShell* app = context_->shell();
   return app ? dynamic_cast<MainInterfaceScreen*>(app->mainInterfaceVC().get()) : nullptr;
 }
 
@@ -88,7 +92,7 @@ void SimulateExamsViewController::toExamSetting1() {
 }
 
 void SimulateExamsViewController::toChapter() {
-  if (AppPaths::isHavefileName()) {
+  if (context_->paths().isHavefileName()) {
     btnChapter_->setSelected(true);
     btnChapterPratice_->setSelected(false);
   }
@@ -96,7 +100,7 @@ void SimulateExamsViewController::toChapter() {
 }
 
 void SimulateExamsViewController::toChapterPratice() {
-  if (AppPaths::isHavefileName()) {
+  if (context_->paths().isHavefileName()) {
     btnChapterPratice_->setSelected(true);
     btnChapter_->setSelected(false);
   }
@@ -106,11 +110,11 @@ void SimulateExamsViewController::toChapterPratice() {
 void SimulateExamsViewController::toFastLearning() { enter({10, 0, "fastLearnList", nullptr}); }
 
 void SimulateExamsViewController::enter(const Entry& entry) {
-  if (!AppPaths::isHavefileName()) {
+  if (!context_->paths().isHavefileName()) {
     downLibrary();
     return;
   }
-  if (AppShell* app = AppShell::current()) app->setCurrentModule(entry.module);
+  if (AppShell* app = context_->shell()) app->setCurrentModule(entry.module);
   isChapterOnExam_ = entry.isChapterOnExam;
   MainInterfaceScreen* home = homeScreen();
   if (!home) {
@@ -134,7 +138,7 @@ void SimulateExamsViewController::openEntry(const Entry& entry) {
 }
 
 void SimulateExamsViewController::pushEntryScreen(const std::string& identifier) {
-  auto made = VDViewControllerFactory::shareFactory().instantiateViewControllerWithIdentifier(identifier);
+  auto made = context_->factory().instantiateViewControllerWithIdentifier(identifier);
   ui::NavigationController* nav = navigationController();
   if (!made || !nav) return;
   if (auto* list = dynamic_cast<ChaptListViewController*>(made.get())) {
@@ -167,13 +171,13 @@ void SimulateExamsViewController::alertViewBlock(const std::string& identifier) 
 
 void SimulateExamsViewController::pushToExamingVC(const RestoredRun& run) {
   // The run's questions may have left the bank since the offer was made.
-  if (!AnsweringLauncher::resume(*this, run, {}))
+  if (!AnsweringLauncher::resume(*context_, *this, run, {}))
     AppAlerts::createAlert(PracticeLaunch::localized("alertTitle"),
                            PracticeLaunch::localized("nodataMessage"), "OK");
 }
 
 void SimulateExamsViewController::downLibrary() {
-  AppShell* app = AppShell::current();
+  AppShell* app = context_->shell();
   if (!app) return;
-  BankDownload::start({.isFirstOpenMain = app->isFirstOpenMain()});
+  BankDownload::start(context_, {.isFirstOpenMain = app->isFirstOpenMain()});
 }

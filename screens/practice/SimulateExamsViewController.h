@@ -22,11 +22,15 @@
 
 class MainInterfaceScreen;
 
+class AppContext;
+
 class SimulateExamsViewController : public ui::ViewController {
  public:
   static constexpr const char* kIdentifier = "simulateExam";
   static constexpr const char* kTitle = "章节练习";
   static constexpr const char* kResumeMessage = "回到上次练习的试题";
+
+  explicit SimulateExamsViewController(std::shared_ptr<AppContext> context);
 
   std::string className() const override { return "SimulateExamsViewController"; }
 
@@ -71,4 +75,5 @@ class SimulateExamsViewController : public ui::ViewController {
   std::shared_ptr<ui::Button> btnExamSetting_, btnChapter_, btnChapterPratice_, btnFastLearning_;
   std::shared_ptr<ui::Button> backButton_;
   int isChapterOnExam_ = 0;
+  std::shared_ptr<AppContext> context_;
 };

@@ -1,8 +1,12 @@
 #include "screens/records/ExamGuideContentViewController.h"
 
 #include "app/AppAlerts.h"
+#include "app/AppContext.h"
 #include "app/VDAppStatistics.h"
 #include "ui/NavigationItem.h"
+
+ExamGuideContentViewController::ExamGuideContentViewController(std::shared_ptr<AppContext> context)
+    : context_(std::move(context)) {}
 
 std::string ExamGuideContentViewController::articleHTML(const core::Value& body) {
   std::string text = body.describe();
@@ -24,9 +28,9 @@ void ExamGuideContentViewController::loadView() {
 void ExamGuideContentViewController::viewDidLoad() {
   navigationItem().setBackBarButtonItem(
       ui::BarButtonItem::withTitle("返回", ui::BarButtonItem::Style::Plain, {}));
-  examGuideBll_ = std::make_shared<ExamGuide>();
+  examGuideBll_ = std::make_shared<ExamGuide>(context_->services());
   examGuideBll_->delegate = weakAs<ExamGuideDelegate>();
-  examGuideBll_->getLocalExamGuideContent(rowValue_["Title"].toString());
+  examGuideBll_->getLocalExamGuideContent(context_->bankLocation(), rowValue_["Title"].toString());
 }
 
 void ExamGuideContentViewController::viewWillAppear(bool) { setTitle(rowValue_["Title"].toString()); }

@@ -12,11 +12,15 @@
 #include "ui/ViewController.h"
 #include "ui/WebView.h"
 
+class AppContext;
+
 class ExamGuideContentViewController : public ui::ViewController, public ExamGuideDelegate {
  public:
   static constexpr const char* kIdentifier = "examGuideContent";
   // The exam guide's title: the guide's levels show it, and it titles the article's failure alert.
   static constexpr const char* kGuideTitle = "考试指南";
+
+  explicit ExamGuideContentViewController(std::shared_ptr<AppContext> context);
 
   std::string className() const override { return "ExamGuideContentViewController"; }
 
@@ -42,4 +46,5 @@ class ExamGuideContentViewController : public ui::ViewController, public ExamGui
   std::shared_ptr<ExamGuide> examGuideBll_;
   core::Value rowValue_;
   std::string softName_;
+  std::shared_ptr<AppContext> context_;
 };

@@ -1,6 +1,7 @@
 #include "screens/records/ExamGuideViewController.h"
 
 #include "app/AppAlerts.h"
+#include "app/AppContext.h"
 #include "app/ChosenSubject.h"
 #include "app/VDAppStatistics.h"
 #include "app/VDViewControllerFactory.h"
@@ -26,6 +27,9 @@ bool isChildID(const std::string& id, const std::string& parent) {
 }
 
 }  // namespace
+
+ExamGuideViewController::ExamGuideViewController(std::shared_ptr<AppContext> context)
+    : context_(std::move(context)) {}
 
 core::Value ExamGuideViewController::topLevel(const core::Value& index) {
   core::Value items = core::Value::newArray();
@@ -66,10 +70,10 @@ void ExamGuideViewController::viewDidLoad() {
     tableView_->reloadData();
     return;
   }
-  examGuideBll_ = std::make_shared<ExamGuide>();
+  examGuideBll_ = std::make_shared<ExamGuide>(context_->services());
   examGuideBll_->delegate = weakAs<ExamGuideDelegate>();
-  softName_ = ChosenSubject::current().product.value;
-  examGuideBll_->getLocalExamGuide();
+  softName_ = context_->subject().product.value;
+  examGuideBll_->getLocalExamGuide(context_->bankLocation());
 }
 
 void ExamGuideViewController::viewWillAppear(bool) { VDAppStatistics::pageviewStartWithViewController(*this); }
@@ -115,7 +119,7 @@ void ExamGuideViewController::didSelectRowAtIndexPath(ui::TableView& tableView, 
 }
 
 void ExamGuideViewController::openLevel(const core::Value& children) {
-  auto made = VDViewControllerFactory::shareFactory().instantiateViewControllerWithIdentifier(kIdentifier);
+  auto made = context_->factory().instantiateViewControllerWithIdentifier(kIdentifier);
   auto* level = dynamic_cast<ExamGuideViewController*>(made.get());
   ui::NavigationController* nav = navigationController();
   if (!level || !nav) return;
@@ -129,7 +133,7 @@ void ExamGuideViewController::openLevel(const core::Value& children) {
 
 void ExamGuideViewController::openArticle() {
   rowInfo_ = rowValue_;
-  auto made = VDViewControllerFactory::shareFactory().instantiateViewControllerWithIdentifier(
+  auto made = context_->factory().instantiateViewControllerWithIdentifier(
       ExamGuideContentViewController::kIdentifier);
   auto* article = dynamic_cast<ExamGuideContentViewController*>(made.get());
   ui::NavigationController* nav = navigationController();

@@ -16,6 +16,8 @@
 #include "ui/TableView.h"
 #include "ui/ViewController.h"
 
+class AppContext;
+
 class ExamGuideViewController : public ui::ViewController,
                                 public ui::TableViewDataSource,
                                 public ui::TableViewDelegate,
@@ -23,6 +25,8 @@ class ExamGuideViewController : public ui::ViewController,
  public:
   static constexpr const char* kIdentifier = "examGuideList";
   static constexpr const char* kTitle = ExamGuideContentViewController::kGuideTitle;
+
+  explicit ExamGuideViewController(std::shared_ptr<AppContext> context);
 
   std::string className() const override { return "ExamGuideViewController"; }
 
@@ -69,4 +73,5 @@ class ExamGuideViewController : public ui::ViewController,
   core::Value rowValue_;
   core::Value rowInfo_;
   std::string softName_;
+  std::shared_ptr<AppContext> context_;
 };

@@ -1,7 +1,9 @@
 #include "screens/records/LearningRecordList.h"
 
+#include <optional>
+
+#include "app/AppContext.h"
 #include "app/AppPaths.h"
-#include "app/ChosenSubject.h"
 #include "app/Session.h"
 #include "platform/core/Saturating.h"
 #include "platform/runloop/DispatchQueue.h"
@@ -12,16 +14,11 @@
 #include "ui/NavigationController.h"
 #include "ui/WeakScreen.h"
 
-core::Value LearningRecordList::getLearningRecordByUser(const std::string& userName) {
+core::Value LearningRecordList::getLearningRecordByUser(const std::string& userName,
+                                                        const std::string& bank) {
   const auto path = LearningRecordFile::pathFor(AppPaths::learningRecordSavePath(), userName);
   if (!path) return core::Value::newArray();
-  return LearningRecordFile(*path).records(ChosenSubject::current().product.value);
-}
-
-core::Value LearningRecordList::ofLoggedInUser() {
-  const Session* session = Session::current();
-  const std::string user = session ? session->userName() : std::string();
-  return getLearningRecordByUser(user);
+  return LearningRecordFile(*path).records(bank);
 }
 
 namespace {
@@ -33,20 +30,20 @@ struct RecordSource {
   std::string bank;
 };
 
-RecordSource recordSourceNow() {
-  const Session* session = Session::current();
+RecordSource recordSourceOf(const AppContext& context) {
+  const Session* session = context.session();
   const std::string user = session ? session->userName() : std::string();
   return {LearningRecordFile::pathFor(AppPaths::learningRecordSavePath(), user),
-          ChosenSubject::current().product.value};
+          context.subject().product.value};
 }
 
 }  // namespace
 
-void LearningRecordList::loadOfLoggedInUser(ui::ViewController& owner,
+void LearningRecordList::loadOfLoggedInUser(const AppContext& context, ui::ViewController& owner,
                                             std::function<void(core::Value records)> done) {
   rl::postTaskAndReply(
       rl::DispatchQueue::global(), owner.weak_from_this(),
-      [source = recordSourceNow()] {
+      [source = recordSourceOf(context)] {
         return source.path ? LearningRecordFile(*source.path).summaries(source.bank)
                            : core::Value::newArray();
       },
@@ -84,19 +81,21 @@ std::string LearningRecordList::detailText(const core::Value& record) {
   return formatDate(record["ReplyRecord"]["SaveTime"].toString());
 }
 
-void LearningRecordList::pushToExamingVC(ui::ViewController& from, const core::Value& summary,
-                                         std::size_t position, std::function<void(bool opened)> done) {
+void LearningRecordList::pushToExamingVC(const std::shared_ptr<AppContext>& context, ui::ViewController& from,
+                                         const core::Value& summary, std::size_t position,
+                                         std::function<void(bool opened)> done) {
   rl::postTaskAndReply(
       rl::DispatchQueue::global(), ui::weakScreen(from),
-      [source = recordSourceNow(), position, summary = summary.deepCopy()] {
+      [source = recordSourceOf(*context), bank = context->bankLocation(), position,
+       summary = summary.deepCopy()] {
         // A record the file no longer holds restores as a run without questions, which opens nothing.
         const core::Value record =
             source.path ? LearningRecordFile(*source.path).recordFor(source.bank, position, summary)
                         : core::Value();
-        return restoreLearningRecord(record);
+        return restoreLearningRecord(record, bank);
       },
-      [done = std::move(done)](ui::ViewController& self, RestoredRun run) {
-        const bool opened = AnsweringLauncher::resume(self, run, {});
+      [context, done = std::move(done)](ui::ViewController& self, RestoredRun run) {
+        const bool opened = AnsweringLauncher::resume(*context, self, run, {});
         if (done) done(opened);
       });
 }

@@ -7,25 +7,27 @@
 // and question left at); a record's replies and question set stay in the file until its row is touched,
 // and are read then.
 
+#include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "platform/core/Value.h"
 #include "ui/ViewController.h"
 
+class AppContext;
+
 class LearningRecordList {
  public:
-  // The records of the chosen bank ("Value" of the chosen subject) in the user's history file, newest
-  // first: empty when no user name is given, the file is missing or unreadable, or it has no entry of
-  // the bank.
-  static core::Value getLearningRecordByUser(const std::string& userName);
-  // The records of the logged-in user (the session's "userInfo" "UserName"); empty when nobody is.
-  // Both read the file: a blocking call (rl::assertBlockingAllowed), for a worker.
-  static core::Value ofLoggedInUser();
-  // The records of the logged-in user and the chosen bank of the moment as the lists show them (their
+  // The records of a bank ("Value" of a subject) in the user's history file, newest first: empty when no
+  // user name is given, the file is missing or unreadable, or it has no entry of the bank. Reads the
+  // file: a blocking call (rl::assertBlockingAllowed), for a worker.
+  static core::Value getLearningRecordByUser(const std::string& userName, const std::string& bank);
+  // The records of the context's logged-in user and chosen bank as the lists show them (their
   // summaries), read on a worker and handed to `done` on the main thread while `owner` lives
   // (platform/runloop/TaskAndReply.h).
-  static void loadOfLoggedInUser(ui::ViewController& owner, std::function<void(core::Value records)> done);
+  static void loadOfLoggedInUser(const AppContext& context, ui::ViewController& owner,
+                                 std::function<void(core::Value records)> done);
 
   // "yyyy-MM-dd HH:mm:ss" as "yyyy年MM月dd日 HH:mm:ss". A text too short to hold a date comes back as it is.
   static std::string formatDate(const std::string& saveTime);
@@ -37,12 +39,13 @@ class LearningRecordList {
   static std::string detailText(const core::Value& record);
 
   // Reads the whole record that `summary` (row `position` of loadOfLoggedInUser's list) stands for from
-  // the logged-in user's file and rebuilds its run from the local bank, on a worker; then, back on the
-  // main thread and while `from` is still there, pushes the answering screen over it on `from`'s
-  // navigation controller, at the question the run was left at (the first when that one is gone), and
-  // tells `done` whether it opened. Nothing opens when the file no longer holds the record (removed,
-  // unreadable, replaced by a later run), when none of its questions are in the bank any more, or when
-  // there is no navigation controller or answering screen.
-  static void pushToExamingVC(ui::ViewController& from, const core::Value& summary, std::size_t position,
+  // the context's logged-in user's file and rebuilds its run from the context's local bank, on a worker;
+  // then, back on the main thread and while `from` is still there, pushes the answering screen over it on
+  // `from`'s navigation controller, at the question the run was left at (the first when that one is
+  // gone), and tells `done` whether it opened. Nothing opens when the file no longer holds the record
+  // (removed, unreadable, replaced by a later run), when none of its questions are in the bank any more,
+  // or when there is no navigation controller or answering screen.
+  static void pushToExamingVC(const std::shared_ptr<AppContext>& context, ui::ViewController& from,
+                              const core::Value& summary, std::size_t position,
                               std::function<void(bool opened)> done);
 };

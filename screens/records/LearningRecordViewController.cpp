@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/AppAlerts.h"
+#include "app/AppContext.h"
 #include "platform/core/Bundle.h"
 #include "screens/common/ScreenLayout.h"
 #include "screens/records/LearningRecordList.h"
@@ -17,6 +18,9 @@ constexpr double kDetailSize = 13;
 constexpr double kMinimumRowHeight = 56;
 
 }  // namespace
+
+LearningRecordViewController::LearningRecordViewController(std::shared_ptr<AppContext> context)
+    : context_(std::move(context)) {}
 
 void LearningRecordViewController::loadView() {
   auto [root, table] = ScreenLayout::tableScreen(defaultViewFrame());
@@ -48,7 +52,7 @@ void LearningRecordViewController::viewWillAppear(bool) {
 }
 
 void LearningRecordViewController::readRecords() {
-  LearningRecordList::loadOfLoggedInUser(*this,
+  LearningRecordList::loadOfLoggedInUser(*context_, *this,
                                          [this](core::Value records) { showRecords(std::move(records)); });
 }
 
@@ -109,7 +113,7 @@ void LearningRecordViewController::didSelectRowAtIndexPath(ui::TableView& tableV
   if (opening_) return;  // one run is being restored: a second tap opens nothing more
   opening_ = true;
   LearningRecordList::pushToExamingVC(
-      *this, learningRecordList_[indexPath.row], static_cast<std::size_t>(indexPath.row),
+      context_, *this, learningRecordList_[indexPath.row], static_cast<std::size_t>(indexPath.row),
       ui::whileAlive(*this, [](LearningRecordViewController& self, bool opened) {
         self.opening_ = false;
         if (opened) return;

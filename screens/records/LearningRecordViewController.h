@@ -17,6 +17,8 @@
 #include "ui/TableView.h"
 #include "ui/ViewController.h"
 
+class AppContext;
+
 class LearningRecordViewController : public ui::ViewController,
                                      public ui::TableViewDataSource,
                                      public ui::TableViewDelegate {
@@ -25,6 +27,8 @@ class LearningRecordViewController : public ui::ViewController,
   static constexpr const char* kTitle = "学习记录";
   static constexpr const char* kCellIdentifier = "learningRecordCell";
   static constexpr const char* kNoRecords = "暂无学习记录";
+
+  explicit LearningRecordViewController(std::shared_ptr<AppContext> context);
 
   std::string className() const override { return "LearningRecordViewController"; }
 
@@ -63,4 +67,5 @@ class LearningRecordViewController : public ui::ViewController,
   core::Value learningRecordList_ = core::Value::newArray();
   bool opening_ = false;       // a touched record's run is being restored
   bool recordsKnown_ = false;  // a read of the file has come back
+  std::shared_ptr<AppContext> context_;
 };

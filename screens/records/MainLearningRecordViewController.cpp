@@ -1,5 +1,6 @@
 #include "screens/records/MainLearningRecordViewController.h"
 
+#include "app/AppContext.h"
 #include "app/AppShell.h"
 #include "app/ChosenSubject.h"
 #include "app/VDAppStatistics.h"
@@ -25,6 +26,9 @@ std::string localized(const char* key) { return core::Bundle::main().localizedSt
 ui::Color chosenTitleColour() { return ui::Color::rgb(50 / 255.0, 174 / 255.0, 1.0, 1.0); }
 
 }  // namespace
+
+MainLearningRecordViewController::MainLearningRecordViewController(std::shared_ptr<AppContext> context)
+    : context_(std::move(context)) {}
 
 void MainLearningRecordViewController::loadView() {
   auto root = std::make_shared<ui::View>(defaultViewFrame());
@@ -74,7 +78,7 @@ void MainLearningRecordViewController::viewDidLoad() {
 
 void MainLearningRecordViewController::viewWillAppear(bool) {
   VDAppStatistics::pageviewStartWithViewController(*this);
-  softName_ = ChosenSubject::current().product.value;
+  softName_ = context_->subject().product.value;
   selectRecord(nullptr);
 }
 
@@ -112,12 +116,13 @@ void MainLearningRecordViewController::selectRecord(ui::Button* sender) {
 }
 
 void MainLearningRecordViewController::readLearningRecords() {
-  LearningRecordList::loadOfLoggedInUser(*this, [this, read = ++learningReads_](core::Value records) {
-    // Only the latest read, and only while its tab is still the one chosen.
-    if (read != learningReads_ || currentRecordType_ != LearningRecords) return;
-    recordArray_ = records.isArray() ? std::move(records) : core::Value::newArray();
-    showRows();
-  });
+  LearningRecordList::loadOfLoggedInUser(
+      *context_, *this, [this, read = ++learningReads_](core::Value records) {
+        // Only the latest read, and only while its tab is still the one chosen.
+        if (read != learningReads_ || currentRecordType_ != LearningRecords) return;
+        recordArray_ = records.isArray() ? std::move(records) : core::Value::newArray();
+        showRows();
+      });
 }
 
 void MainLearningRecordViewController::setButtonType(int type) {
@@ -148,13 +153,13 @@ void MainLearningRecordViewController::showRows() {
 // ---- favourites ----
 
 void MainLearningRecordViewController::getFavoriteInfo() {
-  AppShell* app = AppShell::current();
+  AppShell* app = context_->shell();
   if (app && !app->isReachable()) {
     setViewHidden(false);
     app->networkAlert(localized("alertNetwork"));
     return;
   }
-  myFavoriteBll_ = std::make_shared<MyFavorite>();
+  myFavoriteBll_ = std::make_shared<MyFavorite>(context_->services());
   myFavoriteBll_->delegate = weakAs<MyFavoriteDelegate>();
   myFavoriteBll_->favourInfo(softName_);
 }
@@ -177,8 +182,7 @@ void MainLearningRecordViewController::didFavourInfo(bool ok, const core::Value&
 
 void MainLearningRecordViewController::pushMyFavoritesDetailVC(int row) {
   const core::Value item = recordArray_[row];
-  auto made = VDViewControllerFactory::shareFactory().instantiateViewControllerWithIdentifier(
-      FavoritesDetailScreen::kIdentifier);
+  auto made = context_->factory().instantiateViewControllerWithIdentifier(FavoritesDetailScreen::kIdentifier);
   auto* detail = dynamic_cast<FavoritesDetailScreen*>(made.get());
   ui::NavigationController* nav = navigationController();
   if (!detail || !nav) return;
@@ -192,7 +196,7 @@ void MainLearningRecordViewController::pushMyFavoritesDetailVC(int row) {
 // ---- wrong answers ----
 
 void MainLearningRecordViewController::pushToErrorRedoVC() {
-  wrongRedoBll_ = std::make_shared<WrongRedo>();
+  wrongRedoBll_ = std::make_shared<WrongRedo>(context_->services());
   wrongRedoBll_->delegate = weakAs<WrongRedoDelegate>();
   if (selectType_ == WrongAnswerGrouping::kBySubject)
     wrongRedoBll_->subjectInfoList(softName_);
@@ -232,7 +236,7 @@ void MainLearningRecordViewController::getTestsList(int row) {
   if (opening_) return;  // one run is being restored: a second tap opens nothing more
   opening_ = true;
   LearningRecordList::pushToExamingVC(
-      *this, recordArray_[row], static_cast<std::size_t>(row),
+      context_, *this, recordArray_[row], static_cast<std::size_t>(row),
       ui::whileAlive(*this, [](MainLearningRecordViewController& self, bool opened) {
         self.opening_ = false;
         if (opened) return;

@@ -24,12 +24,15 @@
 #include "ui/TableView.h"
 #include "ui/ViewController.h"
 
+class AppContext;
+
 class MainLearningRecordViewController : public ui::ViewController,
                                          public ui::TableViewDataSource,
                                          public ui::TableViewDelegate,
                                          public MyFavoriteDelegate,
                                          public WrongRedoDelegate {
  public:
+  explicit MainLearningRecordViewController(std::shared_ptr<AppContext> context);
   enum RecordType { WrongAnswers = 1, Favourites = 2, LearningRecords = 3 };
   static constexpr const char* kTitle = "学习记录";
   static constexpr const char* kCellIdentifier = "recordCell";
@@ -92,4 +95,5 @@ class MainLearningRecordViewController : public ui::ViewController,
   bool opening_ = false;  // a touched record's run is being restored
   std::string softName_;
   std::string selectType_;
+  std::shared_ptr<AppContext> context_;
 };

@@ -8,21 +8,11 @@
 #include "screens/records/StatisticsViewController.h"
 #include "screens/records/TestsRankViewController.h"
 
-namespace {
-
-template <class Screen>
-void registerOne() {
-  VDViewControllerFactory::registerScreen(Screen::kIdentifier,
-                                          [](const std::string&) { return std::make_shared<Screen>(); });
-}
-
-}  // namespace
-
 void registerRecordsScreens() {
-  registerOne<LearningRecordViewController>();
-  registerOne<TestsRankViewController>();
-  registerOne<StatisticsViewController>();
-  registerOne<ExamGuideViewController>();
-  registerOne<ExamGuideContentViewController>();
-  registerOne<ExamInterfaceViewController>();
+  VDViewControllerFactory::registerScreen<LearningRecordViewController>();
+  VDViewControllerFactory::registerScreen<TestsRankViewController>();
+  VDViewControllerFactory::registerScreen<StatisticsViewController>();
+  VDViewControllerFactory::registerScreen<ExamGuideViewController>();
+  VDViewControllerFactory::registerScreen<ExamGuideContentViewController>();
+  VDViewControllerFactory::registerScreen<ExamInterfaceViewController>();
 }

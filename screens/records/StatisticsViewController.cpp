@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "app/AppAlerts.h"
+#include "app/AppContext.h"
 #include "app/ChosenSubject.h"
 #include "app/ReplyCheck.h"
 #include "app/VDAppStatistics.h"
@@ -28,6 +29,9 @@ std::string percentText(float value) {
 std::int64_t countOf(const core::Value& v) { return std::max<std::int64_t>(0, v.toInt()); }
 
 }  // namespace
+
+StatisticsViewController::StatisticsViewController(std::shared_ptr<AppContext> context)
+    : context_(std::move(context)) {}
 
 float StatisticsViewController::arithmeticPercentage(const core::Value& part, const core::Value& whole) {
   // Counts that do not add up (a zero whole, a part beyond its whole, a count below zero) never show as
@@ -95,7 +99,7 @@ void StatisticsViewController::viewDidLoad() {
   statisticsTableView_->setRowHeight(kRowHeight);
   statisticsTableView_->setBounces(false);
   statisticsTableView_->setHidden(true);
-  softEName_ = ChosenSubject::current().product.value;
+  softEName_ = context_->subject().product.value;
   getStatistics();
 }
 
@@ -104,7 +108,7 @@ void StatisticsViewController::viewWillAppear(bool) { VDAppStatistics::pageviewS
 void StatisticsViewController::viewWillDisappear(bool) { VDAppStatistics::pageviewEndWithViewController(*this); }
 
 void StatisticsViewController::getStatistics() {
-  systemBll_ = std::make_shared<System>();
+  systemBll_ = std::make_shared<System>(context_->services());
   systemBll_->delegate = weakAs<SystemDelegate>();
   systemBll_->statistics(softEName_);
 }

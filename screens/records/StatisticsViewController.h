@@ -13,6 +13,8 @@
 #include "ui/TableView.h"
 #include "ui/ViewController.h"
 
+class AppContext;
+
 class StatisticsViewController : public ui::ViewController,
                                  public ui::TableViewDataSource,
                                  public ui::TableViewDelegate,
@@ -21,6 +23,8 @@ class StatisticsViewController : public ui::ViewController,
   static constexpr const char* kIdentifier = "statistics";
   static constexpr const char* kTitle = "统计分析";
   static constexpr const char* kTotalRow = "总进度";
+
+  explicit StatisticsViewController(std::shared_ptr<AppContext> context);
 
   std::string className() const override { return "StatisticsViewController"; }
 
@@ -57,4 +61,5 @@ class StatisticsViewController : public ui::ViewController,
   std::string softEName_;
   core::Value originalArray_ = core::Value::newArray();
   core::Value statisticsArray_ = core::Value::newArray();
+  std::shared_ptr<AppContext> context_;
 };

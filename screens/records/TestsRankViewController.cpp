@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "app/AppAlerts.h"
+#include "app/AppContext.h"
 #include "app/AppShell.h"
 #include "app/ChosenSubject.h"
 #include "app/ReplyCheck.h"
@@ -37,6 +38,9 @@ double textHeight(const std::string& text, double width) {
 }
 
 }  // namespace
+
+TestsRankViewController::TestsRankViewController(std::shared_ptr<AppContext> context)
+    : context_(std::move(context)) {}
 
 std::string TestsRankViewController::pageTitle(int pageIndex, int pageCount) {
   char text[64];
@@ -92,8 +96,8 @@ void TestsRankViewController::viewDidLoad() {
   if (title().empty()) setTitle(kTitle);
   navigationItem().setBackBarButtonItem(
       ui::BarButtonItem::withTitle("返回", ui::BarButtonItem::Style::Plain, {}));
-  softName_ = ChosenSubject::current().product.value;
-  AppShell* app = AppShell::current();
+  softName_ = context_->subject().product.value;
+  AppShell* app = context_->shell();
   if (app && !app->isReachable()) {
     app->networkAlert(localized("alertNetwork"));
     return;
@@ -133,7 +137,7 @@ void TestsRankViewController::getErrorTestRank(const std::string& bank) {
     intRankView(errorTestsArray_, errorTestsList_);
     return;
   }
-  wrongRedoBll_ = std::make_shared<WrongRedo>();
+  wrongRedoBll_ = std::make_shared<WrongRedo>(context_->services());
   wrongRedoBll_->delegate = weakAs<WrongRedoDelegate>();
   wrongRedoBll_->errorTestRank(bank);
 }
@@ -144,7 +148,7 @@ void TestsRankViewController::getFavourRank(const std::string& bank) {
     intRankView(favTestsArray_, favTestsList_);
     return;
   }
-  myFavoriteBll_ = std::make_shared<MyFavorite>();
+  myFavoriteBll_ = std::make_shared<MyFavorite>(context_->services());
   myFavoriteBll_->delegate = weakAs<MyFavoriteDelegate>();
   myFavoriteBll_->favourRank(bank);
 }
@@ -171,9 +175,9 @@ void TestsRankViewController::rankReplied(Rank rank, bool ok, const core::Value&
   };
   rl::postTaskAndReply(
       rl::DispatchQueue::global(), ui::weakScreen(*this),
-      [body = TestBuilder::copyForBuild(json["Body"])] {
+      [body = TestBuilder::copyForBuild(json["Body"]), bank = context_->bankLocation()] {
         Built built;
-        built.questions = TestBuilder::changeJSonToTestArrayByDB(body).value_or(QuestionsArray());
+        built.questions = TestBuilder::changeJSonToTestArrayByDB(body, bank).value_or(QuestionsArray());
         for (const auto& q : built.questions) built.rows.push_back(CreateTestsList::analysisListItem(*q));
         return built;
       },
@@ -380,7 +384,7 @@ void TestsRankViewController::pushToExamingVC(int page, int row) {
   if (page < 0 || page >= static_cast<int>(testsList_.size())) return;
   const QuestionsArray& questions = testsList_[page];
   if (row < 0 || row >= static_cast<int>(questions.size())) return;
-  AnsweringLauncher::open(*this, questions, questions[row], [this](AnsweringScreen& screen) {
+  AnsweringLauncher::open(*context_, *this, questions, questions[row], [this](AnsweringScreen& screen) {
     screen.setOriginalMode(AnsweringMode::Reading);
     screen.setRedoMode(AnsweringMode::Exam);
     screen.setChapterName(kTitle);

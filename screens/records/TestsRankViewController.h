@@ -29,6 +29,8 @@
 #include "ui/TableView.h"
 #include "ui/ViewController.h"
 
+class AppContext;
+
 class TestsRankViewController : public ui::ViewController,
                                 public ui::TableViewDataSource,
                                 public ui::TableViewDelegate,
@@ -47,6 +49,9 @@ class TestsRankViewController : public ui::ViewController,
   std::string className() const override { return "TestsRankViewController"; }
 
   void loadView() override;
+
+  explicit TestsRankViewController(std::shared_ptr<AppContext> context);
+
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
   void viewWillDisappear(bool animated) override;
@@ -137,4 +142,5 @@ class TestsRankViewController : public ui::ViewController,
   int locIndex_ = 0;
   int endIndex_ = 0;
   int lastOffsetX_ = 0;  // the horizontal offset the scroll handler saw last
+  std::shared_ptr<AppContext> context_;
 };

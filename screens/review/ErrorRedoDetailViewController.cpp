@@ -1,5 +1,6 @@
 #include "screens/review/ErrorRedoDetailViewController.h"
 
+#include "app/AppContext.h"
 #include "screens/common/QuestionListPaging.h"
 #include "screens/common/WrongAnswerGrouping.h"
 
@@ -16,7 +17,7 @@ bool ErrorRedoDetailViewController::beginLoading() {
 bool ErrorRedoDetailViewController::getTestSelector() {
   const std::string size = std::to_string(QuestionListPaging::kPageSize);
   const std::string page = std::to_string(pageIndex());
-  auto client = std::make_shared<WrongRedo>();
+  auto client = std::make_shared<WrongRedo>(context_->services());
   client->delegate = weakAs<WrongRedoDelegate>();
   if (redoCategory_ == WrongAnswerGrouping::kBySubject) {
     client->testToSbjIds(softEName(), size, page, sbjid());
@@ -34,7 +35,7 @@ bool ErrorRedoDetailViewController::getTestSelector() {
 void ErrorRedoDetailViewController::requestRemoval(const std::vector<std::string>& ids) {
   core::Value list = core::Value::newArray();
   for (const std::string& id : ids) list.push_back(id);
-  wrongRedoBll_ = std::make_shared<WrongRedo>();
+  wrongRedoBll_ = std::make_shared<WrongRedo>(context_->services());
   wrongRedoBll_->delegate = weakAs<WrongRedoDelegate>();
   wrongRedoBll_->removeToAllTestIDs(softEName(), list);
 }

@@ -18,6 +18,8 @@
 
 class ErrorRedoDetailViewController : public PagedQuestionListViewController, public WrongRedoDelegate {
  public:
+  using PagedQuestionListViewController::PagedQuestionListViewController;
+
   static constexpr const char* kIdentifier = "errorRedoDetail";
   static constexpr const char* kListTitle = "错题重做";
 

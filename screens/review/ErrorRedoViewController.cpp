@@ -1,5 +1,6 @@
 #include "screens/review/ErrorRedoViewController.h"
 
+#include "app/AppContext.h"
 #include "app/ChosenSubject.h"
 #include "app/ReplyCheck.h"
 #include "app/VDAppStatistics.h"
@@ -10,6 +11,9 @@
 #include "ui/NavigationItem.h"
 #include "ui/WeakScreen.h"
 #include "widgets/ProgressHUD.h"
+
+ErrorRedoViewController::ErrorRedoViewController(std::shared_ptr<AppContext> context)
+    : context_(std::move(context)) {}
 
 void ErrorRedoViewController::loadView() {
   auto root = std::make_shared<ui::View>(defaultViewFrame());
@@ -34,7 +38,7 @@ void ErrorRedoViewController::loadView() {
 
 void ErrorRedoViewController::viewDidLoad() {
   setTitle(kTitle);
-  softName_ = ChosenSubject::current().product.value;
+  softName_ = context_->subject().product.value;
   redoCategory_ = kBySubject;
   redoTableView_->setDataSource(weakAs<ui::TableViewDataSource>());
   redoTableView_->setDelegate(weakAs<ui::TableViewDelegate>());
@@ -69,7 +73,7 @@ void ErrorRedoViewController::viewWillDisappear(bool animated) {
 // ---- the groupings ----
 
 std::shared_ptr<WrongRedo> ErrorRedoViewController::newClient() {
-  wrongRedoBll_ = std::make_shared<WrongRedo>();
+  wrongRedoBll_ = std::make_shared<WrongRedo>(context_->services());
   wrongRedoBll_->delegate = weakAs<WrongRedoDelegate>();
   return wrongRedoBll_;
 }
@@ -238,8 +242,8 @@ void ErrorRedoViewController::didSelectRowAtIndexPath(ui::TableView& tableView, 
     toast(row["Title"].describe() + "错题数为0");
     return;
   }
-  auto screen = VDViewControllerFactory::shareFactory().instantiateViewControllerWithIdentifier(
-      ErrorRedoDetailViewController::kIdentifier);
+  auto screen =
+      context_->factory().instantiateViewControllerWithIdentifier(ErrorRedoDetailViewController::kIdentifier);
   auto* detail = dynamic_cast<ErrorRedoDetailViewController*>(screen.get());
   ui::NavigationController* nav = navigationController();
   if (!detail || !nav) return;

@@ -28,6 +28,8 @@
 
 class ProgressHUD;
 
+class AppContext;
+
 class ErrorRedoViewController : public ui::ViewController,
                                 public ui::TableViewDataSource,
                                 public ui::TableViewDelegate,
@@ -43,6 +45,8 @@ class ErrorRedoViewController : public ui::ViewController,
 
   // The groupings, their names (kBySubject, kByTime, kByNumber) and their rows (groupingRows) are
   // WrongAnswerGrouping's.
+
+  explicit ErrorRedoViewController(std::shared_ptr<AppContext> context);
 
   std::string className() const override { return "ErrorRedoViewController"; }
 
@@ -102,4 +106,5 @@ class ErrorRedoViewController : public ui::ViewController,
   bool byTimeListIsSuccess_ = false;
   bool byNumberListIsSuccess_ = false;
   std::array<std::string, 3> failureTexts_;
+  std::shared_ptr<AppContext> context_;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/AppAlerts.h"
+#include "app/AppContext.h"
 #include "app/ChosenSubject.h"
 #include "app/ReplyCheck.h"
 #include "app/VDAppStatistics.h"
@@ -32,6 +33,9 @@ double textHeight(const std::string& text, double width) {
 }
 
 }  // namespace
+
+FindTestViewController::FindTestViewController(std::shared_ptr<AppContext> context)
+    : context_(std::move(context)) {}
 
 void FindTestViewController::showAlert(const std::string& title, const std::string& message) {
   AppAlerts::createAlert(title, message, QuestionListPaging::kOKButton);
@@ -110,7 +114,7 @@ void FindTestViewController::viewDidLoad() {
   press->setMinimumPressDuration(kLongPressDuration);
   tableView_->addGestureRecognizer(press);
   pageIndex_ = 1;
-  softName_ = ChosenSubject::current().product.value;
+  softName_ = context_->subject().product.value;
   tableView_->setHidden(true);
   bottomToolbar_->setHidden(true);
   navigationItem().setBackBarButtonItem(
@@ -139,7 +143,7 @@ void FindTestViewController::searchBarSearchButtonClicked(ui::SearchBar& searchB
 }
 
 void FindTestViewController::search() {
-  searchTestBll_ = std::make_shared<SearchTest>();
+  searchTestBll_ = std::make_shared<SearchTest>(context_->services());
   searchTestBll_->findTest(searchJson(softName_, findContent_, pageIndex_),
                            ui::whileAlive(*this, [](FindTestViewController& s, bool ok,
                                                     const core::Value& json) { s.searchReplied(ok, json); }));
@@ -166,7 +170,9 @@ void FindTestViewController::searchReplied(bool ok, const core::Value& json) {
   // The page reads the bank: built on a worker, shown when it is back (and only while this screen is).
   rl::postTaskAndReply(
       rl::DispatchQueue::global(), ui::weakScreen(*this),
-      [body = body.deepCopy()] { return QuestionListPaging::buildPage(body); },
+      [body = body.deepCopy(), bank = context_->bankLocation()] {
+        return QuestionListPaging::buildPage(body, bank);
+      },
       [serial, hits = json["Message"].toInt()](FindTestViewController& self,
                                                std::optional<QuestionListPaging::Page> page) {
         if (serial == self.searchSerial_) self.showResults(hits, std::move(page));
@@ -227,8 +233,8 @@ void FindTestViewController::fastPaging() {
 
 void FindTestViewController::browsePage() {
   if (testsList_.empty()) return;
-  AnsweringLauncher::openReading(*this, testsList_, testsList_.front(), FunctionModule::FindTest, kTitle,
-                                 std::nullopt);
+  AnsweringLauncher::openReading(*context_, *this, testsList_, testsList_.front(), FunctionModule::FindTest,
+                                 kTitle, std::nullopt);
 }
 
 // ---- favourites ----
@@ -252,7 +258,7 @@ void FindTestViewController::longPressed(ui::GestureRecognizer& recognizer) {
 }
 
 void FindTestViewController::addFavourite(const std::string& aid) {
-  myFavoriteBll_ = std::make_shared<MyFavorite>();
+  myFavoriteBll_ = std::make_shared<MyFavorite>(context_->services());
   myFavoriteBll_->delegate = weakAs<MyFavoriteDelegate>();
   myFavoriteBll_->addfavour(favouriteJson(softName_, aid));
 }
@@ -298,6 +304,6 @@ double FindTestViewController::heightForRowAtIndexPath(ui::TableView& tableView,
 void FindTestViewController::didSelectRowAtIndexPath(ui::TableView& tableView, ui::IndexPath ip) {
   tableView.deselectRowAtIndexPath(ip, true);
   if (ip.row < 0 || ip.row >= static_cast<int>(testsList_.size())) return;
-  AnsweringLauncher::openReading(*this, testsList_, testsList_[static_cast<std::size_t>(ip.row)],
+  AnsweringLauncher::openReading(*context_, *this, testsList_, testsList_[static_cast<std::size_t>(ip.row)],
                                  FunctionModule::FindTest, kTitle, std::nullopt);
 }

@@ -35,6 +35,8 @@
 #include "ui/TableView.h"
 #include "ui/ViewController.h"
 
+class AppContext;
+
 class FindTestViewController : public ui::ViewController,
                                public ui::TableViewDataSource,
                                public ui::TableViewDelegate,
@@ -48,6 +50,8 @@ class FindTestViewController : public ui::ViewController,
   static constexpr const char* kHint =
       "温馨提示：您可以输入一个词或用空格隔开的多个词进行模糊搜索\n例如：“医院 临床”";
   static constexpr double kLongPressDuration = 1.0;
+
+  explicit FindTestViewController(std::shared_ptr<AppContext> context);
 
   std::string className() const override { return "FindTestViewController"; }
 
@@ -120,4 +124,5 @@ class FindTestViewController : public ui::ViewController,
   std::string shownContent_;
   int shownPage_ = 0;
   std::uint64_t searchSerial_ = 0;  // counts the search replies; only the last one's page is shown
+  std::shared_ptr<AppContext> context_;
 };

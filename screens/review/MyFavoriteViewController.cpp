@@ -1,5 +1,6 @@
 #include "screens/review/MyFavoriteViewController.h"
 
+#include "app/AppContext.h"
 #include "app/AppShell.h"
 #include "app/ChosenSubject.h"
 #include "app/ReplyCheck.h"
@@ -11,6 +12,9 @@
 #include "service/ApiClientSupport.h"
 #include "ui/NavigationController.h"
 #include "ui/NavigationItem.h"
+
+MyFavoriteViewController::MyFavoriteViewController(std::shared_ptr<AppContext> context)
+    : context_(std::move(context)) {}
 
 void MyFavoriteViewController::loadView() {
   auto [root, table] = ScreenLayout::tableScreen(defaultViewFrame());
@@ -36,13 +40,13 @@ void MyFavoriteViewController::viewWillAppear(bool animated) {
   labelHide_->setHidden(true);
   myTableView_->setHidden(true);
   if (ui::NavigationController* nav = navigationController()) nav->setNavigationBarHidden(false, animated);
-  AppShell* app = AppShell::current();
+  AppShell* app = context_->shell();
   if (app && !app->isReachable()) {
     app->networkAlert(core::Bundle::main().localizedString("alertNetwork"));
     return;
   }
-  softName_ = ChosenSubject::current().product.value;
-  myFavoriteBll_ = std::make_shared<MyFavorite>();
+  softName_ = context_->subject().product.value;
+  myFavoriteBll_ = std::make_shared<MyFavorite>(context_->services());
   myFavoriteBll_->delegate = weakAs<MyFavoriteDelegate>();
   myFavoriteBll_->favourInfo(softName_);
 }
@@ -88,7 +92,7 @@ void MyFavoriteViewController::didSelectRowAtIndexPath(ui::TableView& tableView,
   chaptName_ = row["Subject1"].describe();
   sbjid_ = row["Sbjid"].describe();
   testNum_ = row["TestNum"];
-  auto screen = VDViewControllerFactory::shareFactory().instantiateViewControllerWithIdentifier(
+  auto screen = context_->factory().instantiateViewControllerWithIdentifier(
       MyFavoritesDetailViewController::kIdentifier);
   auto* detail = dynamic_cast<MyFavoritesDetailViewController*>(screen.get());
   ui::NavigationController* nav = navigationController();

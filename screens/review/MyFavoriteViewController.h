@@ -15,6 +15,8 @@
 #include "ui/TableView.h"
 #include "ui/ViewController.h"
 
+class AppContext;
+
 class MyFavoriteViewController : public ui::ViewController,
                                  public ui::TableViewDataSource,
                                  public ui::TableViewDelegate,
@@ -23,6 +25,8 @@ class MyFavoriteViewController : public ui::ViewController,
   static constexpr const char* kIdentifier = "myFavorites";
   static constexpr const char* kTitle = "我的收藏";
   static constexpr const char* kHint = "您还没有收藏任何试题";
+
+  explicit MyFavoriteViewController(std::shared_ptr<AppContext> context);
 
   std::string className() const override { return "MyFavoriteViewController"; }
 
@@ -52,4 +56,5 @@ class MyFavoriteViewController : public ui::ViewController,
   std::string chaptName_;
   std::string sbjid_;
   core::Value testNum_;
+  std::shared_ptr<AppContext> context_;
 };

@@ -1,5 +1,6 @@
 #include "screens/review/MyFavoritesDetailViewController.h"
 
+#include "app/AppContext.h"
 #include "app/AppShell.h"
 #include "app/VDHelper.h"
 #include "screens/common/QuestionListPaging.h"
@@ -10,7 +11,7 @@ PagedQuestionListViewController::Texts MyFavoritesDetailViewController::texts() 
 }
 
 bool MyFavoritesDetailViewController::beginLoading() {
-  AppShell* app = AppShell::current();
+  AppShell* app = context_->shell();
   if (app && !app->isReachable()) {
     app->networkAlert(localized("alertNetwork"));
     return false;
@@ -19,7 +20,7 @@ bool MyFavoritesDetailViewController::beginLoading() {
 }
 
 void MyFavoritesDetailViewController::requestPage() {
-  myFavoriteBll_ = std::make_shared<MyFavorite>();
+  myFavoriteBll_ = std::make_shared<MyFavorite>(context_->services());
   myFavoriteBll_->delegate = weakAs<MyFavoriteDelegate>();
   myFavoriteBll_->getFavourInfo(softEName() + "/" + sbjid() + "/" +
                                 std::to_string(QuestionListPaging::kPageSize) + "/" +
@@ -29,7 +30,7 @@ void MyFavoritesDetailViewController::requestPage() {
 void MyFavoritesDetailViewController::requestRemoval(const std::vector<std::string>& ids) {
   core::Value list = core::Value::newArray();
   for (const std::string& id : ids) list.push_back(id);
-  myFavoriteBll_ = std::make_shared<MyFavorite>();
+  myFavoriteBll_ = std::make_shared<MyFavorite>(context_->services());
   myFavoriteBll_->delegate = weakAs<MyFavoriteDelegate>();
   myFavoriteBll_->cancelToFavIDs(softEName(), list);
 }

@@ -18,6 +18,8 @@ class MyFavoritesDetailViewController : public PagedQuestionListViewController,
                                         public MyFavoriteDelegate,
                                         public FavoritesDetailScreen {
  public:
+  using PagedQuestionListViewController::PagedQuestionListViewController;
+
   static constexpr const char* kIdentifier = FavoritesDetailScreen::kIdentifier;
   static constexpr const char* kListTitle = "我的收藏";
   static constexpr int kTimeOrder = 0;

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "app/AppAlerts.h"
+#include "app/AppContext.h"
 #include "app/VDAppStatistics.h"
 #include "platform/core/Bundle.h"
 #include "platform/core/Saturating.h"
@@ -17,6 +18,9 @@
 #include "ui/NavigationItem.h"
 #include "ui/WeakScreen.h"
 #include "widgets/UIAlertViewBlock.h"
+
+PagedQuestionListViewController::PagedQuestionListViewController(std::shared_ptr<AppContext> context)
+    : context_(std::move(context)) {}
 
 std::string PagedQuestionListViewController::localized(const char* key) {
   return core::Bundle::main().localizedString(key);
@@ -138,7 +142,9 @@ void PagedQuestionListViewController::pageLoaded(bool ok, const core::Value& jso
   // The page reads the bank: built on a worker, shown when it is back (and only while this screen is).
   rl::postTaskAndReply(
       rl::DispatchQueue::global(), ui::weakScreen(*this),
-      [body = body.deepCopy()] { return QuestionListPaging::buildPage(body); },
+      [body = body.deepCopy(), bank = context_->bankLocation()] {
+        return QuestionListPaging::buildPage(body, bank);
+      },
       [serial, json](PagedQuestionListViewController& self, std::optional<QuestionListPaging::Page> page) {
         if (serial == self.pageSerial_) self.showPage(json, std::move(page));
       });
@@ -197,7 +203,7 @@ void PagedQuestionListViewController::fastPaging() {
 
 void PagedQuestionListViewController::browsePage() {
   if (!browseButton_->isEnabled() || testsList_.empty()) return;
-  AnsweringLauncher::openReading(*this, testsList_, testsList_.front(), texts().module,
+  AnsweringLauncher::openReading(*context_, *this, testsList_, testsList_.front(), texts().module,
                                  texts().answeringTitle, testsJSON_);
 }
 
@@ -217,8 +223,8 @@ void PagedQuestionListViewController::openAnsweringAtRow(int row) {
       }
     }
   }
-  AnsweringLauncher::openReading(*this, testsList_, question, texts().module, texts().answeringTitle,
-                                 testsJSON_);
+  AnsweringLauncher::openReading(*context_, *this, testsList_, question, texts().module,
+                                 texts().answeringTitle, testsJSON_);
 }
 
 // ---- table ----

@@ -44,6 +44,8 @@
 #include "ui/TableView.h"
 #include "ui/ViewController.h"
 
+class AppContext;
+
 class PagedQuestionListViewController : public ui::ViewController,
                                         public ui::TableViewDataSource,
                                         public ui::TableViewDelegate {
@@ -60,6 +62,8 @@ class PagedQuestionListViewController : public ui::ViewController,
   static constexpr const char* kBrowseTitle = "浏览本页";
   static constexpr const char* kBackTitle = "返回";
   static constexpr double kRemoveButtonHeight = 40;
+
+  explicit PagedQuestionListViewController(std::shared_ptr<AppContext> context);
 
   void loadView() override;
   void viewDidLoad() override;
@@ -179,4 +183,7 @@ class PagedQuestionListViewController : public ui::ViewController,
   std::shared_ptr<ui::BarButtonItem> btnBatchRemove_;
   std::shared_ptr<ui::BarButtonItem> selectAllButton_;
   std::shared_ptr<ui::Button> btnBatchRemove2_;
+
+ protected:
+  std::shared_ptr<AppContext> context_;
 };

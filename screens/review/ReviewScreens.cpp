@@ -7,20 +7,10 @@
 #include "screens/review/MyFavoriteViewController.h"
 #include "screens/review/MyFavoritesDetailViewController.h"
 
-namespace {
-
-template <class Screen>
-void registerOne() {
-  VDViewControllerFactory::registerScreen(Screen::kIdentifier,
-                                          [](const std::string&) { return std::make_shared<Screen>(); });
-}
-
-}  // namespace
-
 void registerReviewScreens() {
-  registerOne<MyFavoriteViewController>();
-  registerOne<MyFavoritesDetailViewController>();
-  registerOne<ErrorRedoViewController>();
-  registerOne<ErrorRedoDetailViewController>();
-  registerOne<FindTestViewController>();
+  VDViewControllerFactory::registerScreen<MyFavoriteViewController>();
+  VDViewControllerFactory::registerScreen<MyFavoritesDetailViewController>();
+  VDViewControllerFactory::registerScreen<ErrorRedoViewController>();
+  VDViewControllerFactory::registerScreen<ErrorRedoDetailViewController>();
+  VDViewControllerFactory::registerScreen<FindTestViewController>();
 }

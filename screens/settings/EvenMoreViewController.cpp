@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "app/AppAlerts.h"
+#include "app/AppContext.h"
 #include "app/AppPaths.h"
 #include "app/AppShell.h"
 #include "app/AvatarFile.h"
@@ -29,21 +30,15 @@ namespace {
 
 std::string localized(const char* key) { return core::Bundle::main().localizedString(key); }
 
-AppShell* appShell() { return AppShell::current(); }
-
-core::Value userInfo() {
-  const Session* session = Session::current();
-  const std::optional<SessionUser> user = session ? session->user() : std::nullopt;
+core::Value userInfo(const AppContext& context) {
+  const std::optional<SessionUser> user = context.user();
   return user ? user->record : core::Value();
 }
 
-bool isLoggedIn() {
-  const Session* session = Session::current();
-  return session && session->isLoggedIn();
-}
+bool isLoggedIn(const AppContext& context) { return context.user().has_value(); }
 
-bool hasUpdates() {
-  const Session* session = Session::current();
+bool hasUpdates(const AppContext& context) {
+  const Session* session = context.session();
   if (!session) return false;
   const std::optional<UpdateCentreReply>& reply = session->updateReply();
   return reply && !reply->updateList.empty();
@@ -75,13 +70,16 @@ const RowLook* lookFor(const std::string& text) {
 ui::Color menuColor() { return ui::Color::rgb255(44, 50, 61); }
 ui::Color headerColor() { return ui::Color::rgb255(33, 38, 47); }
 
-std::shared_ptr<ui::ViewController> makeScreen(const char* identifier) {
-  return VDViewControllerFactory::shareFactory().instantiateViewControllerWithIdentifier(identifier);
+std::shared_ptr<ui::ViewController> makeScreen(const AppContext& context, const char* identifier) {
+  return context.factory().instantiateViewControllerWithIdentifier(identifier);
 }
 
 }  // namespace
 
 // ---- life cycle ----
+
+EvenMoreViewController::EvenMoreViewController(std::shared_ptr<AppContext> context)
+    : context_(std::move(context)) {}
 
 void EvenMoreViewController::loadView() {
   auto root = std::make_shared<ui::View>(defaultViewFrame());
@@ -144,7 +142,7 @@ void EvenMoreViewController::viewDidLoad() {
 void EvenMoreViewController::viewWillAppear(bool) {
   VDAppStatistics::pageviewStartWithViewController(*this);
   refreshHeader();
-  if (isLoggedIn() && !isIntoCenter_) didLoginSuccess();
+  if (isLoggedIn(*context_) && !isIntoCenter_) didLoginSuccess();
   evenMoreArray_ = loadArrayData();
   updateUI();
 }
@@ -211,7 +209,7 @@ std::shared_ptr<ui::TableViewCell> EvenMoreViewController::cellForRowAtIndexPath
 
 void EvenMoreViewController::updateImage(ui::TableViewCell& cell, int imageTag) {
   ui::View* badge = cell.viewWithTag(imageTag);
-  if (hasUpdates()) {
+  if (hasUpdates(*context_)) {
     if (badge) return;
     auto image = std::make_shared<ui::ImageView>(ui::Rect(130, 10, 30, 20));
     image->setImage(ui::Image::named("newContent.png"));
@@ -239,12 +237,12 @@ ui::TableViewCell* EvenMoreViewController::cellForRowText(const std::string& tex
 void EvenMoreViewController::pushViewController(const std::string& text) {
   if (text == "意见反馈") {
     VDAppStatistics::logEvent(VDAppStatistics::kFeedback);
-    if (auto screen = makeScreen("feedback")) configModalviewController(screen);
+    if (auto screen = makeScreen(*context_, "feedback")) configModalviewController(screen);
   } else if (text == "软件分享") {
-    if (auto screen = makeScreen("softShare")) configModalviewController(screen);
+    if (auto screen = makeScreen(*context_, "softShare")) configModalviewController(screen);
   } else if (text == "软件设置") {
     VDAppStatistics::logEvent(VDAppStatistics::kSetting);
-    auto screen = makeScreen("softSetting");
+    auto screen = makeScreen(*context_, "softSetting");
     if (!screen) return;
     if (auto* settings = dynamic_cast<AnsweringSettingsScreen*>(screen.get())) settings->setIsTest(false);
     configModalviewController(screen);
@@ -283,13 +281,13 @@ void EvenMoreViewController::rateApplication() {
 }
 
 void EvenMoreViewController::findTest() {
-  if (!AppPaths::isHavefileName()) {
+  if (!context_->paths().isHavefileName()) {
     downLibrary();
     return;
   }
   VDAppStatistics::logEvent(VDAppStatistics::kFindTest);
-  if (isLoggedIn()) {
-    if (auto screen = makeScreen("findTest")) configModalviewController(screen);
+  if (isLoggedIn(*context_)) {
+    if (auto screen = makeScreen(*context_, "findTest")) configModalviewController(screen);
     return;
   }
   const auto weak = ui::weakScreen(*this);
@@ -321,17 +319,17 @@ void EvenMoreViewController::closeCurrentModalViewController() {
 }
 
 void EvenMoreViewController::toSelectSubject() {
-  auto subject = makeScreen("selectSubject");
-  auto sort = makeScreen("selectSort");
+  auto subject = makeScreen(*context_, "selectSubject");
+  auto sort = makeScreen(*context_, "selectSort");
   const bool vardo = core::Bundle::main().objectForInfoDictionaryKey("CFBundleName").toString() == "vardo";
   auto screen = vardo ? sort : subject;
   if (!screen) return;
-  if (AppShell* app = appShell()) app->setViewController(screen);
+  if (AppShell* app = context_->shell()) app->setViewController(screen);
   configModalviewController(screen);
 }
 
 void EvenMoreViewController::pushToWebView() {
-  auto screen = makeScreen("softUsingHelpContent");
+  auto screen = makeScreen(*context_, "softUsingHelpContent");
   if (!screen) return;
   if (auto* help = dynamic_cast<HelpContentScreen*>(screen.get())) {
     help->setNavTitle(title_);
@@ -351,10 +349,10 @@ ui::Label* EvenMoreViewController::nickNameLabel() const {
 }
 
 void EvenMoreViewController::refreshHeader() {
-  const core::Value info = userInfo();
+  const core::Value info = userInfo(*context_);
   if (ui::Label* nick = nickNameLabel()) {
     nick->setText(info["NickName"].isString() ? info["NickName"].str() : std::string());
-    if (isLoggedIn() && nick->text().empty()) nick->setText("vardo");
+    if (isLoggedIn(*context_) && nick->text().empty()) nick->setText("vardo");
   }
   if (userHeaderImageView_) {
     const std::optional<std::string> avatar = AvatarFile::existing(info);
@@ -369,7 +367,7 @@ void EvenMoreViewController::showLoggedIn(bool loggedIn) {
 }
 
 void EvenMoreViewController::userLoginClicked() {
-  auto login = makeScreen("login");
+  auto login = makeScreen(*context_, "login");
   if (!login) return;
   if (auto* screen = dynamic_cast<AutoLoginScreen*>(login.get())) screen->setDelegate(weakAs<LoginDelegate>());
   presentViewController(std::make_shared<ui::NavigationController>(login), true);
@@ -381,7 +379,7 @@ void EvenMoreViewController::userCenterClicked() {
 }
 
 void EvenMoreViewController::toCenterClick() {
-  if (auto screen = makeScreen("myCenter")) configModalviewController(screen);
+  if (auto screen = makeScreen(*context_, "myCenter")) configModalviewController(screen);
 }
 
 void EvenMoreViewController::didLoginSuccess() {
@@ -391,7 +389,7 @@ void EvenMoreViewController::didLoginSuccess() {
 }
 
 void EvenMoreViewController::userLogout() {
-  if (AppShell* app = appShell()) app->endUserSession();
+  if (AppShell* app = context_->shell()) app->endUserSession();
   showLoggedIn(false);
   isIntoCenter_ = false;
   updateUI();
@@ -401,20 +399,20 @@ void EvenMoreViewController::userLogout() {
 
 void EvenMoreViewController::examineUpdate() {
   VDAppStatistics::logEvent(VDAppStatistics::kCheckUpdate);
-  if (!hasUpdates()) {
+  if (!hasUpdates(*context_)) {
     AppAlerts::createAlert("", kUpToDateMessage, "");
     return;
   }
   // No reply keeps the update list the menu had.
   BankDownload::start(
-      {.isEvenMore = true},
+      context_, {.isEvenMore = true},
       ui::whileAlive(*this, [](EvenMoreViewController& self, const std::optional<UpdateCentreReply>& reply) {
         if (reply) self.updateUI();
       }));
 }
 
 void EvenMoreViewController::downLibrary() {
-  BankDownload::start({}, ui::whileAlive(*this, [](EvenMoreViewController& self) {
+  BankDownload::start(context_, {}, ui::whileAlive(*this, [](EvenMoreViewController& self) {
                         self.evenMoreArray_ = self.loadArrayData();
                         self.updateUI();
                       }));
@@ -428,7 +426,7 @@ void EvenMoreViewController::showPromptImage() {
     defaults.setBool("isFirstEvenMore", false);
     return;
   }
-  AppShell* app = appShell();
+  AppShell* app = context_->shell();
   ui::Window* window = app ? app->window() : nullptr;
   if (!window) return;
   auto prompt = std::make_shared<ui::Button>(ui::Application::shared().applicationFrame());

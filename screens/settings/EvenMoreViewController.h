@@ -37,6 +37,8 @@
 #include "ui/TableView.h"
 #include "ui/ViewController.h"
 
+class AppContext;
+
 class EvenMoreViewController : public ui::ViewController,
                                public ui::TableViewDataSource,
                                public ui::TableViewDelegate,
@@ -58,6 +60,8 @@ class EvenMoreViewController : public ui::ViewController,
       "/WebObjects/MZStore.woa/wa/viewContentsUserReviews?type=Purple+Software&id=%d";
   static constexpr const char* kStoreHostKey = "VDStoreHost";
   static constexpr const char* kStoreIDKey = "VDStoreID";
+
+  explicit EvenMoreViewController(std::shared_ptr<AppContext> context);
 
   std::string className() const override { return "EvenMoreViewController"; }
 
@@ -145,4 +149,5 @@ class EvenMoreViewController : public ui::ViewController,
   std::shared_ptr<ui::Button> centerButton_;
   bool isIntoCenter_ = false;
   std::shared_ptr<ui::NavigationController> currentModalViewController_;
+  std::shared_ptr<AppContext> context_;
 };

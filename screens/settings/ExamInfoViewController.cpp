@@ -1,5 +1,6 @@
 #include "screens/settings/ExamInfoViewController.h"
 
+#include "app/AppContext.h"
 #include "app/VDAppStatistics.h"
 #include "app/VDViewControllerFactory.h"
 #include "platform/core/URL.h"
@@ -28,6 +29,9 @@ std::shared_ptr<ui::Button> siteButton(ui::Rect frame, const char* title, const 
 
 }  // namespace
 
+ExamInfoViewController::ExamInfoViewController(std::shared_ptr<AppContext> context)
+    : context_(std::move(context)) {}
+
 void ExamInfoViewController::loadView() {
   auto root = std::make_shared<ui::View>(defaultViewFrame());
   root->setBackgroundColor(ui::Color::rgb255(244, 244, 244));
@@ -55,8 +59,7 @@ void ExamInfoViewController::btnProductWS() { openSite(kProductTitle, SiteAddres
 
 void ExamInfoViewController::openSite(const std::string& title, const std::string& address) {
   auto screen = std::dynamic_pointer_cast<ExamWebSiteViewController>(
-      VDViewControllerFactory::shareFactory().instantiateViewControllerWithIdentifier(
-          ExamWebSiteViewController::kIdentifier));
+      context_->factory().instantiateViewControllerWithIdentifier(ExamWebSiteViewController::kIdentifier));
   ui::NavigationController* nav = navigationController();
   if (!screen || !nav) return;
   screen->setTitle(title);

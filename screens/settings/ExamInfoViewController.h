@@ -9,11 +9,15 @@
 #include "ui/Button.h"
 #include "ui/ViewController.h"
 
+class AppContext;
+
 class ExamInfoViewController : public ui::ViewController {
  public:
   static constexpr const char* kIdentifier = "examinfo";
   static constexpr const char* kNewsTitle = "资讯站";
   static constexpr const char* kProductTitle = "产品站";
+
+  explicit ExamInfoViewController(std::shared_ptr<AppContext> context);
 
   std::string className() const override { return "ExamInfoViewController"; }
 
@@ -32,4 +36,5 @@ class ExamInfoViewController : public ui::ViewController {
 
   std::shared_ptr<ui::Button> examInfoButton_;
   std::shared_ptr<ui::Button> productButton_;
+  std::shared_ptr<AppContext> context_;
 };

@@ -8,21 +8,11 @@
 #include "screens/settings/SoftShareViewController.h"
 #include "screens/settings/SoftUsinghelpContentViewController.h"
 
-namespace {
-
-template <class Screen>
-void registerOne() {
-  VDViewControllerFactory::registerScreen(Screen::kIdentifier,
-                                          [](const std::string&) { return std::make_shared<Screen>(); });
-}
-
-}  // namespace
-
 void registerFeedbackScreens() {
-  registerOne<FeedbackViewController>();
-  registerOne<ExamWebSiteViewController>();
-  registerOne<SoftUsinghelpContentViewController>();
-  registerOne<ExamInfoViewController>();
-  registerOne<InformViewController>();
-  registerOne<SoftShareViewController>();
+  VDViewControllerFactory::registerScreen<FeedbackViewController>();
+  VDViewControllerFactory::registerScreen<ExamWebSiteViewController>();
+  VDViewControllerFactory::registerScreen<SoftUsinghelpContentViewController>();
+  VDViewControllerFactory::registerScreen<ExamInfoViewController>();
+  VDViewControllerFactory::registerScreen<InformViewController>();
+  VDViewControllerFactory::registerScreen<SoftShareViewController>();
 }

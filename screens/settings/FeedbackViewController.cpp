@@ -1,5 +1,6 @@
 #include "screens/settings/FeedbackViewController.h"
 
+#include "app/AppContext.h"
 #include "app/AppShell.h"
 #include "app/ApplicationState.h"
 #include "app/ChosenSubject.h"
@@ -34,18 +35,21 @@ constexpr double kIndicatorSize = 32;
 
 std::string localized(const char* key) { return core::Bundle::main().localizedString(key); }
 
-core::Value session() {
-  Session* session = Session::current();
+core::Value session(const AppContext& context) {
+  Session* session = context.session();
   return session ? session->userSession() : core::Value();
 }
 
 // The logged-in user's name; empty for a guest.
-std::string loggedInUserName() {
-  const std::optional<SessionUser> user = Session::currentUser();
+std::string loggedInUserName(const AppContext& context) {
+  const std::optional<SessionUser> user = context.user();
   return user ? user->userName : std::string();
 }
 
 }  // namespace
+
+FeedbackViewController::FeedbackViewController(std::shared_ptr<AppContext> context)
+    : context_(std::move(context)) {}
 
 void FeedbackViewController::loadView() {
   auto root = std::make_shared<ui::View>(defaultViewFrame());
@@ -99,7 +103,7 @@ void FeedbackViewController::viewDidLoad() {
   navigationItem().setRightBarButtonItem(allIdeas);
 
   loadWebView();
-  softName_ = ChosenSubject::current().product.value;
+  softName_ = context_->subject().product.value;
 }
 
 void FeedbackViewController::viewWillAppear(bool) {
@@ -157,8 +161,8 @@ void FeedbackViewController::keyboardWillHide(const core::Value& userInfo) {
 // ---- sending ----
 
 core::Value FeedbackViewController::feedbackRequest(const std::string& content) const {
-  const core::Value appName = session()["appInfo"]["Name"];
-  const std::string user = loggedInUserName();
+  const core::Value appName = session(*context_)["appInfo"]["Name"];
+  const std::string user = loggedInUserName(*context_);
   return core::Dictionary{{"AppCName", appName.isString() ? appName.toString() : std::string()},
                           {"AppEName", softName_},
                           {"AppVersion", "越狱版" + core::Bundle::main().version()},
@@ -173,13 +177,13 @@ void FeedbackViewController::submitMessage() {
     showAlert(kTitle, kEmptyMessage, "确认");
     return;
   }
-  AppShell* app = AppShell::current();
+  AppShell* app = context_->shell();
   if (app && !app->isReachable()) {
     app->networkAlert(localized("alertNetwork"));
     return;
   }
   view().endEditing(true);
-  userBll_ = std::make_shared<User>();
+  userBll_ = std::make_shared<User>(context_->services());
   userBll_->delegate = weakAs<UserDelegate>();
   userBll_->feedback(JSONRepresentation(feedbackRequest(text)).value_or("{}"));
 }
@@ -234,9 +238,10 @@ std::string FeedbackViewController::guestPage(const core::Value& history) {
 }
 
 void FeedbackViewController::loadWebView() {
-  const std::string user = loggedInUserName();
+  const std::string user = loggedInUserName(*context_);
   if (!user.empty()) {
-    feedbackWebView_->loadRequest(SiteAddresses::mobileSite() + kChatPage + core::escapeComponent(user));
+    feedbackWebView_->loadRequest(SiteAddresses::mobileSite(context_->server()) + kChatPage +
+                                  core::escapeComponent(user));
     return;
   }
   feedbackList_ = FeedbackHistory::read();
@@ -245,17 +250,16 @@ void FeedbackViewController::loadWebView() {
 }
 
 std::string FeedbackViewController::allIdeasURL() const {
-  const core::Value appName = session()["appInfo"]["Name"];
-  return SiteAddresses::mobileSite() + "MobileDevicesEntry.aspx?type=opinion&username=" +
-         core::escapeComponent(loggedInUserName()) +
+  const core::Value appName = session(*context_)["appInfo"]["Name"];
+  return SiteAddresses::mobileSite(context_->server()) + "MobileDevicesEntry.aspx?type=opinion&username=" +
+         core::escapeComponent(loggedInUserName(*context_)) +
          "&softname=" + core::escapeComponent(appName.isString() ? appName.toString() : std::string()) +
          "&version=" + core::escapeComponent(core::Bundle::main().version()) + "&terminal=iphone";
 }
 
 void FeedbackViewController::allIdea() {
   auto screen = std::dynamic_pointer_cast<ExamWebSiteViewController>(
-      VDViewControllerFactory::shareFactory().instantiateViewControllerWithIdentifier(
-          ExamWebSiteViewController::kIdentifier));
+      context_->factory().instantiateViewControllerWithIdentifier(ExamWebSiteViewController::kIdentifier));
   ui::NavigationController* nav = navigationController();
   if (!screen || !nav) return;
   screen->setTitle(kAllIdeasTitle);

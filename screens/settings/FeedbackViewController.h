@@ -31,6 +31,8 @@
 class HUDActivityIndicator;
 class ProgressHUD;
 
+class AppContext;
+
 class FeedbackViewController : public ui::ViewController, public UserDelegate, public ui::WebViewDelegate {
  public:
   static constexpr const char* kIdentifier = "feedback";
@@ -41,6 +43,8 @@ class FeedbackViewController : public ui::ViewController, public UserDelegate, p
   static constexpr const char* kAllIdeasTitle = "全部意见";
   static constexpr const char* kChatPage = "feedback/iPhoneFeedbackChat.aspx?username=";
   static constexpr const char* kReload = "location.reload()";
+
+  explicit FeedbackViewController(std::shared_ptr<AppContext> context);
 
   std::string className() const override { return "FeedbackViewController"; }
 
@@ -101,4 +105,5 @@ class FeedbackViewController : public ui::ViewController, public UserDelegate, p
   core::Value feedbackList_ = core::Value::newArray();
   bool keyboardIsShown_ = false;
   double heightBeforeKeyboard_ = 0;
+  std::shared_ptr<AppContext> context_;
 };

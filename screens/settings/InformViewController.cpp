@@ -1,11 +1,15 @@
 #include "screens/settings/InformViewController.h"
 
+#include "app/AppContext.h"
 #include "app/AppShell.h"
 #include "app/Session.h"
 #include "app/VDAppStatistics.h"
 #include "app/VDHelper.h"
 #include "ui/WeakScreen.h"
 #include "ui/Window.h"
+
+InformViewController::InformViewController(std::shared_ptr<AppContext> context)
+    : context_(std::move(context)) {}
 
 void InformViewController::loadView() {
   auto root = std::make_shared<ui::View>(defaultViewFrame());
@@ -42,7 +46,7 @@ void InformViewController::viewDidLoad() {
   msgViewArr_ = core::Value::newArray();
   informView_->layer().setCornerRadius(10);
   inform_textView_->setEditable(false);
-  const Session* session = Session::current();
+  const Session* session = context_->session();
   const core::Value notices = session ? session->entry("Inform") : core::Value();
   informArr_ = notices.isArray() ? notices : core::Value::newArray();
   const std::size_t count = informArr_.size();
@@ -76,7 +80,7 @@ void InformViewController::loadInformView() {
 }
 
 void InformViewController::removeView() {
-  AppShell* app = AppShell::current();
+  AppShell* app = context_->shell();
   if (app && app->window() && view().superview()) {
     app->window()->removeOverlay(*this);
     return;

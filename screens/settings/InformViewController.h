@@ -14,11 +14,15 @@
 #include "ui/TextView.h"
 #include "ui/ViewController.h"
 
+class AppContext;
+
 class InformViewController : public ui::ViewController {
  public:
   static constexpr const char* kIdentifier = "inform";
   static constexpr const char* kNextTitle = "下一条";
   static constexpr const char* kCloseTitle = "关闭";
+
+  explicit InformViewController(std::shared_ptr<AppContext> context);
 
   std::string className() const override { return "InformViewController"; }
 
@@ -50,4 +54,5 @@ class InformViewController : public ui::ViewController {
   std::shared_ptr<ui::Label> lab_title_;
   std::shared_ptr<ui::TextView> inform_textView_;
   std::shared_ptr<ui::View> informView_;
+  std::shared_ptr<AppContext> context_;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/AppContext.h"
 #include "app/BankDownload.h"
 #include "app/SettingDefaults.h"
 #include "app/VDAppStatistics.h"
@@ -35,6 +36,9 @@ std::shared_ptr<ui::Label> titleLabel(const std::string& text, double y = 8) {
 }
 
 }  // namespace
+
+SettingViewController::SettingViewController(std::shared_ptr<AppContext> context)
+    : context_(std::move(context)) {}
 
 void SettingViewController::loadView() {
   auto root = std::make_shared<ui::View>(defaultViewFrame());
@@ -161,7 +165,9 @@ void SettingViewController::initialSystemSetting() {
   SettingDefaults::restoreDefaults();
 }
 
-void SettingViewController::updateDB() { BankDownload::start({.isEvenMore = true, .isUpdateDB = true}); }
+void SettingViewController::updateDB() {
+  BankDownload::start(context_, {.isEvenMore = true, .isUpdateDB = true});
+}
 
 // ---- table ----
 
@@ -216,7 +222,7 @@ void SettingViewController::didSelectRowAtIndexPath(ui::TableView& tableView, ui
 }
 
 void SettingViewController::pushChild(const char* identifier) {
-  auto screen = VDViewControllerFactory::shareFactory().instantiateViewControllerWithIdentifier(identifier);
+  auto screen = context_->factory().instantiateViewControllerWithIdentifier(identifier);
   ui::NavigationController* nav = navigationController();
   if (!screen || !nav) return;
   if (auto* font = dynamic_cast<FontSizeViewController*>(screen.get()))

@@ -27,6 +27,8 @@
 #include "ui/TableView.h"
 #include "ui/ViewController.h"
 
+class AppContext;
+
 class SettingViewController : public ui::ViewController,
                               public ui::TableViewDataSource,
                               public ui::TableViewDelegate,
@@ -36,6 +38,8 @@ class SettingViewController : public ui::ViewController,
   static constexpr const char* kIdentifier = "softSetting";
   // kFontLabelPrefix ("当前字体大小为：") is FontSizeSettingOwner's.
   static constexpr double kRowHeight = 60;
+
+  explicit SettingViewController(std::shared_ptr<AppContext> context);
 
   std::string className() const override { return "SettingViewController"; }
 
@@ -96,4 +100,5 @@ class SettingViewController : public ui::ViewController,
   // The fixed cells of the list (rows are static, made once with the view).
   // Row 3 holds both the bank update (chongzuoView) and the reset title (hfLabel); one shows by mode.
   std::shared_ptr<ui::TableViewCell> fontCell_, lightCell_, nightCell_, row3Cell_, resetCell_, trafficCell_;
+  std::shared_ptr<AppContext> context_;
 };

@@ -6,19 +6,9 @@
 #include "screens/settings/NetCounterViewController.h"
 #include "screens/settings/SettingViewController.h"
 
-namespace {
-
-template <class Screen>
-void registerScreen(const char* identifier) {
-  VDViewControllerFactory::registerScreen(identifier,
-                                          [](const std::string&) { return std::make_shared<Screen>(); });
-}
-
-}  // namespace
-
 void registerSettingsScreens() {
-  registerScreen<EvenMoreViewController>(EvenMoreViewController::kIdentifier);
-  registerScreen<SettingViewController>(SettingViewController::kIdentifier);
-  registerScreen<FontSizeViewController>(FontSizeViewController::kIdentifier);
-  registerScreen<NetCounterViewController>(NetCounterViewController::kIdentifier);
+  VDViewControllerFactory::registerScreen<EvenMoreViewController>();
+  VDViewControllerFactory::registerScreen<SettingViewController>();
+  VDViewControllerFactory::registerScreen<FontSizeViewController>();
+  VDViewControllerFactory::registerScreen<NetCounterViewController>();
 }

@@ -1,7 +1,6 @@
 #include "screens/settings/SiteAddresses.h"
 
 #include "platform/core/Bundle.h"
-#include "service/ServerConfig.h"
 
 namespace {
 
@@ -13,8 +12,8 @@ std::string configured(const char* key, std::string fallback) {
 
 }  // namespace
 
-std::string SiteAddresses::mobileSite() {
-  return configured(kMobileSiteKey, ServerConfig::current().resourceRoot + "/m/");
+std::string SiteAddresses::mobileSite(const ServerConfig& server) {
+  return configured(kMobileSiteKey, server.resourceRoot + "/m/");
 }
 
 std::string SiteAddresses::newsSite() { return configured(kNewsSiteKey, "http://news.vardo.example.org/"); }

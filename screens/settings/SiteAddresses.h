@@ -2,10 +2,12 @@
 // SiteAddresses: the outside addresses and fixed contacts of the feedback, information and share
 // screens. Each is the main bundle's info-dictionary value under its key when that is a non-empty text,
 // else the default given here. The mobile web site defaults to "m/" under the server root of the
-// server configuration (service/ServerConfig.h), where the loopback server serves its pages.
+// server configuration given (the application context's), where the loopback server serves its pages.
 
 #include <string>
 #include <vector>
+
+#include "service/ServerConfig.h"
 
 class SiteAddresses {
  public:
@@ -17,7 +19,7 @@ class SiteAddresses {
   static constexpr const char* kTencentShareHostKey = "VDTencentShareHost";
   static constexpr const char* kServiceHotlineKey = "VDServiceHotline";
 
-  static std::string mobileSite();
+  static std::string mobileSite(const ServerConfig& server);
   static std::string newsSite();
   static std::string makerSite();
   static std::string downloadPage();

@@ -1,5 +1,6 @@
 #include "screens/settings/SoftShareViewController.h"
 
+#include "app/AppContext.h"
 #include "app/URLOpener.h"
 #include "app/VDAppStatistics.h"
 #include "platform/core/Text.h"
@@ -11,6 +12,9 @@
 namespace {
 constexpr const char* kCellIdentifier = "shareCell";
 }
+
+SoftShareViewController::SoftShareViewController(std::shared_ptr<AppContext> context)
+    : context_(std::move(context)) {}
 
 void SoftShareViewController::loadView() {
   shareTableView_ = std::make_shared<ui::TableView>(defaultViewFrame());
@@ -49,9 +53,10 @@ std::string SoftShareViewController::tencentShareURL() {
                                     "&pic=&appkey=&title=" + kShareText);
 }
 
-std::string SoftShareViewController::mailtoURL() {
+std::string SoftShareViewController::mailtoURL() const {
   const std::string body = "我正在使用" + SiteAddresses::mailExamEdition() +
-                           " v1.0 iPhone版，非常好用，快去下载体验吧，下载地址：" + SiteAddresses::mobileSite();
+                           " v1.0 iPhone版，非常好用，快去下载体验吧，下载地址：" +
+                           SiteAddresses::mobileSite(context_->server());
   return core::addingPercentEscapes("mailto:" + SiteAddresses::mailRecipient() +
                                     "?cc=" + core::join(SiteAddresses::mailCopies(), ",") +
                                     "&subject=" + kMailSubject + "&body=" + body);

@@ -15,6 +15,8 @@
 #include "ui/TableView.h"
 #include "ui/ViewController.h"
 
+class AppContext;
+
 class SoftShareViewController : public ui::ViewController,
                                 public ui::TableViewDataSource,
                                 public ui::TableViewDelegate {
@@ -26,6 +28,8 @@ class SoftShareViewController : public ui::ViewController,
   static constexpr const char* kMailSubject = "LumetrixVardoiPhone版";
   static constexpr const char* kMailAlertTitle = "通过邮件分享";
 
+  explicit SoftShareViewController(std::shared_ptr<AppContext> context);
+
   std::string className() const override { return "SoftShareViewController"; }
 
   void loadView() override;
@@ -36,7 +40,7 @@ class SoftShareViewController : public ui::ViewController,
   // The three share addresses, percent-escaped as they are opened.
   static std::string sinaShareURL();
   static std::string tencentShareURL();
-  static std::string mailtoURL();
+  std::string mailtoURL() const;
 
   void displayComposerSheet();
   void launchMailAppOnDevice();
@@ -57,4 +61,5 @@ class SoftShareViewController : public ui::ViewController,
 
   std::shared_ptr<ui::TableView> shareTableView_;
   core::Value softShareArray_ = core::Value::newArray();
+  std::shared_ptr<AppContext> context_;
 };

@@ -1,5 +1,6 @@
 #include "screens/subject/SearchChoiceViewController.h"
 
+#include "app/AppContext.h"
 #include "app/VDAppStatistics.h"
 #include "ui/NavigationController.h"
 
@@ -12,7 +13,7 @@ void SearchChoiceViewController::viewWillDisappear(bool) {
 }
 
 std::shared_ptr<System> SearchChoiceViewController::getSystemBll() {
-  if (!systemBll_) systemBll_ = std::make_shared<System>();
+  if (!systemBll_) systemBll_ = std::make_shared<System>(context_->services());
   return systemBll_;
 }
 

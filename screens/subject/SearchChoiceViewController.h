@@ -17,12 +17,16 @@
 #include "ui/TableView.h"
 #include "ui/ViewController.h"
 
+class AppContext;
+
 class SearchChoiceViewController : public ui::ViewController,
                                    public ui::TableViewDataSource,
                                    public ui::TableViewDelegate,
                                    public ui::SearchBarDelegate,
                                    public SystemDelegate {
  public:
+  explicit SearchChoiceViewController(std::shared_ptr<AppContext> context) : context_(std::move(context)) {}
+
   void viewWillAppear(bool animated) override;
   void viewWillDisappear(bool animated) override;
 
@@ -37,5 +41,6 @@ class SearchChoiceViewController : public ui::ViewController,
   // The list the rows show in (null before the view loads).
   virtual ui::TableView* choiceTable() const = 0;
 
+  std::shared_ptr<AppContext> context_;
   std::shared_ptr<System> systemBll_;
 };

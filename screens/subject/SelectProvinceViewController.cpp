@@ -1,5 +1,6 @@
 #include "screens/subject/SelectProvinceViewController.h"
 
+#include "app/AppContext.h"
 #include "app/VDAppStatistics.h"
 #include "app/VDViewControllerFactory.h"
 #include "screens/subject/ChoiceScreenLayout.h"
@@ -8,6 +9,9 @@
 #include "ui/BarButtonItem.h"
 #include "ui/NavigationController.h"
 #include "ui/NavigationItem.h"
+
+SelectProvinceViewController::SelectProvinceViewController(std::shared_ptr<AppContext> context)
+    : context_(std::move(context)) {}
 
 void SelectProvinceViewController::loadView() {
   tableView_ = std::make_shared<ui::TableView>(defaultViewFrame());
@@ -50,8 +54,8 @@ std::shared_ptr<ui::TableViewCell> SelectProvinceViewController::cellForRowAtInd
 void SelectProvinceViewController::didSelectRowAtIndexPath(ui::TableView& tableView,
                                                            ui::IndexPath indexPath) {
   tableView.deselectRowAtIndexPath(indexPath, true);
-  auto screen = VDViewControllerFactory::shareFactory().instantiateViewControllerWithIdentifier(
-      SelectSubjectViewController::kIdentifier);
+  auto screen =
+      context_->factory().instantiateViewControllerWithIdentifier(SelectSubjectViewController::kIdentifier);
   auto* subject = dynamic_cast<SelectSubjectViewController*>(screen.get());
   ui::NavigationController* nav = navigationController();
   if (!subject || !nav) return;

@@ -12,11 +12,15 @@
 #include "ui/TableView.h"
 #include "ui/ViewController.h"
 
+class AppContext;
+
 class SelectProvinceViewController : public ui::ViewController,
                                      public ui::TableViewDataSource,
                                      public ui::TableViewDelegate {
  public:
   static constexpr const char* kIdentifier = "selectProvince";
+
+  explicit SelectProvinceViewController(std::shared_ptr<AppContext> context);
 
   std::string className() const override { return "SelectProvinceViewController"; }
 
@@ -44,4 +48,5 @@ class SelectProvinceViewController : public ui::ViewController,
   core::Value provincesArray_ = core::Value::newArray();
   core::Value provinces_ = core::Value::newArray();
   std::shared_ptr<ui::TableView> tableView_;
+  std::shared_ptr<AppContext> context_;
 };

@@ -1,5 +1,6 @@
 #include "screens/subject/SelectSeriesViewController.h"
 
+#include "app/AppContext.h"
 #include "app/ReplyCheck.h"
 #include "app/VDViewControllerFactory.h"
 #include "platform/core/Bundle.h"
@@ -12,6 +13,9 @@
 #include "ui/BarButtonItem.h"
 #include "ui/NavigationController.h"
 #include "ui/NavigationItem.h"
+
+SelectSeriesViewController::SelectSeriesViewController(std::shared_ptr<AppContext> context)
+    : SearchChoiceViewController(std::move(context)) {}
 
 void SelectSeriesViewController::loadView() {
   auto views = ChoiceScreenLayout::make(defaultViewFrame());
@@ -69,8 +73,8 @@ void SelectSeriesViewController::didGetQuoteProduct(bool ok, const core::Value& 
 }
 
 void SelectSeriesViewController::pushToSelectProvinceVC(const core::Value& provinces) {
-  auto screen = VDViewControllerFactory::shareFactory().instantiateViewControllerWithIdentifier(
-      SelectProvinceViewController::kIdentifier);
+  auto screen =
+      context_->factory().instantiateViewControllerWithIdentifier(SelectProvinceViewController::kIdentifier);
   auto* province = dynamic_cast<SelectProvinceViewController*>(screen.get());
   ui::NavigationController* nav = navigationController();
   if (!province || !nav) return;
@@ -80,8 +84,8 @@ void SelectSeriesViewController::pushToSelectProvinceVC(const core::Value& provi
 }
 
 void SelectSeriesViewController::pushToSelectSubjectVC(const core::Value& province) {
-  auto screen = VDViewControllerFactory::shareFactory().instantiateViewControllerWithIdentifier(
-      SelectSubjectViewController::kIdentifier);
+  auto screen =
+      context_->factory().instantiateViewControllerWithIdentifier(SelectSubjectViewController::kIdentifier);
   auto* subject = dynamic_cast<SelectSubjectViewController*>(screen.get());
   ui::NavigationController* nav = navigationController();
   if (!subject || !nav) return;
@@ -100,7 +104,7 @@ void SelectSeriesViewController::pushToSelectSubjectVC(const core::Value& provin
 void SelectSeriesViewController::getAppENameAndQuoteEName(const std::string& text) {
   // Only the latest text's answer counts: an earlier search still on its way reports nowhere.
   if (searchBll_) searchBll_->delegate.reset();
-  searchBll_ = std::make_shared<System>();
+  searchBll_ = std::make_shared<System>(context_->services());
   searchBll_->delegate = weakAs<SystemDelegate>();
   searchBll_->getAppENameAndQuoteENameInBackground(text);
 }
@@ -153,7 +157,7 @@ void SelectSeriesViewController::didSelectRowAtIndexPath(ui::TableView& tableVie
   view().endEditing(true);
   const core::Value row = series_[indexPath.row];
   if (isFindSuccess_) {
-    SubjectChoiceCommit::commitSearchHit(row);
+    SubjectChoiceCommit::commitSearchHit(context_, row);
     return;
   }
   tableView.deselectRowAtIndexPath(indexPath, true);

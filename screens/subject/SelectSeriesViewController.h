@@ -29,6 +29,8 @@ class SelectSeriesViewController : public SearchChoiceViewController {
   static constexpr const char* kNoDataMessage = "服务器数据不存在";
   static constexpr double kRowHeight = 50;
 
+  explicit SelectSeriesViewController(std::shared_ptr<AppContext> context);
+
   std::string className() const override { return "SelectSeriesViewController"; }
 
   void loadView() override;

@@ -1,5 +1,6 @@
 #include "screens/subject/SelectSortViewController.h"
 
+#include "app/AppContext.h"
 #include "app/AppShell.h"
 #include "app/ReplyCheck.h"
 #include "app/VDHelper.h"
@@ -22,6 +23,9 @@ namespace {
 std::string localized(const char* key) { return core::Bundle::main().localizedString(key); }
 
 }  // namespace
+
+SelectSortViewController::SelectSortViewController(std::shared_ptr<AppContext> context)
+    : SearchChoiceViewController(std::move(context)) {}
 
 void SelectSortViewController::loadView() {
   auto views = ChoiceScreenLayout::make(defaultViewFrame());
@@ -61,7 +65,7 @@ void SelectSortViewController::viewWillAppear(bool animated) {
 // ---- welcome pages ----
 
 void SelectSortViewController::experienceAnimation() {
-  AppShell* app = AppShell::current();
+  AppShell* app = context_->shell();
   auto pages = WelcomePages::show(app ? app->window() : nullptr, weakAs<ui::ScrollViewDelegate>());
   if (!pages) return;
   scrollView_ = pages;
@@ -85,7 +89,7 @@ void SelectSortViewController::startClick() {
   defaults.synchronize();
   WelcomePages::dismiss(scrollView_);
   initInterface();
-  AppShell* app = AppShell::current();
+  AppShell* app = context_->shell();
   if (app && app->isReachable()) {
     getQuoteAsynchronous();
   } else {
@@ -97,13 +101,13 @@ void SelectSortViewController::startClick() {
 // ---- the catalogue ----
 
 void SelectSortViewController::getQuote() {
-  systemBll_ = std::make_shared<System>();
+  systemBll_ = std::make_shared<System>(context_->services());
   systemBll_->delegate = weakAs<SystemDelegate>();
   systemBll_->getQuoteInBackground();
 }
 
 void SelectSortViewController::getQuoteAsynchronous() {
-  systemBll_ = std::make_shared<System>();
+  systemBll_ = std::make_shared<System>(context_->services());
   systemBll_->delegate = weakAs<SystemDelegate>();
   systemBll_->getQuoteAsynchronous();
 }
@@ -148,7 +152,7 @@ void SelectSortViewController::setRefreshTool() {
 }
 
 void SelectSortViewController::refresh() {
-  AppShell* app = AppShell::current();
+  AppShell* app = context_->shell();
   if (app && app->isReachable()) {
     getQuote();
   } else {
@@ -158,8 +162,8 @@ void SelectSortViewController::refresh() {
 }
 
 void SelectSortViewController::pushToSelectSeresVC(int row) {
-  auto screen = VDViewControllerFactory::shareFactory().instantiateViewControllerWithIdentifier(
-      SelectSeriesViewController::kIdentifier);
+  auto screen =
+      context_->factory().instantiateViewControllerWithIdentifier(SelectSeriesViewController::kIdentifier);
   auto* series = dynamic_cast<SelectSeriesViewController*>(screen.get());
   ui::NavigationController* nav = navigationController();
   if (!series || !nav) return;
@@ -178,7 +182,7 @@ void SelectSortViewController::pushToSelectSeresVC(int row) {
 void SelectSortViewController::getAppENameAndQuoteEName(const std::string& text) {
   // Only the latest text's answer counts: an earlier search still on its way reports nowhere.
   if (searchBll_) searchBll_->delegate.reset();
-  searchBll_ = std::make_shared<System>();
+  searchBll_ = std::make_shared<System>(context_->services());
   searchBll_->delegate = weakAs<SystemDelegate>();
   searchBll_->getAppENameAndQuoteENameInBackground(text);
 }
@@ -233,7 +237,7 @@ void SelectSortViewController::didSelectRowAtIndexPath(ui::TableView& tableView,
   view().endEditing(true);
   tableView.deselectRowAtIndexPath(indexPath, true);
   if (isFindSuccess_) {
-    SubjectChoiceCommit::commitSearchHit(sortArray_[indexPath.row]);
+    SubjectChoiceCommit::commitSearchHit(context_, sortArray_[indexPath.row]);
   } else {
     pushToSelectSeresVC(indexPath.row);
   }

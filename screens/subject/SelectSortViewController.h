@@ -39,6 +39,8 @@ class SelectSortViewController : public SearchChoiceViewController {
   // The start button on the third welcome page (in that page's coordinates).
   static constexpr ui::Rect kStartButtonFrame{47, 375, 225, 52};
 
+  explicit SelectSortViewController(std::shared_ptr<AppContext> context);
+
   std::string className() const override { return "SelectSortViewController"; }
 
   void loadView() override;

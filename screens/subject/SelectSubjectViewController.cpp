@@ -1,5 +1,6 @@
 #include "screens/subject/SelectSubjectViewController.h"
 
+#include "app/AppContext.h"
 #include "app/AppShell.h"
 #include "app/ReplyCheck.h"
 #include "app/Session.h"
@@ -22,6 +23,9 @@ namespace {
 std::string bundleName() { return core::Bundle::main().bundleName(); }
 
 }  // namespace
+
+SelectSubjectViewController::SelectSubjectViewController(std::shared_ptr<AppContext> context)
+    : SearchChoiceViewController(std::move(context)) {}
 
 bool SelectSubjectViewController::isSingleSeriesBuild() { return bundleName() != kGenericBundleName; }
 
@@ -61,7 +65,7 @@ void SelectSubjectViewController::viewDidLoad() {
 // ---- welcome pages (single-series build) ----
 
 void SelectSubjectViewController::experienceAnimation() {
-  AppShell* app = AppShell::current();
+  AppShell* app = context_->shell();
   welcomeScrollView_ = WelcomePages::show(app ? app->window() : nullptr, weakAs<ui::ScrollViewDelegate>());
   if (!welcomeScrollView_) return;
   if (ui::NavigationController* nav = navigationController()) nav->setNavigationBarHidden(true);
@@ -138,7 +142,7 @@ void SelectSubjectViewController::didGetQuoteProduct(bool ok, const core::Value&
     arraycopy_ = details;
   }
   if (isSingleSeriesBuild() && quoteName_.isDictionary()) {
-    if (Session* session = Session::current()) session->setEntry("saveAllSubject", array_);
+    if (Session* session = context_->session()) session->setEntry("saveAllSubject", array_);
     distinguishSubjectSype();
   }
   // "刷新" stays until the catalogue has named the series: only it brings the title and the type.
@@ -200,7 +204,7 @@ std::shared_ptr<ui::TableViewCell> SelectSubjectViewController::cellForRowAtInde
 void SelectSubjectViewController::didSelectRowAtIndexPath(ui::TableView& tableView, ui::IndexPath indexPath) {
   view().endEditing(true);
   tableView.deselectRowAtIndexPath(indexPath, true);
-  SubjectChoiceCommit::commitSubject(quoteName_, array_[indexPath.row]);
+  SubjectChoiceCommit::commitSubject(context_, quoteName_, array_[indexPath.row]);
 }
 
 void SelectSubjectViewController::scrollViewDidScroll(ui::ScrollView& scrollView) {

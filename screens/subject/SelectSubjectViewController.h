@@ -40,6 +40,8 @@ class SelectSubjectViewController : public SearchChoiceViewController {
   static constexpr double kRowHeight = 60;
   static constexpr double kBottomBarHeight = 44;
 
+  explicit SelectSubjectViewController(std::shared_ptr<AppContext> context);
+
   std::string className() const override { return "SelectSubjectViewController"; }
 
   void loadView() override;

@@ -1,34 +1,35 @@
 #include "screens/subject/SubjectChoiceCommit.h"
 
+#include "app/AppContext.h"
+#include "app/AppShell.h"
+#include "app/ChosenSubject.h"
 #include "app/Session.h"
-#include "app/SubjectChoice.h"
-#include "app/VDHelper.h"
 #include "app/VDNetworkHelper.h"
 #include "ui/AlertView.h"
 
-bool SubjectChoiceCommit::commitSearchHit(const core::Value& hit) {
+bool SubjectChoiceCommit::commitSearchHit(const std::shared_ptr<AppContext>& context,
+                                          const core::Value& hit) {
   core::Value product = core::Dictionary{{"Value", hit["Value"]}, {"Key", hit["Key"]}};
-  if (!SubjectChoice::isUsableQuoteProduct(product)) {
+  if (!ChosenSubject::isUsableQuoteProduct(product)) {
     refuse();
     return false;
   }
-  if (Session* session = Session::current()) session->setEntry("saveAppName", hit);
-  SubjectChoice::saveQuoteName(core::Dictionary{{"Key", hit["QuoteEName"]}, {"Value", hit["QuoteName"]}});
-  SubjectChoice::saveQuoteProduct(product);
-  VDNetworkHelper::getAppInfo(product["Value"].str());
-  VDHelper::showMainVC();
+  if (Session* session = context->session()) session->setEntry("saveAppName", hit);
+  context->chooseSubject(product, core::Dictionary{{"Key", hit["QuoteEName"]}, {"Value", hit["QuoteName"]}});
+  VDNetworkHelper::getAppInfo(context, product["Value"].str());
+  if (AppShell* shell = context->shell()) shell->showMainVC();
   return true;
 }
 
-bool SubjectChoiceCommit::commitSubject(const core::Value& quoteName, const core::Value& subject) {
-  if (!SubjectChoice::isUsableQuoteProduct(subject)) {
+bool SubjectChoiceCommit::commitSubject(const std::shared_ptr<AppContext>& context,
+                                        const core::Value& quoteName, const core::Value& subject) {
+  if (!ChosenSubject::isUsableQuoteProduct(subject)) {
     refuse();
     return false;
   }
-  VDNetworkHelper::getAppInfo(subject["Value"].str());
-  SubjectChoice::saveQuoteName(quoteName);
-  SubjectChoice::saveQuoteProduct(subject);
-  VDHelper::showMainVC();
+  VDNetworkHelper::getAppInfo(context, subject["Value"].str());
+  context->chooseSubject(subject, quoteName);
+  if (AppShell* shell = context->shell()) shell->showMainVC();
   return true;
 }
 

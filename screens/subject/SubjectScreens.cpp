@@ -6,19 +6,9 @@
 #include "screens/subject/SelectSortViewController.h"
 #include "screens/subject/SelectSubjectViewController.h"
 
-namespace {
-
-template <class Screen>
-void registerOne() {
-  VDViewControllerFactory::registerScreen(Screen::kIdentifier,
-                                          [](const std::string&) { return std::make_shared<Screen>(); });
-}
-
-}  // namespace
-
 void registerSubjectScreens() {
-  registerOne<SelectSortViewController>();
-  registerOne<SelectSeriesViewController>();
-  registerOne<SelectProvinceViewController>();
-  registerOne<SelectSubjectViewController>();
+  VDViewControllerFactory::registerScreen<SelectSortViewController>();
+  VDViewControllerFactory::registerScreen<SelectSeriesViewController>();
+  VDViewControllerFactory::registerScreen<SelectProvinceViewController>();
+  VDViewControllerFactory::registerScreen<SelectSubjectViewController>();
 }

@@ -1,5 +1,6 @@
 #include "screens/update/DataManagementViewController.h"
 
+#include "app/AppContext.h"
 #include "app/AppPaths.h"
 #include "app/VDViewControllerFactory.h"
 #include "bank/QuestionBank.h"
@@ -90,11 +91,13 @@ std::string DataManagementPickerView::titleForRow(int row) const {
 
 // ---- the panel ----
 
+DataManagementViewController::DataManagementViewController(std::shared_ptr<AppContext> context)
+    : context_(std::move(context)) {}
+
 DataManagementViewController::~DataManagementViewController() = default;
 
 void DataManagementViewController::registerScreen() {
-  VDViewControllerFactory::registerScreen(
-      kIdentifier, [](const std::string&) { return std::make_shared<DataManagementViewController>(); });
+  VDViewControllerFactory::registerScreen<DataManagementViewController>();
 }
 
 void DataManagementViewController::loadView() {
@@ -162,7 +165,7 @@ void DataManagementViewController::okClick() {
 
   // The paths of the chosen subject, taken now on the main thread; nothing is made for them.
   const std::string recordsDirectory = core::Paths::documents() + "/yizuo";
-  const BankPaths bankPaths = AppPaths::bankPaths();
+  const BankPaths bankPaths = context_->paths().bankPaths();
 
   const auto weak = ui::weakScreen(*this);
   auto alert = std::make_shared<UIAlertViewBlock>(

@@ -30,6 +30,8 @@ class BarButtonItem;
 class Button;
 }  // namespace ui
 
+class AppContext;
+
 // A one-column picker: rows of `rowHeight` points, the selected row marked by the selection indicator.
 // A tap on a row selects it.
 class DataManagementPickerView : public ui::View {
@@ -60,7 +62,7 @@ class DataManagementViewController : public ui::ViewController {
 
   static constexpr const char* kIdentifier = "dataManagement";
 
-  DataManagementViewController() = default;
+  explicit DataManagementViewController(std::shared_ptr<AppContext> context);
   ~DataManagementViewController() override;
 
   // Registers this screen's creator under "dataManagement" with the screen factory.
@@ -117,4 +119,5 @@ class DataManagementViewController : public ui::ViewController {
   std::shared_ptr<ui::AlertView> alert_;  // the alert on show
   std::shared_ptr<QuestionBank> bank_;    // the bank being cleared
   Remover remover_;
+  std::shared_ptr<AppContext> context_;
 };

@@ -8,8 +8,9 @@
 #include <utility>
 
 #include "app/AppAlerts.h"
+#include "app/AppContext.h"
 #include "app/AppPaths.h"
-#include "app/SubjectChoice.h"
+#include "app/ChosenSubject.h"
 #include "app/VDLogHelper.h"
 #include "app/VDViewControllerFactory.h"
 #include "bank/PacketType.h"
@@ -65,13 +66,13 @@ void UpdateSoftwareViewController::ProgressView::draw(ui::Canvas& canvas, ui::Re
 // ---------------------------------------------------------------------------------------------------
 // Making
 
-UpdateSoftwareViewController::UpdateSoftwareViewController() = default;
+UpdateSoftwareViewController::UpdateSoftwareViewController(std::shared_ptr<AppContext> context)
+    : context_(std::move(context)) {}
 
 UpdateSoftwareViewController::~UpdateSoftwareViewController() = default;
 
 void UpdateSoftwareViewController::registerScreen() {
-  VDViewControllerFactory::registerScreen(
-      kIdentifier, [](const std::string&) { return std::make_shared<UpdateSoftwareViewController>(); });
+  VDViewControllerFactory::registerScreen<UpdateSoftwareViewController>();
 }
 
 void UpdateSoftwareViewController::setUpdateUrlArray(core::Value list) {
@@ -186,14 +187,15 @@ void UpdateSoftwareViewController::viewDidLoad() {
   keepAlive_ = std::static_pointer_cast<UpdateSoftwareViewController>(shared_from_this());
 
   // The directories of this download and its run (taken once, on the main thread).
-  paths_.bank = AppPaths::bankPaths();
-  paths_.appName = SubjectChoice::appName();
-  paths_.subject = SubjectChoice::subjectEName();
-  paths_.updateDirectory = AppPaths::downloadCacheDirectoryUpdate();
+  const AppPaths subjectPaths = context_->paths();
+  paths_.bank = subjectPaths.bankPaths();
+  paths_.appName = context_->subject().productChoice;
+  paths_.subject = subjectPaths.subject();
+  paths_.updateDirectory = subjectPaths.downloadCacheDirectoryUpdate();
   paths_.softwareDirectory = AppPaths::downloadSoftware();
   paths_.dbDirectory = AppPaths::dbSavePath();
   paths_.dbImagePacketDirectory = paths_.updateDirectory + "/DBImagePacket";
-  if (SubjectChoice::isUsableSubjectName(paths_.subject)) {
+  if (ChosenSubject::isUsableSubjectName(paths_.subject)) {
     // Without a subject these would be the parents of every subject's folders: the run touches neither.
     paths_.cacheDirectory = AppPaths::getDirectory("/downloadCache/" + paths_.subject);
     paths_.imageDirectory = AppPaths::getDirectory("/imgcache/" + paths_.subject);
@@ -304,7 +306,7 @@ void UpdateSoftwareViewController::startUpdateRun() {
   // The panel stays alive until the run's end has reached it (updateRunDidFinish); the run itself holds
   // nothing of the panel but its delegate, weakly.
   if (!keepAlive_) keepAlive_ = std::static_pointer_cast<UpdateSoftwareViewController>(shared_from_this());
-  run_ = UpdateRun::make(paths_, installer_, completeBlock_, AppPaths::bankLocation().sqlErrorOccurred);
+  run_ = UpdateRun::make(paths_, installer_, completeBlock_, context_->bankLocation().sqlErrorOccurred);
   run_->setDelegate(weakAs<UpdateRunDelegate>());
   run_->start(updateUrlArray_);
 }

@@ -44,6 +44,8 @@
 class HTTPRequest;
 class NetworkQueue;
 
+class AppContext;
+
 class UpdateSoftwareViewController : public ui::ViewController,
                                      public UpdatePanel,
                                      public PacketDownloadDelegate,
@@ -69,7 +71,7 @@ class UpdateSoftwareViewController : public ui::ViewController,
     float progress_ = 0;
   };
 
-  UpdateSoftwareViewController();
+  explicit UpdateSoftwareViewController(std::shared_ptr<AppContext> context);
   ~UpdateSoftwareViewController() override;
   std::string className() const override { return "UpdateSoftwareViewController"; }
 
@@ -196,4 +198,5 @@ class UpdateSoftwareViewController : public ui::ViewController,
   std::shared_ptr<ui::Label> lblRemainingTime_;
   std::shared_ptr<ui::Label> lblDownloadSpeed_;
   std::shared_ptr<ui::Button> down_btn_;
+  std::shared_ptr<AppContext> context_;
 };

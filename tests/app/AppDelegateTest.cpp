@@ -6,13 +6,16 @@
 #include <cmath>
 
 #include "app/AppPaths.h"
-#include "app/SubjectChoice.h"
+#include "app/ChosenSubject.h"
 #include "app/VDHelper.h"
+#include "librarys/http/HTTPRequestContext.h"
 #include "platform/core/Paths.h"
+#include "platform/core/PropertyList.h"
 #include "platform/runloop/BlockingCall.h"
 #include "platform/runloop/DispatchQueue.h"
 #include "platform/security/Keychain.h"
 #include "platform/system/Device.h"
+#include "service/ServerConfig.h"
 #include "tests/app/StartupFixture.h"
 #include "tests/support/KeychainGate.h"
 #include "ui/AlertLayer.h"
@@ -128,10 +131,11 @@ TEST_F(Launch, RemovesTheTemporaryFilesOfSavesAKilledRunLeft) {
 
 TEST_F(Launch, SavedSubjectOpensTheSidePanelContainer) {
   const core::Value choice = core::Dictionary{{"Key", "中医执业医师"}, {"Value", "zyys"}};
-  ASSERT_TRUE(SubjectChoice::saveQuoteProduct(choice));
+  ASSERT_TRUE(ChosenSubject::store(core::UserDefaults::standard(), choice, core::Value()));
   AppDelegate& app = launch();
 
   EXPECT_EQ(app.appNameKeyValue(), choice);
+  EXPECT_EQ(app.context()->subject().product.value, "zyys");  // read once, at start-up
   auto* panel = dynamic_cast<SidePanelController*>(h().window().rootViewController());
   ASSERT_NE(panel, nullptr);
   EXPECT_EQ(panel, app.sidePanelVC().get());
@@ -151,11 +155,43 @@ TEST_F(Launch, SubjectNameThatCannotNameFilesCountsAsNoSubject) {
   core::UserDefaults::standard().setObject("saveAppName", core::Dictionary{{"Key", "x"}, {"Value", "../db"}});
   AppDelegate& app = launch();
   EXPECT_TRUE(app.appNameKeyValue().isNil());
+  EXPECT_FALSE(app.context()->subject().hasSubject());
   EXPECT_EQ(navigationRootIdentifier(h().window().rootViewController()), "selectSort");
 }
 
+TEST_F(Launch, ReadsTheServerConfigurationOnceIntoItsContext) {
+  testsupport::ScopedEnv noMainBase(ServerConfig::kMainAPIBaseEnv);
+  testsupport::ScopedEnv noResourceRoot(ServerConfig::kResourceRootEnv);
+  testsupport::ScopedEnv noCodeBase(ServerConfig::kVerificationCodeBaseEnv);
+  testsupport::ScopedEnv updateBase(ServerConfig::kUpdateCentreBaseEnv, "http://env.example/uc/api/");
+  ASSERT_TRUE(core::PropertyList::writeFile(
+      ServerConfig::filePath(),
+      core::Dictionary{{ServerConfig::kMainAPIBaseKey, "http://file.example/api/"}}));
+  AppDelegate& app = launch();
+
+  const ServerConfig& server = app.context()->server();
+  EXPECT_EQ(server.mainBase, "http://file.example/api/");
+  EXPECT_EQ(server.updateBase, "http://env.example/uc/api/");
+  EXPECT_EQ(server.resourceRoot, ServerConfig::defaults().resourceRoot);
+  EXPECT_EQ(app.context()->services()->server.mainBase, "http://file.example/api/");
+  // The application's services work in the HTTP client's default context, the one the class-wide
+  // switches set at launch.
+  EXPECT_EQ(app.context()->services()->httpContextShared(), HTTPRequestContext::defaultContext());
+
+  // A change of the file or the environment after the launch changes nothing the services use.
+  rl::ScopedAllowBlocking writing;  // the test writes the file on the main thread
+  ASSERT_TRUE(core::PropertyList::writeFile(
+      ServerConfig::filePath(),
+      core::Dictionary{{ServerConfig::kMainAPIBaseKey, "http://later.example/api/"}}));
+  testsupport::ScopedEnv laterUpdateBase(ServerConfig::kUpdateCentreBaseEnv, "http://later.example/uc/api/");
+  EXPECT_EQ(app.context()->server().mainBase, "http://file.example/api/");
+  EXPECT_EQ(app.context()->server().updateBase, "http://env.example/uc/api/");
+  EXPECT_EQ(app.context()->services()->server.updateBase, "http://env.example/uc/api/");
+}
+
 TEST_F(Launch, ShowMainVCAgainReplacesTheContainerAndBothPanels) {
-  ASSERT_TRUE(SubjectChoice::saveQuoteProduct(core::Dictionary{{"Key", "k"}, {"Value", "zyys"}}));
+  ASSERT_TRUE(ChosenSubject::store(core::UserDefaults::standard(),
+                                   core::Dictionary{{"Key", "k"}, {"Value", "zyys"}}, {}));
   AppDelegate& app = launch();
   auto oldPanel = app.sidePanelVC();
   auto oldHome = app.mainInterfaceVC();

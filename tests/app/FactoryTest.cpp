@@ -4,6 +4,7 @@
 #include <set>
 #include <thread>
 
+#include "app/AppContext.h"
 #include "screens/AllScreens.h"
 #include "tests/app/StartupFixture.h"
 
@@ -64,7 +65,8 @@ TEST_F(Factory, TheShellsScreensResolveAndAnIdentifierWithoutAScreenGivesNothing
   const std::map<std::string, std::string> shell = {{"sidebar", "MainInterfaceViewController1"},
                                                     {"updateSoftware", "UpdateSoftwareViewController"},
                                                     {"dataManagement", "DataManagementViewController"}};
-  auto& factory = VDViewControllerFactory::shareFactory();
+  const auto context = AppContext::make({});  // the screens take what they need from it
+  const VDViewControllerFactory& factory = context->factory();
   for (const std::string& id : allScreenIdentifiers()) {
     SCOPED_TRACE(id);
     std::string logged;
@@ -133,8 +135,42 @@ TEST_F(Factory, UnreadableCatalogGivesNothing) {
   EXPECT_EQ(odd.instantiateViewControllerWithIdentifier("login"), nullptr);
 }
 
+// A screen that keeps the context it was made with.
+class ContextScreen : public ui::ViewController {
+ public:
+  static constexpr const char* kIdentifier = "login";
+  explicit ContextScreen(std::shared_ptr<AppContext> context) : context_(std::move(context)) {}
+  const std::shared_ptr<AppContext>& context() const { return context_; }
+
+ private:
+  std::shared_ptr<AppContext> context_;
+};
+
+TEST_F(Factory, EveryScreenIsHandedTheContextOfItsFactory) {
+  VDViewControllerFactory::registerScreen<ContextScreen>();
+  const auto context = AppContext::make({});
+  auto made = std::dynamic_pointer_cast<ContextScreen>(
+      context->factory().instantiateViewControllerWithIdentifier(ContextScreen::kIdentifier));
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(made->context(), context);
+
+  // The running application's factory is its context's; a factory without a context makes no screen
+  // that needs one, and says so.
+  AppDelegate& app = launch();
+  EXPECT_EQ(&VDViewControllerFactory::shareFactory(), &app.context()->factory());
+  auto running = std::dynamic_pointer_cast<ContextScreen>(
+      VDViewControllerFactory::shareFactory().instantiateViewControllerWithIdentifier(
+          ContextScreen::kIdentifier));
+  ASSERT_NE(running, nullptr);
+  EXPECT_EQ(running->context(), app.context());
+  const VDViewControllerFactory alone;
+  std::string logged;
+  EXPECT_EQ(make(alone, ContextScreen::kIdentifier, &logged), nullptr);
+  EXPECT_NE(logged.find("\"login\" gave no screen"), std::string::npos) << logged;
+}
+
 TEST_F(Factory, SharedFactoryIsMadeOnceEvenWhenFirstUsedConcurrently) {
-  std::vector<VDViewControllerFactory*> seen(8, nullptr);
+  std::vector<const VDViewControllerFactory*> seen(8, nullptr);
   std::vector<std::thread> threads;
   for (std::size_t i = 0; i < seen.size(); ++i)
     threads.emplace_back([&seen, i] { seen[i] = &VDViewControllerFactory::shareFactory(); });

@@ -2,12 +2,12 @@
 
 #include <optional>
 
+#include "app/AppContext.h"
 #include "app/AppShell.h"
 #include "app/ChosenSubject.h"
 #include "app/DownloadState.h"
 #include "app/Session.h"
 #include "app/SessionUser.h"
-#include "app/SubjectChoice.h"
 #include "tests/app/StartupFixture.h"
 
 using namespace startup_test;
@@ -94,8 +94,10 @@ using RunningSession = StartupFixture;
 
 TEST_F(RunningSession, ScreensSeeTheDelegatesUserAndShell) {
   AppDelegate& app = launch();
-  Session* session = Session::current();
+  const AppContext& context = *app.context();
+  Session* session = context.session();
   ASSERT_EQ(session, static_cast<Session*>(&app));
+  EXPECT_EQ(context.shell(), static_cast<AppShell*>(&app));
   EXPECT_EQ(AppShell::current(), static_cast<AppShell*>(&app));
   EXPECT_FALSE(session->isLoggedIn());
   EXPECT_EQ(session->userName(), "");
@@ -124,19 +126,21 @@ TEST_F(RunningSession, TheFinishedBackgroundCheckKeepsHowTheCheckWasStarted) {
                                                 .isUpdateDB = false}));
 }
 
-TEST_F(RunningSession, TheChosenSubjectPrefersTheStoredChoice) {
+TEST_F(RunningSession, TheChosenSubjectIsTheContextsValue) {
   AppDelegate& app = launch();
-  EXPECT_FALSE(ChosenSubject::current().hasSubject());
+  AppContext& context = *app.context();
+  EXPECT_FALSE(context.subject().hasSubject());
 
-  app.userSession().set("saveAppName", core::Dictionary{{"Key", "../x"}, {"Value", "../x"}});
-  EXPECT_FALSE(ChosenSubject::current().hasSubject());  // a name that would leave the storage
+  // A name that would leave the storage is no choice.
+  EXPECT_FALSE(context.chooseSubject(core::Dictionary{{"Key", "../x"}, {"Value", "../x"}}));
+  EXPECT_FALSE(context.subject().hasSubject());
 
-  app.userSession().set("saveAppName", core::Dictionary{{"Key", "药师"}, {"Value", "yaoshi"}});
-  app.userSession().set("saveQuoteName", core::Dictionary{{"Key", "医学"}, {"Value", "yixue"}});
-  EXPECT_EQ(app.subject().product, (ChosenSubject::Pair{"药师", "yaoshi"}));
-  EXPECT_EQ(app.subject().quote, (ChosenSubject::Pair{"医学", "yixue"}));
+  ASSERT_TRUE(context.chooseSubject(core::Dictionary{{"Key", "药师"}, {"Value", "yaoshi"}},
+                                    core::Dictionary{{"Key", "医学"}, {"Value", "yixue"}}));
+  EXPECT_EQ(context.subject().product, (ChosenSubject::Pair{"药师", "yaoshi"}));
+  EXPECT_EQ(context.subject().quote, (ChosenSubject::Pair{"医学", "yixue"}));
 
-  ASSERT_TRUE(SubjectChoice::saveQuoteProduct(core::Dictionary{{"Key", "中医执业医师"}, {"Value", "zyys"}}));
-  EXPECT_EQ(app.subject().product, (ChosenSubject::Pair{"中医执业医师", "zyys"}));
-  EXPECT_EQ(app.subject().quote.value, "yixue");
+  ASSERT_TRUE(context.chooseSubject(core::Dictionary{{"Key", "中医执业医师"}, {"Value", "zyys"}}));
+  EXPECT_EQ(context.subject().product, (ChosenSubject::Pair{"中医执业医师", "zyys"}));
+  EXPECT_EQ(context.subject().quote.value, "yixue");
 }

@@ -60,7 +60,9 @@ class RecordingStatistics : public VDAppStatisticsStarter {
 class RecordingCrashCatcher : public CrashCatcherInstaller {
  public:
   explicit RecordingCrashCatcher(std::shared_ptr<Record> r) : r_(std::move(r)) {}
-  void installUncaughtExceptionHandler() override { r_->calls.push_back("installUncaughtExceptionHandler"); }
+  void installUncaughtExceptionHandler(const std::shared_ptr<const ServiceContext>&) override {
+    r_->calls.push_back("installUncaughtExceptionHandler");
+  }
 
  private:
   std::shared_ptr<Record> r_;
@@ -129,7 +131,9 @@ class StartupFixture : public ::testing::Test {
       reachability_ = std::make_shared<FakeReachability>(record_, initialStatus_);
       return reachability_;
     };
-    s.newUser = [this] { return std::make_shared<RecordingUser>(record_); };
+    s.newUser = [this](const std::shared_ptr<const ServiceContext>&) {
+      return std::make_shared<RecordingUser>(record_);
+    };
     return s;
   }
 

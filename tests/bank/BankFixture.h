@@ -41,13 +41,11 @@ class BankFixture : public ::testing::Test {
   void SetUp() override {
     ASSERT_FALSE(root_.path().empty());
     paths_ = BankPaths::forSubject(kSubject, core::Paths::caches());
-    BankLocation::set(BankLocation{[dir = paths_.dbDirectory] { return dir; },
-                                   [] { return std::string(kSubject); },
-                                   [dir = paths_.updateDirectory] { return dir; }, [] {}});
   }
-  void TearDown() override { BankLocation::set(BankLocation{}); }
 
   const BankPaths& paths() const { return paths_; }
+  // Where the data-access objects of a test find the bank.
+  BankLocation location() const { return paths_.location(); }
   std::string bankPath() const { return paths_.bankFile(); }
   std::string updateDir() const { return paths_.updateDirectory; }
   std::string home() const { return root_.path(); }
@@ -59,7 +57,7 @@ class BankFixture : public ::testing::Test {
     fs::create_directories(directory);
     fs::copy_file(from, directory + "/" + name, fs::copy_options::overwrite_existing);
   }
-  std::int64_t bankBatch() const { return DBVersionDAO().getMaxBatchID(bankPath()); }
+  std::int64_t bankBatch() const { return DBVersionDAO(location()).getMaxBatchID(bankPath()); }
 
   // Runs the bank's workers and then the replies on this thread to their end.
   static void settle() {

@@ -8,6 +8,7 @@
 #include "librarys/json/JsonParser.h"
 #include "librarys/json/JsonWriter.h"
 #include "service/ServerConfig.h"
+#include "service/ServiceContext.h"
 #include "service/ServiceShell.h"
 #include "tests/bank/BankFixture.h"
 #include "tools/testserver/apiserver/ApiServer.h"
@@ -28,11 +29,15 @@ class QuestionBankCheckTest : public BankFixture {
       ASSERT_TRUE(server().start()) << server().failure();
     }
     ASSERT_TRUE(server().reset());
-    ::setenv(ServerConfig::kMainAPIBaseEnv, server().mainBase().c_str(), 1);
-    ::setenv(ServerConfig::kUpdateCentreBaseEnv, server().updateBase().c_str(), 1);
-    ServerConfig::reload();
+    ServerConfig config;
+    config.mainBase = server().mainBase();
+    config.updateBase = server().updateBase();
+    services_ = ServiceContext::make(config, std::make_shared<HTTPRequestContext>());
     setServiceShell({});
   }
+
+  // The bank's own update centre: the test's server, in an HTTP context of the test's own.
+  std::shared_ptr<const ServiceContext> services_;
 
   // The update centre's next answer to a query, as it is.
   static void answerQuery(const std::string& body) {
@@ -70,7 +75,7 @@ TEST_F(QuestionBankCheckTest, TheCheckSendsTheBanksBatchAndAnswersTyped) {
     if (c.bank) installSampleBank();
     if (*c.answer) answerQuery(c.answer);
 
-    auto bank = QuestionBank::make(paths());
+    auto bank = QuestionBank::make(paths(), services_);
     bool answered = false;
     std::optional<UpdateCentreReply> reply;
     bank->checkUpdate([&](std::optional<UpdateCentreReply> r) {

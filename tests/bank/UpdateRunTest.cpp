@@ -323,13 +323,10 @@ TEST_F(UpdateRunTest, EveryMergeStartsFromAFreshWorkingCopy) {
   EXPECT_EQ(bankCount("select count(*) from OtherContent"), 0);
 }
 
-// The merge works in the run's own bank, whatever the shell's location says, and counts its failed
-// statements with the counter it was handed.
+// The merge works in the run's own bank and counts its failed statements with the counter it was
+// handed.
 TEST_F(UpdateRunTest, TheMergeWorksInTheBankItIsHandedNotTheShellsLocation) {
   installSampleBank();
-  BankLocation::set(BankLocation{[] { return std::string("/nonexistent/db"); },
-                                 [] { return std::string("Other"); },
-                                 [] { return std::string("/nonexistent/update"); }, [] {}});
   placeFile(updateDir(), "GKSample_up_2_3.db", samplePath("GKSample_up_2_3.db"));
   EXPECT_TRUE(run(list({{1, "GKSample_up_2_3.db"}})).result);
   EXPECT_EQ(bankBatch(), 3);
@@ -505,7 +502,7 @@ TEST_F(UpdateRunTest, TheRunEndsWithoutTheStartingThreadAndHoldsItsDelegateWeakl
 // another key, is read with its own key at once.
 TEST_F(UpdateRunTest, AReplacedBankIsReadWithItsNewKeys) {
   installSampleBank();
-  const auto before = TestDAO("").getTestListWithType("ATEST", "1003");  // a question of batch 1
+  const auto before = TestDAO(location(), "").getTestListWithType("ATEST", "1003");  // a question of batch 1
   ASSERT_EQ(before.size(), 1u);
   ASSERT_NE(before[0]["Title"].str(), "换了钥匙的题目");
 
@@ -528,7 +525,7 @@ TEST_F(UpdateRunTest, AReplacedBankIsReadWithItsNewKeys) {
   makeZip(updateDir() + "/GKSample_rekeyed.zip", {{rekeyed, "GKSample.db"}});
 
   ASSERT_TRUE(run(list({{6, "GKSample_rekeyed.zip"}})).result);
-  const auto after = TestDAO("").getTestListWithType("ATEST", "1003");
+  const auto after = TestDAO(location(), "").getTestListWithType("ATEST", "1003");
   ASSERT_EQ(after.size(), 1u);
   EXPECT_EQ(after[0]["Title"].str(), "换了钥匙的题目");
 }

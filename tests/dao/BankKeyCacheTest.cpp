@@ -36,9 +36,9 @@ void writeBank(const std::string& path, const std::string& key, const std::strin
   runSQL(path, sql);
 }
 
-std::vector<std::string> titles(const std::string& ids = "1,2,3") {
+std::vector<std::string> titles(const BankHome& home, const std::string& ids = "1,2,3") {
   std::vector<std::string> out;
-  for (const auto& record : TestDAO("").getTestListWithType("ATEST", ids))
+  for (const auto& record : TestDAO(home.location(), "").getTestListWithType("ATEST", ids))
     out.push_back(record["Title"].str());
   return out;
 }
@@ -84,10 +84,11 @@ TEST(BankKeyCacheTest, AChangedBankIsReadWithItsNewKeys) {
     SCOPED_TRACE(c.name);
     BankHome home;
     writeBank(home.liveBank(), "Key1Text", "old");
-    ASSERT_EQ(titles(), (std::vector<std::string>{"old", "old", "old"}));  // the key of batch 5 is kept now
+    ASSERT_EQ(titles(home),
+              (std::vector<std::string>{"old", "old", "old"}));  // the key of batch 5 is kept now
     c.change(home);
-    EXPECT_EQ(titles(), (std::vector<std::string>{"new", "new", "new"}));
-    EXPECT_EQ(BaseDAO().getDBTime(5), "Key2Text");
+    EXPECT_EQ(titles(home), (std::vector<std::string>{"new", "new", "new"}));
+    EXPECT_EQ(BaseDAO(home.location()).getDBTime(5), "Key2Text");
   }
 }
 
@@ -105,11 +106,11 @@ TEST(BankKeyCacheTest, TheLiveBanksOwnWritesGiveKeysToWaitingQuestions) {
           "INSERT INTO Test VALUES (1, 'g', 'ATEST', 1, 1, 'pfx01" + encipher(json, key) + "')",
           "INSERT INTO Test VALUES (2, 'g', 'ATEST', 2, 9, 'pfx01" + encipher(json, key) + "')"});
   // Without a BatchID column no batch is found: neither question has a key yet.
-  EXPECT_TRUE(titles("1,2").empty());
-  EXPECT_EQ(DBVersionDAO().getMaxBatchID(), 1);  // adds the column, 1 in every row
-  EXPECT_EQ(titles("1,2"), std::vector<std::string>{"q"});
-  EXPECT_TRUE(DBVersionDAO().updateDBVersion(9));  // batch 9 repeats the largest batch's key
-  EXPECT_EQ(titles("1,2"), (std::vector<std::string>{"q", "q"}));
+  EXPECT_TRUE(titles(home, "1,2").empty());
+  EXPECT_EQ(DBVersionDAO(home.location()).getMaxBatchID(), 1);  // adds the column, 1 in every row
+  EXPECT_EQ(titles(home, "1,2"), std::vector<std::string>{"q"});
+  EXPECT_TRUE(DBVersionDAO(home.location()).updateDBVersion(9));  // batch 9 repeats the largest batch's key
+  EXPECT_EQ(titles(home, "1,2"), (std::vector<std::string>{"q", "q"}));
 }
 
 // The cache's own rules, on a file that does not change: a kept key is used again; invalidate()

@@ -32,7 +32,7 @@ std::vector<std::string> aids(const core::Array& records) {
 
 // Compares the records read for every test row of a golden set with the golden rows: the good rows in
 // database order with every JSON leaf, the bad rows left out. Returns the cipher rules seen.
-std::set<std::string> expectRowsMatchGolden(const std::string& set) {
+std::set<std::string> expectRowsMatchGolden(const BankHome& home, const std::string& set) {
   const auto rows = golden("test", set);
   EXPECT_FALSE(rows.empty());
   std::vector<std::string> allIds;
@@ -43,7 +43,7 @@ std::set<std::string> expectRowsMatchGolden(const std::string& set) {
   }
   // Asked for in reverse: the answer still follows the database.
   std::reverse(allIds.begin(), allIds.end());
-  const core::Array records = TestDAO("").getTestListWithType("ATEST", joinIds(allIds));
+  const core::Array records = TestDAO(home.location(), "").getTestListWithType("ATEST", joinIds(allIds));
 
   std::set<std::string> rules;
   EXPECT_EQ(records.size(), good.size());
@@ -60,7 +60,7 @@ std::set<std::string> expectRowsMatchGolden(const std::string& set) {
 TEST(TestDAOTest, EveryGoodRowOfTheSampleBankMatchesTheGoldenFileInDatabaseOrder) {
   BankHome home;
   home.installSampleBank();
-  const auto rules = expectRowsMatchGolden("bank");
+  const auto rules = expectRowsMatchGolden(home, "bank");
   // Both key rules (PID NULL: whole text; PID set: prefix dropped, whole text as fallback) and both
   // batches took part.
   for (const char* rule : {"pid-null", "pid-null-wrapped", "pid-0", "pid-1", "pid-2", "pid-2-noprefix"}) {
@@ -71,7 +71,7 @@ TEST(TestDAOTest, EveryGoodRowOfTheSampleBankMatchesTheGoldenFileInDatabaseOrder
 TEST(TestDAOTest, BadRowsAreLeftOutAndTheOthersKept) {
   BankHome home;
   home.installSampleBank();
-  TestDAO dao("");
+  TestDAO dao(home.location(), "");
   for (const auto& row : golden("test", "bank")) {
     if (row.get("Status") != "bad") continue;
     SCOPED_TRACE(row.get("AID") + " " + row.get("Reason"));
@@ -100,7 +100,7 @@ TEST(TestDAOTest, OnlyDecimalIdsReachTheQuery) {
       {"-1001,1e3,0x3E9,1001.0,1003", {"1003"}},
       {"1001,abc,1002", {"1001", "1002"}},
   };
-  TestDAO dao("");
+  TestDAO dao(home.location(), "");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.ids);
     EXPECT_EQ(aids(dao.getTestListWithType("ATEST", c.ids)), c.expected);
@@ -112,7 +112,7 @@ TEST(TestDAOTest, OnlyDecimalIdsReachTheQuery) {
 TEST(BaseDAOTest, BatchKeysFollowTheGoldenBatches) {
   BankHome home;
   home.installSampleBank();
-  BaseDAO dao;
+  BaseDAO dao(home.location());
   const auto batches = golden("batch", "bank");
   ASSERT_EQ(batches.size(), 2u);
   for (const auto& batch : batches) {
@@ -123,18 +123,18 @@ TEST(BaseDAOTest, BatchKeysFollowTheGoldenBatches) {
   EXPECT_EQ(dao.getDBTime(7), std::nullopt);                  // no such batch
 
   // A named object reads the first batch's key of the chosen subject, whatever the name.
-  EXPECT_EQ(BaseDAO("Other").dbTime(), batches[0].get("ContentKey"));
-  EXPECT_EQ(BaseDAO("").dbTime(), std::nullopt);
+  EXPECT_EQ(BaseDAO(home.location(), "Other").dbTime(), batches[0].get("ContentKey"));
+  EXPECT_EQ(BaseDAO(home.location(), "").dbTime(), std::nullopt);
 }
 
 TEST(BaseDAOTest, PathsFollowTheBankLocation) {
   BankHome home;
-  BaseDAO dao;
+  BaseDAO dao(home.location());
   EXPECT_EQ(dao.getDBPath(""), home.dbDir() + "/GKSample.db");
   EXPECT_EQ(dao.getDBPath("Other"), home.dbDir() + "/Other.db");
   EXPECT_EQ(dao.getDBPathUpdate(""), home.updateDir() + "/GKSample");
   EXPECT_EQ(dao.getDBPathUpdate("pack.db"), home.updateDir() + "/pack.db");
-  EXPECT_EQ(BaseDAO("").dbPath(), home.dbDir() + "/GKSample.db");
+  EXPECT_EQ(BaseDAO(home.location(), "").dbPath(), home.dbDir() + "/GKSample.db");
 
   EXPECT_EQ(dao.getDataSource(""), nullptr);  // no file yet
   home.installSampleBank();
@@ -145,11 +145,9 @@ TEST(BaseDAOTest, PathsFollowTheBankLocation) {
   EXPECT_NE(dao.getDataSourceUpdate("GKSample_up_2_3.db"), nullptr);
 
   // Without a chosen subject there is no bank.
-  auto location = BankLocation::current();
-  location.appName = nullptr;
-  BankLocation::set(location);
-  EXPECT_EQ(dao.getDataSource(""), nullptr);
-  EXPECT_EQ(TestDAO().getTestListWithType("ATEST", "1001").size(), 0u);
+  home.chooseNoSubject();
+  EXPECT_EQ(BaseDAO(home.location()).getDataSource(""), nullptr);
+  EXPECT_EQ(TestDAO(home.location()).getTestListWithType("ATEST", "1001").size(), 0u);
 }
 
 // Key rules on a bank written here: the Version of the first row stored as the integer 3 or as 3.0,
@@ -184,10 +182,10 @@ TEST(BaseDAOTest, KeyRulesOfAHandWrittenBank) {
             "INSERT INTO Test VALUES (3, 'g', 'ATEST', 3, 0, '" + encipher(json, key1) + "')",
             "INSERT INTO Test VALUES (4, 'g', 'ATEST', 4, 6, 'pfx01" + encipher(json, key2) + "')",
             "INSERT INTO Test VALUES (5, 'g', 'ATEST', 5, 5, 'pfx01" + encipher(json, key1) + "')"});
-    BaseDAO dao;
+    BaseDAO dao(home.location());
     EXPECT_EQ(dao.getDBTime(0), c.readable ? std::optional<std::string>(key1) : std::nullopt);
     EXPECT_EQ(dao.getDBTime(6), key2);
-    const auto records = TestDAO("").getTestListWithType("ATEST", "1,2,3,4,5");
+    const auto records = TestDAO(home.location(), "").getTestListWithType("ATEST", "1,2,3,4,5");
     EXPECT_EQ(records.size(), c.readable ? 5u : 1u);  // batch 6 does not depend on the first row
   }
 }
@@ -197,7 +195,7 @@ TEST(ChapterAndGuideTest, TreeGuideAndArticlesMatchTheGoldenFile) {
   home.installSampleBank();
 
   // The chapter tree in pre-order.
-  const core::Value tree = ChapterDAO().getChapterList();
+  const core::Value tree = ChapterDAO(home.location()).getChapterList();
   ASSERT_TRUE(tree.isDictionary());
   std::vector<std::string> seen;
   std::function<void(const core::Value&, std::int64_t, int)> walk = [&](const core::Value& nodes,
@@ -218,7 +216,7 @@ TEST(ChapterAndGuideTest, TreeGuideAndArticlesMatchTheGoldenFile) {
   EXPECT_EQ(seen, expected);
 
   // The guide index and its articles.
-  ExamGuideDAO guide;
+  ExamGuideDAO guide(home.location());
   const core::Value index = guide.getExamGuideList();
   std::vector<std::string> items;
   for (const auto& item : index["Body"].array())
@@ -237,9 +235,10 @@ TEST(VersionTest, LocalVersionAndLargestBatchMatchTheGoldenFile) {
   BankHome home;
   home.installSampleBank();
   const auto version = golden("version", "bank").at(0);
-  EXPECT_FLOAT_EQ(SystemDAO().getDBVersion(), std::stof(version.get("DBVersion")));
-  EXPECT_EQ(DBVersionDAO().getMaxBatchID(), std::stoll(version.get("MaxBatchID")));
-  EXPECT_EQ(DBVersionDAO().getMaxBatchID(home.liveBank()), std::stoll(version.get("MaxBatchID")));
+  EXPECT_FLOAT_EQ(SystemDAO(home.location()).getDBVersion(), std::stof(version.get("DBVersion")));
+  EXPECT_EQ(DBVersionDAO(home.location()).getMaxBatchID(), std::stoll(version.get("MaxBatchID")));
+  EXPECT_EQ(DBVersionDAO(home.location()).getMaxBatchID(home.liveBank()),
+            std::stoll(version.get("MaxBatchID")));
 }
 
 TEST(VersionTest, LocalVersionFallsBackToTheFirstRowWhenTheLargestBatchIsZero) {
@@ -247,10 +246,10 @@ TEST(VersionTest, LocalVersionFallsBackToTheFirstRowWhenTheLargestBatchIsZero) {
   runSQL(home.liveBank(),
          {"CREATE TABLE DBVersion (ID INTEGER PRIMARY KEY, Version REAL, Time TEXT, BatchID)",
           "INSERT INTO DBVersion VALUES (1, 1, 't', 0)", "INSERT INTO DBVersion VALUES (2, 1, 't', -4)"});
-  EXPECT_FLOAT_EQ(SystemDAO().getDBVersion(), 0.0f);  // the largest is 0, the first row's is 0
+  EXPECT_FLOAT_EQ(SystemDAO(home.location()).getDBVersion(), 0.0f);  // the largest is 0, the first row's is 0
   runSQL(home.liveBank(), {"UPDATE DBVersion SET BatchID = '2.5' WHERE ID = 1",
                            "UPDATE DBVersion SET BatchID = 0 WHERE ID = 2"});
-  EXPECT_FLOAT_EQ(SystemDAO().getDBVersion(), 2.5f);
+  EXPECT_FLOAT_EQ(SystemDAO(home.location()).getDBVersion(), 2.5f);
 }
 
 TEST(VersionTest, LargestBatchOfOldAndOddFiles) {
@@ -282,7 +281,7 @@ TEST(VersionTest, LargestBatchOfOldAndOddFiles) {
     SCOPED_TRACE(c.name);
     std::filesystem::remove(home.liveBank());
     runSQL(home.liveBank(), c.setup);
-    EXPECT_EQ(DBVersionDAO().getMaxBatchID(), c.expected);
+    EXPECT_EQ(DBVersionDAO(home.location()).getMaxBatchID(), c.expected);
     if (c.batchIdsAfter.empty()) {
       EXPECT_EQ(
           scalar(home.liveBank(), "select count(*) from pragma_table_info('DBVersion') where name='BatchID'"),
@@ -295,14 +294,14 @@ TEST(VersionTest, LargestBatchOfOldAndOddFiles) {
 
 TEST(MissingBankTest, EveryReaderGivesItsEmptyValueAndCreatesNothing) {
   BankHome home;
-  EXPECT_EQ(TestDAO("").getTestListWithType("ATEST", "1001").size(), 0u);
-  EXPECT_TRUE(ChapterDAO().getChapterList().isNil());
-  EXPECT_TRUE(ExamGuideDAO().getExamGuideList().isNil());
-  EXPECT_TRUE(ExamGuideDAO().getExamGuideContent("考试对象").isNil());
-  EXPECT_EQ(SystemDAO().getDBVersion(), 0.0f);
-  EXPECT_EQ(BaseDAO().getDBTime(0), std::nullopt);
-  EXPECT_EQ(DBVersionDAO().getMaxBatchID(), 0);
-  EXPECT_EQ(DBVersionDAO().getMaxBatchID(home.updateFile("none.db")), 0);
+  EXPECT_EQ(TestDAO(home.location(), "").getTestListWithType("ATEST", "1001").size(), 0u);
+  EXPECT_TRUE(ChapterDAO(home.location()).getChapterList().isNil());
+  EXPECT_TRUE(ExamGuideDAO(home.location()).getExamGuideList().isNil());
+  EXPECT_TRUE(ExamGuideDAO(home.location()).getExamGuideContent("考试对象").isNil());
+  EXPECT_EQ(SystemDAO(home.location()).getDBVersion(), 0.0f);
+  EXPECT_EQ(BaseDAO(home.location()).getDBTime(0), std::nullopt);
+  EXPECT_EQ(DBVersionDAO(home.location()).getMaxBatchID(), 0);
+  EXPECT_EQ(DBVersionDAO(home.location()).getMaxBatchID(home.updateFile("none.db")), 0);
   EXPECT_TRUE(std::filesystem::is_empty(home.dbDir()));
   EXPECT_TRUE(std::filesystem::is_empty(home.updateDir()));
 }
@@ -311,12 +310,12 @@ TEST(MissingBankTest, AFileThatIsNotADatabaseReadsAsEmptyAndStaysAsItWas) {
   BankHome home;
   const std::string junk = "this is not a database, just some bytes\n" + std::string(4096, 'x');
   writeBytes(home.liveBank(), junk);
-  EXPECT_EQ(TestDAO("").getTestListWithType("ATEST", "1001,1002").size(), 0u);
-  EXPECT_TRUE(ChapterDAO().getChapterList().isNil());
-  EXPECT_TRUE(ExamGuideDAO().getExamGuideList().isNil());
-  EXPECT_EQ(SystemDAO().getDBVersion(), 0.0f);
-  EXPECT_EQ(BaseDAO().getDBTime(1), std::nullopt);
-  EXPECT_EQ(DBVersionDAO().getMaxBatchID(), 0);
+  EXPECT_EQ(TestDAO(home.location(), "").getTestListWithType("ATEST", "1001,1002").size(), 0u);
+  EXPECT_TRUE(ChapterDAO(home.location()).getChapterList().isNil());
+  EXPECT_TRUE(ExamGuideDAO(home.location()).getExamGuideList().isNil());
+  EXPECT_EQ(SystemDAO(home.location()).getDBVersion(), 0.0f);
+  EXPECT_EQ(BaseDAO(home.location()).getDBTime(1), std::nullopt);
+  EXPECT_EQ(DBVersionDAO(home.location()).getMaxBatchID(), 0);
   EXPECT_EQ(readBytes(home.liveBank()), junk);
 }
 
@@ -326,7 +325,7 @@ TEST(MissingBankTest, MissingChapterRowAndUnparsableContentGiveNil) {
   runSQL(home.liveBank(),
          {"DELETE FROM OtherContent WHERE KeyWord = 'ChapterList'",
           "UPDATE OtherContent SET Content = '{\"Body\": [' WHERE KeyWord = 'TestInfoList'"});
-  EXPECT_TRUE(ChapterDAO().getChapterList().isNil());
-  EXPECT_TRUE(ExamGuideDAO().getExamGuideList().isNil());
-  EXPECT_TRUE(ExamGuideDAO().getExamGuideContent("考试对象").isDictionary());
+  EXPECT_TRUE(ChapterDAO(home.location()).getChapterList().isNil());
+  EXPECT_TRUE(ExamGuideDAO(home.location()).getExamGuideList().isNil());
+  EXPECT_TRUE(ExamGuideDAO(home.location()).getExamGuideContent("考试对象").isDictionary());
 }

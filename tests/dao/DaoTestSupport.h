@@ -45,9 +45,9 @@ inline void copyFile(const std::string& from, const std::string& to) {
   fs::copy_file(from, to, fs::copy_options::overwrite_existing);
 }
 
-// A temporary folder holding "db/" (the live bank) and "update/" (packs and the working copy), set as
-// the bank location of subject "GKSample" for the life of the object; failed update statements are
-// counted in sqlErrors.
+// A temporary folder holding "db/" (the live bank) and "update/" (packs and the working copy), and the
+// bank location of subject "GKSample" in it (location(), handed to each data-access object); failed
+// update statements are counted in sqlErrors.
 class BankHome {
  public:
   static constexpr const char* kValue = "GKSample";
@@ -55,12 +55,7 @@ class BankHome {
   BankHome() : dir_("vd-dao-test"), root_(dir_.path()) {
     fs::create_directories(dbDir());
     fs::create_directories(updateDir());
-    auto errors = errors_;
-    BankLocation::set(BankLocation{[dir = dbDir()] { return dir; }, [] { return std::string(kValue); },
-                                   [dir = updateDir()] { return dir; }, [errors] { ++*errors; }});
-  }
-  ~BankHome() {
-    BankLocation::set(BankLocation{});
+    location_ = BankLocation{dbDir(), kValue, updateDir(), [errors = errors_] { ++*errors; }};
   }
   BankHome(const BankHome&) = delete;
   BankHome& operator=(const BankHome&) = delete;
@@ -77,17 +72,18 @@ class BankHome {
   // The sample bank as the live bank / as the working copy of an update.
   void installSampleBank() const { copyFile(sampleFile("GKSample.db"), liveBank()); }
   void prepareWorkingCopy() const { copyFile(sampleFile("GKSample.db"), workingCopy()); }
+  // Where the data-access objects made from now on find the bank.
+  const BankLocation& location() const { return location_; }
   // Reads go to the working copy from now on (as they do after the update engine copies it back).
-  void readFromUpdateFolder() const {
-    auto location = BankLocation::current();
-    location.dbSavePath = [dir = updateDir()] { return dir; };
-    BankLocation::set(location);
-  }
+  void readFromUpdateFolder() { location_.dbDirectory = updateDir(); }
+  // No subject chosen from now on.
+  void chooseNoSubject() { location_.subject.clear(); }
 
  private:
   testsupport::TempDir dir_;
   fs::path root_;
   std::shared_ptr<std::atomic<int>> errors_ = std::make_shared<std::atomic<int>>(0);
+  BankLocation location_;
 };
 
 // Runs SQL statements on the file at `path` (created when missing); fails the test on an error.

@@ -23,8 +23,9 @@ const char* kPack = "GKSample_up_2_3.db";
 
 // The three steps in the update engine's order, stopping at the first failure.
 bool mergeAll(const BankHome& home, const std::string& pack) {
-  return DBVersionDAO().upgradeDB(pack) && TestAlterDAO().upgradeDB(pack, home.workingCopy()) &&
-         OtherContentDAO().upgradeDB(pack);
+  return DBVersionDAO(home.location()).upgradeDB(pack) &&
+         TestAlterDAO(home.location()).upgradeDB(pack, home.workingCopy()) &&
+         OtherContentDAO(home.location()).upgradeDB(pack);
 }
 
 // A pack with the given rows (SQL values lists); tables are always created.
@@ -63,13 +64,13 @@ TEST(MergeTest, TheSamplePackGivesTheGoldenUpdatedBank) {
   const std::string pack = home.updateFile(kPack);
   copyFile(sampleFile(kPack), pack);
 
-  DBVersionDAO versions;
+  DBVersionDAO versions(home.location());
   ASSERT_TRUE(versions.upgradeDB(pack));
   EXPECT_EQ(versions.dbUpdateName(), kPack);
-  TestAlterDAO tests;
+  TestAlterDAO tests(home.location());
   ASSERT_TRUE(tests.upgradeDB(pack, home.workingCopy()));
   EXPECT_EQ(tests.pid(), 3);
-  ASSERT_TRUE(OtherContentDAO().upgradeDB(pack));
+  ASSERT_TRUE(OtherContentDAO(home.location()).upgradeDB(pack));
   EXPECT_EQ(home.sqlErrors(), 0);
 
   // Raw rows: every golden row with its PID, the deleted ones gone.
@@ -82,7 +83,7 @@ TEST(MergeTest, TheSamplePackGivesTheGoldenUpdatedBank) {
 
   // Read back as the bank: questions, keys, chapter tree, guide and version.
   home.readFromUpdateFolder();
-  const auto rules = [] {
+  const auto rules = [&home] {
     std::set<std::string> seen;
     const auto rows = golden("test", "updated");
     std::string ids;
@@ -91,7 +92,7 @@ TEST(MergeTest, TheSamplePackGivesTheGoldenUpdatedBank) {
       ids += (ids.empty() ? "" : ",") + row.get("AID");
       if (row.get("Status") == "ok") good.push_back(row);
     }
-    const core::Array records = TestDAO("").getTestListWithType("ATEST", ids);
+    const core::Array records = TestDAO(home.location(), "").getTestListWithType("ATEST", ids);
     EXPECT_EQ(records.size(), good.size());
     for (std::size_t i = 0; i < std::min(records.size(), good.size()); ++i) {
       SCOPED_TRACE("AID " + good[i].get("AID"));
@@ -104,11 +105,11 @@ TEST(MergeTest, TheSamplePackGivesTheGoldenUpdatedBank) {
   EXPECT_TRUE(rules.count("pack-own"));  // added: its own batch
 
   for (const auto& batch : golden("batch", "updated")) {
-    EXPECT_EQ(BaseDAO().getDBTime(std::stoll(batch.get("BatchID"))), batch.get("ContentKey"));
+    EXPECT_EQ(BaseDAO(home.location()).getDBTime(std::stoll(batch.get("BatchID"))), batch.get("ContentKey"));
   }
   const auto version = golden("version", "updated").at(0);
-  EXPECT_EQ(DBVersionDAO().getMaxBatchID(), std::stoll(version.get("MaxBatchID")));
-  EXPECT_FLOAT_EQ(SystemDAO().getDBVersion(), std::stof(version.get("DBVersion")));
+  EXPECT_EQ(DBVersionDAO(home.location()).getMaxBatchID(), std::stoll(version.get("MaxBatchID")));
+  EXPECT_FLOAT_EQ(SystemDAO(home.location()).getDBVersion(), std::stof(version.get("DBVersion")));
 
   std::vector<std::string> totals, expectedTotals;
   std::function<void(const core::Value&)> walk = [&](const core::Value& nodes) {
@@ -117,18 +118,18 @@ TEST(MergeTest, TheSamplePackGivesTheGoldenUpdatedBank) {
       walk(node["Childs"]);
     }
   };
-  walk(ChapterDAO().getChapterList()["Body"]);
+  walk(ChapterDAO(home.location()).getChapterList()["Body"]);
   for (const auto& c : golden("chapter", "updated"))
     expectedTotals.push_back(c.get("ID") + ":" + c.get("Total"));
   EXPECT_EQ(totals, expectedTotals);
 
   std::vector<std::string> guide, expectedGuide;
-  for (const auto& item : ExamGuideDAO().getExamGuideList()["Body"].array())
+  for (const auto& item : ExamGuideDAO(home.location()).getExamGuideList()["Body"].array())
     guide.push_back(item["Title"].toString());
   for (const auto& g : golden("guide", "updated")) expectedGuide.push_back(g.get("Title"));
   EXPECT_EQ(guide, expectedGuide);
   for (const auto& article : golden("article", "updated")) {
-    EXPECT_EQ(ExamGuideDAO().getExamGuideContent(article.get("KeyWord"))["Body"].toString(),
+    EXPECT_EQ(ExamGuideDAO(home.location()).getExamGuideContent(article.get("KeyWord"))["Body"].toString(),
               article.get("Body"));
   }
 }
@@ -159,9 +160,9 @@ TEST(MergeTest, MissingOrEmptyDeleteTableDeletesNothing) {
   const std::string pack = home.updateFile("nodelete.db");
   writePack(pack, {"(1, 'x', 3)"}, {}, {}, {});
   const auto count = scalar(home.workingCopy(), "select count(*) from Test");
-  EXPECT_TRUE(TestAlterDAO().upgradeDB(pack, home.workingCopy()));
+  EXPECT_TRUE(TestAlterDAO(home.location()).upgradeDB(pack, home.workingCopy()));
   runSQL(pack, {"DROP TABLE Test_Delete"});
-  EXPECT_TRUE(TestAlterDAO().upgradeDB(pack, home.workingCopy()));
+  EXPECT_TRUE(TestAlterDAO(home.location()).upgradeDB(pack, home.workingCopy()));
   EXPECT_EQ(scalar(home.workingCopy(), "select count(*) from Test"), count);
 }
 
@@ -229,15 +230,15 @@ TEST(MergeTest, AFailingStatementRollsItsTransactionBackAndIsCountedByTheRules) 
     bool result = true;
     std::string failure;
     if (c.step == 1) {
-      DBVersionDAO step;
+      DBVersionDAO step(home.location());
       result = step.upgradeDB(pack);
       failure = step.failure();
     } else if (c.step == 2) {
-      TestAlterDAO step;
+      TestAlterDAO step(home.location());
       result = step.upgradeDB(pack, home.workingCopy());
       failure = step.failure();
     } else {
-      OtherContentDAO step;
+      OtherContentDAO step(home.location());
       result = step.upgradeDB(pack);
       failure = step.failure();
     }
@@ -277,10 +278,12 @@ TEST(MergeTest, QuotesAndJunkInPackTextsStayData) {
             (std::vector<std::string>{"ChapterList", "O'Brien's; DROP TABLE OtherContent; --"}));
 
   home.readFromUpdateFolder();
-  const auto records = TestDAO("").getTestListWithType("ATEST", "5001");
+  const auto records = TestDAO(home.location(), "").getTestListWithType("ATEST", "5001");
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(records.at(0)["Title"].toString(), "it's");
-  EXPECT_EQ(ExamGuideDAO().getExamGuideContent("O'Brien's; DROP TABLE OtherContent; --")["Body"].toString(),
+  EXPECT_EQ(ExamGuideDAO(home.location())
+                .getExamGuideContent("O'Brien's; DROP TABLE OtherContent; --")["Body"]
+                .toString(),
             "<p>''</p>");
 }
 
@@ -291,7 +294,7 @@ TEST(MergeTest, APackRowWithoutADecimalIdFailsTheQuestionStep) {
   writePack(pack, {"(3, 'x', 3)"},
             {"(1001, 'g', 'ATEST', 101, 3, 'c')", "('12abc', 'g', 'ATEST', 1, 3, 'c')"}, {}, {});
   const auto before = snapshot(home.workingCopy());
-  TestAlterDAO step;
+  TestAlterDAO step(home.location());
   EXPECT_FALSE(step.upgradeDB(pack, home.workingCopy()));
   EXPECT_EQ(step.failure(), "更新包的Test表第2行的AID不是十进制编号");
   EXPECT_EQ(home.sqlErrors(), 1);
@@ -312,7 +315,7 @@ TEST(MergeTest, APackRefusedPartWayThroughItsQuestionsRollsThemAllBack) {
   runSQL(pack, {"UPDATE Test SET TestContent = printf('%.*c', 4194305, 'x') WHERE AID = 5002"});
   const std::string before1001 = scalar(home.workingCopy(), "select TestContent from Test where AID = 1001");
 
-  TestAlterDAO step;
+  TestAlterDAO step(home.location());
   EXPECT_FALSE(step.upgradeDB(pack, home.workingCopy()));
   EXPECT_EQ(step.failure(), "更新包的Test表第4行有超过4MB上限的值");
   EXPECT_EQ(home.sqlErrors(), 1);
@@ -333,11 +336,11 @@ TEST(MergeTest, AMissingOrDamagedPackFailsEveryStep) {
     const std::string junk = "PK\x03\x04 not a database";
     if (damaged) writeBytes(pack, junk);
 
-    EXPECT_FALSE(DBVersionDAO().upgradeDB(pack));
-    EXPECT_FALSE(TestAlterDAO().upgradeDB(pack, home.workingCopy()));
-    EXPECT_FALSE(OtherContentDAO().upgradeDB(pack));
+    EXPECT_FALSE(DBVersionDAO(home.location()).upgradeDB(pack));
+    EXPECT_FALSE(TestAlterDAO(home.location()).upgradeDB(pack, home.workingCopy()));
+    EXPECT_FALSE(OtherContentDAO(home.location()).upgradeDB(pack));
     EXPECT_EQ(home.sqlErrors(), 3);
-    EXPECT_EQ(DBVersionDAO().getMaxBatchID(pack), 0);
+    EXPECT_EQ(DBVersionDAO(home.location()).getMaxBatchID(pack), 0);
     EXPECT_EQ(snapshot(home.workingCopy()), before);
     if (damaged) {
       EXPECT_EQ(readBytes(pack), junk);
@@ -358,9 +361,9 @@ TEST(MergeTest, AWorkingCopyWithoutATransactionFailsEveryStep) {
     const std::string junk(2048, 'z');
     if (present) writeBytes(home.workingCopy(), junk);
 
-    EXPECT_FALSE(DBVersionDAO().upgradeDB(pack));
-    EXPECT_FALSE(TestAlterDAO().upgradeDB(pack, home.workingCopy()));
-    EXPECT_FALSE(OtherContentDAO().upgradeDB(pack));
+    EXPECT_FALSE(DBVersionDAO(home.location()).upgradeDB(pack));
+    EXPECT_FALSE(TestAlterDAO(home.location()).upgradeDB(pack, home.workingCopy()));
+    EXPECT_FALSE(OtherContentDAO(home.location()).upgradeDB(pack));
     EXPECT_EQ(home.sqlErrors(), 3);
     if (present) {
       EXPECT_EQ(readBytes(home.workingCopy()), junk);
@@ -373,25 +376,27 @@ TEST(MergeTest, AWorkingCopyWithoutATransactionFailsEveryStep) {
 TEST(MergeTest, RecordingANewerBatchKeepsEveryQuestionReadable) {
   BankHome home;
   home.installSampleBank();
-  const auto before = TestDAO("").getTestListWithType("ATEST", "1001,1002,1003,1004,1109,1216").size();
+  const auto before =
+      TestDAO(home.location(), "").getTestListWithType("ATEST", "1001,1002,1003,1004,1109,1216").size();
   ASSERT_EQ(before, 6u);
 
-  DBVersionDAO dao;
+  DBVersionDAO dao(home.location());
   dao.updateMaxBatchid(core::Value(core::Dictionary{{"updateItem", core::Dictionary{{"max_batchid", "1"}}}}));
   EXPECT_EQ(dao.getMaxBatchID(), 2);  // not newer: nothing recorded
   dao.updateMaxBatchid(core::Value(core::Dictionary{{"updateItem", core::Dictionary{{"max_batchid", 9}}}}));
   EXPECT_EQ(dao.getMaxBatchID(), 9);
-  EXPECT_FLOAT_EQ(SystemDAO().getDBVersion(), 9.0f);
+  EXPECT_FLOAT_EQ(SystemDAO(home.location()).getDBVersion(), 9.0f);
   EXPECT_EQ(column(home.liveBank(), "select BatchID from DBVersion order by ID"),
             (std::vector<std::string>{"1", "2", "9"}));
-  EXPECT_EQ(TestDAO("").getTestListWithType("ATEST", "1001,1002,1003,1004,1109,1216").size(), before);
+  EXPECT_EQ(TestDAO(home.location(), "").getTestListWithType("ATEST", "1001,1002,1003,1004,1109,1216").size(),
+            before);
 }
 
 TEST(MergeTest, DeleteTestEmptiesTheQuestionTable) {
   BankHome home;
   home.prepareWorkingCopy();
-  EXPECT_TRUE(TestAlterDAO().deleteTest(home.workingCopy()));
+  EXPECT_TRUE(TestAlterDAO(home.location()).deleteTest(home.workingCopy()));
   EXPECT_EQ(scalar(home.workingCopy(), "select count(*) from Test"), "0");
-  EXPECT_FALSE(TestAlterDAO().deleteTest(home.updateFile("none.db")));
+  EXPECT_FALSE(TestAlterDAO(home.location()).deleteTest(home.updateFile("none.db")));
   EXPECT_FALSE(std::filesystem::exists(home.updateFile("none.db")));
 }

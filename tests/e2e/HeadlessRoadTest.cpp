@@ -12,10 +12,11 @@
 #include <memory>
 #include <string>
 
+#include "app/AppContext.h"
 #include "app/AppDelegate.h"
 #include "app/AppPaths.h"
 #include "app/AppServices.h"
-#include "app/SubjectChoice.h"
+#include "app/ChosenSubject.h"
 #include "app/VDViewControllerFactory.h"
 #include "dao/BankLocation.h"
 #include "librarys/http/HTTPRequest.h"
@@ -92,8 +93,8 @@ class HeadlessRoad : public ::testing::Test {
 TEST_F(HeadlessRoad, FromNoBankToAnOpenFunction) {
   // A subject chosen earlier, no bank, the first-start prompt already seen.
   auto& defaults = core::UserDefaults::standard();
-  ASSERT_TRUE(
-      SubjectChoice::saveQuoteProduct(core::Dictionary{{"Key", "常识综合（样例）"}, {"Value", "GKSample"}}));
+  ASSERT_TRUE(ChosenSubject::store(
+      defaults, core::Dictionary{{"Key", "常识综合（样例）"}, {"Value", "GKSample"}}, core::Value()));
   defaults.setBool("isFirstMain", false);
   defaults.synchronize();
 
@@ -111,7 +112,7 @@ TEST_F(HeadlessRoad, FromNoBankToAnOpenFunction) {
   }));
   ASSERT_NE(homeScreen(), nullptr);
   EXPECT_EQ(top(), "MainInterfaceViewController1");
-  EXPECT_FALSE(AppPaths::isHavefileName());
+  EXPECT_FALSE(loopback_.app().context()->paths().isHavefileName());
 
   // A function: the bank is offered first.
   ASSERT_TRUE(tapFunction(2));
@@ -127,7 +128,7 @@ TEST_F(HeadlessRoad, FromNoBankToAnOpenFunction) {
   ASSERT_TRUE(runUntil(
       [this] {
         h().settle(0.2);
-        return AppPaths::isHavefileName() && panel() == nullptr;
+        return loopback_.app().context()->paths().isHavefileName() && panel() == nullptr;
       },
       60))
       << "the bank was not installed";

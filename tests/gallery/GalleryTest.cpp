@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "app/AppContext.h"
 #include "app/AppDelegate.h"
 #include "app/VDViewControllerFactory.h"
 #include "librarys/http/HTTPRequest.h"
@@ -149,8 +150,8 @@ const std::vector<TypeSample>& questionTypes() {
   return types;
 }
 
-// Two questions of the type from the installed sample bank, as a question set makes them.
-QuestionsArray questionsOfType(const TypeSample& sample) {
+// Two questions of the type from the installed sample bank (at `bank`), as a question set makes them.
+QuestionsArray questionsOfType(const TypeSample& sample, const BankLocation& bank) {
   std::ifstream in(std::filesystem::path(testserver::ApiServer::defaultSampleDir()) / "GKSample.manifest.json");
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   const core::Value manifest = JSONValue(text);
@@ -168,7 +169,7 @@ QuestionsArray questionsOfType(const TypeSample& sample) {
                                          {"Style", style["Style"]},
                                          {sample.prefix + "Testid", ids}};
   core::Value body = core::Dictionary{{"ID", 1}, {"Name", "样例"}, {"Sessions", core::Array{session}}};
-  return TestBuilder::changeJSonToTestArrayByDB(body).value_or(QuestionsArray{});
+  return TestBuilder::changeJSonToTestArrayByDB(body, bank).value_or(QuestionsArray{});
 }
 
 ExammingViewController* answering(Road& road) { return dynamic_cast<ExammingViewController*>(road.topScreen()); }
@@ -177,7 +178,8 @@ ExammingViewController* answering(Road& road) { return dynamic_cast<ExammingView
 // group's instructions over it.
 bool openAnswering(Road& road, Gallery& gallery, const QuestionsArray& questions, AnsweringMode mode) {
   if (questions.empty()) return false;
-  auto screen = testsupport::answeringScreenOver(questions, "样例", mode);
+  auto screen =
+      testsupport::answeringScreenOver(VDViewControllerFactory::shareFactory(), questions, "样例", mode);
   if (!screen) return false;
   gallery.homeNavigation()->pushViewController(screen, false);
   const bool ready = road.waitFor([&] {
@@ -377,7 +379,7 @@ TEST(Gallery, EveryScreenInTheWindowWithContent) {
     const std::pair<AnsweringMode, const char*> modes[] = {
         {AnsweringMode::Practice, "practice"}, {AnsweringMode::Exam, "exam"}, {AnsweringMode::Reading, "review"}};
     for (const TypeSample& type : questionTypes()) {
-      const QuestionsArray questions = questionsOfType(type);
+      const QuestionsArray questions = questionsOfType(type, road.app().context()->bankLocation());
       ASSERT_FALSE(questions.empty()) << "the sample bank has no " << type.type;
       for (const auto& [mode, modeName] : modes) {
         const std::string name = std::string("examming-") + type.type + "-" + modeName;
@@ -390,7 +392,8 @@ TEST(Gallery, EveryScreenInTheWindowWithContent) {
   });
   // 4. The panels, sheets and alerts the screens open, as a person opens them.
   timed("panels", [&] {
-    const QuestionsArray questions = questionsOfType(questionTypes()[0]);
+    const QuestionsArray questions =
+        questionsOfType(questionTypes()[0], road.app().context()->bankLocation());
     gallery.home();
     ASSERT_TRUE(openAnswering(road, gallery, questions, AnsweringMode::Practice)) << road.describe();
     auto openOptions = [&] {

@@ -50,7 +50,8 @@ const char* kChapterPath = "/api/1.0/json/exam/GKSample/Chapter/Test/111";
 class Builders : public ServerSuite {
  protected:
   std::shared_ptr<ChapterTestBuilder> chapter(const std::string& id) {
-    auto b = std::make_shared<ChapterTestBuilder>();
+    auto b = std::make_shared<ChapterTestBuilder>(services_);
+    b->setBank(bank());
     b->setSoftname(kSubject);
     b->setChapterid(id);
     return b;
@@ -67,7 +68,7 @@ class Builders : public ServerSuite {
       }
     };
     auto d = std::make_shared<Delegate>();
-    auto user = std::make_shared<User>();
+    auto user = std::make_shared<User>(services_);
     user->delegate = d;
     user->login(
         R"({"UserName":"user01","Pwd":"secret1","AppEName":"","Group":0,"ID":0,"LoginCheckCode":"","LoginCount":0})");
@@ -196,7 +197,8 @@ TEST_F(Builders, AnExamAsksForStylesAndSubjectsAndIsBuiltFromTheLocalBank) {
   scenario(R"({"state":"bank"})");  // the server's questions are the local bank's
   logIn();
   Recorder r;
-  auto builder = std::make_shared<ExamTestBuilder>();
+  auto builder = std::make_shared<ExamTestBuilder>(services_);
+  builder->setBank(bank());
   builder->setKeywords(core::Array{core::Dictionary{{"Key", "1"}, {"Value", 3}},
                                    core::Dictionary{{"Key", "6"}, {"Value", 0}}});
   builder->setSbjs(core::Array{11, "12"});
@@ -222,7 +224,8 @@ TEST_F(Builders, AnExamAsksForStylesAndSubjectsAndIsBuiltFromTheLocalBank) {
 
 TEST_F(Builders, AnExamReportsARefusalAndNoReply) {
   Recorder r;
-  auto builder = std::make_shared<ExamTestBuilder>();
+  auto builder = std::make_shared<ExamTestBuilder>(services_);
+  builder->setBank(bank());
   builder->setKeywords(core::Array{core::Dictionary{{"Key", "1"}, {"Value", 3}}});
   // Nobody is logged in: the server refuses with a null "Body" and its message. No subject chosen: an
   // empty "Sbjs".
@@ -258,8 +261,9 @@ TEST_F(Builders, TheSetIsBuiltOnAWorkerAndABuilderDroppedWhileItBuildsGetsNoCall
     bool drop;
     std::size_t questions;
   };
-  auto exam = [] {
-    auto b = std::make_shared<ExamTestBuilder>();
+  auto exam = [this] {
+    auto b = std::make_shared<ExamTestBuilder>(services_);
+    b->setBank(bank());
     b->setKeywords(core::Array{core::Dictionary{{"Key", "1"}, {"Value", 3}}});
     b->setSbjs(core::Array{11});
     return std::static_pointer_cast<TestBuilder>(b);

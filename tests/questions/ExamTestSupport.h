@@ -24,6 +24,7 @@
 #include "platform/runloop/OperationQueue.h"
 #include "platform/runloop/RunLoop.h"
 #include "service/ServerConfig.h"
+#include "service/ServiceContext.h"
 #include "service/ServiceShell.h"
 #include "tests/support/RequestsIdle.h"
 #include "tests/support/RunUntil.h"
@@ -45,7 +46,7 @@ inline std::vector<std::string> idsOf(const QuestionsArray& tests) {
   return out;
 }
 
-// The sample bank as the chosen subject's question bank, for the life of the fixture.
+// The sample bank as the chosen subject's question bank (bank()), for the life of the fixture.
 class SampleBankTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -54,19 +55,13 @@ class SampleBankTest : public ::testing::Test {
     ASSERT_FALSE(bankDir_.empty());
     fs::copy_file(fs::path(testserver::ApiServer::defaultSampleDir()) / "GKSample.db",
                   fs::path(bankDir_) / "GKSample.db");
-    BankLocation location;
-    location.dbSavePath = [dir = bankDir_] { return dir; };
-    location.appName = [] { return std::string(kSubject); };
-    bank_.emplace(BankLocation::set, std::move(location), BankLocation::current());
   }
-  void TearDown() override {
-    bank_.reset();
-    bankTemp_.reset();
-  }
+  void TearDown() override { bankTemp_.reset(); }
+
+  BankLocation bank() const { return BankLocation{bankDir_, kSubject, "", {}}; }
 
   std::optional<testsupport::TempDir> bankTemp_;
   std::string bankDir_;
-  std::optional<testsupport::ScopedOverride<BankLocation>> bank_;
 };
 
 using testsupport::runUntil;
@@ -86,8 +81,9 @@ class ServerSuite : public SampleBankTest {
     ASSERT_TRUE(server().reset());
     homeTemp_.emplace("vd-exam-home");
     home_ = homeTemp_->path();
-    ::setenv(ServerConfig::kMainAPIBaseEnv, server().mainBase().c_str(), 1);
-    ServerConfig::reload();
+    ServerConfig config;
+    config.mainBase = server().mainBase();
+    services_ = ServiceContext::make(config, http_);
     core::UserDefaults::resetStandard();
     core::Bundle::resetMain();
     HTTPCookieStorage::sharedHTTPCookieStorage().removeAllCookies();
@@ -99,7 +95,6 @@ class ServerSuite : public SampleBankTest {
     runUntil([] { return testsupport::requestsIdle(); }, 10);
     rl::RunLoop::main().runUntilIdle();
     harness_.reset();
-    HTTPRequest::setSessionCookies(std::nullopt);
     HTTPCookieStorage::sharedHTTPCookieStorage().removeAllCookies();
     homeTemp_.reset();
     SampleBankTest::TearDown();
@@ -128,7 +123,10 @@ class ServerSuite : public SampleBankTest {
 
   std::optional<testsupport::TempHome> homeTemp_;
   std::string home_;
-  HTTPRequestSettings::Override httpSettings_;  // the session cookies go with the test
+  // The clients' and builders' own context: the server's main base and an HTTP context of the test's
+  // own, whose session cookies go with the test.
+  std::shared_ptr<HTTPRequestContext> http_ = std::make_shared<HTTPRequestContext>();
+  std::shared_ptr<const ServiceContext> services_;
   std::unique_ptr<ui::test::Harness> harness_;
 };
 

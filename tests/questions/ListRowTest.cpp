@@ -74,7 +74,7 @@ TEST_F(QuestionListRowOfARecord, RowsOfBuiltQuestionsReadTheirFields) {
                                                 core::Dictionary{{"Type", "BTEST"}, {"BTestid", "1117"}},
                                                 core::Dictionary{{"Type", "XTEST"}, {"XTestid", "1013"}},
                                                 core::Dictionary{{"Type", "TKTEST"}, {"TKTestid", "1019"}}}}};
-  const auto tests = TestBuilder::changeJSonToTestArrayByDB(set);
+  const auto tests = TestBuilder::changeJSonToTestArrayByDB(set, bank());
   ASSERT_TRUE(tests);
   ASSERT_EQ(tests->size(), 6u);
   std::vector<std::string> rows;

@@ -32,7 +32,7 @@ TEST_F(QuestionSet, SessionsFlattenInSetOrderWithCasesSplitIntoTheirSubQuestions
   const core::Value set =
       body({a, session("A3TEST", "A3", "1343,1018", "1343"), session("BTEST", "B", "1117"),
             session("XTEST", "X", "1013"), session("JDTEST", "JD", "1020")});
-  const auto tests = TestBuilder::changeJSonToTestArrayByDB(set);
+  const auto tests = TestBuilder::changeJSonToTestArrayByDB(set, bank());
   ASSERT_TRUE(tests);
 
   struct Expected {
@@ -124,8 +124,8 @@ TEST_F(QuestionSet, FavouritesMatchWholeIdsOfTheList) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto tests =
-        TestBuilder::changeJSonToTestArrayByDB(body({session("ATEST", "A", "1001,1002,1003", c.list)}));
+    const auto tests = TestBuilder::changeJSonToTestArrayByDB(
+        body({session("ATEST", "A", "1001,1002,1003", c.list)}), bank());
     ASSERT_TRUE(tests);
     ASSERT_THAT(idsOf(*tests), ElementsAre("1001", "1002", "1003"));
     for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ((*tests)[i]->IsFav, c.favourite[i]) << i;
@@ -142,15 +142,15 @@ TEST_F(QuestionSet, UnusableSessionsAreSkippedAndTheOthersBuilt) {
        session("ATEST", "A", "1004, 1005"), session("ATEST", "A", ""),
        session("ATEST", "A", core::Value::null()), session("XTEST", "A", "1013"), session("ATEST", "A", 1002),
        core::Value("ATEST"), session("ATEST", "A", "1901,1201"), session("atest", "A", "1006")});
-  const auto tests = TestBuilder::changeJSonToTestArrayByDB(set);
+  const auto tests = TestBuilder::changeJSonToTestArrayByDB(set, bank());
   ASSERT_TRUE(tests);
   EXPECT_THAT(idsOf(*tests), ElementsAre("1016", "1002", "1201"));
   // Each session that built something marks its first question.
   for (const auto& q : *tests) EXPECT_TRUE(q->IsFirst) << q->AllTestID;
 
   // The refused lists never reached the bank: it still answers for every question.
-  const auto all =
-      TestBuilder::changeJSonToTestArrayByDB(body({session("ATEST", "A", "1001,1002,1003,1004,1005")}));
+  const auto all = TestBuilder::changeJSonToTestArrayByDB(
+      body({session("ATEST", "A", "1001,1002,1003,1004,1005")}), bank());
   ASSERT_TRUE(all);
   EXPECT_EQ(all->size(), 5u);
 }
@@ -194,7 +194,7 @@ TEST_F(QuestionSet, OnlyASetWithASessionListGivesQuestions) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto tests = TestBuilder::changeJSonToTestArrayByDB(c.set);
+    const auto tests = TestBuilder::changeJSonToTestArrayByDB(c.set, bank());
     ASSERT_EQ(tests.has_value(), c.count.has_value());
     if (tests) {
       EXPECT_EQ(tests->size(), *c.count);
@@ -222,7 +222,7 @@ TEST_F(QuestionSet, RecordTextsAreThePrintedFormOfTheSetsValues) {
     core::Value set =
         core::Dictionary{{"Name", "第一章"}, {"Sessions", core::Array{session("PDTEST", "PD", "1016")}}};
     set.set("ID", c.id);
-    const auto tests = TestBuilder::changeJSonToTestArrayByDB(set);
+    const auto tests = TestBuilder::changeJSonToTestArrayByDB(set, bank());
     ASSERT_TRUE(tests);
     ASSERT_EQ(tests->size(), 1u);
     EXPECT_EQ(tests->front()->Cptid, c.cptid);

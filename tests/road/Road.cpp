@@ -83,7 +83,6 @@ bool Road::prepare() {
   ::setenv(ServerConfig::kUpdateCentreBaseEnv, server_.updateBase().c_str(), 1);
   ::setenv(ServerConfig::kResourceRootEnv, server_.origin().c_str(), 1);
   ::setenv(ServerConfig::kVerificationCodeBaseEnv, server_.codeBase().c_str(), 1);
-  ServerConfig::reload();
 
   const char* dir = std::getenv(pictures_.env.c_str());
   if (!dir || !*dir) dir = std::getenv(pictures_.defaultEnv.c_str());

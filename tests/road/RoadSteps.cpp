@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "app/AppContext.h"
 #include "app/AppDelegate.h"
 #include "app/AppPaths.h"
-#include "app/SubjectChoice.h"
 #include "screens/account/LoginViewController.h"
 #include "screens/answering/ExammingViewController.h"
 #include "screens/home/MainInterfaceViewController1.h"
@@ -140,7 +140,7 @@ void homeWithGuide(Road& road) {
   ASSERT_TRUE(road.waitFor([&] { return road.topName() == "MainInterfaceViewController1"; }, 30))
       << road.describe();
   road.settle();
-  EXPECT_EQ(SubjectChoice::subjectEName(), "GKSample");
+  EXPECT_EQ(road.app().context()->subject().product.value, "GKSample");
   // The first visit lays the usage guide over the whole window.
   ui::Button* guide = road.find<ui::Button>([](ui::Button& b) {
     return b.currentBackgroundImage() && b.currentBackgroundImage()->name() == "prompt1";
@@ -162,7 +162,7 @@ void home(Road& road) {
 // ---- the question bank ----
 
 void downloadOffer(Road& road) {
-  ASSERT_FALSE(AppPaths::isHavefileName());
+  ASSERT_FALSE(road.app().context()->paths().isHavefileName());
   clickFunction(road, 10);
   ASSERT_TRUE(road.waitFor([&] { return road.alert() != nullptr; })) << "no download offer";
   road.settle();
@@ -180,7 +180,8 @@ void downloadProgress(Road& road) {
 }
 
 void bankInstalled(Road& road) {
-  ASSERT_TRUE(road.waitFor([&] { return AppPaths::isHavefileName() && !downloadPanel(road); }, 120))
+  ASSERT_TRUE(road.waitFor(
+      [&] { return road.app().context()->paths().isHavefileName() && !downloadPanel(road); }, 120))
       << "the bank was not installed:\n"
       << road.describe();
   road.settle();

@@ -30,7 +30,7 @@ class CenterClient : public ClientSuite {
   void SetUp() override {
     ClientSuite::SetUp();
     rec = recorder<CenterRecorder>();
-    center = std::make_shared<Center>();
+    center = std::make_shared<Center>(services_);
     center->delegate = rec;
   }
   std::shared_ptr<CenterRecorder> rec;
@@ -114,7 +114,7 @@ TEST_F(CenterClient, ErrorReportAndFeedbackDifferOnlyInClientType) {
     VD_RECORD(didFeedback)
   };
   auto userRec = recorder<FeedbackRecorder>();
-  auto user = std::make_shared<User>();
+  auto user = std::make_shared<User>(services_);
   user->delegate = userRec;
 
   center->errorfeedback(kReport);

@@ -28,10 +28,10 @@ class ChapterExamGuideClient : public ClientSuite {
   void SetUp() override {
     ClientSuite::SetUp();
     chapterRec = recorder<ChapterRecorder>();
-    chapter = std::make_shared<Chapter>();
+    chapter = std::make_shared<Chapter>(services_);
     chapter->delegate = chapterRec;
     guideRec = recorder<GuideRecorder>();
-    guide = std::make_shared<ExamGuide>();
+    guide = std::make_shared<ExamGuide>(services_);
     guide->delegate = guideRec;
   }
 
@@ -51,10 +51,10 @@ class ChapterExamGuideClient : public ClientSuite {
 
 TEST_F(ChapterExamGuideClient, LocalReadsAnswerOnTheMainThreadAfterTheCall) {
   installSampleBank();
-  chapter->getLocalNavigation();
+  chapter->getLocalNavigation(bank());
   EXPECT_NE(chapter->charpterDao(), nullptr);
-  guide->getLocalExamGuide();
-  guide->getLocalExamGuideContent("考试对象");
+  guide->getLocalExamGuide(bank());
+  guide->getLocalExamGuideContent(bank(), "考试对象");
   EXPECT_NE(guide->examGuideDao(), nullptr);
   EXPECT_TRUE(chapterRec->calls.empty());
   EXPECT_TRUE(guideRec->calls.empty());
@@ -113,8 +113,8 @@ TEST_F(ChapterExamGuideClient, LocalRulesAndMissingData) {
     if (c.guideContent) setContent("TestInfoList", c.guideContent);
     chapterRec->calls.clear();
     guideRec->calls.clear();
-    chapter->getLocalNavigation();
-    guide->getLocalExamGuide();
+    chapter->getLocalNavigation(bank());
+    guide->getLocalExamGuide(bank());
     ASSERT_TRUE(awaitCalls(*chapterRec, 1));
     ASSERT_TRUE(awaitCalls(*guideRec, 1));
     EXPECT_EQ(chapterRec->calls[0].ok, c.chapterOk);
@@ -124,7 +124,7 @@ TEST_F(ChapterExamGuideClient, LocalRulesAndMissingData) {
   }
   installSampleBank();
   guideRec->calls.clear();
-  guide->getLocalExamGuideContent("没有这一条");
+  guide->getLocalExamGuideContent(bank(), "没有这一条");
   ASSERT_TRUE(awaitCalls(*guideRec, 1));
   EXPECT_FALSE(guideRec->calls[0].ok);
   EXPECT_TRUE(guideRec->calls[0].json.isNil());

@@ -114,8 +114,9 @@ struct OpCase {
 };
 
 // The suite: one loopback API server for the program, the UI harness (main thread, manual clock, a
-// window for the overlay), the shell's login state, the clients' bases pointed at the server, the chosen
-// subject "GKSample" with its bank in a temporary folder, and a session for the notes client.
+// window for the overlay), the shell's login state, the clients' own context (services_: the bases of the
+// server, an HTTP context of the test's own), the chosen subject "GKSample" with its bank in a temporary
+// folder, and a session for the notes client.
 class ClientSuite : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -129,7 +130,6 @@ class ClientSuite : public ::testing::Test {
     ASSERT_TRUE(server().reset());
     core::UserDefaults::resetStandard();
     core::Bundle::resetMain();
-    HTTPRequest::setSessionCookies(std::nullopt);
     HTTPCookieStorage::sharedHTTPCookieStorage().removeAllCookies();
     harness_ = std::make_unique<ui::test::Harness>();
     ServiceShell hooks;
@@ -137,28 +137,21 @@ class ClientSuite : public ::testing::Test {
     ServiceShellUI::addTo(hooks);  // the overlay the application draws
     shellOverride_.emplace(setServiceShell, std::move(hooks), serviceShell());
 
-    ::setenv(ServerConfig::kMainAPIBaseEnv, server().mainBase().c_str(), 1);
-    ::setenv(ServerConfig::kVerificationCodeBaseEnv, server().codeBase().c_str(), 1);
-    ::setenv(ServerConfig::kUpdateCentreBaseEnv, server().updateBase().c_str(), 1);
-    ::setenv(ServerConfig::kResourceRootEnv, server().origin().c_str(), 1);
-    ServerConfig::reload();
+    ServerConfig config;
+    config.mainBase = server().mainBase();
+    config.verificationCodeBase = server().codeBase();
+    config.updateBase = server().updateBase();
+    config.resourceRoot = server().origin();
+    services_ = ServiceContext::make(config, http_);
 
     bankTemp_.emplace("vd-apiclient-bank");
     bankDir_ = bankTemp_->path();
     ASSERT_FALSE(bankDir_.empty());
-    BankLocation location;
-    location.dbSavePath = [dir = bankDir_] { return dir; };
-    location.appName = [this] {
-      std::lock_guard guard(sessionLock_);
-      return subject_;
-    };
-    bank_.emplace(BankLocation::set, std::move(location), BankLocation::current());
   }
 
   void TearDown() override {
     runUntil([] { return testsupport::requestsIdle(); }, 5);
     rl::RunLoop::main().runUntilIdle();
-    bank_.reset();
     shellOverride_.reset();
     harness_.reset();
     HTTPCookieStorage::sharedHTTPCookieStorage().removeAllCookies();
@@ -187,6 +180,12 @@ class ClientSuite : public ::testing::Test {
     std::lock_guard guard(sessionLock_);
     subject_ = std::move(value);
   }
+  // The chosen subject's short name, and where its bank is (as a screen takes them for a call).
+  std::string subject() {
+    std::lock_guard guard(sessionLock_);
+    return subject_;
+  }
+  BankLocation bank() { return BankLocation{bankDir_, subject(), "", {}}; }
 
   // Copies the sample bank in as the chosen subject's database.
   void installSampleBank() {
@@ -281,12 +280,13 @@ class ClientSuite : public ::testing::Test {
   }
 
   std::shared_ptr<ShellState> shell_ = std::make_shared<ShellState>();
-  HTTPRequestSettings::Override httpSettings_;  // the session cookies go with the test
+  // The HTTP context of the test's clients: their session cookies and credentials go with the test.
+  std::shared_ptr<HTTPRequestContext> http_ = std::make_shared<HTTPRequestContext>();
+  std::shared_ptr<const ServiceContext> services_;
   std::unique_ptr<ui::test::Harness> harness_;
   std::optional<testsupport::TempDir> bankTemp_;
   std::string bankDir_;
   std::optional<testsupport::ScopedOverride<ServiceShell>> shellOverride_;
-  std::optional<testsupport::ScopedOverride<BankLocation>> bank_;
   std::mutex sessionLock_;
   core::Value session_ = core::Value::newDictionary();
   std::string subject_ = "GKSample";

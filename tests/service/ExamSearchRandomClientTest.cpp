@@ -38,15 +38,15 @@ class ExamSearchRandomClient : public ClientSuite {
 
 TEST_F(ExamSearchRandomClient, EveryOperationSendsItsRequestAndReportsByItsRule) {
   auto examRec = recorder<ExamRecorder>();
-  auto exam = std::make_shared<SimulationExam>();
+  auto exam = std::make_shared<SimulationExam>(services_);
   exam->delegate = examRec;
   using EC = OpCase<SimulationExam>;
   const std::vector<EC> examCases = {
-      {"getSbjsStyle", [](SimulationExam& e) { e.getSbjsStyle("11,12"); }, "GET",
+      {"getSbjsStyle", [](SimulationExam& e) { e.getSbjsStyle("GKSample", "11,12"); }, "GET",
        "/api/1.0/json/exam/SbjsStyle/GKSample/11,12", std::nullopt, "iphone", true, false,
        R"({"Body":[{"StyleID":1,"Style1":"单项选择题","Style":"ATEST","TestCount":5}]})", "didGetSbjsStyle",
        true},
-      {"getSbjsStyle with no styles", [](SimulationExam& e) { e.getSbjsStyle("99"); }, "GET",
+      {"getSbjsStyle with no styles", [](SimulationExam& e) { e.getSbjsStyle("GKSample", "99"); }, "GET",
        "/api/1.0/json/exam/SbjsStyle/GKSample/99", std::nullopt, "iphone", true, false, R"({"Body":[]})",
        "didGetSbjsStyle", false},
   };
@@ -55,7 +55,7 @@ TEST_F(ExamSearchRandomClient, EveryOperationSendsItsRequestAndReportsByItsRule)
   // The search answers through the block given with the call.
   auto searchRec = std::make_shared<Recorder>();
   searchRec->overlayProbe = recorder<ExamRecorder>()->overlayProbe;
-  auto search = std::make_shared<SearchTest>();
+  auto search = std::make_shared<SearchTest>(services_);
   auto find = [searchRec](SearchTest& s) {
     s.findTest(kSearch,
                [searchRec](bool ok, const core::Value& json) { searchRec->note("block", ok, json); });
@@ -75,7 +75,7 @@ TEST_F(ExamSearchRandomClient, EveryOperationSendsItsRequestAndReportsByItsRule)
   runCases(searchCases, *search, *searchRec);
 
   auto randomRec = recorder<RandomRecorder>();
-  auto random = std::make_shared<RandomTest>();
+  auto random = std::make_shared<RandomTest>(services_);
   random->delegate = randomRec;
   using RC = OpCase<RandomTest>;
   const std::vector<RC> randomCases = {
@@ -88,14 +88,14 @@ TEST_F(ExamSearchRandomClient, EveryOperationSendsItsRequestAndReportsByItsRule)
 
 TEST_F(ExamSearchRandomClient, RealSearchAndRandomTest) {
   auto randomRec = recorder<RandomRecorder>();
-  auto random = std::make_shared<RandomTest>();
+  auto random = std::make_shared<RandomTest>(services_);
   random->delegate = randomRec;
   random->getRandomTest("GKSample", "20");
 
   bool called = false;
   core::Value found;
   bool foundOk = false;
-  SearchTest search;
+  SearchTest search(services_);
   search.findTest(kSearch, [&](bool ok, const core::Value& json) {
     called = true;
     foundOk = ok;
@@ -114,7 +114,7 @@ TEST_F(ExamSearchRandomClient, NoReplyAndNoBlock) {
   bool called = false;
   bool ok = true;
   core::Value json = JSONValue("{}");
-  SearchTest search;
+  SearchTest search(services_);
   search.findTest(kSearch, [&](bool o, const core::Value& j) {
     called = true;
     ok = o;
@@ -135,11 +135,11 @@ TEST_F(ExamSearchRandomClient, NoReplyAndNoBlock) {
 // anybody, also when the post fails.
 TEST_F(ExamSearchRandomClient, TheReplyLogReportsNothing) {
   auto examRec = recorder<ExamRecorder>();
-  auto exam = std::make_shared<SimulationExam>();
+  auto exam = std::make_shared<SimulationExam>(services_);
   exam->delegate = examRec;
   // The server holds the answer back a moment, so the request is seen in flight.
   ASSERT_TRUE(server().fault(R"({"path":"/api/1.0/json/exam/GKSample/replylog","delay":0.3})"));
-  rl::DispatchQueue::global().async([exam] { exam->replylog(kReplyLog); });
+  rl::DispatchQueue::global().async([exam, bank = subject()] { exam->replylog(bank, kReplyLog); });
   ASSERT_TRUE(runUntil([&] { return requests().size() == 1; }));
   rl::RunLoop::main().runUntilIdle();
   EXPECT_FALSE(examRec->overlayProbe()) << "no overlay while the log is posted";
@@ -151,7 +151,7 @@ TEST_F(ExamSearchRandomClient, TheReplyLogReportsNothing) {
   EXPECT_EQ(headerValues(sent[0], "Client-Type"), std::vector<std::string>{"iphone"});
 
   drop("/api/1.0/json/exam/GKSample/replylog");
-  exam->replylog(kReplyLog);
+  exam->replylog(subject(), kReplyLog);
   ASSERT_TRUE(runUntil([&] { return requests().size() >= 2; }));
   ASSERT_TRUE(awaitQuiet());
   h().settle();
@@ -162,10 +162,10 @@ TEST_F(ExamSearchRandomClient, TheReplyLogReportsNothing) {
 TEST_F(ExamSearchRandomClient, NoSubjectChosenSendsNothing) {
   setSubject("");
   auto examRec = recorder<ExamRecorder>();
-  auto exam = std::make_shared<SimulationExam>();
+  auto exam = std::make_shared<SimulationExam>(services_);
   exam->delegate = examRec;
-  exam->getSbjsStyle("11");
-  exam->replylog(kReplyLog);
+  exam->getSbjsStyle(subject(), "11");
+  exam->replylog(subject(), kReplyLog);
   EXPECT_TRUE(examRec->calls.empty());
   ASSERT_TRUE(awaitCalls(*examRec, 1));
   EXPECT_FALSE(examRec->calls[0].ok);

@@ -36,7 +36,7 @@ class MyFavoriteClient : public ClientSuite {
   void SetUp() override {
     ClientSuite::SetUp();
     rec = recorder<FavoriteRecorder>();
-    fav = std::make_shared<MyFavorite>();
+    fav = std::make_shared<MyFavorite>(services_);
     fav->delegate = rec;
   }
   std::shared_ptr<FavoriteRecorder> rec;

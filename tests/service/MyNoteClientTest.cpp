@@ -35,7 +35,7 @@ class MyNoteClient : public ClientSuite {
     setSession("appInfo", JSONValue(R"({"Name":"常识综合（样例）","EName":"GKSample"})"));
     setSession("ALLTESTID", "1001");
     rec = recorder<NoteRecorder>();
-    note = std::make_shared<MyNote>(sessionReader());
+    note = std::make_shared<MyNote>(services_, sessionReader());
     note->delegate = rec;
   }
   std::shared_ptr<NoteRecorder> rec;
@@ -188,7 +188,7 @@ TEST_F(MyNoteClient, MissingSessionValuesSendNothing) {
   // A client made without a session reader sees an empty session, however full the application's is.
   setSession("appInfo", JSONValue(R"({"EName":"GKSample"})"));
   setSession("ALLTESTID", "1001");
-  auto bare = std::make_shared<MyNote>();
+  auto bare = std::make_shared<MyNote>(services_);
   EXPECT_TRUE(bare->getAllNoteByAIDSyn(1).isNil());
   EXPECT_TRUE(bare->getMyNotesSyn(1).isNil());
   EXPECT_TRUE(requests().empty());
@@ -220,7 +220,7 @@ TEST_F(MyNoteClient, ARealUserSavesAndDeletesANote) {
     VD_RECORD(didLogin)
   };
   auto loginRec = recorder<LoginRecorder>();
-  auto user = std::make_shared<User>();
+  auto user = std::make_shared<User>(services_);
   user->delegate = loginRec;
   user->login(
       R"({"UserName":"user01","Pwd":"secret1","AppEName":"","Group":0,"ID":0,"LoginCheckCode":"","LoginCount":0})");

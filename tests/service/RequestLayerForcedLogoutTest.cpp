@@ -70,7 +70,7 @@ class RequestLayerForcedLogout : public RequestLayerSuite {
   // Logs user01 in through the request layer, as the login screen does: the reply's "Body" plus "Pwd"
   // becomes "userInfo", and the re-login timer starts.
   void logIn() {
-    auto service = std::make_shared<UserService>();
+    auto service = std::make_shared<UserService>(services_);
     auto d = watch(service);
     service->doPostLogin(api("1.0/json/User/login"), kLogin);
     await(d);
@@ -92,7 +92,7 @@ class RequestLayerForcedLogout : public RequestLayerSuite {
   // An asynchronous request of the logged-in user; returns its reply and whether "userInfo" was still
   // in the session when the reply reached the caller.
   core::Value requestAsUser(bool* hadUserInfo) {
-    auto service = std::make_shared<UserService>();
+    auto service = std::make_shared<UserService>(services_);
     core::Value reply;
     bool delivered = false;
     service->setFinishedBlock([&](const std::shared_ptr<AbstractService>&, const core::Value& r) {
@@ -184,7 +184,7 @@ TEST_F(RequestLayerForcedLogout, TrafficReachesTheCounterOffWiFi) {
   const std::string day = VDLogHelper::dayKey(core::Date::now());
   const std::int64_t before = VDLogHelper::sharedInstance()->getDayBytes(day);
 
-  auto service = std::make_shared<AbstractService>();
+  auto service = std::make_shared<AbstractService>(services_);
   auto d = watch(service);
   service->doGetRequest(api("1.0/json/user/AppInfo/GKSample"), false);
   await(d);
@@ -194,7 +194,7 @@ TEST_F(RequestLayerForcedLogout, TrafficReachesTheCounterOffWiFi) {
             static_cast<std::int64_t>(expected->body.size()));
 
   reach_->setStatus(2);
-  auto wifi = std::make_shared<AbstractService>();
+  auto wifi = std::make_shared<AbstractService>(services_);
   auto dw = watch(wifi);
   wifi->doGetRequest(api("1.0/json/user/AppInfo/GKSample"), false);
   await(dw);

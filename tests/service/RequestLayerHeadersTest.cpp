@@ -70,7 +70,7 @@ TEST_F(RequestLayerWire, EachOperationSendsItsMethodHeadersAndBody) {
   for (const WireCase& c : kWireCases) {
     SCOPED_TRACE(c.name);
     ASSERT_TRUE(server().reset());
-    auto service = std::make_shared<AbstractService>();
+    auto service = std::make_shared<AbstractService>(services_);
     service->setClientType(c.clientType);
     core::Value reply = run(service, c.op, api(c.path), c.json);
     EXPECT_TRUE(reply.isDictionary()) << reply.describe();
@@ -105,7 +105,7 @@ TEST_F(RequestLayerWire, EveryRequestTimesOutAfter180Seconds) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    auto service = std::make_shared<AbstractService>();
+    auto service = std::make_shared<AbstractService>(services_);
     auto d = watch(service);
     c.start(*service);
     ASSERT_NE(service->httpRequest(), nullptr);
@@ -116,7 +116,7 @@ TEST_F(RequestLayerWire, EveryRequestTimesOutAfter180Seconds) {
 
 // An empty JSON text leaves the request without a body, and the HTTP client sends it as a GET.
 TEST_F(RequestLayerWire, PostWithEmptyJsonGoesOutAsGet) {
-  auto service = std::make_shared<AbstractService>();
+  auto service = std::make_shared<AbstractService>(services_);
   core::Value reply = run(service, Op::AsyncPost, api("1.0/json/exam/findTest"), "");
   core::Value entry = onlyMainRequest();
   EXPECT_EQ(entry["method"].toString(), "GET");
@@ -158,7 +158,7 @@ TEST(RequestLayerEscaping, PathSegmentKeepsItsReservedCharactersInside) {
 }
 
 TEST_F(RequestLayerWire, AsyncGetEscapesSpacesAndChineseOnce) {
-  auto service = std::make_shared<AbstractService>();
+  auto service = std::make_shared<AbstractService>(services_);
   core::Value reply = run(service, Op::AsyncGet, api("1.0/json/sys/GetAppENameAndQuoteEName/常识 综合"));
   core::Value entry = onlyMainRequest();
   EXPECT_EQ(entry["path"].toString(),
@@ -171,7 +171,7 @@ TEST_F(RequestLayerWire, AsyncGetEscapesSpacesAndChineseOnce) {
 // again by the GET.
 TEST_F(RequestLayerWire, EscapedSegmentReachesTheServerAsOneSegment) {
   const std::string text = "a/b?c#d&e%f 名";
-  auto service = std::make_shared<AbstractService>();
+  auto service = std::make_shared<AbstractService>(services_);
   core::Value reply =
       run(service, Op::AsyncGet,
           api("1.0/json/user/CheckNewUsername/" + AbstractService::escapePathSegment(text) + "/NickName"));
@@ -185,7 +185,7 @@ TEST_F(RequestLayerWire, EscapedSegmentReachesTheServerAsOneSegment) {
 }
 
 TEST_F(RequestLayerWire, SynchronousAndPostRequestsTakeTheTextAsItIs) {
-  auto service = std::make_shared<AbstractService>();
+  auto service = std::make_shared<AbstractService>(services_);
   const std::string escaped = "1.0/json/sys/GetAppENameAndQuoteEName/%E5%B8%B8%E8%AF%86";
   EXPECT_TRUE(run(service, Op::SyncGet, api(escaped))["Body"].isArray());
   EXPECT_EQ(onlyMainRequest()["path"].toString(), "/api/" + escaped);
@@ -241,9 +241,9 @@ TEST_F(RequestLayerWire, OnlyALoggedInAsyncGetCarriesTheCookieThatGoesWithTheHos
     SCOPED_TRACE(c.name);
     ASSERT_TRUE(server().reset());
     shell_->loggedIn = c.loggedIn;
-    HTTPRequest::setSessionCookies(c.sessionCookies);
+    http_->setSessionCookies(c.sessionCookies);
     const bool post = c.op == Op::AsyncPost || c.op == Op::SyncPost;
-    run(std::make_shared<AbstractService>(), c.op,
+    run(std::make_shared<AbstractService>(services_), c.op,
         api(post ? "1.0/json/exam/findTest" : "1.0/json/sys/Quote"), post ? kFindBody : "");
     core::Value entry = onlyMainRequest();
     // The cookie jar is empty here, so a cookie on the wire can only be the request layer's own header.
@@ -259,11 +259,11 @@ TEST_F(RequestLayerWire, OnlyALoggedInAsyncGetCarriesTheCookieThatGoesWithTheHos
 // The login reply sets the session cookie; a later GET of the logged-in user carries it as "cookie"
 // and the server knows the user by it.
 TEST_F(RequestLayerWire, LoginCookieIdentifiesTheUserOnLaterGets) {
-  auto login = std::make_shared<AbstractService>();
+  auto login = std::make_shared<AbstractService>(services_);
   core::Value reply = run(login, Op::AsyncPost, api("1.0/json/User/login"),
                           R"({"UserName":"user01","Pwd":"secret1","LoginCheckCode":"00:11:22:33:44:55"})");
   ASSERT_TRUE(reply["Body"].isDictionary()) << reply.describe();
-  auto cookies = HTTPRequest::sessionCookies();
+  auto cookies = http_->sessionCookies();
   ASSERT_EQ(cookies.size(), 1u);
   EXPECT_EQ(cookies[0].name, "VDSID");
 
@@ -271,7 +271,7 @@ TEST_F(RequestLayerWire, LoginCookieIdentifiesTheUserOnLaterGets) {
   HTTPCookieStorage::sharedHTTPCookieStorage().removeAllCookies();  // only the request layer's header now
   ASSERT_TRUE(server().clearJournal());
   core::Value primary =
-      run(std::make_shared<AbstractService>(), Op::AsyncGet, api("1.0/json/user/GetPrimary"));
+      run(std::make_shared<AbstractService>(services_), Op::AsyncGet, api("1.0/json/user/GetPrimary"));
   core::Value entry = onlyMainRequest();
   EXPECT_EQ(headerValues(entry, "cookie", true), std::vector<std::string>{"VDSID=" + cookies[0].value});
   EXPECT_EQ(entry["session_user"].toString(), "user01");

@@ -51,7 +51,7 @@ TEST_F(RequestLayerReplies, OnlyJsonObjectsAndArraysReachTheCaller) {
     ASSERT_TRUE(server().reset());
     ASSERT_TRUE(server().fault(std::string(R"({"path": ")") + path + R"(", "count": 4, )" + c.fault + "}"));
 
-    auto async = std::make_shared<AbstractService>();
+    auto async = std::make_shared<AbstractService>(services_);
     auto d = watch(async);
     async->doGetRequest(api("1.0/json/sys/Quote"), true);
     await(d);
@@ -65,7 +65,7 @@ TEST_F(RequestLayerReplies, OnlyJsonObjectsAndArraysReachTheCaller) {
     EXPECT_TRUE(overlays().empty());
 
     core::Value sync =
-        std::make_shared<AbstractService>()->doGetSynchronousRequest(api("1.0/json/sys/Quote"));
+        std::make_shared<AbstractService>(services_)->doGetSynchronousRequest(api("1.0/json/sys/Quote"));
     EXPECT_EQ(!sync.isNil(), c.delivered) << sync.describe();
     EXPECT_EQ(sync.describe(), d->reply.describe());
   }
@@ -89,14 +89,14 @@ TEST_F(RequestLayerReplies, RepliesPastTheSizeLimitAreNoReply) {
     ASSERT_EQ(body.size(), c.bytes);
     ASSERT_TRUE(server().reset());
     testsupport::armFault(server(), core::Dictionary{{"path", path}, {"count", 2}, {"body", body}});
-    auto async = std::make_shared<AbstractService>();
+    auto async = std::make_shared<AbstractService>(services_);
     auto d = watch(async);
     async->doGetRequest(api("1.0/json/sys/Quote"), false);
     await(d);
     EXPECT_EQ(d->calls, 1);
     EXPECT_EQ(d->reply["Body"].toString().size(), c.delivered ? c.bytes - 11 : 0u);
     const core::Value sync =
-        std::make_shared<AbstractService>()->doGetSynchronousRequest(api("1.0/json/sys/Quote"));
+        std::make_shared<AbstractService>(services_)->doGetSynchronousRequest(api("1.0/json/sys/Quote"));
     EXPECT_EQ(!sync.isNil(), c.delivered);
   }
 }
@@ -107,14 +107,15 @@ TEST_F(RequestLayerReplies, NoServerMeansNoReply) {
   const std::string base = gone.mainBase();
   gone.stop();  // nothing listens on its port now
 
-  auto service = std::make_shared<AbstractService>();
+  auto service = std::make_shared<AbstractService>(services_);
   auto d = watch(service);
   service->doPostRequest(base + "1.0/json/exam/findTest", "{}", true);
   await(d);
   EXPECT_TRUE(d->reply.isNil());
   EXPECT_TRUE(overlays().empty());
-  EXPECT_TRUE(
-      std::make_shared<AbstractService>()->doGetSynchronousRequest(base + "1.0/json/sys/Quote").isNil());
+  EXPECT_TRUE(std::make_shared<AbstractService>(services_)
+                  ->doGetSynchronousRequest(base + "1.0/json/sys/Quote")
+                  .isNil());
 }
 
 TEST_F(RequestLayerReplies, DatabaseVersionReadsTheBody) {
@@ -138,15 +139,16 @@ TEST_F(RequestLayerReplies, DatabaseVersionReadsTheBody) {
     // Enough for a retry of a dropped kept-alive connection as well.
     ASSERT_TRUE(
         server().fault(std::string(R"({"path": "/api/)") + path + R"(", "count": 4, )" + c.fault + "}"));
-    EXPECT_DOUBLE_EQ(std::make_shared<SystemService>()->getDBVersion(api(path)), c.version);
+    EXPECT_DOUBLE_EQ(std::make_shared<SystemService>(services_)->getDBVersion(api(path)), c.version);
   }
   ASSERT_TRUE(server().reset());
-  EXPECT_GT(std::make_shared<SystemService>()->getDBVersion(api(path)), 0.0);  // the sample bank's batch
+  EXPECT_GT(std::make_shared<SystemService>(services_)->getDBVersion(api(path)),
+            0.0);  // the sample bank's batch
 }
 
 TEST_F(RequestLayerReplies, ServicesInFlightTogetherEachDeliverTheirOwnReply) {
-  auto quote = std::make_shared<AbstractService>();
-  auto info = std::make_shared<AbstractService>();
+  auto quote = std::make_shared<AbstractService>(services_);
+  auto info = std::make_shared<AbstractService>(services_);
   auto dq = watch(quote);
   auto di = watch(info);
   quote->doGetRequest(api("1.0/json/sys/Quote"), true);
@@ -166,7 +168,7 @@ TEST_F(RequestLayerReplies, ServicesInFlightTogetherEachDeliverTheirOwnReply) {
 TEST_F(RequestLayerReplies, ACancelAfterTheRequestEndedDeliversNothing) {
   const std::string body = R"({"Body":")" + std::string(std::size_t{4} << 20, 'x') + R"("})";
   testsupport::armFault(server(), core::Dictionary{{"path", "/api/1.0/json/sys/Quote"}, {"count", 2}, {"body", body}});
-  auto service = std::make_shared<AbstractService>();
+  auto service = std::make_shared<AbstractService>(services_);
   auto d = watch(service);
   service->doGetRequest(api("1.0/json/sys/Quote"), true);
   EXPECT_EQ(AbstractService::callsInFlight(), 1);
@@ -188,7 +190,7 @@ TEST_F(RequestLayerReplies, ACancelAfterTheRequestEndedDeliversNothing) {
 
 TEST_F(RequestLayerReplies, OverlayShowsFromTheStartUntilTheReplyHasBeenDelivered) {
   ASSERT_TRUE(server().fault(R"({"path": "/api/1.0/json/sys/Quote", "delay": 0.3})"));
-  auto service = std::make_shared<AbstractService>();
+  auto service = std::make_shared<AbstractService>(services_);
   auto d = watch(service);
   service->doGetRequest(api("1.0/json/sys/Quote"), true);
   ASSERT_TRUE(runUntil([&] { return service->hudView() != nullptr || d->done(); }));
@@ -218,85 +220,85 @@ TEST_F(RequestLayerReplies, NamedOperationsUseTheirMethodAndOverlay) {
   const std::string json = R"({"AllTestID":1001,"AppEName":"GKSample","FavTypeID":1,"StarNum":"3"})";
   const Case cases[] = {
       {"UserService login",
-       [](auto& u) {
-         auto s = std::make_shared<UserService>();
+       [this](auto& u) {
+         auto s = std::make_shared<UserService>(services_);
          s->login(u);
          return s;
        },
        "1.0/json/user/CheckNewUsername/x/NickName", "GET", true},
       {"UserService doPostAddUserSuggestion",
        [&](auto& u) {
-         auto s = std::make_shared<UserService>();
+         auto s = std::make_shared<UserService>(services_);
          s->doPostAddUserSuggestion(u, json);
          return s;
        },
        "1.0/json/user/UserSuggestion", "POST", true},
       {"ExerciseService getNavigation",
-       [](auto& u) {
-         auto s = std::make_shared<ExerciseService>();
+       [this](auto& u) {
+         auto s = std::make_shared<ExerciseService>(services_);
          s->getNavigation(u);
          return s;
        },
        "1.0/json/exam/GKSample/Navigation", "GET", true},
       {"WrongRedoService getErrorTestRank",
-       [](auto& u) {
-         auto s = std::make_shared<WrongRedoService>();
+       [this](auto& u) {
+         auto s = std::make_shared<WrongRedoService>(services_);
          s->getErrorTestRank(u);
          return s;
        },
        "1.0/json/exam/GetErrorTestRank/GKSample", "GET", true},
       {"FindTestService doPostFindTest",
        [&](auto& u) {
-         auto s = std::make_shared<FindTestService>();
+         auto s = std::make_shared<FindTestService>(services_);
          s->doPostFindTest(u, json);
          return s;
        },
        "1.0/json/exam/findTest", "POST", true},
       {"ExamService getSbjsStyle",
-       [](auto& u) {
-         auto s = std::make_shared<ExamService>();
+       [this](auto& u) {
+         auto s = std::make_shared<ExamService>(services_);
          s->getSbjsStyle(u);
          return s;
        },
        "1.0/json/exam/SbjsStyle/GKSample/11", "GET", true},
       {"ExamService doPostReplylog",
        [&](auto& u) {
-         auto s = std::make_shared<ExamService>();
+         auto s = std::make_shared<ExamService>(services_);
          s->doPostReplylog(u, json);
          return s;
        },
        "1.0/json/exam/GKSample/replylog", "POST", false},
       {"FavoriteService getFavourRank",
-       [](auto& u) {
-         auto s = std::make_shared<FavoriteService>();
+       [this](auto& u) {
+         auto s = std::make_shared<FavoriteService>(services_);
          s->getFavourRank(u);
          return s;
        },
        "1.0/json/favour/GetFavourRank/GKSample", "GET", true},
       {"FavoriteService getCancelToFavIDs",
-       [](auto& u) {
-         auto s = std::make_shared<FavoriteService>();
+       [this](auto& u) {
+         auto s = std::make_shared<FavoriteService>(services_);
          s->getCancelToFavIDs(u);
          return s;
        },
        "1.0/json/favour/CancelToFavIDs/GKSample/1001", "GET", false},
       {"FavoriteService doPostAddfavour",
        [&](auto& u) {
-         auto s = std::make_shared<FavoriteService>();
+         auto s = std::make_shared<FavoriteService>(services_);
          s->doPostAddfavour(u, json);
          return s;
        },
        "1.0/json/favour/addfavour", "POST", false},
       {"SystemService doPostQuery",
        [&](auto& u) {
-         auto s = std::make_shared<SystemService>();
+         auto s = std::make_shared<SystemService>(services_);
          s->doPostQuery(u, json);
          return s;
        },
        "1.0/json/sys/Log", "POST", true},
       {"RandomTestService getRandomTest",
-       [](auto& u) {
-         auto s = std::make_shared<RandomTestService>();
+       [this](auto& u) {
+         auto s = std::make_shared<RandomTestService>(services_);
          s->getRandomTest(u);
          return s;
        },
@@ -325,7 +327,7 @@ TEST_F(RequestLayerReplies, NamedOperationsUseTheirMethodAndOverlay) {
 }
 
 TEST_F(RequestLayerReplies, SynchronousCallsReturnTheReplyWithoutOverlayTrafficOrCallback) {
-  auto system = std::make_shared<SystemService>();
+  auto system = std::make_shared<SystemService>(services_);
   int callbacks = 0;
   system->setFinishedBlock([&](const std::shared_ptr<AbstractService>&, const core::Value&) { ++callbacks; });
   core::Value quote = system->getQuote(api("1.0/json/sys/Quote"));
@@ -335,7 +337,7 @@ TEST_F(RequestLayerReplies, SynchronousCallsReturnTheReplyWithoutOverlayTrafficO
       R"({"app_ename":"GKSample","app_version":10,"client_type":3,"max_batchid":-1})");
   EXPECT_EQ(query["status"].toInt(), 0) << query.describe();
   EXPECT_TRUE(query["update_list"].isArray());
-  core::Value rows = std::make_shared<WrongRedoService>()->getListToTimeForSynchronous(
+  core::Value rows = std::make_shared<WrongRedoService>(services_)->getListToTimeForSynchronous(
       api("1.0/json/exam/errortest/GetListToTime/GKSample"));
   EXPECT_TRUE(rows.isDictionary());
 
@@ -356,7 +358,7 @@ TEST_F(RequestLayerReplies, AsyncRequestsCountEveryByteSentAndReceived) {
   ASSERT_TRUE(expected);
   ASSERT_GT(expected->body.size(), 0u);
 
-  auto service = std::make_shared<AbstractService>();
+  auto service = std::make_shared<AbstractService>(services_);
   auto d = watch(service);
   service->doGetRequest(api("1.0/json/user/AppInfo/GKSample"), false);
   await(d);
@@ -364,7 +366,7 @@ TEST_F(RequestLayerReplies, AsyncRequestsCountEveryByteSentAndReceived) {
 
   shell_->traffic = 0;
   const std::string body = R"({"Word":"细胞","PageIndex":1,"PageSize":1})";
-  auto post = std::make_shared<AbstractService>();
+  auto post = std::make_shared<AbstractService>(services_);
   auto dp = watch(post);
   post->doPostRequest(api("1.0/json/exam/findTest"), body, false);
   await(dp);
@@ -379,7 +381,7 @@ TEST_F(RequestLayerReplies, AsyncRequestsCountEveryByteSentAndReceived) {
 TEST_F(RequestLayerReplies, LoginStateTwoOnAnAsyncReplyForcesTheLogoutAndStillDelivers) {
   shell_->loggedIn = true;
   ASSERT_TRUE(server().fault(R"({"path": "/api/1.0/json/sys/Quote", "login_state": 2})"));
-  auto service = std::make_shared<AbstractService>();
+  auto service = std::make_shared<AbstractService>(services_);
   int alertsDuringBlock = -1;
   core::Value reply;
   service->setFinishedBlock([&](const std::shared_ptr<AbstractService>&, const core::Value& r) {
@@ -404,7 +406,7 @@ TEST_F(RequestLayerReplies, LoginStateTwoOnAnAsyncReplyForcesTheLogoutAndStillDe
 
   // A second reply that says the same while the alert is open adds no second alert.
   ASSERT_TRUE(server().fault(R"({"path": "/api/1.0/json/sys/Quote", "login_state": 2})"));
-  auto again = std::make_shared<AbstractService>();
+  auto again = std::make_shared<AbstractService>(services_);
   auto d = watch(again);
   again->doGetRequest(api("1.0/json/sys/Quote"), false);
   await(d);
@@ -435,7 +437,7 @@ TEST_F(RequestLayerReplies, OtherLoginStatesAndSynchronousRepliesChangeNothing) 
     SCOPED_TRACE(c.name);
     shell_->loggedIn = true;
     ASSERT_TRUE(server().fault(std::string(R"({"path": "/api/1.0/json/sys/Quote", )") + c.fault + "}"));
-    auto service = std::make_shared<AbstractService>();
+    auto service = std::make_shared<AbstractService>(services_);
     core::Value reply;
     if (c.sync) {
       reply = service->doGetSynchronousRequest(api("1.0/json/sys/Quote"));
@@ -457,7 +459,7 @@ TEST_F(RequestLayerReplies, OtherLoginStatesAndSynchronousRepliesChangeNothing) 
 
 TEST_F(RequestLayerReplies, CancelledRequestDeliversNothingAndTakesItsOverlay) {
   ASSERT_TRUE(server().fault(R"({"path": "/api/1.0/json/sys/Quote", "delay": 0.5})"));
-  auto service = std::make_shared<AbstractService>();
+  auto service = std::make_shared<AbstractService>(services_);
   auto d = watch(service);
   service->doGetRequest(api("1.0/json/sys/Quote"), true);
   ASSERT_TRUE(runUntil([&] { return service->hudView() != nullptr; }));

@@ -27,7 +27,6 @@ class RequestLayerServerConfig : public ::testing::Test {
   }
   void TearDown() override {
     cleared_.clear();
-    ServerConfig::reload();  // the process's configuration as it was before the test
     temp_.reset();
   }
   void writeFile(const core::Value& plist) { ASSERT_TRUE(core::PropertyList::writeFile(file_, plist)); }
@@ -99,16 +98,15 @@ TEST_F(RequestLayerServerConfig, UnusableValuesAreReportedAndLeftOut) {
   EXPECT_NE(broken.problems[0].find("server.plist"), std::string::npos);
 }
 
-TEST_F(RequestLayerServerConfig, CurrentReadsTheConfigurationDirectoryUntilReloaded) {
+TEST_F(RequestLayerServerConfig, LoadReadsTheConfigurationDirectoryThenTheEnvironment) {
   const testsupport::ScopedEnv home("VARDO_HOME", dir_);
   EXPECT_EQ(ServerConfig::filePath(), core::Paths::join(core::Paths::configuration(), "server.plist"));
   core::Value plist = core::Value::dictionary();
   plist.set("MainAPIBase", "http://127.0.0.2:9000/api/");
   ASSERT_TRUE(core::PropertyList::writeFile(ServerConfig::filePath(), plist));
-  EXPECT_EQ(ServerConfig::reload().mainBase, "http://127.0.0.2:9000/api/");
+  EXPECT_EQ(ServerConfig::load().mainBase, "http://127.0.0.2:9000/api/");
   ::setenv("VARDO_API_BASE", "http://127.0.0.3:9000/api/", 1);
-  EXPECT_EQ(ServerConfig::current().mainBase, "http://127.0.0.2:9000/api/");  // kept until reloaded
-  EXPECT_EQ(ServerConfig::reload().mainBase, "http://127.0.0.3:9000/api/");
+  EXPECT_EQ(ServerConfig::load().mainBase, "http://127.0.0.3:9000/api/");
 }
 
 }  // namespace

@@ -132,7 +132,6 @@ class RequestLayerSuite : public ::testing::Test {
     ASSERT_TRUE(server().reset());
     core::UserDefaults::resetStandard();
     core::Bundle::resetMain();
-    HTTPRequest::setSessionCookies(std::nullopt);
     HTTPCookieStorage::sharedHTTPCookieStorage().removeAllCookies();
     harness_ = std::make_unique<ui::test::Harness>();
     shellOverride_.emplace(setServiceShell, recordingShell(shell_), serviceShell());
@@ -178,7 +177,10 @@ class RequestLayerSuite : public ::testing::Test {
   std::vector<ProgressHUD*> overlays() { return h().findAll<ProgressHUD>(); }
 
   std::shared_ptr<ShellRecord> shell_ = std::make_shared<ShellRecord>();
-  HTTPRequestSettings::Override httpSettings_;  // the session cookies go with the test
+  // The services' own context: the server's bases (the tests pass whole URLs) and an HTTP context of the
+  // test's own, whose session cookies go with the test.
+  std::shared_ptr<HTTPRequestContext> http_ = std::make_shared<HTTPRequestContext>();
+  std::shared_ptr<const ServiceContext> services_ = ServiceContext::make(ServerConfig::defaults(), http_);
   std::unique_ptr<ui::test::Harness> harness_;
   std::optional<testsupport::ScopedOverride<ServiceShell>> shellOverride_;
 };

@@ -32,7 +32,7 @@ class SystemClient : public ClientSuite {
   void SetUp() override {
     ClientSuite::SetUp();
     rec = recorder<SystemRecorder>();
-    sys = std::make_shared<System>();
+    sys = std::make_shared<System>(services_);
     sys->delegate = rec;
   }
   std::shared_ptr<SystemRecorder> rec;
@@ -177,9 +177,10 @@ TEST_F(SystemClient, NetworkAndLocalBankVersions) {
     EXPECT_EQ(sent[0]["path"].toString(), "/api/1.0/json/sys/GetTestLibraryVersion_Android/GKSample");
   }
 
-  EXPECT_FLOAT_EQ(sys->getLocalDBVersion(core::Value()), 0.0f) << "no bank yet";
+  EXPECT_FLOAT_EQ(sys->getLocalDBVersion(bank(), core::Value()), 0.0f) << "no bank yet";
   installSampleBank();
-  EXPECT_FLOAT_EQ(sys->getLocalDBVersion(core::Value()), 2.0f) << "the sample bank holds batches 1 and 2";
+  EXPECT_FLOAT_EQ(sys->getLocalDBVersion(bank(), core::Value()), 2.0f)
+      << "the sample bank holds batches 1 and 2";
 }
 
 TEST_F(SystemClient, TheErrorLogIsPostedSynchronouslyAndReportsNothing) {

@@ -45,7 +45,7 @@ class UserClient : public ClientSuite {
   void SetUp() override {
     ClientSuite::SetUp();
     rec = recorder<UserRecorder>();
-    user = std::make_shared<User>();
+    user = std::make_shared<User>(services_);
     user->delegate = rec;
   }
   std::shared_ptr<UserRecorder> rec;
@@ -305,7 +305,7 @@ TEST_F(UserClient, ARealLoginLetsTheNextCallsActForTheUser) {
 // gone by then receives nothing.
 TEST_F(UserClient, ADroppedClientStillReportsAndAGoneDelegateGetsNothing) {
   {
-    auto once = std::make_shared<User>();
+    auto once = std::make_shared<User>(services_);
     once->delegate = rec;
     once->CancelTel();
   }
@@ -315,7 +315,7 @@ TEST_F(UserClient, ADroppedClientStillReportsAndAGoneDelegateGetsNothing) {
   std::weak_ptr<User> weakClient;
   {
     auto gone = recorder<UserRecorder>();
-    auto client = std::make_shared<User>();
+    auto client = std::make_shared<User>(services_);
     weakClient = client;
     client->delegate = gone;
     client->CancelTel();

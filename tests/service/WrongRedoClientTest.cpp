@@ -31,7 +31,7 @@ class WrongRedoClient : public ClientSuite {
   void SetUp() override {
     ClientSuite::SetUp();
     rec = recorder<WrongRedoRecorder>();
-    book = std::make_shared<WrongRedo>();
+    book = std::make_shared<WrongRedo>(services_);
     book->delegate = rec;
   }
   std::shared_ptr<WrongRedoRecorder> rec;
@@ -123,7 +123,7 @@ TEST_F(WrongRedoClient, SynchronousCountsAndTheirTwinsDisagreeOnAnEmptyBook) {
     VD_RECORD(didLogin)
   };
   auto loginRec = recorder<LoginRecorder>();
-  auto user = std::make_shared<User>();
+  auto user = std::make_shared<User>(services_);
   user->delegate = loginRec;
   user->login(
       R"({"UserName":"user01","Pwd":"secret1","AppEName":"","Group":0,"ID":0,"LoginCheckCode":"","LoginCount":0})");

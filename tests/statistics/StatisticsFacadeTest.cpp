@@ -9,9 +9,9 @@
 #include <memory>
 #include <string>
 
+#include "app/AppContext.h"
 #include "app/AppDelegate.h"
 #include "app/AppServices.h"
-#include "app/SubjectChoice.h"
 #include "app/VDAppStatistics.h"
 #include "app/VDViewControllerFactory.h"
 #include "platform/core/Bundle.h"
@@ -144,7 +144,7 @@ TEST_F(AppStatistics, StartStatsTrackConfiguresTheComponentAndAsksForTheOnlineCo
 
 TEST_F(AppStatistics, ScreensCountTheirPageViewsUnderSubjectAndTitleOrClassName) {
   launch();
-  ASSERT_TRUE(SubjectChoice::saveQuoteProduct(core::Dictionary{{"Key", "科目"}, {"Value", "zyys"}}));
+  ASSERT_TRUE(delegate_->context()->chooseSubject(core::Dictionary{{"Key", "科目"}, {"Value", "zyys"}}));
   auto practice = std::make_shared<ReportingScreen>("ChapterListViewController", "章节练习");
   auto untitled = std::make_shared<ReportingScreen>("FindTestViewController", "");
   auto nav = std::make_shared<ui::NavigationController>(practice);

@@ -8,11 +8,12 @@
 //                          fresh.
 //   launch(services)       an application delegate launched over `services` on a harness (AppLaunch);
 //                          services() gives quiet ones whose network watcher is network().
-//   chooseSampleSubject()  the sample subject chosen (the saved product) and, with appInfo, also the
-//                          application information a start-up would have fetched into the session.
+//   chooseSampleSubject()  the sample subject chosen in the running application's context (and so
+//                          stored) and, with appInfo, also the application information a start-up would
+//                          have fetched into the session.
 //   finish()               waits for the requests, workers and main-loop work still in flight, stops the
-//                          re-login timer, removes the shell and the bank location, ends the
-//                          application and the harness, forgets the HTTP session and removes the home.
+//                          re-login timer, removes the shell, ends the application and the harness,
+//                          forgets the HTTP session and removes the home.
 //
 // A fixture calls prepare in SetUp (under ASSERT_NO_FATAL_FAILURE), registers its screens, launches,
 // and calls finish last in TearDown, after releasing the screens it holds.
@@ -25,11 +26,10 @@
 #include <string_view>
 #include <utility>
 
+#include "app/AppContext.h"
 #include "app/AppDelegate.h"
 #include "app/AppServices.h"
 #include "app/ServiceShellUI.h"
-#include "app/SubjectChoice.h"
-#include "dao/BankLocation.h"
 #include "librarys/http/HTTPCookieStorage.h"
 #include "librarys/http/HTTPRequest.h"
 #include "platform/core/Bundle.h"
@@ -85,7 +85,6 @@ class LoopbackApp {
     ::setenv(ServerConfig::kUpdateCentreBaseEnv, server().updateBase().c_str(), 1);
     ::setenv(ServerConfig::kResourceRootEnv, server().origin().c_str(), 1);
     ::setenv(ServerConfig::kVerificationCodeBaseEnv, server().codeBase().c_str(), 1);
-    ServerConfig::reload();
     core::Bundle::resetMain();
     installApplicationServiceShell();
     UsageStats::reset();
@@ -108,8 +107,7 @@ class LoopbackApp {
   }
 
   void chooseSampleSubject(bool withAppInfo = true) {
-    ASSERT_TRUE(
-        SubjectChoice::saveQuoteProduct(core::Dictionary{{"Key", kSubjectName}, {"Value", kSubject}}));
+    ASSERT_TRUE(app().context()->chooseSubject(core::Dictionary{{"Key", kSubjectName}, {"Value", kSubject}}));
     if (withAppInfo)
       app().userSession().set("appInfo", core::Dictionary{{"Name", kSubjectName}, {"EName", kSubject}});
   }
@@ -120,7 +118,6 @@ class LoopbackApp {
     rl::RunLoop::main().runUntilIdle();
     if (launch_.delegate()) launch_.app().stopAutoLoginTimer();
     setServiceShell({});
-    BankLocation::set({});
     launch_.reset();
     HTTPRequest::clearSession();
     HTTPCookieStorage::sharedHTTPCookieStorage().removeAllCookies();

@@ -2,9 +2,10 @@
 // Questions and an answering screen for the tests and the bench that show pages without a bank:
 //
 //   sampleChoiceQuestion(n, p)   single-choice question n (0-based) of the sample group: p + "第n+1题：下列
-//                                哪一项是正确的？", options A to D ("选项A"...), answer A, AllTestID 1000 + n.
+//                                哪一项是正确的？", options A to D ("选项A"...), answer A, AllTestID 1000 +
+//                                n.
 //   sampleChoiceQuestions(k, p)  the first k of them.
-//   answeringScreenOver(qs, ...) the answering screen as the screen catalogue makes it, over qs in a mode
+//   answeringScreenOver(f, qs, ...) the answering screen as the factory f makes it, over qs in a mode
 //                                (practice unless told), on qs's first question, with a chapter name; not
 //                                yet pushed (nullptr when the catalogue makes none).
 
@@ -42,11 +43,11 @@ inline QuestionsArray sampleChoiceQuestions(int count, const std::string& titleP
   return questions;
 }
 
-inline std::shared_ptr<ExammingViewController> answeringScreenOver(const QuestionsArray& questions,
-                                                                   const std::string& chapterName = "第一章",
-                                                                   AnsweringMode mode = AnsweringMode::Practice) {
+inline std::shared_ptr<ExammingViewController> answeringScreenOver(
+    const VDViewControllerFactory& factory, const QuestionsArray& questions,
+    const std::string& chapterName = "第一章", AnsweringMode mode = AnsweringMode::Practice) {
   auto screen = std::dynamic_pointer_cast<ExammingViewController>(
-      VDViewControllerFactory::shareFactory().instantiateViewControllerWithIdentifier("examming"));
+      factory.instantiateViewControllerWithIdentifier("examming"));
   if (!screen) return nullptr;
   auto pager = std::make_shared<TestPager>(questions);
   if (!questions.empty()) pager->setCurrentTest(questions[0]);

@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "app/AppDelegate.h"
+#include "app/ChosenSubject.h"
 #include "app/CrashCatcherInstallerImpl.h"
-#include "app/SubjectChoice.h"
 #include "app/VDUncaughtExceptionHandler.h"
 #include "app/VDViewControllerFactory.h"
 #include "librarys/json/JsonParser.h"
@@ -107,7 +107,7 @@ class CrashDeath : public ::testing::Test {
   // for the main thread it is given.
   void install(double mainThreadWait = Handler::kDefaultMainThreadWait) {
     CrashCatcherInstallerImpl(std::make_shared<FileRecordingSender>(reportFile_), mainThreadWait)
-        .installUncaughtExceptionHandler();
+        .installUncaughtExceptionHandler(nullptr);
   }
 
   std::vector<SentReport> reports() const { return crash_test::readReports(reportFile_); }
@@ -210,7 +210,8 @@ TEST_F(CrashDeath, ReportCarriesTheSessionTheSubjectTheVersionAndTheNetworkStatu
       {
         registerAllScreens();
         testsupport::registerStandInScreensWhereNoneIs();
-        SubjectChoice::saveQuoteProduct(core::Dictionary{{"Key", "会计职称"}, {"Value", "KJZC"}});
+        ChosenSubject::store(core::UserDefaults::standard(),
+                             core::Dictionary{{"Key", "会计职称"}, {"Value", "KJZC"}}, core::Value());
         ui::test::Harness harness;
         AppServices services;
         services.crashCatcher =

@@ -117,21 +117,18 @@ class CrashDelivery : public ::testing::Test {
     env_.emplace_back(ServerConfig::kResourceRootEnv, server().origin());
     core::UserDefaults::resetStandard();
     core::Bundle::resetMain();
-    ServerConfig::reload();
   }
   void TearDown() override {
     env_.clear();
-    ServerConfig::reload();
     core::UserDefaults::resetStandard();
   }
 
   // In the child: what the start-up does before its crash catcher is needed: the server bases read
   // from the environment, the shell's hooks connected, the standard crash catcher installed.
   static void launchLikeTheApp() {
-    ServerConfig::reload();
     AppServices services = AppServices::standard();
     services.connectShell();
-    services.crashCatcher->installUncaughtExceptionHandler();
+    services.crashCatcher->installUncaughtExceptionHandler(ServiceContext::make(ServerConfig::load()));
   }
 
   // Every request the server received since the last reset.
@@ -239,7 +236,6 @@ TEST_F(CrashDelivery, AbortOfTheRunningApplicationPostsOneReportAndSaysNothingEl
         {
           registerAllScreens();
           testsupport::registerStandInScreensWhereNoneIs();
-          ServerConfig::reload();
           ui::test::Harness harness;
           if (!harness.launch(std::make_shared<AppDelegate>(AppServices::standard()))) std::exit(3);
           if (!c.otherThread) crash_delivery::abortInTheApplication();
@@ -278,7 +274,7 @@ TEST_F(CrashDelivery, ServerThatDoesNotAnswerHoldsTheCrashOnlyForTheReportTimeOu
 
 // The sender on its own, in this process.
 TEST_F(CrashDelivery, SenderPostsTheLogPathAndRefusesAnyOther) {
-  SystemCrashReportSender sender;
+  SystemCrashReportSender sender(ServiceContext::make(ServerConfig::load()));
   const std::string json = R"({"UserName":"游客","Content":"第一行\n第二行"})";
 
   EXPECT_FALSE(sender.send("1.0/json/sys/Quote", json, Handler::kReportTimeout));

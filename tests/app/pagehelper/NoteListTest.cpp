@@ -12,7 +12,6 @@
 #include "model/Note.h"
 #include "platform/core/Text.h"
 #include "tests/app/pagehelper/PageHelperSupport.h"
-#include "tests/support/ScopedOverride.h"
 #include "tests/support/TempDir.h"
 
 using namespace pagehelper_test;
@@ -63,6 +62,11 @@ class NoteList : public SessionFixture {
     useServices(std::move(services));
   }
 
+  // What a screen takes from its context before it shapes a page (the user, the bank hook).
+  NotePageFiller::NotePageContext pageContext() const {
+    return NotePageFiller::notePageContext(*delegate_->context());
+  }
+
   std::set<std::int32_t> bank_{1001, 1002, 1003};
   std::vector<std::int32_t> checked_;
 };
@@ -88,7 +92,7 @@ std::vector<std::int32_t> rids(const Note& note) {
 
 TEST_F(NoteList, PageShapedIntoNotesWithThreadedReplies) {
   logIn("小明", 42);
-  const NoteArray notes = NotePageFiller::getNoteArr(fixturePage(), 3);
+  const NoteArray notes = NotePageFiller::getNoteArr(fixturePage(), 3, pageContext());
 
   // Notes in page order; N4's question is not in the bank.
   ASSERT_EQ(notes.size(), 3u);
@@ -161,7 +165,7 @@ TEST_F(NoteList, NamesOfOthersAndOfTheUserWhenLoggedOut) {
   const core::Array page = fixturePage().array();
   const core::Array replies = repliesOf(page);
   ASSERT_EQ(replies.size(), 5u);
-  const ReplyArray shaped = NotePageFiller::setReplyArr(replies, page, 1);
+  const ReplyArray shaped = NotePageFiller::setReplyArr(replies, page, 1, pageContext());
   ASSERT_EQ(shaped.size(), 5u);
   EXPECT_EQ(shaped[0]->RID, 606);
   EXPECT_EQ(shaped[0]->replyName, "别名");  // N2 is the user's by ID only
@@ -170,7 +174,7 @@ TEST_F(NoteList, NamesOfOthersAndOfTheUserWhenLoggedOut) {
 
   // Logged out: only UID 0 is "我".
   logOut();
-  const NoteArray notes = NotePageFiller::getNoteArr(fixturePage(), 1);
+  const NoteArray notes = NotePageFiller::getNoteArr(fixturePage(), 1, pageContext());
   ASSERT_EQ(notes.size(), 3u);
   EXPECT_EQ(notes[0]->userName, "小明");
   EXPECT_EQ(notes[1]->userName, "别名");
@@ -178,12 +182,12 @@ TEST_F(NoteList, NamesOfOthersAndOfTheUserWhenLoggedOut) {
 }
 
 TEST_F(NoteList, BadInputGivesNoNotes) {
-  EXPECT_TRUE(NotePageFiller::getNoteArr(core::Value(), 1).empty());
-  EXPECT_TRUE(NotePageFiller::getNoteArr(core::Value::null(), 1).empty());
-  EXPECT_TRUE(NotePageFiller::getNoteArr(core::Dictionary{{"ID", 501}}, 1).empty());
+  EXPECT_TRUE(NotePageFiller::getNoteArr(core::Value(), 1, pageContext()).empty());
+  EXPECT_TRUE(NotePageFiller::getNoteArr(core::Value::null(), 1, pageContext()).empty());
+  EXPECT_TRUE(NotePageFiller::getNoteArr(core::Dictionary{{"ID", 501}}, 1, pageContext()).empty());
   // Entries that are not dictionaries are passed over; an entry without content is a note.
   core::Array page{core::Value("text"), core::Value(7), core::Dictionary{{"ID", 9}, {"AllTestID", 1001}}};
-  const NoteArray notes = NotePageFiller::getNoteArr(page, 1);
+  const NoteArray notes = NotePageFiller::getNoteArr(page, 1, pageContext());
   ASSERT_EQ(notes.size(), 1u);
   EXPECT_EQ(notes[0]->NID, 9);
   EXPECT_EQ(notes[0]->noteStr, "");
@@ -216,13 +220,15 @@ TEST_F(NoteList, ReplyChainsThatLeadBackEnd) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const NoteArray notes = runBounded([&] { return NotePageFiller::getNoteArr(c.page, 1); });
+    const NoteArray notes =
+        runBounded([&, context = pageContext()] { return NotePageFiller::getNoteArr(c.page, 1, context); });
     ASSERT_EQ(notes.size(), 1u);
     // The direct reply is listed; the ring is no part of the note's thread.
     EXPECT_THAT(rids(*notes[0]), ElementsAre(702));
 
-    const ReplyArray shaped =
-        runBounded([&] { return NotePageFiller::setReplyArr(repliesOf(c.page), c.page, 1); });
+    const ReplyArray shaped = runBounded([&, context = pageContext()] {
+      return NotePageFiller::setReplyArr(repliesOf(c.page), c.page, 1, context);
+    });
     ASSERT_EQ(shaped.size(), c.ring.size() + 1);
     EXPECT_EQ(shaped[0]->belongID, 501);
     for (std::size_t i = 1; i < shaped.size(); ++i) {
@@ -246,15 +252,11 @@ TEST_F(NoteList, DefaultCheckReadsTheLocalBank) {
   const std::filesystem::path root = temp.path();
   std::filesystem::create_directories(root / "db");
   std::filesystem::copy_file(sample, root / "db" / "GKSample.db");
-  NoteArray notes;
-  {
-    testsupport::ScopedOverride<BankLocation> bank{
-        BankLocation::set,
-        BankLocation{[dir = (root / "db").string()] { return dir; }, [] { return std::string("GKSample"); }, {}, {}},
-        BankLocation::current()};
-    core::Array page{entry(501, 7, "考生A", "在题库里", 1001), entry(502, 7, "考生A", "不在题库里", 99999)};
-    notes = NotePageFiller::getNoteArr(page, 1);
-  }
+  // No hook: the context's bank is read.
+  NotePageFiller::NotePageContext context;
+  context.bank = BankLocation{(root / "db").string(), "GKSample", "", {}};
+  core::Array page{entry(501, 7, "考生A", "在题库里", 1001), entry(502, 7, "考生A", "不在题库里", 99999)};
+  const NoteArray notes = NotePageFiller::getNoteArr(page, 1, context);
 
   ASSERT_EQ(notes.size(), 1u);
   EXPECT_EQ(notes[0]->AID, 1001);

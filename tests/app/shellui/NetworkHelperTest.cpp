@@ -33,7 +33,7 @@ class NetworkHelper : public ShellFixture {
   // handles of what it made).
   AppDelegate& launchWithFakeClients(int networkStatus = 2) {
     AppServices services = testsupport::quietServices(networkStatus);
-    services.newAppInfoClient = [this] {
+    services.newAppInfoClient = [this](const std::shared_ptr<const ServiceContext>&) {
       auto client = std::make_shared<FakeAppInfoClient>();
       made_.push_back(client);
       return client;
@@ -55,12 +55,12 @@ TEST(NetworkHelperVersion, EveryDotAfterTheFirstIsDropped) {
 }
 
 TEST_F(NetworkHelper, OfflineShowsTheNetworkAlertAndSendsNothing) {
-  launchWithFakeClients(/*networkStatus=*/0);
+  AppDelegate& app = launchWithFakeClients(/*networkStatus=*/0);
   h().press("取消");  // the launch's own network alert
   h().settle();
   ASSERT_EQ(h().alert(), nullptr);
 
-  VDNetworkHelper::getAppInfo("zyys");
+  VDNetworkHelper::getAppInfo(app.context(), "zyys");
 
   EXPECT_TRUE(made_.empty());
   ASSERT_NE(h().alert(), nullptr);
@@ -73,7 +73,7 @@ TEST_F(NetworkHelper, ReplyKeepsTheApplicationInformationAndTitlesTheHomeScreen)
   auto item = std::make_shared<ui::NavigationItem>("首页");
   app.setMainNavigationItem(item);
 
-  VDNetworkHelper::getAppInfo("zyys");
+  VDNetworkHelper::getAppInfo(app.context(), "zyys");
   ASSERT_EQ(made_.size(), 1u);
   auto client = made_[0].lock();
   ASSERT_NE(client, nullptr);  // kept while the request is out
@@ -106,7 +106,7 @@ TEST_F(NetworkHelper, TitleWithoutApplicationInformationHasAnEmptyName) {
   AppDelegate& app = launch();
   auto item = std::make_shared<ui::NavigationItem>();
   app.setMainNavigationItem(item);
-  VDNetworkHelper::setMinNavigationTitle();
+  VDNetworkHelper::setMinNavigationTitle(*app.context());
   auto* title = dynamic_cast<ui::Label*>(item->titleView().get());
   ASSERT_NE(title, nullptr);
   EXPECT_EQ(title->text(), "v" + VDNetworkHelper::minVersion(core::Bundle::main().shortVersion()));
@@ -127,7 +127,7 @@ TEST_F(NetworkHelper, FailedReplyShowsTheServerMessageOrTheRequestFailure) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     made_.clear();
-    VDNetworkHelper::getAppInfo("zyys");
+    VDNetworkHelper::getAppInfo(app.context(), "zyys");
     ASSERT_EQ(made_.size(), 1u);
     made_[0].lock()->answer(false, c.reply);
 

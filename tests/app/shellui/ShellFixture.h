@@ -11,7 +11,6 @@
 
 #include "app/AppDelegate.h"
 #include "app/AppServices.h"
-#include "app/SubjectChoice.h"
 #include "app/VDNetworkHelper.h"
 #include "app/VDViewControllerFactory.h"
 #include "platform/core/Bundle.h"
@@ -51,11 +50,6 @@ class ShellFixture : public ::testing::Test {
   AppDelegate& launch(int networkStatus = 2) { return launch(testsupport::quietServices(networkStatus)); }
   // Launches an application delegate over `services`.
   AppDelegate& launch(AppServices services) { return launch_.launch(std::move(services)); }
-
-  // Stores the subject choice whose short name begins every page name.
-  static void chooseSubject(const std::string& shortName) {
-    ASSERT_TRUE(SubjectChoice::saveQuoteProduct(core::Dictionary{{"Key", "科目"}, {"Value", shortName}}));
-  }
 
   testsupport::TempHome home_{"vardo-shellui"};
   testsupport::AppLaunch launch_;

@@ -5,6 +5,7 @@
 
 #include "librarys/http/HTTPCookie.h"
 #include "librarys/http/HTTPCookieStorage.h"
+#include "librarys/http/HTTPRequestContext.h"
 #include "librarys/http/HTTPRequestSettings.h"
 #include "platform/core/NotificationCenter.h"
 #include "tests/librarys/http/HTTPTestSupport.h"
@@ -20,7 +21,7 @@ bool hasCookieNamed(const std::vector<HTTPCookie>& cookies, const std::string& n
 }
 
 TEST(HTTPRequestSettings, AnOverridePutsBackEverySwitchAndTheSessionCookies) {
-  const HTTPRequestSettings::Values before = HTTPRequestSettings::shared().values();
+  const HTTPRequestSettings::Values before = HTTPRequestContext::defaultContext()->settings().values();
   const std::optional<std::string> agentBefore = HTTPRequest::defaultUserAgentString();
   const unsigned long maxBefore = HTTPRequest::maxBandwidthPerSecond();
   const bool throttledBefore = HTTPRequest::isBandwidthThrottled();
@@ -42,7 +43,7 @@ TEST(HTTPRequestSettings, AnOverridePutsBackEverySwitchAndTheSessionCookies) {
     EXPECT_TRUE(HTTPRequest::isBandwidthThrottled());
     EXPECT_EQ(HTTPRequest::maxBandwidthPerSecond(), 14800u);
   }
-  const HTTPRequestSettings::Values after = HTTPRequestSettings::shared().values();
+  const HTTPRequestSettings::Values after = HTTPRequestContext::defaultContext()->settings().values();
   EXPECT_EQ(HTTPRequest::requestWithURL(kURL)->timeOutSeconds(), before.defaultTimeOutSeconds);
   EXPECT_EQ(after.shouldUpdateNetworkActivityIndicator, before.shouldUpdateNetworkActivityIndicator);
   EXPECT_EQ(static_cast<bool>(after.internetConnectionStatusHook),

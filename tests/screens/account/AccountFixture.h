@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "app/AppContext.h"
 #include "app/AppDelegate.h"
 #include "app/AppPaths.h"
 #include "app/AppServices.h"
@@ -105,7 +106,6 @@ class AccountFixture : public ::testing::Test {
     defaults.setBool("isAutoLogon", false);
     defaults.setBool("isKeepPassword", false);
     ASSERT_NO_FATAL_FAILURE(loopback_.chooseSampleSubject());
-    AppPaths::installBankLocation();
     testsupport::keepItem(LoginViewController::kKeychainIdentifier, "", "");
   }
   void TearDown() override {
@@ -170,7 +170,7 @@ class AccountFixture : public ::testing::Test {
   // Logs in on the server through a login screen that is never shown; returns when the login and its
   // application information have been answered.
   void logIn(const std::string& user, const std::string& password) {
-    auto screen = std::make_shared<LoginViewController>();
+    auto screen = std::make_shared<LoginViewController>(app().context());
     screen->setUsernameFieldText(user);
     screen->setPwdFieldText(password);
     screen->loginAction();

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <functional>
 
+#include "app/AppContext.h"
 #include "app/VDNetworkHelper.h"
 #include "screens/account/EmailVerifyViewController.h"
 #include "screens/account/FindPassWord2ViewController.h"
@@ -309,7 +310,7 @@ TEST_F(AccountReplies, EveryStepOfTheAccountRoadsSaysWhatWentWrong) {
   };
 
   // Recovery by e-mail: the alert, and the screen stays.
-  auto byMail = std::make_shared<FindPasswordViewController>();
+  auto byMail = std::make_shared<FindPasswordViewController>(app().context());
   open<FindPasswordViewController>(make("login"), byMail);
   fill(*byMail->emailField(), "user01@example.com");
   eachCommand("recovery by e-mail", "/api/1.0/json/User/FindPassword/*", [&](const std::string& r) {

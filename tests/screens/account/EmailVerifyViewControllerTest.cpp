@@ -5,11 +5,12 @@
 
 #include <algorithm>
 
+#include "app/AppContext.h"
 #include "app/VDNetworkHelper.h"
-#include "widgets/ProgressHUD.h"
 #include "screens/account/EmailVerifyViewController.h"
 #include "screens/account/EmailWebViewController.h"
 #include "tests/screens/account/FlowFixture.h"
+#include "widgets/ProgressHUD.h"
 
 namespace account_test {
 namespace {
@@ -30,7 +31,7 @@ class EmailVerification : public FlowFixture {
     ASSERT_EQ(JSONValue(reply->body)["Body"], core::Value(true)) << reply->body;
   }
   Verify& openVerify(const std::string& email) {
-    auto screen = std::make_shared<Verify>();
+    auto screen = std::make_shared<Verify>(app().context());
     screen->setEmail(email);
     return open<Verify>(make("login"), screen);
   }
@@ -166,7 +167,7 @@ TEST_F(EmailVerification, EveryLoadThatEndsTakesItsOverlayAway) {
   };
   for (const Case& c : {Case{"http://mail.163.com", 1}, Case{"http://mail.qq.com", 0}}) {
     SCOPED_TRACE(c.url);
-    auto screen = std::make_shared<Browser>();
+    auto screen = std::make_shared<Browser>(app().context());
     screen->setEmailUrl(c.url);
     screen->view();  // the first load is asked for now and starts on the next turn
     auto& web = h().web(*screen->emailWebView());

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "app/AppContext.h"
 #include "screens/account/FindPassWord2ViewController.h"
 #include "screens/account/FindPassWord3ViewController.h"
 #include "screens/account/FindPasswordViewController.h"
@@ -231,7 +232,7 @@ TEST_F(FindPassword, ARefusedResetIsShownAndKeepsTheScreen) {
 }
 
 TEST_F(FindPassword, TheEmailOnlyScreenChecksTheAddressThenAsksTheServer) {
-  auto screen = std::make_shared<FindPasswordViewController>();
+  auto screen = std::make_shared<FindPasswordViewController>(app().context());
   FindPasswordViewController& shownScreen = open<FindPasswordViewController>(make("login"), screen);
   struct Case {
     const char* email;

@@ -67,8 +67,8 @@ TEST_F(LoginAnswers, ARecordWithAnIdAsNumberOrDigitsLogsTheUserIn) {
     EXPECT_EQ(h().alert(), nullptr);
     EXPECT_EQ(userInfo()["ID"].toString(), c.id);
     EXPECT_EQ(userInfo()["Pwd"], core::Value("secret1"));
-    ASSERT_TRUE(Session::currentUser().has_value());
-    EXPECT_EQ(Session::currentUser()->id, c.id);
+    ASSERT_TRUE(app().context()->user().has_value());
+    EXPECT_EQ(app().context()->user()->id, c.id);
     EXPECT_EQ(requests(std::string("Img_UID/") + c.id + ".jpg").size(), 1u) << "the avatar of that id";
     EXPECT_TRUE(AppDelegate::isAutoLoginTimerRunning());
     EXPECT_EQ(top(), "MainInterfaceViewController1");
@@ -106,7 +106,7 @@ TEST_F(LoginAnswers, AnythingElseLogsNobodyInAndSaysWhy) {
     ASSERT_TRUE(h().press("OK"));
     h().settle();
     EXPECT_FALSE(app().userSession().contains("userInfo"));
-    EXPECT_FALSE(Session::currentUser().has_value());
+    EXPECT_FALSE(app().context()->user().has_value());
   }
   settleRequests();
   EXPECT_TRUE(requests("GetPersonalDetails").empty());

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "app/AppContext.h"
 #include "app/AppPaths.h"
 #include "app/AvatarFile.h"
 #include "app/VDHelper.h"
@@ -279,7 +280,7 @@ TEST_F(Login, AScreenClosedWhileTheDetailsAreFetchedIsLeftAlone) {
   fault(core::Dictionary{{"path", "/api/1.0/json/user/GetPersonalDetails"},
                          {"body", R"({"Body": {"NickName": "新昵称"}, "Message": "", "LoginState": 1})"}});
   server().clearJournal();
-  auto screen = std::make_shared<LoginViewController>();
+  auto screen = std::make_shared<LoginViewController>(app().context());
   screen->setUsernameFieldText("user01");
   screen->setPwdFieldText("secret1");
   screen->loginAction();

@@ -3,6 +3,7 @@
 // either way; the security screen of an e-mail and of a phone account, and the change of the e-mail
 // address. Last, every screen that counts down leaves no timer behind when it closes mid-count.
 
+#include "app/AppContext.h"
 #include "app/AvatarFile.h"
 #include "platform/runloop/BlockingCall.h"
 #include "platform/runloop/Timer.h"
@@ -251,14 +252,16 @@ TEST_F(MyCenter, EveryCountdownEndsWithItsScreen) {
        [](ui::ViewController& vc) { return static_cast<RegisterViewController&>(vc).countdown()->timer(); }},
       {"emailVerify",
        [&] {
-         auto verify = std::make_shared<EmailVerifyViewController>();
+         auto verify = std::make_shared<EmailVerifyViewController>(app().context());
          verify->setEmail("user01@example.com");
          auto& s = open<EmailVerifyViewController>(make("login"), verify);
          EXPECT_TRUE(h().tap(*s.btn_reSendEmail()));
          waitReplies();
          return s.shared_from_this();
        },
-       [](ui::ViewController& vc) { return static_cast<EmailVerifyViewController&>(vc).countdown()->timer(); }},
+       [](ui::ViewController& vc) {
+         return static_cast<EmailVerifyViewController&>(vc).countdown()->timer();
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

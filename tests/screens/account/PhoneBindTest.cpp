@@ -3,6 +3,7 @@
 // the limits while typing, the availability check on leaving the number, binding a new number, the
 // server's refusals leaving the session as it was, and a countdown that ends with its screen.
 
+#include "app/AppContext.h"
 #include "platform/runloop/Timer.h"
 #include "screens/account/PhoneBindViewController.h"
 #include "screens/account/PhoneBindViewController2.h"
@@ -60,7 +61,8 @@ TEST_F(PhoneBind, ABoundNumberIsShownMaskedAsFarAsItIsLong) {
 TEST_F(PhoneBind, UnbindingTakesTheBoundNumberOnlyAndTheNextVisitBinds) {
   logIn("user01", "secret1");
   Bind& screen = openBind();
-  EXPECT_EQ(h().web(*screen.Codeimage()).url(), VerificationCodeImage::imageURL(VerificationCodeImage::guid()));
+  EXPECT_EQ(h().web(*screen.Codeimage()).url(),
+            VerificationCodeImage::imageURL(app().context()->server(), app().accountCodes().imageCodeGuid));
 
   // Limits while typing: a 12th digit, a 7th code character.
   fill(*screen.txtPhone(), "139000000012");

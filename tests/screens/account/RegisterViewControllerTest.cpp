@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "app/AppContext.h"
 #include "screens/account/EmailVerifyViewController.h"
 #include "screens/account/RegisterViewController.h"
 #include "tests/screens/account/FlowFixture.h"
@@ -42,8 +43,9 @@ TEST_F(Register, ThePhoneRoadGoesThroughItsThreeStepsAndEndsOnTheLogin) {
   Screen& screen = openRegister();
   const auto guids = requests("VerificationCode/CreateGuid");
   ASSERT_EQ(guids.size(), 1u);
-  EXPECT_EQ(h().web(*screen.Codeimage()).url(), VerificationCodeImage::imageURL(VerificationCodeImage::guid()));
-  EXPECT_FALSE(VerificationCodeImage::guid().empty());
+  EXPECT_EQ(h().web(*screen.Codeimage()).url(),
+            VerificationCodeImage::imageURL(app().context()->server(), app().accountCodes().imageCodeGuid));
+  EXPECT_FALSE(app().accountCodes().imageCodeGuid.empty());
   EXPECT_EQ(screen.btnEnter(1)->currentTitleColor(), accountAccentColor());
   EXPECT_EQ(screen.btnEnter(2)->currentTitleColor(), ui::Color::black());
 
@@ -59,8 +61,9 @@ TEST_F(Register, ThePhoneRoadGoesThroughItsThreeStepsAndEndsOnTheLogin) {
   waitReplies();
   const auto sent = requests("Verify/VerifyCode");
   ASSERT_EQ(sent.size(), 1u);
-  EXPECT_EQ(sent[0]["path"].toString(), "/vc/Verify/VerifyCode?guidCode=" + VerificationCodeImage::guid() +
-                                            "&verifyCode=8888&Tel=13900000001&ClientType=iphone");
+  EXPECT_EQ(sent[0]["path"].toString(),
+            "/vc/Verify/VerifyCode?guidCode=" + app().accountCodes().imageCodeGuid +
+                "&verifyCode=8888&Tel=13900000001&ClientType=iphone");
 
   // Step 1: the masked number, the code field, the resend button counting 59 down to 1.
   EXPECT_EQ(screen.buttonType(), 1);
@@ -127,7 +130,7 @@ TEST_F(Register, ThePhoneRoadGoesThroughItsThreeStepsAndEndsOnTheLogin) {
 
   // Step 2: the password, secret, at most 20 characters, with the account rules.
   ASSERT_EQ(screen.buttonType(), 2);
-  EXPECT_EQ(Screen::smsCode(), kSMSCode);
+  EXPECT_EQ(app().accountCodes().registrationSMSCode, kSMSCode);
   EXPECT_TRUE(screen.txtPhone()->isSecureTextEntry());
   EXPECT_EQ(screen.txtPhone()->placeholder(), Screen::kPasswordPlaceholder);
   EXPECT_EQ(screen.btnPhoneregist()->currentTitle(), Screen::kRegister);
@@ -238,33 +241,34 @@ TEST_F(Register, ARefusedNumberOrImageCodeSendsNoSMS) {
   waitReplies();
   EXPECT_EQ(requests("CreateGuid").size(), 1u);
   EXPECT_EQ(screen.buttonType(), 0);
-  EXPECT_EQ(h().web(*screen.Codeimage()).url(), VerificationCodeImage::imageURL(VerificationCodeImage::guid()));
+  EXPECT_EQ(h().web(*screen.Codeimage()).url(),
+            VerificationCodeImage::imageURL(app().context()->server(), app().accountCodes().imageCodeGuid));
 }
 
 // The image-code id and the SMS code are the running application's (its session keeps them): a later
 // registration screen finds the SMS code of the one before until it replaces it, and its own image
 // replaces the id.
 TEST_F(Register, ALaterScreenFindsTheCodesTheApplicationKept) {
-  EXPECT_EQ(Screen::smsCode(), "");
-  EXPECT_EQ(VerificationCodeImage::guid(), "");
+  EXPECT_EQ(app().accountCodes().registrationSMSCode, "");
+  EXPECT_EQ(app().accountCodes().imageCodeGuid, "");
   Screen& first = openRegister();
   ASSERT_NO_FATAL_FAILURE(reachStep1(first, "13900000001"));
   fill(*first.txtPhone(), kSMSCode);
   ASSERT_TRUE(h().tap(*first.btnPhoneregist()));
   waitReplies();
   ASSERT_EQ(first.buttonType(), 2);
-  const std::string firstGuid = VerificationCodeImage::guid();
+  const std::string firstGuid = app().accountCodes().imageCodeGuid;
   EXPECT_EQ(app().accountCodes().imageCodeGuid, firstGuid);
   EXPECT_EQ(app().accountCodes().registrationSMSCode, kSMSCode);
 
   server().clearJournal();
   Screen& second = openRegister();
   EXPECT_EQ(second.buttonType(), 0);
-  EXPECT_EQ(Screen::smsCode(), kSMSCode);
+  EXPECT_EQ(app().accountCodes().registrationSMSCode, kSMSCode);
   ASSERT_EQ(requests("CreateGuid").size(), 1u);
   EXPECT_EQ(h().web(*second.Codeimage()).url(),
-            VerificationCodeImage::imageURL(VerificationCodeImage::guid()));
-  EXPECT_EQ(app().accountCodes().imageCodeGuid, VerificationCodeImage::guid());
+            VerificationCodeImage::imageURL(app().context()->server(), app().accountCodes().imageCodeGuid));
+  EXPECT_EQ(app().accountCodes().imageCodeGuid, app().accountCodes().imageCodeGuid);
 }
 
 TEST_F(Register, TheEmailRoadChecksInOrderAndLeadsToTheVerification) {

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "app/AppContext.h"
 #include "app/AppDelegate.h"
 #include "app/AppServices.h"
 #include "app/VDHelper.h"
@@ -202,7 +203,7 @@ class AnsweringFixture : public ::testing::Test {
   }
 
   void logIn(const std::string& user, const std::string& password) {
-    auto login = std::make_shared<LoginViewController>();
+    auto login = std::make_shared<LoginViewController>(app().context());
     login->setUsernameFieldText(user);
     login->setPwdFieldText(password);
     login->loginAction();

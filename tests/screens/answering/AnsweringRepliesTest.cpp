@@ -36,10 +36,7 @@ class NotesScreen : public ui::ViewController, public QuestionNotesScreen {
 
 class AnsweringReplies : public AnsweringFixture {
  protected:
-  void SetUp() override {
-    AnsweringFixture::SetUp();
-    AppPaths::installBankLocation();  // the reply log names the bank
-  }
+  void SetUp() override { AnsweringFixture::SetUp(); }
   // The web view of the page that shows the current question.
   ui::WebView& currentPage() {
     for (int i = 1; i <= 3; ++i) {

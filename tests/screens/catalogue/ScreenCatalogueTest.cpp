@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/AppContext.h"
 #include "app/VDViewControllerFactory.h"
 #include "screens/AllScreens.h"
 
@@ -15,7 +16,8 @@ TEST(ScreenCatalogue, EveryIdentifierMakesARealScreen) {
   registerEveryScreen();
   const std::vector<std::string>& ids = allScreenIdentifiers();
   ASSERT_FALSE(ids.empty());
-  auto& factory = VDViewControllerFactory::shareFactory();
+  const auto context = AppContext::make({});  // no application around the screens
+  const VDViewControllerFactory& factory = context->factory();
   for (const std::string& id : ids) {
     SCOPED_TRACE(id);
     auto screen = factory.instantiateViewControllerWithIdentifier(id);

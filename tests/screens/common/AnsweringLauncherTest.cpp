@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/AppContext.h"
 #include "app/VDViewControllerFactory.h"
 #include "screens/common/AnsweringLauncher.h"
 #include "tests/app/pagehelper/AnsweringScreenDouble.h"
@@ -51,6 +52,8 @@ class AnsweringLauncherTest : public ::testing::Test {
   }
 
   ui::test::Harness h_;
+  // The list's own context: its factory makes the answering screen.
+  std::shared_ptr<AppContext> context_ = AppContext::make({});
   std::shared_ptr<ui::ViewController> list_ = std::make_shared<ui::ViewController>();
   std::shared_ptr<ui::NavigationController> nav_ = std::make_shared<ui::NavigationController>(list_);
   const QuestionsArray tests_ = {question("1001"), question("1002"), question("1003")};
@@ -66,7 +69,7 @@ TEST_F(AnsweringLauncherTest, OpensAtTheChosenQuestionThenTheCallersProperties) 
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     nav_->popToRootViewController(false);
-    ASSERT_TRUE(AnsweringLauncher::open(*list_, tests_, c.current, [](AnsweringScreen& screen) {
+    ASSERT_TRUE(AnsweringLauncher::open(*context_, *list_, tests_, c.current, [](AnsweringScreen& screen) {
       screen.setOriginalMode(AnsweringMode::Exam);
       screen.setIsAllow(false);
     }));
@@ -89,28 +92,30 @@ TEST_F(AnsweringLauncherTest, OpensNothingItCannotOpen) {
     std::function<void()> before;
   };
   const Case cases[] = {
-      {"no questions", [&] { return AnsweringLauncher::open(*list_, {}, nullptr, {}); }, {}},
+      {"no questions", [&] { return AnsweringLauncher::open(*context_, *list_, {}, nullptr, {}); }, {}},
       {"a question not in the set",
-       [&] { return AnsweringLauncher::open(*list_, tests_, question("1001"), {}); },
+       [&] { return AnsweringLauncher::open(*context_, *list_, tests_, question("1001"), {}); },
        {}},
       {"no navigation controller",
-       [&] { return AnsweringLauncher::open(*elsewhere, tests_, nullptr, {}); },
+       [&] { return AnsweringLauncher::open(*context_, *elsewhere, tests_, nullptr, {}); },
        {}},
       {"a screen that is no answering screen",
-       [&] { return AnsweringLauncher::open(*list_, tests_, nullptr, {}); },
+       [&] { return AnsweringLauncher::open(*context_, *list_, tests_, nullptr, {}); },
        [] {
          VDViewControllerFactory::registerScreen(AnsweringLauncher::kIdentifier, [](const std::string&) {
            return std::make_shared<ui::ViewController>();
          });
        }},
-      {"no screen under the identifier", [&] { return AnsweringLauncher::open(*list_, tests_, nullptr, {}); },
+      {"no screen under the identifier",
+       [&] { return AnsweringLauncher::open(*context_, *list_, tests_, nullptr, {}); },
        [] { VDViewControllerFactory::unregisterScreen(AnsweringLauncher::kIdentifier); }},
       {"a stored run without questions",
-       [&] { return AnsweringLauncher::resume(*list_, RestoredRun{}, {}); },
+       [&] { return AnsweringLauncher::resume(*context_, *list_, RestoredRun{}, {}); },
        {}},
       {"reading without a chosen question",
        [&] {
-         return AnsweringLauncher::openReading(*list_, tests_, nullptr, FunctionModule::FindTest, "搜索", {});
+         return AnsweringLauncher::openReading(*context_, *list_, tests_, nullptr, FunctionModule::FindTest,
+                                               "搜索", {});
        },
        {}},
   };
@@ -132,8 +137,8 @@ TEST_F(AnsweringLauncherTest, ResumesAStoredRunAtItsQuestion) {
   run.tests = tests_;
   run.currentTest = tests_[1];
   run.replyRecord = core::Dictionary{{"ExamingMode", 2}, {"ChapterName", "第一章"}};
-  ASSERT_TRUE(
-      AnsweringLauncher::resume(*list_, run, [](AnsweringScreen& screen) { screen.setIsAllow(true); }));
+  ASSERT_TRUE(AnsweringLauncher::resume(*context_, *list_, run,
+                                        [](AnsweringScreen& screen) { screen.setIsAllow(true); }));
   RecordingAnsweringScreen* shown = opened();
   ASSERT_NE(shown, nullptr);
   EXPECT_EQ(shown->pager()->currentTest()->AllTestID, "1002");
@@ -144,7 +149,7 @@ TEST_F(AnsweringLauncherTest, ResumesAStoredRunAtItsQuestion) {
 }
 
 TEST_F(AnsweringLauncherTest, ReadsAListPageFromTheChosenQuestion) {
-  ASSERT_TRUE(AnsweringLauncher::openReading(*list_, tests_, tests_[1], FunctionModule::Favourites,
+  ASSERT_TRUE(AnsweringLauncher::openReading(*context_, *list_, tests_, tests_[1], FunctionModule::Favourites,
                                              "我的收藏", core::Dictionary{{"Body", core::Array{}}}));
   RecordingAnsweringScreen* shown = opened();
   ASSERT_NE(shown, nullptr);

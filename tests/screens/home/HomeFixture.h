@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "app/AppContext.h"
 #include "app/AppDelegate.h"
 #include "app/AppPaths.h"
 #include "app/AppServices.h"
@@ -80,11 +81,12 @@ class HomeFixture : public ::testing::Test {
     registerAllScreens();
     registerAccountScreens();  // the login screen of the automatic login
     registerExamScreens();
-    VDViewControllerFactory::registerScreen("examming", [this](const std::string&) {
-      auto screen = std::make_shared<ExammingViewController>();
-      answering_ = screen;
-      return screen;
-    });
+    VDViewControllerFactory::registerScreen(
+        "examming", [this](const std::string&, const std::shared_ptr<AppContext>& context) {
+          auto screen = std::make_shared<ExammingViewController>(context);
+          answering_ = screen;
+          return screen;
+        });
     testsupport::registerStandInScreensWhereNoneIs();  // the screens the home screen opens
 
     AppServices services = loopback_.services();
@@ -103,7 +105,6 @@ class HomeFixture : public ::testing::Test {
     defaults.setBool("isAutoLogon", false);
     // With the application information the start-up would have asked for (the notes client reads "EName").
     ASSERT_NO_FATAL_FAILURE(loopback_.chooseSampleSubject());
-    AppPaths::installBankLocation();
   }
 
   void TearDown() override {

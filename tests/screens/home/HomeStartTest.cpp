@@ -3,6 +3,7 @@
 
 #include <future>
 
+#include "app/AppContext.h"
 #include "app/AppPaths.h"
 #include "app/VDHelper.h"
 #include "platform/core/PropertyList.h"
@@ -94,7 +95,7 @@ TEST_F(Home, AutomaticLoginRunsOnlyWhenEveryConditionHolds) {
     core::UserDefaults::standard().setBool("isAutoLogon", c.isAutoLogon);
     testsupport::keepItem(MainInterfaceViewController1::kKeychainIdentifier, c.account, c.password);
     // A home screen made as the login screen leaves it (isUnLogon), shown as the main screen's centre.
-    auto home = std::make_shared<MainInterfaceViewController1>();
+    auto home = std::make_shared<MainInterfaceViewController1>(app().context());
     home->setIsUnLogon(c.unLogon);
     h().setRoot(std::make_shared<ui::NavigationController>(home));
     h().settle();
@@ -457,8 +458,8 @@ TEST_F(Home, AnArchiveInTheDocumentsIsUnpackedIntoTheBankAndImages) {
   hold.release();
   ASSERT_TRUE(runUntil([&] { return MainInterfaceViewController1::finishedUnpacks() > before; }));
   settleRequests();
-  EXPECT_TRUE(AppPaths::isHavefileName());
-  EXPECT_TRUE(core::Paths::isRegularFile(AppPaths::imageSavePath() + "/gk_compass.PNG"));
+  EXPECT_TRUE(app().context()->paths().isHavefileName());
+  EXPECT_TRUE(core::Paths::isRegularFile(app().context()->paths().imageSavePath() + "/gk_compass.PNG"));
   EXPECT_FALSE(core::Paths::fileExists(documentsArchive()));
   EXPECT_FALSE(core::Paths::fileExists(cacheDirectory()));
   // The update centre is asked at the end, with the new bank's batch.
@@ -471,7 +472,7 @@ TEST_F(Home, AnArchiveInTheDocumentsIsUnpackedIntoTheBankAndImages) {
   homeScreen().navigationController()->popViewController(false);
   h().settle();
   ASSERT_TRUE(runUntil([] { return !MainInterfaceViewController1::isUnpacking(); }));
-  EXPECT_TRUE(AppPaths::isHavefileName());
+  EXPECT_TRUE(app().context()->paths().isHavefileName());
 }
 
 TEST_F(Home, AnArchiveWithoutTheBankStopsAfterTheUnzip) {
@@ -490,10 +491,10 @@ TEST_F(Home, AnArchiveWithoutTheBankStopsAfterTheUnzip) {
   hold.release();
   ASSERT_TRUE(runUntil([&] { return MainInterfaceViewController1::finishedUnpacks() > before; }));
   settleRequests();
-  EXPECT_FALSE(AppPaths::isHavefileName());
+  EXPECT_FALSE(app().context()->paths().isHavefileName());
   // The cache directory stays with what was unzipped; no image reached the image directory.
   EXPECT_TRUE(core::Paths::isRegularFile(cacheDirectory() + "/ImgDir_GKSample.zip"));
-  EXPECT_FALSE(core::Paths::fileExists(AppPaths::imageSavePath() + "/gk_compass.PNG"));
+  EXPECT_FALSE(core::Paths::fileExists(app().context()->paths().imageSavePath() + "/gk_compass.PNG"));
   EXPECT_TRUE(bankQueries().empty());
   // The home screen keeps working: without a bank the download is offered.
   ASSERT_TRUE(tapFunction(3));
@@ -520,7 +521,7 @@ TEST_F(Home, OnlyOneUnpackRunsAtATime) {
   ASSERT_TRUE(runUntil([] { return !MainInterfaceViewController1::isUnpacking(); }));
   EXPECT_EQ(hold.entered.load(), 1);
   EXPECT_EQ(MainInterfaceViewController1::finishedUnpacks(), before + 1);
-  EXPECT_TRUE(AppPaths::isHavefileName());
+  EXPECT_TRUE(app().context()->paths().isHavefileName());
 }
 
 }  // namespace

@@ -2,8 +2,8 @@
 // centre replacement, and the background question-bank check.
 
 #include <gtest/gtest.h>
+#include "app/AppContext.h"
 #include "app/AppPaths.h"
-#include "app/SubjectChoice.h"
 #include "tests/support/RunUntil.h"
 #include "widgets/ProgressHUD.h"
 
@@ -56,11 +56,12 @@ class SidePanel : public ::testing::Test {
     registerAllScreens();
     testsupport::registerStandInScreensWhereNoneIs();  // the screens of the other areas
     AppServices services = testsupport::quietServices(2);
-    services.libraryCheck = [this] {
+    services.libraryCheck = [this](const std::shared_ptr<AppContext>&) {
       if (libraryCheck_) libraryCheck_();
     };
     launch_.launch(std::move(services));
-    ASSERT_TRUE(SubjectChoice::saveQuoteProduct(core::Dictionary{{"Key", "科目"}, {"Value", "Vardo1"}}));
+    ASSERT_TRUE(
+        launch_.app().context()->chooseSubject(core::Dictionary{{"Key", "科目"}, {"Value", "Vardo1"}}));
     // The home screen's first-start picture would cover the window: these tests drag the panels.
     core::UserDefaults::standard().setBool("isFirstMain", false);
   }

@@ -8,6 +8,7 @@
 #include <map>
 
 #include "NotesTestSupport.h"
+#include "app/AppContext.h"
 #include "app/AvatarFile.h"
 #include "platform/runloop/DispatchQueue.h"
 #include "questions/TestBuilder.h"
@@ -205,7 +206,7 @@ TEST_F(MyNotes, ANotesTextOpensItsQuestionForPractice) {
   EXPECT_EQ(answering_->pager()->testArray().size(), 1u);
   EXPECT_EQ(answering_->pager()->currentTest()->AllTestID, "1001");
 
-  auto context = NoteUpdateContext::current();
+  auto context = NoteUpdateContext::current(*app().context());
   ASSERT_TRUE(context);
   EXPECT_EQ(context->currentNote->NID, ids_["一"]);
   EXPECT_EQ(context->noteArray, notes.noteArray()) << "the list's own array, not a copy";

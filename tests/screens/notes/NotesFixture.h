@@ -69,7 +69,6 @@ class NotesFixture : public ::testing::Test {
     defaults.setBool("isFirstMain", false);
     defaults.setBool("isAutoLogon", false);
     ASSERT_NO_FATAL_FAILURE(loopback_.chooseSampleSubject());
-    AppPaths::installBankLocation();
     std::filesystem::copy_file(sampleFile("GKSample.db"), AppPaths::dbSavePath() + "/" + kSubject + ".db",
                                std::filesystem::copy_options::overwrite_existing);
     logIn("user01", "secret1");
@@ -105,7 +104,7 @@ class NotesFixture : public ::testing::Test {
       }
     };
     auto d = std::make_shared<Delegate>();
-    auto user = std::make_shared<User>();
+    auto user = std::make_shared<User>(app().context()->services());
     user->delegate = d;
     core::Value request =
         core::Dictionary{{"UserName", name}, {"Pwd", password},      {"AppEName", ""}, {"Group", 0},

@@ -3,6 +3,7 @@
 // instead of any screen when the bank is missing.
 #include <filesystem>
 
+#include "app/AppContext.h"
 #include "app/AppPaths.h"
 #include "app/ApplicationState.h"
 #include "platform/runloop/BlockingCall.h"
@@ -56,7 +57,9 @@ class Hub : public PracticeFixture {
     auto reply = server().request("GET", "/api/1.0/json/exam/GKSample/Chapter/Test/111", "", {});
     EXPECT_TRUE(reply && reply->status == 200);
     const core::Value json = JSONValue(reply ? reply->body : "");
-    const QuestionsArray tests = TestBuilder::changeJSonToTestArrayByDB(json["Body"]).value_or(QuestionsArray{});
+    const QuestionsArray tests =
+        TestBuilder::changeJSonToTestArrayByDB(json["Body"], app().context()->bankLocation())
+            .value_or(QuestionsArray{});
     EXPECT_GE(tests.size(), 3u);
     if (tests.size() < 3) return tests;
     const core::Value record = LearningRecordFile::record(AnsweringMode::Exam, "地理常识",

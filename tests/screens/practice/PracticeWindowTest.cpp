@@ -9,10 +9,10 @@
 #include <memory>
 #include <string>
 
+#include "app/AppContext.h"
 #include "app/AppDelegate.h"
 #include "app/AppPaths.h"
 #include "app/AppServices.h"
-#include "app/SubjectChoice.h"
 #include "dao/BankLocation.h"
 #include "librarys/http/HTTPRequest.h"
 #include "platform/core/Bundle.h"
@@ -87,9 +87,8 @@ class PracticeWindow : public ::testing::Test {
     delegate_ = std::make_shared<AppDelegate>(services);
     s_->app().setDelegate(delegate_);
     ASSERT_TRUE(s_->app().launch());
-    ASSERT_TRUE(SubjectChoice::saveQuoteProduct(
+    ASSERT_TRUE(delegate_->context()->chooseSubject(
         core::Dictionary{{"Key", "常识综合（样例）"}, {"Value", "GKSample"}}));
-    AppPaths::installBankLocation();
     std::filesystem::copy_file(
         std::filesystem::path(testserver::ApiServer::defaultSampleDir()) / "GKSample.db",
         AppPaths::dbSavePath() + "/GKSample.db", std::filesystem::copy_options::overwrite_existing);
@@ -106,7 +105,6 @@ class PracticeWindow : public ::testing::Test {
     s_.reset();
     delegate_.reset();
     setServiceShell({});
-    BankLocation::set({});
   }
 
   template <class Screen>
@@ -145,7 +143,7 @@ TEST_F(PracticeWindow, FromTheHubToAFinishedChaptersOrangeRow) {
         core::PropertyList::writeFile(ChapterResultFile::pathFor(AppPaths::recordSavePath(), true), results));
   }
 
-  nav_->pushViewController(std::make_shared<SimulateExamsViewController>(), false);
+  nav_->pushViewController(std::make_shared<SimulateExamsViewController>(delegate_->context()), false);
   auto* hub = waitForTop<SimulateExamsViewController>();
   ASSERT_NE(hub, nullptr);
   keep(s_->shot(), "practice-hub");
@@ -174,7 +172,7 @@ TEST_F(PracticeWindow, FromTheHubToAFinishedChaptersOrangeRow) {
 }
 
 TEST_F(PracticeWindow, ThePageJumpIsTypedIntoTheAlertsField) {
-  auto detail = std::make_shared<FastLearnDetailViewController>();
+  auto detail = std::make_shared<FastLearnDetailViewController>(delegate_->context());
   detail->setSoftname("GKSample");
   detail->setChapterid("1221");
   detail->setNavTitle("四则运算");
@@ -213,7 +211,7 @@ TEST_F(PracticeWindow, ThePageJumpIsTypedIntoTheAlertsField) {
 }
 
 TEST_F(PracticeWindow, CountFieldsTakeDigitsTypedInTheWindow) {
-  auto settings = std::make_shared<ExamSetting2ViewController>();
+  auto settings = std::make_shared<ExamSetting2ViewController>(delegate_->context());
   core::Value styles = core::Value::newArray();
   styles.push_back(core::Dictionary{{"StyleID", 1}, {"Style1", "单选题"}});
   styles.push_back(core::Dictionary{{"StyleID", 2}, {"Style1", "多选题"}});

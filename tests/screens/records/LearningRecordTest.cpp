@@ -5,6 +5,7 @@
 // record the file no longer holds gives the alert, and the list reads the file again); no records show
 // the empty view. The three-tab screen over the same records, the favourites and the wrong-answer views.
 
+#include "app/AppContext.h"
 #include "screens/records/LearningRecordViewController.h"
 #include "screens/records/MainLearningRecordViewController.h"
 #include "screens/review/MyFavoritesDetailViewController.h"
@@ -272,7 +273,7 @@ TEST_F(LearningRecords, TheTabScreenShowsWrongAnswerViewsFavouritesAndRecords) {
   seed(core::Dictionary{{"favourites", core::Value(core::Array{review_test::aidsOf(11)[0],
                                                                review_test::aidsOf(11)[1],
                                                                review_test::aidsOf(12)[0]})}});
-  auto tabs = std::make_shared<MainLearningRecordViewController>();
+  auto tabs = std::make_shared<MainLearningRecordViewController>(app().context());
   h().topScreen()->navigationController()->pushViewController(tabs, true);
   settleRequests();
   auto texts = [&] {

@@ -5,6 +5,7 @@
 
 #include <map>
 
+#include "app/AppContext.h"
 #include "screens/records/LearningRecordViewController.h"
 #include "screens/records/MainLearningRecordViewController.h"
 #include "screens/records/StatisticsViewController.h"
@@ -181,7 +182,7 @@ TEST_F(RecordsReplies, AStoppedServerIsAFailedRequestAndTheScreensWorkWhenItIsBa
   }
   // The learning records' favourites: the toast of a failed request over the empty view.
   auto openFavouritesTab = [&] {
-    auto tabs = std::make_shared<MainLearningRecordViewController>();
+    auto tabs = std::make_shared<MainLearningRecordViewController>(app().context());
     navigation().pushViewController(tabs, false);
     settleRequests();
     EXPECT_TRUE(h().tap(*tabs->myFavBtn()));

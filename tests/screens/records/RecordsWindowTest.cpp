@@ -10,10 +10,10 @@
 #include <fstream>
 #include <optional>
 
+#include "app/AppContext.h"
 #include "app/AppDelegate.h"
 #include "app/AppPaths.h"
 #include "app/AppServices.h"
-#include "app/SubjectChoice.h"
 #include "app/VDViewControllerFactory.h"
 #include "librarys/http/HTTPRequest.h"
 #include "librarys/json/JsonWriter.h"
@@ -79,7 +79,6 @@ TEST(RecordsWindow, EachScreenDrawsItsRowsAndAGuideItemOpensItsArticle) {
   ::setenv(ServerConfig::kMainAPIBaseEnv, server.mainBase().c_str(), 1);
   ::setenv(ServerConfig::kUpdateCentreBaseEnv, server.updateBase().c_str(), 1);
   ::setenv(ServerConfig::kResourceRootEnv, server.origin().c_str(), 1);
-  ServerConfig::reload();
   core::UserDefaults::resetStandard();
   core::Bundle::resetMain();
   auto& defaults = core::UserDefaults::standard();
@@ -101,14 +100,13 @@ TEST(RecordsWindow, EachScreenDrawsItsRowsAndAGuideItemOpensItsArticle) {
     ui::Window& window = s.app().keyWindow();
 
     // The sample bank chosen and installed, user01 logged in, one stored run in the history.
-    ASSERT_TRUE(SubjectChoice::saveQuoteProduct(
+    ASSERT_TRUE(delegate->context()->chooseSubject(
         core::Dictionary{{"Key", "常识综合（样例）"}, {"Value", "GKSample"}}));
-    AppPaths::installBankLocation();
     std::filesystem::copy_file(
         std::filesystem::path(testserver::ApiServer::defaultSampleDir()) / "GKSample.db",
         AppPaths::dbSavePath() + "/GKSample.db", std::filesystem::copy_options::overwrite_existing);
     auto reply = std::make_shared<LoginReply>();
-    auto user = std::make_shared<User>();
+    auto user = std::make_shared<User>(delegate->context()->services());
     user->delegate = reply;
     user->login(R"({"UserName":"user01","Pwd":"secret1"})");
     ASSERT_TRUE(s.waitFor([&] { return reply->reply.has_value(); }, 20));

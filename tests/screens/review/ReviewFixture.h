@@ -104,7 +104,6 @@ class ReviewFixture : public ::testing::Test {
     defaults.synchronize();
     launch(reachability());
     ASSERT_NO_FATAL_FAILURE(loopback_.chooseSampleSubject(false));
-    AppPaths::installBankLocation();
     std::filesystem::copy_file(
         std::filesystem::path(testserver::ApiServer::defaultSampleDir()) / "GKSample.db",
         AppPaths::dbSavePath() + "/" + kSubject + ".db", std::filesystem::copy_options::overwrite_existing);
@@ -236,7 +235,7 @@ class ReviewFixture : public ::testing::Test {
   // user01 logged in (again after the server was started again).
   void login() {
     auto reply = std::make_shared<LoginReply>();
-    auto user = std::make_shared<User>();
+    auto user = std::make_shared<User>(app().context()->services());
     user->delegate = reply;
     user->login(R"({"UserName":"user01","Pwd":"secret1"})");
     ASSERT_TRUE(runUntil([&] {

@@ -2,6 +2,7 @@
 // when no composer can send, the composer and its outcomes when one can) and the two micro-blog share
 // addresses handed to the URL opener.
 
+#include "app/AppContext.h"
 #include "platform/core/URL.h"
 #include "screens/settings/MailComposer.h"
 #include "screens/settings/SiteAddresses.h"
@@ -65,8 +66,9 @@ TEST_F(SoftShare, EachRowHandsItsEscapedAddressToTheOpener) {
       {0, "mailto:" + SiteAddresses::mailRecipient() + "?cc=" + SiteAddresses::mailCopies()[0] + "," +
               SiteAddresses::mailCopies()[1] + "&subject=LumetrixVardoiPhone版&body=我正在使用" +
               SiteAddresses::mailExamEdition() + " v1.0 iPhone版，非常好用，快去下载体验吧，下载地址：" +
-              SiteAddresses::mobileSite()},
-      {1, "http://" + SiteAddresses::sinaShareHost() + "/share/share.php?appkey=&url=" + download + "&title=" + text},
+              SiteAddresses::mobileSite(app().context()->server())},
+      {1, "http://" + SiteAddresses::sinaShareHost() + "/share/share.php?appkey=&url=" + download +
+              "&title=" + text},
       {2, "http://" + SiteAddresses::tencentShareHost() + "/index.php?c=share&a=index&url=" + download +
               "&pic=&appkey=&title=" + text},
   };

@@ -1,7 +1,7 @@
 // The series, province and subject screens of the generic build: where a series leads, the rows of
 // each screen, the failures, and the commit of a subject.
 
-#include "app/SubjectChoice.h"
+#include "app/AppContext.h"
 #include "tests/screens/subject/SubjectFixture.h"
 
 namespace subject_test {
@@ -145,7 +145,7 @@ TEST_F(SubjectCommit, StoresTheSubjectWithAllItsKeysAndTheSeriesAndOpensTheMainS
   EXPECT_EQ(savedDefault("saveAppName"), core::Value(subjectEntry("初级会计职称", "CJKJZC", 8650)));
   EXPECT_EQ(savedDefault("saveQuoteName"), core::Value(core::Dictionary{{"Key", "财会"}, {"Value", "kjzc"}}));
   EXPECT_FALSE(app().userSession().contains("saveAppName"));
-  EXPECT_EQ(SubjectChoice::subjectEName(), "CJKJZC");
+  EXPECT_EQ(app().context()->subject().product.value, "CJKJZC");
   EXPECT_FALSE(requests("1.0/json/user/AppInfo/CJKJZC").empty());
 }
 
@@ -156,7 +156,7 @@ TEST_F(SubjectCommit, OfflineTheChoiceIsStillStoredAndTheMainScreenOpens) {
   chooseFinanceSubject();
   ASSERT_NE(h().alert(), nullptr);
   EXPECT_EQ(h().alert()->title(), "断网提示");
-  EXPECT_EQ(SubjectChoice::subjectEName(), "CJKJZC");
+  EXPECT_EQ(app().context()->subject().product.value, "CJKJZC");
   EXPECT_TRUE(requests("AppInfo").empty());
   EXPECT_NE(dynamic_cast<MainInterfaceViewController1*>(app().mainInterfaceVC().get()), nullptr);
 }

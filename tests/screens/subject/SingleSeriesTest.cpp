@@ -1,7 +1,7 @@
 // The subject screen as the root of a single-series build (bundle name "zyys", the series 执业医师 of
 // the loopback server): its own loading, the welcome pages, the local filter and the refresh.
 
-#include "app/SubjectChoice.h"
+#include "app/AppContext.h"
 #include "tests/screens/subject/SubjectFixture.h"
 #include "ui/ImageView.h"
 #include "ui/NavigationBar.h"
@@ -50,7 +50,7 @@ TEST_F(SingleSeries, LaterStartLoadsItsOwnSeriesAndStoresItsSubjects) {
 
   ASSERT_TRUE(tapRow(*screen()->tableView(), "口腔执业医师"));
   ASSERT_TRUE(waitForTop("MainInterfaceViewController1")) << top();
-  EXPECT_EQ(SubjectChoice::subjectEName(), "KQZYYS");
+  EXPECT_EQ(app().context()->subject().product.value, "KQZYYS");
   EXPECT_EQ(savedDefault("saveQuoteName"),
             core::Value(core::Dictionary{{"Key", "执业医师"}, {"Value", kSeries}}));
 }

@@ -3,8 +3,8 @@
 // series and the sample subject by touch alone, and lands on the home screen of that subject, which
 // offers the subject's question bank for download.
 
+#include "app/AppContext.h"
 #include "app/AppPaths.h"
-#include "app/SubjectChoice.h"
 #include "tests/screens/subject/SubjectFixture.h"
 #include "ui/Window.h"
 #include "widgets/SidePanelController.h"
@@ -52,9 +52,9 @@ TEST_F(SubjectRoad, FromAFreshStartToTheHomeScreenOfTheSampleSubject) {
   ASSERT_TRUE(waitForTop("MainInterfaceViewController1")) << h().screens();
   settleRequests();
   EXPECT_NE(dynamic_cast<SidePanelController*>(h().window().rootViewController()), nullptr);
-  EXPECT_EQ(SubjectChoice::subjectEName(), kSample);
+  EXPECT_EQ(app().context()->subject().product.value, kSample);
   EXPECT_EQ(app().userSession()["appInfo"]["Name"].toString(), kSampleName);
-  EXPECT_FALSE(AppPaths::isHavefileName());
+  EXPECT_FALSE(app().context()->paths().isHavefileName());
 
   // The first-use hint lies over the home screen (the choice set "isFirstMain"); a tap takes it away.
   ui::Button* hint = h().find<ui::Button>([](const ui::Button& b) {

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "app/AppContext.h"
 #include "app/BankUpdateCheck.h"
-#include "app/SubjectChoice.h"
 #include "tests/screens/update/BankCheckFixture.h"
 #include "tests/support/StandInScreens.h"
 #include "ui/NavigationController.h"
@@ -138,10 +138,11 @@ class BankCheckDecision : public BankCheckFixture {
         break;
       case Starter::SidePanel:
         setFlags(std::nullopt, std::nullopt, bank, true, false);
-        BankUpdateCheck::getLibrary();
+        BankUpdateCheck::getLibrary(app().context());
         return;
     }
-    BankUpdateCheck::downloadDBWithCancelBlock([] {}, [](bool) {}, [] {});
+    BankUpdateCheck::downloadDBWithCancelBlock(
+        app().context(), [] {}, [](bool) {}, [] {});
   }
 };
 
@@ -207,7 +208,7 @@ TEST_F(BankCheckDecision, StarterFlagsBankAndReplyDecideQueryAndPrompt) {
 // A subject the centre has no bank for, tapped from the home screen: the alert says so and leads to the
 // subject choice, from where the user can pick another subject.
 TEST_F(BankCheckDecision, ASubjectWithoutABankLeadsToTheSubjectChoice) {
-  ASSERT_TRUE(SubjectChoice::saveQuoteProduct(core::Dictionary{{"Key", "未知科目"}, {"Value", "NOBANK"}}));
+  ASSERT_TRUE(app().context()->chooseSubject(core::Dictionary{{"Key", "未知科目"}, {"Value", "NOBANK"}}));
   start(Starter::HomeBankMissing, false);
   awaitReply();
   ASSERT_NE(h().alert(), nullptr) << "the tap must not end in silence";
@@ -237,18 +238,20 @@ TEST_F(BankCheckDecision, OfflineCheckShowsTheNetworkAlertOnly) {
   ASSERT_TRUE(h().press("取消"));
   h().settle();
   ASSERT_TRUE(
-      SubjectChoice::saveQuoteProduct(core::Dictionary{{"Key", "常识综合（样例）"}, {"Value", kSubject}}));
+      app().context()->chooseSubject(core::Dictionary{{"Key", "常识综合（样例）"}, {"Value", kSubject}}));
   ASSERT_TRUE(server().clearJournal());
 
   bool completed = false;
   setFlags(false, true, false, false, false);
-  BankUpdateCheck::downloadDBWithCancelBlock([] {}, [&](bool) { completed = true; }, [] {});
+  BankUpdateCheck::downloadDBWithCancelBlock(
+      app().context(), [] {}, [&](bool) { completed = true; }, [] {});
   ASSERT_NE(h().alert(), nullptr);
   EXPECT_EQ(h().alert()->title(), "断网提示");
   EXPECT_EQ(h().alert()->message(), "网络连接不可用，请检查网络设置");
   settleRequests();
   EXPECT_TRUE(queries().empty());
-  EXPECT_FALSE(BankUpdateCheck::downSessionBlocks().completeBlock) << "an offline check stores nothing";
+  EXPECT_FALSE(BankUpdateCheck::downSessionBlocks(*app().context()).completeBlock)
+      << "an offline check stores nothing";
   EXPECT_FALSE(completed);
 }
 

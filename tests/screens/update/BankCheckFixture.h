@@ -1,8 +1,7 @@
 #pragma once
 // The question-bank check and the data-clearing panel under test: the application against the loopback
 // API server (tests/support/LoopbackApp.h: a temporary home, the server as the update centre, a network
-// that is up) with no service shell, the data-access objects pointed at the home
-// (AppPaths::installBankLocation) and the subject GKSample chosen.
+// that is up) with no service shell and the subject GKSample chosen.
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -18,7 +17,6 @@
 #include "app/AppPaths.h"
 #include "app/AppServices.h"
 #include "app/VDViewControllerFactory.h"
-#include "dao/BankLocation.h"
 #include "librarys/http/HTTPRequest.h"
 #include "librarys/json/JsonParser.h"
 #include "librarys/json/JsonWriter.h"
@@ -64,7 +62,6 @@ class BankCheckFixture : public ::testing::Test {
     // Chosen after the launch, so the root screen is the subject choice and no side panel runs a
     // check of its own.
     ASSERT_NO_FATAL_FAILURE(loopback_.chooseSampleSubject(false));
-    AppPaths::installBankLocation();
   }
 
   void TearDown() override {

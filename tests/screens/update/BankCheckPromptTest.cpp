@@ -5,6 +5,7 @@
 
 #include <atomic>
 
+#include "app/AppContext.h"
 #include "app/AppPaths.h"
 #include "app/BankUpdateCheck.h"
 #include "screens/update/UpdateSoftwareViewController.h"
@@ -43,12 +44,13 @@ class BankCheckPrompt : public BankCheckFixture {
 
   // Starts an explicit check whose blocks report to `outcome`.
   void check(Outcome& outcome) {
-    BankUpdateCheck::downloadDBWithCancelBlock([] {},
-                                               [&outcome](bool ok) {
-                                                 outcome.success = ok;
-                                                 ++outcome.completed;
-                                               },
-                                               [&outcome] { ++outcome.stopped; });
+    BankUpdateCheck::downloadDBWithCancelBlock(
+        app().context(), [] {},
+        [&outcome](bool ok) {
+          outcome.success = ok;
+          ++outcome.completed;
+        },
+        [&outcome] { ++outcome.stopped; });
     awaitReply();
   }
 
@@ -79,7 +81,7 @@ TEST_F(BankCheckPrompt, AcceptingADownloadOpensThePanelWhichInstallsTheBank) {
   h().settle();
   EXPECT_TRUE(outcome.success);
   EXPECT_EQ(outcome.stopped, 0);
-  EXPECT_TRUE(AppPaths::isHavefileName());
+  EXPECT_TRUE(app().context()->paths().isHavefileName());
   EXPECT_EQ(panel(), nullptr) << "the panel closes itself";
 }
 
@@ -200,7 +202,7 @@ TEST_F(BankCheckPrompt, AMandatoryUpdateOffersOnlyUpgradeOrClosingTheApplication
   app().setUpdateReply(UpdateCentreReply::parse(core::Dictionary{
       {"status", 4}, {"update_list", core::Array{packet(1, packetURL("x.db"), "必须更新")}}}));
   ASSERT_TRUE(app().updateReply());
-  BankUpdateCheck::updateAlert({}, {}, {}, session);
+  BankUpdateCheck::updateAlert(app().context(), {}, {}, {}, session);
   ASSERT_NE(h().alert(), nullptr);
   EXPECT_EQ(h().alert()->title(), "提示");
   EXPECT_EQ(h().alert()->message(), "更新内容:\n1:必须更新\n建议在Wi-Fi环境下更新");

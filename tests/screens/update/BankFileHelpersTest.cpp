@@ -1,5 +1,5 @@
 // VDHelper's file helpers (remove, the local bank; unzip and move are the bank's own, tests/bank) and the
-// data-access location the application installs at start-up.
+// data-access location the application's context hands out.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -7,6 +7,7 @@
 #include <atomic>
 #include <thread>
 
+#include "app/AppContext.h"
 #include "app/AppPaths.h"
 #include "app/VDHelper.h"
 #include "bank/BankFiles.h"
@@ -32,29 +33,32 @@ TEST_F(BankFileHelpers, RemoveUnzipAndTheLocalBank) {
   // removeLocaDB removes the chosen subject's bank only.
   installSampleBank();
   writeFile(AppPaths::dbSavePath() + "/Other.db", "other subject");
-  EXPECT_TRUE(VDHelper::removeLocaDB());
+  const BankPaths bank = app().context()->paths().bankPaths();
+  EXPECT_TRUE(VDHelper::removeLocaDB(bank));
   EXPECT_FALSE(std::filesystem::exists(bankFile()));
   EXPECT_TRUE(std::filesystem::exists(AppPaths::dbSavePath() + "/Other.db"));
-  EXPECT_FALSE(VDHelper::removeLocaDB());
+  EXPECT_FALSE(VDHelper::removeLocaDB(bank));
+  EXPECT_FALSE(VDHelper::removeLocaDB(AppPaths("").bankPaths()));  // no subject, no bank
 }
 
-TEST_F(BankFileHelpers, BankLocationFollowsTheStorageFromAnyThread) {
-  EXPECT_EQ(BankLocation::dbDirectory(), AppPaths::dbSavePath());
-  EXPECT_EQ(BankLocation::value(), kSubject);
-  EXPECT_EQ(BankLocation::updateDirectory(), core::Paths::caches() + "/downloadCache/Update_GKSample");
+TEST_F(BankFileHelpers, TheBankLocationIsAValueThatReadsTheSameOnAnyThread) {
+  AppContext& context = *app().context();
+  const BankLocation location = context.bankLocation();
+  EXPECT_EQ(location.dbDirectory, AppPaths::dbSavePath());
+  EXPECT_EQ(location.subject, kSubject);
+  EXPECT_EQ(location.updateDirectory, core::Paths::caches() + "/downloadCache/Update_GKSample");
   installSampleBank();
-  EXPECT_EQ(DBVersionDAO().getMaxBatchID(), 2);
+  EXPECT_EQ(DBVersionDAO(location).getMaxBatchID(), 2);
 
-  // From a worker thread: the chosen subject from the user default; failed statements counted on the
-  // main thread.
+  // On a worker thread the value finds the same bank; failed statements are counted on the main thread.
   std::atomic<bool> done{false};
   std::string workerValue;
   std::int64_t workerBatch = 0;
-  std::thread worker([&] {
-    workerValue = BankLocation::value();
-    workerBatch = DBVersionDAO().getMaxBatchID();
-    BankLocation::countSqlError();
-    BankLocation::countSqlError();
+  std::thread worker([&, location] {
+    workerValue = location.subject;
+    workerBatch = DBVersionDAO(location).getMaxBatchID();
+    location.sqlErrorOccurred();
+    location.sqlErrorOccurred();
     done = true;
   });
   ASSERT_TRUE(runUntil([&] { return done.load(); }));
@@ -64,16 +68,18 @@ TEST_F(BankFileHelpers, BankLocationFollowsTheStorageFromAnyThread) {
   EXPECT_EQ(workerBatch, 2);
   EXPECT_EQ(app().SqlErrorNumber(), 2);
 
-  // A choice held only by the session is read on the main thread, never on another.
-  core::UserDefaults::standard().removeObject("saveAppName");
-  app().userSession().set("saveAppName", core::Dictionary{{"Key", "科目"}, {"Value", "SessionOnly"}});
-  EXPECT_EQ(BankLocation::value(), "SessionOnly");
+  // A subject chosen meanwhile does not move a read already handed its location.
+  ASSERT_TRUE(context.chooseSubject(core::Dictionary{{"Key", "科目"}, {"Value", "Other"}}));
+  EXPECT_EQ(context.bankLocation().subject, "Other");
   done = false;
-  std::thread second([&] {
-    workerValue = BankLocation::value();
+  std::thread second([&, location] {
+    workerValue = location.subject;
+    workerBatch = DBVersionDAO(location).getMaxBatchID();
     done = true;
   });
   ASSERT_TRUE(runUntil([&] { return done.load(); }));
   second.join();
-  EXPECT_EQ(workerValue, "");
+  EXPECT_EQ(workerValue, kSubject);
+  EXPECT_EQ(workerBatch, 2);
+  EXPECT_EQ(DBVersionDAO(context.bankLocation()).getMaxBatchID(), 0);  // the other subject has no bank
 }

@@ -10,6 +10,7 @@
 #include <future>
 #include <optional>
 
+#include "app/AppContext.h"
 #include "app/AppPaths.h"
 #include "app/BankUpdateCheck.h"
 #include "screens/update/UpdateSoftwareViewController.h"
@@ -33,12 +34,13 @@ class ApiDeadline : public BankCheckFixture {
 
   // Starts an explicit check (as the more menu's "检查更新" does) and waits for its reply.
   void check() {
-    BankUpdateCheck::downloadDBWithCancelBlock([] {},
-                                               [this](bool ok) {
-                                                 success_ = ok;
-                                                 ++completed_;
-                                               },
-                                               [] {});
+    BankUpdateCheck::downloadDBWithCancelBlock(
+        app().context(), [] {},
+        [this](bool ok) {
+          success_ = ok;
+          ++completed_;
+        },
+        [] {});
     awaitReply();
   }
 
@@ -63,7 +65,12 @@ TEST_F(ApiDeadline, AnUpdateCentreReplyThatNeverEndsFailsAtTheDeadlineAndTheChec
     ASSERT_TRUE(server().fault(R"({"path":"/uc/api/1.0/json/query","throttle":10})"));
     // It runs on a worker, as the background check runs it.
     EXPECT_TRUE(
-        std::async(std::launch::async, [] { return BankUpdateCheck::getLibrarySyn(); }).get().isNil());
+        std::async(std::launch::async,
+                   [bank = app().context()->paths().bankPaths(), services = app().context()->services()] {
+                     return BankUpdateCheck::getLibrarySyn(services, bank);
+                   })
+            .get()
+            .isNil());
   }
 
   // Asked again against a normal server, the check offers the bank.
@@ -85,7 +92,7 @@ TEST_F(ApiDeadline, ASlowButProgressingDownloadIsNotCutByTheDeadline) {
   ASSERT_TRUE(runUntil([&] { return completed_.load() > 0; }, 60)) << "the update run did not end";
   h().settle();
   EXPECT_TRUE(success_.load());
-  EXPECT_TRUE(AppPaths::isHavefileName());
+  EXPECT_TRUE(app().context()->paths().isHavefileName());
   EXPECT_EQ(h().alert(), nullptr) << h().alert()->message();
 }
 

@@ -20,10 +20,10 @@
 #include <string>
 #include <vector>
 
+#include "app/AppContext.h"
 #include "app/AppPaths.h"
-#include "app/SubjectChoice.h"
+#include "app/ChosenSubject.h"
 #include "app/VDLogHelper.h"
-#include "dao/BankLocation.h"
 #include "dao/DBVersionDAO.h"
 #include "librarys/http/HTTPRequest.h"
 #include "librarys/json/JsonParser.h"
@@ -118,13 +118,11 @@ class UpdateFixture : public ::testing::Test {
     core::Bundle::resetMain();
     VDLogHelper::resetSharedInstance();
     harness_ = std::make_unique<ui::test::Harness>();
-    ASSERT_TRUE(
-        SubjectChoice::saveQuoteProduct(core::Dictionary{{"Key", "常识综合（样例）"}, {"Value", kSubject}}));
-    BankLocation location;
-    location.dbSavePath = [] { return AppPaths::dbSavePath(); };
-    location.appName = [] { return SubjectChoice::subjectEName(); };
-    location.downloadCacheDirectoryUpdate = [] { return AppPaths::downloadCacheDirectoryUpdate(); };
-    bank_.emplace(BankLocation::set, std::move(location), BankLocation::current());
+    // The panels' own context: the subject chosen, no application around them.
+    AppContext::Parts parts;
+    parts.subject =
+        ChosenSubject::from(core::Dictionary{{"Key", "常识综合（样例）"}, {"Value", kSubject}}, {});
+    context_ = AppContext::make(std::move(parts));
   }
 
   void TearDown() override {
@@ -142,7 +140,7 @@ class UpdateFixture : public ::testing::Test {
     }
     rl::RunLoop::main().runUntilIdle();
     panels_.clear();
-    bank_.reset();
+    context_.reset();
     harness_.reset();
     homeTemp_.reset();
     VDLogHelper::resetSharedInstance();
@@ -184,7 +182,9 @@ class UpdateFixture : public ::testing::Test {
     std::ofstream(directory + "/" + name, std::ios::binary) << text;
   }
 
-  static std::int64_t bankBatch() { return DBVersionDAO().getMaxBatchID(bankPath()); }
+  static std::int64_t bankBatch() {
+    return DBVersionDAO(AppPaths(kSubject).bankLocation()).getMaxBatchID(bankPath());
+  }
   static int bankCount(const std::string& sql) {
     auto db = SQLDatabase::databaseWithPath(bankPath());
     if (!db || !db->open()) return -1;
@@ -195,7 +195,7 @@ class UpdateFixture : public ::testing::Test {
 
   // Opens the panel on the window as the question-bank check does; loading it starts the download.
   Panel open(core::Value packets, int status = 0) {
-    Panel p{std::make_shared<UpdateSoftwareViewController>(), std::make_shared<Outcome>()};
+    Panel p{std::make_shared<UpdateSoftwareViewController>(context_), std::make_shared<Outcome>()};
     p.vc->setUpdateUrlArray(std::move(packets));
     p.vc->setStatus(status);
     p.vc->setBandwidthSource(bandwidth_);
@@ -224,7 +224,7 @@ class UpdateFixture : public ::testing::Test {
   std::string home_;
   std::unique_ptr<ui::test::Harness> harness_;
   std::vector<Panel> panels_;
-  std::optional<testsupport::ScopedOverride<BankLocation>> bank_;
+  std::shared_ptr<AppContext> context_;
 };
 
 }  // namespace updengine_test

@@ -11,6 +11,7 @@
 #include <optional>
 #include <set>
 
+#include "app/AppContext.h"
 #include "app/AppPaths.h"
 #include "app/BankUpdateCheck.h"
 #include "app/SystemCrashReportSender.h"
@@ -59,7 +60,8 @@ TEST_F(UpdateReplies, TheBankCheckSaysItHasNoInformationAndCanBeAskedAgain) {
     SCOPED_TRACE(r.name);
     setFlags(false, true, false, false, false);
     fault(testsupport::withPath(r.fault, kQuery));
-    BankUpdateCheck::downloadDBWithCancelBlock([] {}, [](bool) {}, [] {});
+    BankUpdateCheck::downloadDBWithCancelBlock(
+        app().context(), [] {}, [](bool) {}, [] {});
     awaitReply();
     ASSERT_NE(h().alert(), nullptr) << "no message";
     EXPECT_EQ(h().alert()->title(), "提示");
@@ -72,7 +74,8 @@ TEST_F(UpdateReplies, TheBankCheckSaysItHasNoInformationAndCanBeAskedAgain) {
   }
   // The user goes on: the same check now offers the bank.
   setFlags(false, true, false, false, false);
-  BankUpdateCheck::downloadDBWithCancelBlock([] {}, [](bool) {}, [] {});
+  BankUpdateCheck::downloadDBWithCancelBlock(
+      app().context(), [] {}, [](bool) {}, [] {});
   awaitReply();
   ASSERT_NE(h().alert(), nullptr);
   EXPECT_EQ(buttons(*h().alert()), (std::vector<std::string>{"取消", "下载"}));
@@ -82,7 +85,7 @@ TEST_F(UpdateReplies, TheBankCheckSaysItHasNoInformationAndCanBeAskedAgain) {
 // The background check (QuestionBank::checkUpdate) and the synchronous query hand back no reply for a
 // hostile one: nothing of it is stored.
 TEST_F(UpdateReplies, TheBackgroundCheckKeepsNoHostileReply) {
-  auto bank = QuestionBank::make(AppPaths::bankPaths());
+  auto bank = QuestionBank::make(app().context()->paths().bankPaths(), app().context()->services());
   for (const testsupport::HostileReply& r : testsupport::hostileReplies()) {
     SCOPED_TRACE(r.name);
     fault(testsupport::withPath(r.fault, kQuery));
@@ -116,14 +119,16 @@ TEST_F(UpdateReplies, TheVersionCallsReadNoNumberOutOfAHostileReply) {
   for (const testsupport::HostileReply& r : testsupport::hostileReplies()) {
     SCOPED_TRACE(r.name);
     fault(testsupport::withPath(r.fault, bankVersion));
-    const float version = onWorker([] { return std::make_shared<System>()->getNetDBVersion("GKSample"); });
+    const auto services = app().context()->services();
+    const float version =
+        onWorker([services] { return std::make_shared<System>(services)->getNetDBVersion("GKSample"); });
     EXPECT_FLOAT_EQ(version, versions.count(r.name) ? versions.at(r.name) : 0.0f);
 
     auto flags = std::make_shared<Flags>();
     fault(testsupport::withPath(r.fault, appVersion));
     fault(testsupport::withPath(r.fault, bankVersion));
-    onWorker([flags] {
-      auto system = std::make_shared<System>();
+    onWorker([flags, services] {
+      auto system = std::make_shared<System>(services);
       system->delegate = flags;
       system->getAppVersion("1");
       system->getTestLibraryVersion("GKSample");
@@ -148,9 +153,9 @@ TEST_F(UpdateReplies, TheCrashReportEndsWhateverTheServerAnswers) {
   for (const testsupport::HostileReply& r : testsupport::hostileReplies()) {
     SCOPED_TRACE(r.name);
     fault(testsupport::withPath(r.fault, log));
-    const bool answered = onWorker([] {
-      return SystemCrashReportSender().send(VDUncaughtExceptionHandler::kLogPath,
-                                            R"({"name":"SIGSEGV","reason":"test"})", 5);
+    const bool answered = onWorker([services = app().context()->services()] {
+      return SystemCrashReportSender(services).send(VDUncaughtExceptionHandler::kLogPath,
+                                                    R"({"name":"SIGSEGV","reason":"test"})", 5);
     });
     EXPECT_TRUE(answered);
     EXPECT_EQ(requestsTo(log).size(), ++sent);

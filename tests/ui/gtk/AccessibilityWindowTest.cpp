@@ -480,7 +480,8 @@ TEST(AccessibilityWindow, AnAlertIsADialogWithItsMessageAndButtons) {
 // the accessibility bus, exported by the page's web process.
 TEST(AccessibilityWindow, TheQuestionPageReachesTheBus) {
   AppInWindow app;
-  auto screen = testsupport::answeringScreenOver(testsupport::sampleChoiceQuestions(2));
+  auto screen = testsupport::answeringScreenOver(VDViewControllerFactory::shareFactory(),
+                                                 testsupport::sampleChoiceQuestions(2));
   ASSERT_NE(screen, nullptr);
   app.home()->navigationController()->pushViewController(screen, false);
   auto shown = std::make_shared<bool>(false);

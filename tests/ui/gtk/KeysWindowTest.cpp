@@ -20,13 +20,12 @@
 
 #include <filesystem>
 
+#include "app/AppContext.h"
 #include "app/AppDelegate.h"
 #include "app/AppPaths.h"
 #include "app/AppServices.h"
-#include "app/SubjectChoice.h"
 #include "app/VDHelper.h"
 #include "app/VDViewControllerFactory.h"
-#include "dao/BankLocation.h"
 #include "librarys/http/HTTPCookieStorage.h"
 #include "librarys/http/HTTPRequest.h"
 #include "model/TestPager.h"
@@ -80,8 +79,8 @@ class Keys : public ::testing::Test {
 
   template <class T>
   std::shared_ptr<T> push(const char* identifier) {
-    auto screen = std::dynamic_pointer_cast<T>(
-        VDViewControllerFactory::shareFactory().instantiateViewControllerWithIdentifier(identifier));
+    auto screen =
+        std::dynamic_pointer_cast<T>(context_->factory().instantiateViewControllerWithIdentifier(identifier));
     EXPECT_NE(screen, nullptr) << identifier;
     if (screen) nav_->pushViewController(screen, false);
     s_.settle();
@@ -106,6 +105,12 @@ class Keys : public ::testing::Test {
 
   testsupport::TempHome home_{"vd-gtk-keys"};
   WindowSession s_;
+  // The screens' own context, no application around them: the sample subject chosen.
+  std::shared_ptr<AppContext> context_ = [] {
+    AppContext::Parts parts;
+    parts.subject = ChosenSubject::from(core::Dictionary{{"Key", "常识"}, {"Value", "GKSample"}}, {});
+    return AppContext::make(std::move(parts));
+  }();
   std::shared_ptr<ui::NavigationController> nav_;
 };
 
@@ -186,7 +191,6 @@ TEST_F(Keys, AnAlertIsAnsweredWithReturnAndWithEscape) {
 // The Right key turns to the next question as a swipe does, Left back; in a box the page edits they move
 // the caret instead.
 TEST_F(Keys, TheRightKeyGoesToTheNextQuestion) {
-  ASSERT_TRUE(SubjectChoice::saveQuoteProduct(core::Dictionary{{"Key", "常识"}, {"Value", "GKSample"}}));
   QuestionsArray questions;
   for (int n = 0; n < 3; ++n) {
     auto q = std::make_shared<Questions>();
@@ -201,7 +205,7 @@ TEST_F(Keys, TheRightKeyGoesToTheNextQuestion) {
     q->ChoiceItems = items;
     questions.push_back(q);
   }
-  auto screen = testsupport::answeringScreenOver(questions);
+  auto screen = testsupport::answeringScreenOver(context_->factory(), questions);
   ASSERT_NE(screen, nullptr);
   const auto pager = screen->testPager();
   nav_->pushViewController(screen, false);
@@ -319,7 +323,6 @@ class AppKeys : public ::testing::Test {
     ::setenv(ServerConfig::kMainAPIBaseEnv, server().mainBase().c_str(), 1);
     ::setenv(ServerConfig::kUpdateCentreBaseEnv, server().updateBase().c_str(), 1);
     ::setenv(ServerConfig::kResourceRootEnv, server().origin().c_str(), 1);
-    ServerConfig::reload();
     core::Bundle::resetMain();
     installApplicationServiceShell();
     UsageStats::reset();
@@ -336,7 +339,6 @@ class AppKeys : public ::testing::Test {
   void TearDown() override {
     window_.reset();
     setServiceShell({});
-    BankLocation::set({});
     HTTPRequest::clearSession();
     HTTPCookieStorage::sharedHTTPCookieStorage().removeAllCookies();
     registerEveryScreen();
@@ -365,9 +367,8 @@ class AppKeys : public ::testing::Test {
     s().app().setDelegate(delegate_);
     ASSERT_TRUE(s().app().launch());
     s().open();
-    ASSERT_TRUE(
-        SubjectChoice::saveQuoteProduct(core::Dictionary{{"Key", "常识综合（样例）"}, {"Value", kSubject}}));
-    AppPaths::installBankLocation();
+    ASSERT_TRUE(delegate_->context()->chooseSubject(
+        core::Dictionary{{"Key", "常识综合（样例）"}, {"Value", kSubject}}));
     std::filesystem::copy_file(
         std::filesystem::path(testserver::ApiServer::defaultSampleDir()) / "GKSample.db",
         AppPaths::dbSavePath() + "/" + kSubject + ".db", std::filesystem::copy_options::overwrite_existing);

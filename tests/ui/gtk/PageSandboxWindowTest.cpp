@@ -21,7 +21,6 @@
 #include <vector>
 
 #include "app/AppPaths.h"
-#include "app/SubjectChoice.h"
 #include "platform/core/Bundle.h"
 #include "screens/answering/ExamScreens.h"
 #include "screens/answering/TestHtmlVCFactory.h"
@@ -101,11 +100,11 @@ class PageSandbox : public ::testing::Test {
  protected:
   void SetUp() override {
     core::Bundle::resetMain();
-    ASSERT_TRUE(SubjectChoice::saveQuoteProduct(core::Dictionary{{"Key", "常识"}, {"Value", "GKSample"}}));
     registerExamScreens();
     // An image in the subject's cache, and a file of the user's no page may read.
     fs::copy_file(fs::path(core::Bundle::main().resourcePath()) / "ic_t_note.png",
-                  fs::path(AppPaths::imageSavePath()) / "cached.png", fs::copy_options::overwrite_existing);
+                  fs::path(owner_->context->paths().imageSavePath()) / "cached.png",
+                  fs::copy_options::overwrite_existing);
     secret_ = fs::path(home_.path()) / "secret.txt";
     std::ofstream(secret_) << "SECRET-PASSWORD";
     s_.app().keyWindow().setRootViewController(owner_);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/AppContext.h"
 #include "app/VDViewControllerFactory.h"
 #include "platform/core/Bundle.h"
 #include "platform/core/UserDefaults.h"
@@ -375,7 +376,7 @@ TEST(PiecesWindow, TheResultScreenShowsAPassOrFailPicture) {
       questions.push_back(q);
     }
     owner->pager = std::make_shared<TestPager>(questions);
-    auto result = std::make_shared<TestResultViewController>();
+    auto result = std::make_shared<TestResultViewController>(AppContext::make({}));
     result->setDelegate(owner);
     result->setCurrentMode(AnsweringMode::Practice);
     s.app().keyWindow().addFrontView(result->view().shared_from_this());
@@ -418,8 +419,9 @@ TEST(PiecesWindow, TheLoginScreensFirstUsePromptShowsAndGoesAtAClick) {
   core::UserDefaults::standard().setBool("isFirstLoginApp", true);
   registerEveryScreen();
   WindowSession s;
+  const auto context = AppContext::make({});  // the screen's own: no application around it
   auto login = std::dynamic_pointer_cast<LoginViewController>(
-      VDViewControllerFactory::shareFactory().instantiateViewControllerWithIdentifier("login"));
+      context->factory().instantiateViewControllerWithIdentifier("login"));
   ASSERT_NE(login, nullptr);
   s.app().keyWindow().setRootViewController(std::make_shared<ui::NavigationController>(login));
   s.open();

@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "app/SubjectChoice.h"
 #include "platform/core/Bundle.h"
 #include "screens/answering/ExamScreens.h"
 #include "screens/answering/TestHtmlVCFactory.h"
@@ -90,7 +89,6 @@ TEST(QuestionPageWindow, TheConsoleReportsScriptErrors) {
 TEST(QuestionPageWindow, AClickOnAnOptionAnswersThroughThePageBridge) {
   testsupport::TempHome home("vd-gtk-qpage");
   core::Bundle::resetMain();
-  ASSERT_TRUE(SubjectChoice::saveQuoteProduct(core::Dictionary{{"Key", "常识"}, {"Value", "GKSample"}}));
   registerExamScreens();
   WindowSession s;
   ConsoleRecorder console(s);

@@ -23,11 +23,11 @@
 #include <string>
 #include <vector>
 
+#include "app/AppContext.h"
 #include "app/AppDelegate.h"
 #include "app/AppPaths.h"
 #include "app/AppServices.h"
 #include "app/SettingDefaults.h"
-#include "app/SubjectChoice.h"
 #include "app/VDHelper.h"
 #include "app/VDViewControllerFactory.h"
 #include "dao/BankLocation.h"
@@ -117,7 +117,6 @@ class Tour {
     ::setenv(ServerConfig::kMainAPIBaseEnv, server().mainBase().c_str(), 1);
     ::setenv(ServerConfig::kUpdateCentreBaseEnv, server().updateBase().c_str(), 1);
     ::setenv(ServerConfig::kResourceRootEnv, server().origin().c_str(), 1);
-    ServerConfig::reload();
     core::Bundle::resetMain();
     installApplicationServiceShell();
     UsageStats::reset();
@@ -134,7 +133,6 @@ class Tour {
   ~Tour() {
     window_.reset();
     setServiceShell({});
-    BankLocation::set({});
     HTTPRequest::clearSession();
     HTTPCookieStorage::sharedHTTPCookieStorage().removeAllCookies();
     registerEveryScreen();
@@ -151,9 +149,8 @@ class Tour {
     ASSERT_TRUE(s().app().launch());
     s().open();
     answerAlerts();
-    ASSERT_TRUE(
-        SubjectChoice::saveQuoteProduct(core::Dictionary{{"Key", "常识综合（样例）"}, {"Value", kSubject}}));
-    AppPaths::installBankLocation();
+    ASSERT_TRUE(delegate_->context()->chooseSubject(
+        core::Dictionary{{"Key", "常识综合（样例）"}, {"Value", kSubject}}));
     std::filesystem::copy_file(
         std::filesystem::path(testserver::ApiServer::defaultSampleDir()) / "GKSample.db",
         AppPaths::dbSavePath() + "/" + kSubject + ".db", std::filesystem::copy_options::overwrite_existing);
@@ -169,7 +166,7 @@ class Tour {
       void didLogin(bool success, const core::Value&) override { ok = success; }
     };
     auto reply = std::make_shared<Reply>();
-    auto user = std::make_shared<User>();
+    auto user = std::make_shared<User>(delegate_->context()->services());
     user->delegate = reply;
     user->login(R"({"UserName":"user01","Pwd":"secret1"})");
     ASSERT_TRUE(s().waitFor([&] { return reply->ok.has_value(); }, 20));
@@ -295,7 +292,7 @@ TEST(ScreensWindow, TheAnsweringScreen) {
   Tour tour;
   tour.launch();
   const QuestionsArray questions = testsupport::sampleChoiceQuestions(3);
-  auto screen = testsupport::answeringScreenOver(questions);
+  auto screen = testsupport::answeringScreenOver(VDViewControllerFactory::shareFactory(), questions);
   ASSERT_NE(screen, nullptr);
   tour.nav_->pushViewController(screen, false);
   // The first page loads in WebKit; the group's instructions show over it until a click.
@@ -388,8 +385,9 @@ TEST(ScreensWindow, TheAnsweringScreensPageViewsComeBackCleanForTheNextRun) {
     SCOPED_TRACE(run.chapter);
     SettingDefaults::setFontSize(run.fontSize);
     SettingDefaults::setNightMode(run.night);
-    auto screen =
-        testsupport::answeringScreenOver(testsupport::sampleChoiceQuestions(3, run.chapter), run.chapter, run.mode);
+    auto screen = testsupport::answeringScreenOver(VDViewControllerFactory::shareFactory(),
+                                                   testsupport::sampleChoiceQuestions(3, run.chapter),
+                                                   run.chapter, run.mode);
     ASSERT_NE(screen, nullptr);
     tour.nav_->pushViewController(screen, false);
     ASSERT_TRUE(tour.s().waitFor([&] { return screen->pageWebView(1) && screen->loadNumber() == 0; }, 60));

@@ -230,26 +230,24 @@ class PageImages : public PageSuite {
       ASSERT_TRUE(server().start()) << server().failure();
     }
     ASSERT_TRUE(server().reset());
-    resourceRoot_.emplace(ServerConfig::kResourceRootEnv, server().origin());
-    ServerConfig::reload();
+    // The pages' images come from this server: the owner's context says so.
+    ServerConfig config = ServerConfig::defaults();
+    config.resourceRoot = server().origin();
+    owner->context->setServer(config);
     VDLogHelper::resetSharedInstance();
     // No application watches the network here: the traffic counts as off Wi-Fi.
   }
   void TearDown() override {
     VDLogHelper::resetSharedInstance();
-    resourceRoot_.reset();
-    ServerConfig::reload();
     PageSuite::TearDown();
   }
-
-  std::optional<testsupport::ScopedEnv> resourceRoot_;
 };
 
 TEST_F(PageImages, TheBuildFetchesImagesCountsTheTrafficAndATapOpensTheViewer) {
   auto q = makeQuestion("ATEST", "A", "看图[gk_server_only.png]作答");
   q->ChoiceItems[1].set("Text", "小图[gk_icon100.png]");
   auto page = show(q);
-  const std::string cached = AppPaths::imageSavePath() + "/gk_server_only.png";
+  const std::string cached = owner->context->paths().imageSavePath() + "/gk_server_only.png";
   ASSERT_TRUE(fs::is_regular_file(cached));
   const std::string fileURL = QuestionImageStep::imageURL("gk_server_only.png");
   EXPECT_THAT(shown(web().html()),

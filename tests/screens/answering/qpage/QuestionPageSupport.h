@@ -14,7 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "app/SubjectChoice.h"
+#include "app/AppContext.h"
+#include "app/ChosenSubject.h"
 #include "model/TestPager.h"
 #include "platform/core/Bundle.h"
 #include "platform/core/Text.h"
@@ -38,6 +39,13 @@ namespace fs = std::filesystem;
 
 // The answering screen as the pages see it. Page views stand at x = 0, 320 and 640 (places 0, 1, 2 of
 // the set) until a test moves them.
+// A context of its own with the sample subject chosen ("GKSample"), no application around it.
+inline std::shared_ptr<AppContext> sampleSubjectContext() {
+  AppContext::Parts parts;
+  parts.subject = ChosenSubject::from(core::Dictionary{{"Key", "常识"}, {"Value", "GKSample"}}, {});
+  return AppContext::make(std::move(parts));
+}
+
 class RecordingOwner : public ui::ViewController, public TestHtmlPageOwner {
  public:
   std::string className() const override { return "RecordingOwner"; }
@@ -51,6 +59,7 @@ class RecordingOwner : public ui::ViewController, public TestHtmlPageOwner {
     }
   }
 
+  std::shared_ptr<AppContext> appContext() const override { return context; }
   std::shared_ptr<TestPager> testPager() const override { return pager; }
   AnsweringMode currentMode() const override { return mode; }
   bool isShowExplain() const override { return showExplain; }
@@ -75,6 +84,7 @@ class RecordingOwner : public ui::ViewController, public TestHtmlPageOwner {
     presentViewController(std::move(browser), true);
   }
 
+  std::shared_ptr<AppContext> context = sampleSubjectContext();
   std::shared_ptr<TestPager> pager = std::make_shared<TestPager>();
   AnsweringMode mode = AnsweringMode::Practice;
   bool showExplain = false;
@@ -152,7 +162,7 @@ inline std::shared_ptr<Questions> makeQuestion(const std::string& type, const st
   return q;
 }
 
-// A temporary home with a chosen subject, the harness, and a stand-in screen on the window.
+// A temporary home, the harness, and a stand-in screen on the window whose context has a chosen subject.
 class PageSuite : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -160,7 +170,6 @@ class PageSuite : public ::testing::Test {
     ASSERT_FALSE(home_->path().empty());
     core::Bundle::resetMain();
     harness_ = std::make_unique<ui::test::Harness>();
-    ASSERT_TRUE(SubjectChoice::saveQuoteProduct(core::Dictionary{{"Key", "常识"}, {"Value", "GKSample"}}));
     registerExamScreens();
     owner = std::make_shared<RecordingOwner>();
     h().setRoot(owner);

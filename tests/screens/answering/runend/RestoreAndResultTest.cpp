@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "app/AppContext.h"
 #include "app/AppPaths.h"
 #include "questions/ChapterResultFile.h"
 #include "questions/ReplyLogRequest.h"
@@ -35,6 +36,7 @@ core::Value entry(const char* id, const char* reply) {
 
 TEST_F(RunEnd, AStoredRunComesBackWithItsRepliesAndPlace) {
   installSampleBank();
+  const BankLocation bank = app().context()->bankLocation();
   struct Case {
     const char* name;
     core::Value testsRecord;
@@ -59,15 +61,15 @@ TEST_F(RunEnd, AStoredRunComesBackWithItsRepliesAndPlace) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const RestoredRun run = restoreLearningRecord(storedRun(c.testsRecord, c.currentID));
+    const RestoredRun run = restoreLearningRecord(storedRun(c.testsRecord, c.currentID), bank);
     ASSERT_EQ(run.tests.size(), c.states.size());
     for (std::size_t i = 0; i < c.states.size(); ++i) EXPECT_EQ(run.tests[i]->state, c.states[i]) << i;
     ASSERT_NE(run.currentTest, nullptr);
     EXPECT_EQ(run.currentTest->AllTestID, c.current);
   }
   // Opened on the answering screen: the pager at that question, the stored mode, redo in exam mode.
-  const RestoredRun run = restoreLearningRecord(storedRun(cases[0].testsRecord, "1002"));
-  auto screen = std::make_shared<ExammingViewController>();
+  const RestoredRun run = restoreLearningRecord(storedRun(cases[0].testsRecord, "1002"), bank);
+  auto screen = std::make_shared<ExammingViewController>(app().context());
   ASSERT_TRUE(run.applyTo(*screen));
   EXPECT_EQ(screen->testPager()->currentTest(), run.tests[1]);
   EXPECT_EQ(screen->testPager()->testArray()[3]->reply, "季风");
@@ -76,8 +78,8 @@ TEST_F(RunEnd, AStoredRunComesBackWithItsRepliesAndPlace) {
   EXPECT_EQ(screen->chapterName(), "第一章");
   EXPECT_EQ(screen->testsJSON()["Body"]["ID"].toInt(), 7);
   // Nothing to open for a record without questions.
-  EXPECT_FALSE(restoreLearningRecord(core::Value("text")).applyTo(*screen));
-  EXPECT_EQ(restoreLearningRecord(core::Dictionary{{"TestsJSON", "{"}}).currentTest, nullptr);
+  EXPECT_FALSE(restoreLearningRecord(core::Value("text"), bank).applyTo(*screen));
+  EXPECT_EQ(restoreLearningRecord(core::Dictionary{{"TestsJSON", "{"}}, bank).currentTest, nullptr);
 }
 
 TEST_F(RunEnd, TheReplyLogReachesTheServerFromAWorker) {
@@ -85,10 +87,11 @@ TEST_F(RunEnd, TheReplyLogReachesTheServerFromAWorker) {
   tests[0]->state = AnswerState::Wrong;
   tests[0]->reply = "B";
   ReplyLogRequest::Run facts;
+  facts.bank = app().context()->subject().product.value;
   facts.caption = "第一章";
   auto request = std::make_shared<ReplyLogRequest>(tests, tests[0], facts);
   tests[0]->reply = "A";  // the run goes on: the log keeps what was copied
-  request->send(std::make_shared<SimulationExam>());
+  request->send(std::make_shared<SimulationExam>(app().context()->services()));
   request.reset();
   const auto logs = replyLogs();
   ASSERT_EQ(logs.size(), 1u);
@@ -175,7 +178,7 @@ TEST_F(RunEnd, TheResultScreenShowsAndStoresTheFigures) {
   // Outside exam mode, browsing leaves as exit does.
   auto owner = std::make_shared<ResultOwner>();
   owner->pager = pagerOf(1, 1, 0);
-  auto vc = std::make_shared<TestResultViewController>();
+  auto vc = std::make_shared<TestResultViewController>(app().context());
   vc->setDelegate(owner);
   vc->setCurrentMode(AnsweringMode::Practice);
   h().window().addFrontView(vc->view().shared_from_this());

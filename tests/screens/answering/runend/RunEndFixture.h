@@ -19,10 +19,7 @@ namespace runend_test {
 
 class RunEnd : public answering_test::AnsweringFixture {
  protected:
-  void SetUp() override {
-    AnsweringFixture::SetUp();
-    AppPaths::installBankLocation();
-  }
+  void SetUp() override { AnsweringFixture::SetUp(); }
 
   void installSampleBank() {
     const auto sample = std::filesystem::path(testserver::ApiServer::defaultSampleDir()) / "GKSample.db";
