@@ -525,7 +525,7 @@ TEST(AccessibilityWindow, TheQuestionPageReachesTheBus) {
 TEST(AccessibilityWindow, TheQuestionIsHeardFromTheWindowAndAnsweredThroughIt) {
   AppInWindow app;
   const QuestionsArray questions = testsupport::sampleChoiceQuestions(2);
-  auto screen = testsupport::answeringScreenOver(questions);
+  auto screen = testsupport::answeringScreenOver(app.delegate().context()->factory(), questions);
   ASSERT_NE(screen, nullptr);
   app.home()->navigationController()->pushViewController(screen, false);
   const Tree tree = Tree::until(app.s(), [](const Tree& t) { return t.find("radio button", "D.选项D"); });

@@ -253,13 +253,13 @@ TEST_F(Keys, TheRightKeyGoesToTheNextQuestion) {
 // The answer box is a stop of the page: Tab reaches it after the star, the keys type into it (Space
 // and Return are its text there), and Tab out of it answers the question with what was typed.
 TEST_F(Keys, TheAnswerBoxIsTypedIntoAndLeftWithTab) {
-  ASSERT_TRUE(SubjectChoice::saveQuoteProduct(core::Dictionary{{"Key", "常识"}, {"Value", "GKSample"}}));
+  ASSERT_TRUE(context_->chooseSubject(core::Dictionary{{"Key", "常识"}, {"Value", "GKSample"}}));
   auto q = std::make_shared<Questions>();
   q->type = "JDTEST";
   q->MainTitle = "简述长江的流向";
   q->Answer = "自西向东";
   q->AllTestID = "2000";
-  auto screen = testsupport::answeringScreenOver({q});
+  auto screen = testsupport::answeringScreenOver(context_->factory(), {q});
   ASSERT_NE(screen, nullptr);
   nav_->pushViewController(screen, false);
   ui::WebView* page = nullptr;
@@ -425,7 +425,7 @@ class AppKeys : public ::testing::Test {
   // The answering screen over `questions`, pushed, its first page loaded and the group's instructions
   // gone by themselves.
   std::shared_ptr<ExammingViewController> answering(const QuestionsArray& questions, AnsweringMode mode) {
-    auto screen = testsupport::answeringScreenOver(questions, "第一章", mode);
+    auto screen = testsupport::answeringScreenOver(delegate_->context()->factory(), questions, "第一章", mode);
     EXPECT_NE(screen, nullptr);
     if (!screen) return nullptr;
     home_->navigationController()->pushViewController(screen, false);
