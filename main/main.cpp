@@ -20,8 +20,11 @@
 #include <iostream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/AppDelegate.h"
+#include "app/SaveFailureNotice.h"
+#include "app/StartupProblems.h"
 #include "app/VDViewControllerFactory.h"
 #include "platform/core/Paths.h"
 #include "platform/runloop/Clock.h"
@@ -133,6 +136,12 @@ int main(int argc, char** argv) {
   loop.setClock(rl::Clock::real());
   ui::TextMeasurer::setCurrent(std::make_shared<ui::PangoTextMeasurer>());
 
+  // Folders that cannot be written and configuration that cannot be read are told now on stderr and in
+  // the window once it is up; a save that fails later is told where and why.
+  const std::vector<StartupProblem> problems = StartupProblems::collect();
+  StartupProblems::print(problems);
+  SaveFailureNotice::install();
+
   registerEveryScreen();
   ui::Application app;
   std::unique_ptr<ui::gtk::GtkPresenter> window;
@@ -143,6 +152,7 @@ int main(int argc, char** argv) {
   }
   app.setDelegate(std::make_shared<AppDelegate>(AppServices::standard()));
   app.launch();
+  StartupProblems::show(problems);
 
   if (window) {
     const int status = window->run();
