@@ -58,7 +58,7 @@ void SaveFailureNotice::saved(const std::string& path, int error) {
                path.c_str(), core::FolderCheck::causeText(error).c_str());
   std::fflush(stderr);
   const std::string message = StorageFailureText::folderKind(path) + " " + folder + " 无法写入：" +
-                              StorageFailureText::cause(error) + "。\n未能保存 " + path +
-                              "；原有文件保持完好，问题解决后下次保存时会重新写入。";
+                              StorageFailureText::cause(error) +
+                              "。\n刚才的内容未能保存；原有文件保持完好，问题解决后下次保存时会重新写入。";
   AppAlerts::createAlertOnMainThread(kAlertTitle, message, "");
 }
