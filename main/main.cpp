@@ -14,6 +14,10 @@
 // Nor do two share a cache or configuration folder: a start whose folders another application on
 // another data directory writes too exits with 1, naming the folder and the process. A lock that cannot
 // be taken (its path holds a directory, say) is told, and the start exits with 1.
+//
+// A data, cache or configuration folder that cannot be written, or a server or preferences file that
+// cannot be read, is told on stderr and in an alert once the application is up; the start goes on. A
+// save that fails later is told too, once per folder and cause.
 
 #include <cstdio>
 #include <cstring>
