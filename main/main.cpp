@@ -14,14 +14,21 @@
 // Nor do two share a cache or configuration folder: a start whose folders another application on
 // another data directory writes too exits with 1, naming the folder and the process. A lock that cannot
 // be taken (its path holds a directory, say) is told, and the start exits with 1.
+//
+// A data, cache or configuration folder that cannot be written, or a server or preferences file that
+// cannot be read, is told on stderr and in an alert once the application is up; the start goes on. A
+// save that fails later is told too, once per folder and cause.
 
 #include <cstdio>
 #include <cstring>
 #include <iostream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/AppDelegate.h"
+#include "app/SaveFailureNotice.h"
+#include "app/StartupProblems.h"
 #include "app/VDViewControllerFactory.h"
 #include "platform/core/Paths.h"
 #include "platform/runloop/Clock.h"
@@ -133,6 +140,12 @@ int main(int argc, char** argv) {
   loop.setClock(rl::Clock::real());
   ui::TextMeasurer::setCurrent(std::make_shared<ui::PangoTextMeasurer>());
 
+  // Folders that cannot be written and configuration that cannot be read are told now on stderr and in
+  // the window once it is up; a save that fails later is told where and why.
+  const std::vector<StartupProblem> problems = StartupProblems::collect();
+  StartupProblems::print(problems);
+  SaveFailureNotice::install();
+
   registerEveryScreen();
   ui::Application app;
   std::unique_ptr<ui::gtk::GtkPresenter> window;
@@ -143,6 +156,7 @@ int main(int argc, char** argv) {
   }
   app.setDelegate(std::make_shared<AppDelegate>(AppServices::standard()));
   app.launch();
+  StartupProblems::show(problems);
 
   if (window) {
     const int status = window->run();

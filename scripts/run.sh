@@ -8,7 +8,8 @@
 #
 # When no server is configured (no server.plist in the configuration directory, no VARDO_API_BASE), it
 # starts the loopback API server with the sample bank on a free port, points the application at it and
-# stops it when the application ends. That server keeps what its users made (accounts, favourites, wrong
+# stops it when the application ends. A server.plist that cannot be read, or names no usable main API
+# (an http or https "MainAPIBase"), is named with the reason and counts as none. That server keeps what its users made (accounts, favourites, wrong
 # answers, notes, reply logs, feedback) in demo-server/ of the application's data folder, so the work of
 # one run is there at the next. Arguments go to the application.
 set -euo pipefail
@@ -36,7 +37,42 @@ stop_server() {
   fi
 }
 
-if [ -z "${VARDO_API_BASE:-}" ] && [ ! -f "$config_dir/server.plist" ]; then
+# Why the configured server file cannot be used ("" when it can, or when there is none).
+server_plist_problem() {
+  local file="$config_dir/server.plist"
+  [ -e "$file" ] || return 0
+  /usr/bin/python3 - "$file" <<'PY'
+import plistlib, sys
+try:
+    with open(sys.argv[1], "rb") as f:
+        value = plistlib.load(f)
+except IsADirectoryError:
+    print("a directory")
+except OSError as e:
+    print(e.strerror.lower() if e.strerror else str(e))
+except Exception:
+    print("not a property list")
+else:
+    if not isinstance(value, dict):
+        print("not a property-list dictionary")
+    else:
+        base = value.get("MainAPIBase")
+        if not isinstance(base, str) or not base.startswith(("http://", "https://")):
+            print("no http or https MainAPIBase in it")
+PY
+}
+
+configured=""
+if [ -e "$config_dir/server.plist" ]; then
+  problem="$(server_plist_problem)"
+  if [ -n "$problem" ]; then
+    echo "run.sh: $config_dir/server.plist cannot be used: $problem; the loopback server is used instead" >&2
+  else
+    configured=yes
+  fi
+fi
+
+if [ -z "${VARDO_API_BASE:-}" ] && [ -z "$configured" ]; then
   port_file="$(mktemp -u "${TMPDIR:-/tmp}/vardo-port-XXXXXX")"
   /usr/bin/python3 tools/testserver/apiserver/server.py --sample build/sample --port 0 \
     --port-file "$port_file" --parent-pid $$ --quiet --state "$data_dir/demo-server" >/dev/null &

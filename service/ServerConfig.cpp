@@ -75,8 +75,11 @@ ServerConfig ServerConfig::load() { return load(filePath()); }
 
 ServerConfig ServerConfig::load(const std::string& path) {
   ServerConfig config = defaults();
-  if (core::Paths::fileExists(path)) {
-    core::Value plist = core::PropertyList::readFile(path);
+  std::string why;
+  core::Value plist = core::PropertyList::readFile(path, &why);
+  if (!why.empty()) {
+    config.problems.push_back(path + ": cannot be read: " + why);
+  } else if (!plist.isNil()) {
     if (!plist.isDictionary()) {
       config.problems.push_back(path + ": not a property-list dictionary");
     } else {

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/core/WriteReports.h"
 #include "platform/runloop/BlockingCall.h"
 
 namespace core {
@@ -134,20 +135,35 @@ bool Paths::removeAll(const std::string& path) {
 }
 
 bool Paths::atomicWrite(const std::string& path, const Bytes& bytes, mode_t mode) {
-  if (path.empty() || isDirectory(path)) return false;
+  if (path.empty()) return false;
+  if (isDirectory(path)) {
+    WriteReports::report(path, EISDIR);
+    return false;
+  }
   rl::assertBlockingAllowed("an fsync (core::Paths::atomicWrite)");
   const std::string dir = parent(path);
   std::string tmpl = join(dir, "." + lastComponent(path) + ".tmp-XXXXXX");
   int fd = ::mkstemp(tmpl.data());
-  if (fd < 0) return false;
+  if (fd < 0) {
+    WriteReports::report(path, errno);
+    return false;
+  }
   struct stat st {};
   const mode_t finalMode = ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : mode;
   const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-  bool ok = ::fchmod(fd, finalMode) == 0 && writeAll(fd, text) && ::fsync(fd) == 0;
-  ok = (::close(fd) == 0) && ok;
-  if (ok) ok = ::rename(tmpl.c_str(), path.c_str()) == 0;
+  // The errno of the first step that fails.
+  int error = 0;
+  auto step = [&error](bool done) {
+    if (!done && error == 0) error = errno != 0 ? errno : EIO;
+    return done;
+  };
+  errno = 0;
+  bool ok = step(::fchmod(fd, finalMode) == 0) && step(writeAll(fd, text)) && step(::fsync(fd) == 0);
+  ok = step(::close(fd) == 0) && ok;
+  if (ok) ok = step(::rename(tmpl.c_str(), path.c_str()) == 0);
   if (!ok) {
     ::unlink(tmpl.c_str());
+    WriteReports::report(path, error);
     return false;
   }
   // Make the rename itself durable.
@@ -156,6 +172,7 @@ bool Paths::atomicWrite(const std::string& path, const Bytes& bytes, mode_t mode
     ::fsync(dfd);
     ::close(dfd);
   }
+  WriteReports::report(path, 0);
   return true;
 }
 

@@ -51,6 +51,8 @@ class Paths {
   // to disk, then renamed over the target, so readers see the old or the new file, never half of one.
   // The directory must exist. A new file gets `mode`; a replaced file keeps its mode.
   // It waits for the disk: a blocking call (rl::assertBlockingAllowed), not for a running main thread.
+  // Each outcome is told to core::WriteReports (a failure with the errno of the step that failed; the
+  // file at the path is then as it was, and the temporary file is gone).
   static bool atomicWrite(const std::string& path, const Bytes& bytes, mode_t mode = 0644);
   static bool atomicWrite(const std::string& path, std::string_view text, mode_t mode = 0644);
   // Whether `name` (a last component) is one of atomicWrite's temporary files: "." + the target's name

@@ -1,8 +1,10 @@
 #include "platform/core/PropertyList.h"
 
 #include <plist/plist.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -10,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/core/FolderCheck.h"
 #include "platform/core/Paths.h"
 #include "platform/core/Text.h"
 
@@ -260,6 +263,28 @@ Value PropertyList::fromData(const Bytes& bytes) {
 Value PropertyList::readFile(const std::string& path) {
   auto bytes = Paths::readFile(path);
   return bytes ? fromData(*bytes) : Value();
+}
+
+Value PropertyList::readFile(const std::string& path, std::string* why) {
+  why->clear();
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) {
+    if (errno != ENOENT) *why = FolderCheck::causeText(errno);
+    return Value();
+  }
+  if (S_ISDIR(st.st_mode)) {
+    *why = "a directory";
+    return Value();
+  }
+  errno = 0;
+  auto bytes = Paths::readFile(path);
+  if (!bytes) {
+    *why = errno != 0 ? FolderCheck::causeText(errno) : std::string("not a regular file");
+    return Value();
+  }
+  Value value = fromData(*bytes);
+  if (value.isNil()) *why = "not a property list";
+  return value;
 }
 
 std::optional<std::string> PropertyList::toXML(const Value& value) {

@@ -403,9 +403,8 @@ bool BaseTestHtmlViewController::shouldStartLoadWithRequest(ui::WebView& webView
     if (owner) owner->markClick();
   } else if (command == "replyclick" || command == "replyclickOK") {
     handleReply(command, argument);
-  } else if (owner) {
-    owner->saveToLastLearningRecord();
   }
+  // Any other command (or none) is no control of the page: refused, and nothing changes.
   updateOutline();
   return false;
 }

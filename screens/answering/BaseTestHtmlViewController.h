@@ -42,7 +42,8 @@
 //                                the screen's analysisClick, openMyNote, errorFeedback, favClick,
 //                                againTest, markClick
 //   "replyclick", "replyclickOK" the reply (below), then the screen's saveToLastLearningRecord
-//   anything else                the screen's saveToLastLearningRecord
+//   anything else                nothing (an unknown command or an empty address changes nothing and
+//                                saves nothing)
 // Reply: the argument is percent-decoded (empty when there is none). A reply longer than kMaxReplyBytes
 // (4 KiB, before or after decoding) is no option of any page and is ignored: nothing is marked, stored
 // or sent. So is any reply that is no answer the question can have (isValidReply): an empty reply to a

@@ -30,9 +30,12 @@ TEST_F(Bridge, CommandsReachTheScreenAndEveryAddressOfTheSchemeIsRefused) {
       {"vdprotocol://favClick/", {"favClick"}},
       {"vdprotocol://chongzuoClick/%E9%87%8D%E5%81%9A", {"againTest"}},
       {"vdprotocol://markClick/", {"markClick"}},
-      {"vdprotocol://markclick/", {"saveToLastLearningRecord"}},  // commands keep their case
-      {"vdprotocol://somethingElse/1/2", {"saveToLastLearningRecord"}},
-      {"vdprotocol://", {"saveToLastLearningRecord"}},
+      // Anything the page has no control for changes nothing and saves nothing.
+      {"vdprotocol://markclick/", {}},  // commands keep their case
+      {"vdprotocol://somethingElse/1/2", {}},
+      {"vdprotocol://", {}},
+      {"vdprotocol:///B", {}},
+      {"vdprotocol://replyclickOK", {}},  // a reply without an answer marks nothing
   };
   show(makeQuestion("ATEST", "A"));
   for (const Case& c : cases) {

@@ -1,0 +1,96 @@
+#include "app/StartupProblems.h"
+
+#include <cstdio>
+#include <ctime>
+
+#include "app/AppAlerts.h"
+#include "app/StorageFailureText.h"
+#include "platform/core/FolderCheck.h"
+#include "platform/core/Paths.h"
+#include "platform/core/PropertyList.h"
+#include "service/ServerConfig.h"
+
+namespace {
+
+void checkFolders(std::vector<StartupProblem>& out) {
+  struct Folder {
+    std::string path;
+    const char* english;
+  };
+  const Folder folders[] = {{core::Paths::documents(), "data"},
+                            {core::Paths::caches(), "cache"},
+                            {core::Paths::configuration(), "configuration"}};
+  for (const Folder& f : folders) {
+    const auto problem = core::FolderCheck::check(f.path);
+    if (!problem) continue;
+    std::string window = StorageFailureText::folderKind(f.path) + " " + f.path + " 无法写入：" +
+                         StorageFailureText::cause(problem->error);
+    if (problem->owner) window += "（属于其他用户）";
+    out.push_back({std::string("cannot write the ") + f.english + " folder " + problem->describe() +
+                       "; nothing the application saves there will be kept",
+                   window + "，在这里保存的内容将无法保留。"});
+  }
+}
+
+std::string serversInUse(const ServerConfig& config) {
+  return config.mainBase + " (resources " + config.resourceRoot + ", codes " + config.verificationCodeBase +
+         ", updates " + config.updateBase + ")";
+}
+
+void checkServerConfig(std::vector<StartupProblem>& out) {
+  const ServerConfig config = ServerConfig::load();
+  if (config.problems.empty()) return;
+  std::string console, window;
+  for (const std::string& problem : config.problems) {
+    console += (console.empty() ? "" : "; ") + problem;
+    window += (window.empty() ? "" : "\n") + problem;
+  }
+  out.push_back({"server configuration: " + console + "; using the servers " + serversInUse(config),
+                 "服务器配置无法使用：\n" + window + "\n现在使用的服务器：" + config.mainBase});
+}
+
+void checkDefaults(std::vector<StartupProblem>& out) {
+  const std::string path = core::Paths::join(core::Paths::configuration(), "defaults.plist");
+  std::string why;
+  const core::Value stored = core::PropertyList::readFile(path, &why);
+  if (why.empty() && !stored.isNil() && !stored.isDictionary()) why = "not a property-list dictionary";
+  if (why.empty()) return;
+  std::string console = "the preferences file " + path + " cannot be read: " + why;
+  std::string window = "设置文件 " + path + " 无法读取（" + why + "）";
+  char stamp[32];
+  const std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  ::localtime_r(&now, &tm);
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
+  const std::string aside = path + ".unreadable-" + stamp;
+  if (std::rename(path.c_str(), aside.c_str()) == 0) {
+    console += "; it was moved to " + aside + " and the preferences start from their defaults";
+    window += "，已移到 " + aside + "，设置恢复为默认值。";
+  } else {
+    console += "; the preferences start from their defaults";
+    window += "，设置恢复为默认值。";
+  }
+  out.push_back({console, window});
+}
+
+}  // namespace
+
+std::vector<StartupProblem> StartupProblems::collect() {
+  std::vector<StartupProblem> problems;
+  checkFolders(problems);
+  checkServerConfig(problems);
+  checkDefaults(problems);
+  return problems;
+}
+
+void StartupProblems::print(const std::vector<StartupProblem>& problems) {
+  for (const StartupProblem& p : problems) std::fprintf(stderr, "vardo: %s\n", p.console.c_str());
+  std::fflush(stderr);
+}
+
+void StartupProblems::show(const std::vector<StartupProblem>& problems) {
+  if (problems.empty()) return;
+  std::string message;
+  for (const StartupProblem& p : problems) message += (message.empty() ? "" : "\n\n") + p.window;
+  AppAlerts::createAlert(kAlertTitle, message, "");
+}

@@ -1,0 +1,32 @@
+#pragma once
+// StartupProblems: what keeps the application from working as configured, found at start-up and told
+// where the user is, on stderr at once and in the window once it is up (one alert, "启动时发现问题"):
+//   - a data, cache or configuration folder that cannot be written (core::FolderCheck: read-only, full,
+//     missing and not creatable, not a folder, not the user's), named with the cause;
+//   - a server configuration file that cannot be read or holds unusable values (ServerConfig's
+//     problems), named with its path and why, with the servers used instead;
+//   - a preferences file (the user defaults) that cannot be read: named with its path and why, and moved
+//     aside to "<name>.unreadable-<time>" (when the folder allows it), so the defaults written later do
+//     not replace what was in it.
+// Each problem has a line for stderr ("vardo: ..." in English) and one for the window (Chinese).
+// collect reads and writes the disk: for start-up, before the run loop runs. show is main-thread.
+
+#include <string>
+#include <vector>
+
+struct StartupProblem {
+  std::string console;  // without the "vardo: " prefix
+  std::string window;
+};
+
+class StartupProblems {
+ public:
+  static constexpr const char* kAlertTitle = "启动时发现问题";
+
+  // The problems of the current folders (core::Paths), ServerConfig::load() and the defaults file.
+  static std::vector<StartupProblem> collect();
+  // "vardo: <console>" for each, on stderr.
+  static void print(const std::vector<StartupProblem>& problems);
+  // One alert with every window line (nothing when there is none).
+  static void show(const std::vector<StartupProblem>& problems);
+};

@@ -1,0 +1,18 @@
+#pragma once
+// StorageFailureText: how the window names a folder the application cannot write and the cause, in the
+// application's words ("存储空间不足" for a full disk, as the bank's unpacking says it). Any thread.
+
+#include <string>
+
+class StorageFailureText {
+ public:
+  // The cause of an errno: "存储空间不足" (ENOSPC, EDQUOT, EFBIG), "只读文件系统" (EROFS), "没有写入权限"
+  // (EACCES, EPERM), "文件夹不存在" (ENOENT), "不是文件夹" (ENOTDIR, EISDIR), else "写入出错（<errno in
+  // words>）".
+  static std::string cause(int error);
+  // Which of the application's folders holds the path: "数据文件夹", "缓存文件夹", "配置文件夹", else
+  // "文件夹".
+  static std::string folderKind(const std::string& path);
+  // The application's folder that holds the path (data, cache or configuration), else the path's parent.
+  static std::string folderOf(const std::string& path);
+};

@@ -1,0 +1,169 @@
+// The executable started on folders it cannot write and configuration it cannot read: each problem is
+// told on stderr and in the window (the alert the headless run prints with its screens), naming the
+// folder or file and the cause, and nothing that was there is lost.
+//
+// A read-only and a full data folder are real file systems: a read-only bind mount and a small tmpfs
+// filled up, in a mount namespace of the started process's own (unshare -Urm). Where the system allows
+// no such namespace those cases are skipped, and say so.
+
+#include <gmock/gmock.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/core/Paths.h"
+#include "tests/support/TempDir.h"
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ProcessRun {
+  int status = -1;
+  std::string output;  // standard output and error
+};
+
+ProcessRun run(const std::string& command) {
+  ProcessRun r;
+  FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
+  if (!pipe) return r;
+  char buffer[4096];
+  std::size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) r.output.append(buffer, n);
+  const int status = ::pclose(pipe);
+  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return r;
+}
+
+std::string quoted(const std::string& s) { return "'" + s + "'"; }
+
+std::string readAll(const std::string& path) {
+  const auto bytes = core::Paths::readFile(path);
+  return bytes ? std::string(bytes->begin(), bytes->end()) : std::string("(missing)");
+}
+
+bool namespacesAllowed() {
+  static const bool allowed = run("unshare -Urm true").status == 0;
+  return allowed;
+}
+
+constexpr const char* kAlert = "alert: AlertView \"启动时发现问题\"";
+
+TEST(StartupFaults, EveryFolderOrFileThatCannotBeUsedIsNamedWithItsCauseOnStderrAndInTheWindow) {
+  struct Case {
+    const char* name;
+    // Shell commands run in the started process's mount namespace before vardo (DIR is VARDO_HOME).
+    const char* mounts;
+    // Prepares VARDO_HOME before the start.
+    void (*prepare)(const std::string& home);
+    std::vector<std::string> stderrLines;  // DIR stands for VARDO_HOME
+    std::vector<std::string> windowLines;
+  };
+  const Case cases[] = {
+      {"a read-only data folder",
+       "mount -o bind,ro \"$DIR/data\" \"$DIR/data\"",
+       nullptr,
+       {"vardo: cannot write the data folder DIR/data: read-only file system"},
+       {"数据文件夹 DIR/data 无法写入：只读文件系统"}},
+      {"a full data folder",
+       "mount -t tmpfs -o size=64k tmpfs \"$DIR/data\" && (head -c 1M /dev/zero > \"$DIR/data/fill\" || "
+       "true)",
+       nullptr,
+       {"vardo: cannot write the data folder DIR/data: no space left on device"},
+       {"数据文件夹 DIR/data 无法写入：存储空间不足"}},
+      {"a server.plist that is no property list",
+       nullptr,
+       [](const std::string& home) {
+         std::FILE* f = std::fopen((home + "/config/server.plist").c_str(), "w");
+         std::fputs("<plist><dict><key>MainAPIBase", f);
+         std::fclose(f);
+       },
+       {"vardo: server configuration: DIR/config/server.plist: cannot be read: not a property list; using "
+        "the "
+        "servers http://127.0.0.1:8080/api/"},
+       {"DIR/config/server.plist: cannot be read: not a property list",
+        "现在使用的服务器：http://127.0.0.1:8080/api/"}},
+      {"a server.plist that is a folder",
+       nullptr,
+       [](const std::string& home) { fs::create_directories(home + "/config/server.plist"); },
+       {"vardo: server configuration: DIR/config/server.plist: cannot be read: a directory"},
+       {"DIR/config/server.plist: cannot be read: a directory"}},
+      {"a preferences file that is no property list",
+       nullptr,
+       [](const std::string& home) {
+         std::FILE* f = std::fopen((home + "/config/defaults.plist").c_str(), "w");
+         std::fputs("my settings, half written", f);
+         std::fclose(f);
+       },
+       {"vardo: the preferences file DIR/config/defaults.plist cannot be read: not a property list; it was "
+        "moved "
+        "to DIR/config/defaults.plist.unreadable-"},
+       {"设置文件 DIR/config/defaults.plist 无法读取（not a property list），已移到 "
+        "DIR/config/defaults.plist.unreadable-"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.mounts && !namespacesAllowed()) {
+      std::printf("skipped (%s): this system lets no process make a mount namespace of its own\n", c.name);
+      continue;
+    }
+    testsupport::TempDir dir;
+    const std::string home = dir.path();
+    for (const char* sub : {"data", "cache", "config"}) fs::create_directories(home + "/" + sub);
+    const std::string kept = home + "/data/kept.plist";
+    ASSERT_TRUE(core::Paths::atomicWrite(kept, std::string_view("what the user had")));
+    if (c.prepare) c.prepare(home);
+    const std::string start = quoted(VARDO_EXECUTABLE) + " --headless --print-screens";
+    const std::string command = c.mounts ? "DIR=" + quoted(home) + " VARDO_HOME=" + quoted(home) +
+                                               " unshare -Urm sh -c " +
+                                               quoted(std::string(c.mounts) + " && exec " + start)
+                                         : "VARDO_HOME=" + quoted(home) + " " + start;
+    const ProcessRun r = run(command);
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_THAT(r.output, HasSubstr("SelectSortViewController")) << "it started all the same";
+    EXPECT_THAT(r.output, HasSubstr(kAlert));
+    auto withHome = [&home](std::string text) {
+      for (std::size_t at; (at = text.find("DIR")) != std::string::npos;) text.replace(at, 3, home);
+      return text;
+    };
+    const std::string alert = r.output.substr(std::min(r.output.find(kAlert), r.output.size()));
+    for (const std::string& line : c.stderrLines) EXPECT_THAT(r.output, HasSubstr(withHome(line)));
+    for (const std::string& line : c.windowLines) EXPECT_THAT(alert, HasSubstr(withHome(line)));
+    EXPECT_EQ(readAll(kept), "what the user had");
+  }
+}
+
+// The preferences file put aside keeps every byte; a start without problems shows no alert.
+TEST(StartupFaults, AnUnreadablePreferencesFileIsKeptAsideAndACleanStartSaysNothing) {
+  testsupport::TempDir dir;
+  const std::string home = dir.path();
+  fs::create_directories(home + "/config");
+  const std::string text = "my settings, half written";
+  ASSERT_TRUE(core::Paths::atomicWrite(home + "/config/defaults.plist", std::string_view(text)));
+  const std::string start =
+      "VARDO_HOME=" + quoted(home) + " " + quoted(VARDO_EXECUTABLE) + " --headless --print-screens";
+  ProcessRun r = run(start);
+  ASSERT_EQ(r.status, 0) << r.output;
+  std::vector<std::string> aside;
+  for (const auto& entry : fs::directory_iterator(home + "/config"))
+    if (entry.path().filename().string().starts_with("defaults.plist.unreadable-"))
+      aside.push_back(entry.path());
+  ASSERT_EQ(aside.size(), 1u);
+  EXPECT_EQ(readAll(aside[0]), text);
+
+  r = run(start);
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_THAT(r.output, HasSubstr("SelectSortViewController"));
+  EXPECT_THAT(r.output, Not(HasSubstr(kAlert)));
+  EXPECT_THAT(r.output, Not(HasSubstr("vardo: cannot write")));
+  EXPECT_THAT(r.output, Not(HasSubstr("cannot be read")));
+}
+
+}  // namespace
