@@ -21,7 +21,14 @@ Fails (exit status 1) with one line per breach:
 and one line per file that no rule file governs, and per rule file that cannot be read. Exit status 0
 and no output when the tree keeps its rules.
 
-Usage: check_layers.py [--root DIR]   (default: the tree this script is in)
+With --unused it lists instead what the rules allow and no file uses, one line per edge, and fails
+(exit status 1) when there is any:
+  app/INCLUDES: "statistics" is not used
+  dao/INCLUDES: "platform" reaches platform/net, which no file of dao includes
+An edge is an entry, or, for a group entry, each layer inside the group; an entry is used when a file of
+the layer includes something the entry allows (the same include may use several overlapping entries).
+
+Usage: check_layers.py [--root DIR] [--unused]   (default root: the tree this script is in)
 """
 
 import os
@@ -101,9 +108,10 @@ def scan(root):
     return rule_folders, problems, sources
 
 
-def check(root):
-    """The breach lines for the tree at root, in path order."""
+def judge(root):
+    """Every quoted include of the tree's sources, judged: (problems, {layer: {(entry, target layer)} used})."""
     rule_folders, problems, sources = scan(root)
+    used = {layer: set() for layer in rule_folders}
     for rel in sources:
         rel_dir = os.path.dirname(rel)
         home = governing_folder(rel_dir, rule_folders)
@@ -131,22 +139,52 @@ def check(root):
                 problems.append('%s:%d: includes "%s": a path out of the tree' % (rel, number, written))
                 continue
             target_layer = governing_folder(os.path.dirname(target), rule_folders)
-            if target_layer == home or allowed(target, target_layer, entries, rule_folders):
+            if target_layer == home:
+                continue
+            matching = [e for e in entries if allowed(target, target_layer, [e], rule_folders)]
+            used[home].update((e, target_layer) for e in matching)
+            if matching:
                 continue
             may = ", ".join(entries) if entries else "nothing outside itself"
             problems.append('%s:%d: includes "%s": %s may include only %s' % (rel, number, written, home, may))
-    return problems
+    return rule_folders, problems, used
+
+
+def check(root):
+    """The breach lines for the tree at root, in path order."""
+    return judge(root)[1]
+
+
+def unused(root):
+    """The lines naming each edge the rules allow and no include uses, in the order of the rule files."""
+    rule_folders, _, used = judge(root)
+    lines = []
+    for layer in sorted(rule_folders):
+        entries_used = {e for e, _ in used[layer]}
+        for e in rule_folders[layer]:
+            inside = sorted(f for f in rule_folders if f.startswith(e + "/")) if e not in rule_folders else []
+            if e not in entries_used:
+                lines.append('%s/%s: "%s" is not used' % (layer, RULE_FILE, e))
+                continue
+            for sub in inside:
+                if sub != layer and (e, sub) not in used[layer]:
+                    lines.append('%s/%s: "%s" reaches %s, which no file of %s includes'
+                                 % (layer, RULE_FILE, e, sub, layer))
+    return lines
 
 
 def main(argv):
     root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
     args = argv[1:]
+    list_unused = "--unused" in args
+    if list_unused:
+        args.remove("--unused")
     if args[:1] == ["--root"] and len(args) == 2:
         root = args[1]
     elif args:
-        print("usage: check_layers.py [--root DIR]", file=sys.stderr)
+        print("usage: check_layers.py [--root DIR] [--unused]", file=sys.stderr)
         return 2
-    problems = check(root)
+    problems = unused(root) if list_unused else check(root)
     for p in problems:
         print(p)
     return 1 if problems else 0

@@ -34,12 +34,11 @@ constexpr int kKeyTouchId = 0x4b6579;
 // What a page key leaves of the old view on show.
 constexpr double kPageOverlap = 40;
 
-bool isTextInput(const View* v) { return dynamic_cast<const TextField*>(v) || dynamic_cast<const TextView*>(v); }
+bool isTextInput(const View* v) { return dynamic_cast<const TextInput*>(v); }
 
 bool isEditingText(const View* v) {
-  if (const auto* f = dynamic_cast<const TextField*>(v)) return f->isEditing();
-  if (const auto* t = dynamic_cast<const TextView*>(v)) return t->isEditing();
-  return false;
+  const auto* input = dynamic_cast<const TextInput*>(v);
+  return input && input->isEditing();
 }
 
 // A button made of labels of its own (besides its title label).

@@ -3,8 +3,6 @@
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/Text.h"
 #include "ui/Notifications.h"
-#include "ui/Window.h"
-#include "ui/detail/Appearance.h"
 
 namespace ui {
 
@@ -17,13 +15,6 @@ void post(const char* name, TextField& field) {
 
 TextField::TextField(Rect frame) : Control(frame) {}
 
-void TextField::setText(std::string text) {
-  detail::assertMainThread("TextField::setText");
-  if (text == text_) return;
-  text_ = std::move(text);
-  notify(ViewProperty::Text);
-}
-
 void TextField::setPlaceholder(std::string placeholder) {
   if (placeholder == placeholder_) return;
   placeholder_ = std::move(placeholder);
@@ -34,24 +25,6 @@ void TextField::setPlaceholderColor(Color color) {
   if (color == placeholderColor_) return;
   placeholderColor_ = std::move(color);
   notify(ViewProperty::Placeholder);
-}
-
-void TextField::setFont(Font font) {
-  if (font == font_) return;
-  font_ = std::move(font);
-  notify(ViewProperty::Font);
-}
-
-void TextField::setTextColor(Color color) {
-  if (color == textColor_) return;
-  textColor_ = std::move(color);
-  notify(ViewProperty::TextColor);
-}
-
-void TextField::setTextAlignment(TextAlignment alignment) {
-  if (alignment == alignment_) return;
-  alignment_ = alignment;
-  notify(ViewProperty::TextAlignment);
 }
 
 void TextField::setSecureTextEntry(bool secure) {
@@ -67,84 +40,58 @@ void TextField::setBorderStyle(TextBorderStyle style) {
 }
 
 bool TextField::becomeFirstResponder() {
-  detail::assertMainThread("TextField::becomeFirstResponder");
-  if (editing_) return true;
-  if (!isEnabled() || !window()) return false;
-  auto keep = shared_from_this();
-  if (auto d = delegate(); d && !d->textFieldShouldBeginEditing(*this)) return false;
-  if (!Control::becomeFirstResponder()) return false;
-  editing_ = true;
-  notify(ViewProperty::Editing);
-  if (clearsOnBeginEditing_ && !text_.empty()) setText("");
-  if (auto d = delegate()) d->textFieldDidBeginEditing(*this);
-  sendActionsForControlEvents(ControlEvent::EditingDidBegin);
-  post(kTextFieldTextDidBeginEditingNotification, *this);
-  return true;
+  return startEditing([this] { return Control::becomeFirstResponder(); });
 }
 
 bool TextField::resignFirstResponder() {
-  if (!editing_) return Control::resignFirstResponder();
-  auto keep = shared_from_this();
-  if (auto d = delegate(); d && !d->textFieldShouldEndEditing(*this)) return false;
-  Control::resignFirstResponder();
-  endEditing();
-  return true;
+  return stopEditing([this] { return Control::resignFirstResponder(); });
 }
 
 void TextField::forceResignFirstResponder() {
   auto keep = shared_from_this();
   Control::forceResignFirstResponder();
-  if (editing_) endEditing();
+  editingStopped();
 }
 
-void TextField::endEditing() {
-  editing_ = false;
-  notify(ViewProperty::Editing);
+bool TextField::delegateShouldBeginEditing() {
+  auto d = delegate();
+  return !d || d->textFieldShouldBeginEditing(*this);
+}
+
+void TextField::editingDidBegin() {
+  if (clearsOnBeginEditing_ && !text().empty()) setText("");
+  if (auto d = delegate()) d->textFieldDidBeginEditing(*this);
+  sendActionsForControlEvents(ControlEvent::EditingDidBegin);
+  post(kTextFieldTextDidBeginEditingNotification, *this);
+}
+
+bool TextField::delegateShouldEndEditing() {
+  auto d = delegate();
+  return !d || d->textFieldShouldEndEditing(*this);
+}
+
+void TextField::editingDidEnd() {
   if (auto d = delegate()) d->textFieldDidEndEditing(*this);
   sendActionsForControlEvents(ControlEvent::EditingDidEnd);
   post(kTextFieldTextDidEndEditingNotification, *this);
 }
 
-void TextField::tappedInside() {
-  if (!editing_) becomeFirstResponder();
+bool TextField::delegateShouldChange(Range16 range, const std::string& replacement) {
+  auto d = delegate();
+  return !d || d->shouldChangeCharactersInRange(*this, range, replacement);
 }
 
-bool TextField::applyChange(Range16 range, std::string_view replacement) {
-  if (!editing_) return false;
-  auto changed = replaceUtf16Range(text_, range, replacement);
-  if (!changed) return false;
-  auto keep = shared_from_this();
-  if (auto d = delegate(); d && !d->shouldChangeCharactersInRange(*this, range, std::string(replacement))) {
-    return false;
-  }
-  // The delegate may have changed the text itself; apply the change to what is there now.
-  if (auto again = replaceUtf16Range(text_, range, replacement)) changed = std::move(again);
-  text_ = std::move(*changed);
-  notify(ViewProperty::Text);
+void TextField::textDidChange() {
   sendActionsForControlEvents(ControlEvent::EditingChanged);
   post(kTextFieldTextDidChangeNotification, *this);
-  return true;
 }
 
-bool TextField::userInsertText(std::string_view utf8) {
-  detail::assertMainThread("TextField::userInsertText");
-  if (utf8.empty()) return false;
-  return applyChange({core::utf16Length(text_), 0}, utf8);
-}
-
-bool TextField::userDeleteBackward() {
-  detail::assertMainThread("TextField::userDeleteBackward");
-  if (!editing_ || text_.empty()) return false;
-  return applyChange(lastCharacterRange(text_), "");
-}
-
-bool TextField::userReplace(Range16 range, std::string_view utf8) {
-  detail::assertMainThread("TextField::userReplace");
-  return applyChange(range, utf8);
+void TextField::tappedInside() {
+  if (!isEditing()) becomeFirstResponder();
 }
 
 bool TextField::userReturn() {
-  if (!editing_) return false;
+  if (!isEditing()) return false;
   auto keep = shared_from_this();
   if (auto d = delegate(); d && !d->textFieldShouldReturn(*this)) return false;
   sendActionsForControlEvents(ControlEvent::EditingDidEndOnExit);
@@ -152,22 +99,18 @@ bool TextField::userReturn() {
 }
 
 bool TextField::userClear() {
-  if (!editing_) return false;
+  if (!isEditing()) return false;
   auto keep = shared_from_this();
   if (auto d = delegate(); d && !d->textFieldShouldClear(*this)) return false;
-  if (text_.empty()) return true;
-  text_.clear();
-  notify(ViewProperty::Text);
-  sendActionsForControlEvents(ControlEvent::EditingChanged);
-  post(kTextFieldTextDidChangeNotification, *this);
+  replaceAllText("");
   return true;
 }
 
 std::string TextField::describeSelf() const {
   std::string s = Control::describeSelf();
-  s += " text=\"" + (secure_ ? std::string(core::utf16Length(text_), '*') : text_) + "\"";
+  s += " text=\"" + (secure_ ? std::string(core::utf16Length(text()), '*') : text()) + "\"";
   if (!placeholder_.empty()) s += " placeholder=\"" + placeholder_ + "\"";
-  if (editing_) s += " editing";
+  if (isEditing()) s += " editing";
   return s;
 }
 

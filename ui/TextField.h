@@ -1,19 +1,16 @@
 #pragma once
-// ui::TextField: a one-line text input. Every change a person makes (a typed character, a deletion, a
-// paste) is offered to the delegate first as a UTF-16 range and a replacement; a refused change leaves the
-// text alone. Accepted changes send EditingChanged. Programmatic setText() asks nobody and sends nothing.
+// ui::TextField: a one-line text input (the text, editing and a person's changes: ui::TextInput). Accepted
+// changes send EditingChanged. Programmatic setText() asks nobody and sends nothing.
 //
-// A field edits while it is the window's first responder: a tap inside it (or becomeFirstResponder)
-// asks textFieldShouldBeginEditing, then begins; resigning asks textFieldShouldEndEditing. Leaving the
-// window ends editing without asking. The model keeps the caret at the end of the text.
+// A tap inside the field (or becomeFirstResponder) asks textFieldShouldBeginEditing, then begins;
+// resigning asks textFieldShouldEndEditing. Leaving the window ends editing without asking.
 
 #include <memory>
 #include <string>
 #include <string_view>
 
 #include "ui/Control.h"
-#include "ui/Font.h"
-#include "ui/Utf16.h"
+#include "ui/TextInput.h"
 
 namespace ui {
 
@@ -50,24 +47,16 @@ struct TextFieldDelegate {
   virtual bool textFieldShouldReturn(TextField& field) { return true; }
 };
 
-class TextField : public Control {
+class TextField : public Control, public TextInput {
  public:
   explicit TextField(Rect frame = {});
   std::string className() const override { return "TextField"; }
 
-  const std::string& text() const { return text_; }
-  void setText(std::string text);
   const std::string& placeholder() const { return placeholder_; }
   void setPlaceholder(std::string placeholder);
   // The colour the placeholder is drawn in (light grey unless set); a change notifies as the placeholder.
   const Color& placeholderColor() const { return placeholderColor_; }
   void setPlaceholderColor(Color color);
-  const Font& font() const { return font_; }
-  void setFont(Font font);
-  const Color& textColor() const { return textColor_; }
-  void setTextColor(Color color);
-  TextAlignment textAlignment() const { return alignment_; }
-  void setTextAlignment(TextAlignment alignment);
   bool isSecureTextEntry() const { return secure_; }
   void setSecureTextEntry(bool secure);
   KeyboardType keyboardType() const { return keyboardType_; }
@@ -84,21 +73,13 @@ class TextField : public Control {
   std::shared_ptr<TextFieldDelegate> delegate() const { return delegate_.lock(); }
   void setDelegate(std::weak_ptr<TextFieldDelegate> delegate) { delegate_ = std::move(delegate); }
 
-  bool isEditing() const { return editing_; }
-
   bool canBecomeFirstResponder() const override { return true; }
   bool becomeFirstResponder() override;
   bool resignFirstResponder() override;
 
-  // ---- what a person does while the field edits (the harness and the GTK peer call these) ----
-  // Inserts at the caret (the end). False when the field is not editing or the delegate refuses.
-  bool userInsertText(std::string_view utf8);
-  // Deletes the last character. False when not editing, when the text is empty (the delegate is not
-  // asked: there is nothing to delete) or when the delegate refuses.
-  bool userDeleteBackward();
-  // Replaces a UTF-16 range. False when not editing, when the range is not on character boundaries
-  // inside the text, or when the delegate refuses.
-  bool userReplace(Range16 range, std::string_view utf8);
+  View& inputView() override { return *this; }
+
+  // ---- what a person does while the field edits, besides typing (TextInput) ----
   // The return key: asks textFieldShouldReturn and, when it answers true, sends EditingDidEndOnExit.
   bool userReturn();
   // The clear button: asks textFieldShouldClear, then empties the text (EditingChanged).
@@ -110,16 +91,18 @@ class TextField : public Control {
   void tappedInside() override;
   void forceResignFirstResponder() override;
 
- private:
-  void endEditing();
-  bool applyChange(Range16 range, std::string_view replacement);
+  bool mayBeginEditing() const override { return isEnabled(); }
+  bool delegateShouldBeginEditing() override;
+  void editingDidBegin() override;
+  bool delegateShouldEndEditing() override;
+  void editingDidEnd() override;
+  bool delegateShouldChange(Range16 range, const std::string& replacement) override;
+  void textDidChange() override;
+  void notifyProperty(ViewProperty property) override { notify(property); }
 
-  std::string text_;
+ private:
   std::string placeholder_;
   Color placeholderColor_ = Color::gray(0.7);
-  Font font_ = Font::system(17);
-  Color textColor_ = Color::black();
-  TextAlignment alignment_ = TextAlignment::Left;
   bool secure_ = false;
   KeyboardType keyboardType_ = KeyboardType::Default;
   ReturnKeyType returnKeyType_ = ReturnKeyType::Default;
@@ -127,7 +110,6 @@ class TextField : public Control {
   TextFieldViewMode clearButtonMode_ = TextFieldViewMode::Never;
   bool clearsOnBeginEditing_ = false;
   std::weak_ptr<TextFieldDelegate> delegate_;
-  bool editing_ = false;
 };
 
 }  // namespace ui

@@ -36,10 +36,11 @@ def write_tree(root, files):
             f.write(text)
 
 
-def run(files):
+def run(files, *args):
     with tempfile.TemporaryDirectory() as root:
         write_tree(root, files)
-        done = subprocess.run([sys.executable, "-B", SCRIPT, "--root", root], capture_output=True, text=True)
+        done = subprocess.run([sys.executable, "-B", SCRIPT, "--root", root, *args], capture_output=True,
+                              text=True)
         return done.returncode, done.stdout.splitlines()
 
 
@@ -112,6 +113,23 @@ class CheckLayersTest(unittest.TestCase):
                 self.assertEqual(code, 1)
                 self.assertTrue(lines[0].startswith("mid/INCLUDES: unreadable rule file: line 1:"), lines)
 
+
+    def test_unused_lists_the_edges_no_include_takes(self):
+        files = dict(RULES)
+        files.update({h: "" for h in HEADERS})
+        files.update({
+            "low/sub/S.cpp": '#include "low/A.h"\n',
+            "grp/y/Y.cpp": '#include "grp/x/X.h"\n',
+            "mid/M.cpp": '#include "low/deep/B.h"\n#include "grp/x/X.h"\n#include "top/T.h"\n',
+            "top/T.cpp": '#include "mid/Face.h"\n',
+        })
+        self.assertEqual(run(files, "--unused"), (1, [
+            'mid/INCLUDES: "grp" reaches grp/y, which no file of mid includes',  # a group, partly used
+            'top/INCLUDES: "low/sub" is not used',
+        ]))  # the breach (mid including top) uses nothing and is check's to report, not this listing's
+        files["mid/M2.cpp"] = '#include "grp/y/Y.h"\n'
+        files["top/T2.cpp"] = '#include "low/sub/S.h"\n'
+        self.assertEqual(run(files, "--unused"), (0, []))
 
 
 def read_picture(picture):

@@ -8,6 +8,7 @@
 
 #include "Screens.h"
 #include "platform/core/NotificationCenter.h"
+#include "ui/NativeTextEdit.h"
 #include "ui/Notifications.h"
 #include "ui/TextView.h"
 #include "ui/test/Harness.h"
@@ -148,4 +149,47 @@ TEST(TextView, AReadOnlyViewTakesNoKeyboardAndPassesTheTouchOn) {
   EXPECT_FALSE(h.focus(*view));
   EXPECT_EQ(catcher->ended, 1) << "the tap went on to the superview";
   EXPECT_FALSE(view->userInsertText("x"));
+}
+
+// A window's native text widget counts characters; the delegate must see the same edit in UTF-16 units,
+// and the widget must learn whether to make the edit itself or show the model's text.
+TEST(TextView, ANativeEditReachesTheDelegateInUtf16AndTellsThePeerWhatToShow) {
+  struct Case {
+    const char* name;
+    int start, end;
+    const char* text;
+    bool allow;
+    bool rewrite;  // the delegate changes the text itself as it allows the change
+    NativeEdit outcome;
+    const char* asked;  // "" when the delegate is not asked
+    const char* after;
+  };
+  const Case cases[] = {
+      {"insert after a pair", 3, 3, "x", true, false, NativeEdit::Taken, "change 4,0 \"x\"", "a中😀xb"},
+      {"delete the pair", 2, 3, "", true, false, NativeEdit::Taken, "change 2,2 \"\"", "a中b"},
+      {"replace across it", 1, 4, "Z", true, false, NativeEdit::Taken, "change 1,4 \"Z\"", "aZ"},
+      {"insert at the end", -1, -1, "!", true, false, NativeEdit::Taken, "change 5,0 \"!\"", "a中😀b!"},
+      {"an offset past the end", 9, 9, "!", true, false, NativeEdit::Taken, "change 5,0 \"!\"", "a中😀b!"},
+      {"removing nothing", 2, 2, "", true, false, NativeEdit::Taken, "", "a中😀b"},
+      {"refused", 0, 1, "", false, false, NativeEdit::Refused, "change 0,1 \"\"", "a中😀b"},
+      {"rewritten", 4, 4, "c", true, true, NativeEdit::Rewritten, "change 5,0 \"c\"", "A中😀bc"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TextViewStage s;
+    ASSERT_TRUE(s.h.focus(*s.note));
+    s.note->setText("a中😀b");
+    s.delegate->calls.clear();
+    s.delegate->allowChange = [&](Range16, const std::string&) {
+      if (c.rewrite) s.note->setText("A中😀b");
+      return c.allow;
+    };
+    EXPECT_EQ(offerNativeEdit(*s.note, c.start, c.end, c.text), c.outcome);
+    EXPECT_EQ(s.note->text(), c.after);
+    EXPECT_EQ(s.delegate->calls.empty() ? "" : s.delegate->calls.front(), std::string(c.asked));
+  }
+
+  TextViewStage idle;
+  EXPECT_EQ(offerNativeEdit(*idle.note, 0, 0, "x"), NativeEdit::Refused) << "a view that does not edit";
+  EXPECT_EQ(idle.note->text(), "");
 }

@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "platform/core/Text.h"
 #include "ui/KeyboardFocus.h"
+#include "ui/NativeTextEdit.h"
 #include "ui/SearchBar.h"
 #include "ui/TextField.h"
 #include "ui/Utf16.h"
@@ -18,14 +18,6 @@
 namespace ui::gtk {
 
 namespace {
-
-// The UTF-16 offset of the character offset `chars` in `text`.
-std::size_t utf16Offset(const std::string& text, int chars) {
-  if (chars < 0) return core::utf16Length(text);
-  const char* end = g_utf8_offset_to_pointer(text.c_str(), chars);
-  const std::size_t bytes = std::min<std::size_t>(static_cast<std::size_t>(end - text.c_str()), text.size());
-  return core::utf16Length(std::string_view(text).substr(0, bytes));
-}
 
 void onInsertText(GtkEditable* editable, const char* text, int length, int* position, gpointer self) {
   const std::string inserted(text, length < 0 ? std::strlen(text) : static_cast<std::size_t>(length));
@@ -324,40 +316,19 @@ void TextFieldContent::followEditing() {
 }
 
 bool TextFieldContent::offerInsert(const std::string& text, int position) {
-  if (showing_) return true;
-  const std::string before = field_->text();
-  const std::size_t at = utf16Offset(before, position);
-  offering_ = true;
-  const bool taken = field_->userReplace({at, 0}, text);
-  offering_ = false;
-  if (!taken) return false;
-  // The peer makes the same change, unless the delegate changed the text itself: then it shows the model.
-  std::string expected = before;
-  const char* p =
-      g_utf8_offset_to_pointer(before.c_str(), position < 0 ? g_utf8_strlen(before.c_str(), -1) : position);
-  expected.insert(static_cast<std::size_t>(p - before.c_str()), text);
-  if (field_->text() == expected) return true;
-  showModelText();
-  return false;
+  return offer(position, position, text);
 }
 
-bool TextFieldContent::offerDelete(int start, int end) {
+bool TextFieldContent::offerDelete(int start, int end) { return offer(start, end, ""); }
+
+bool TextFieldContent::offer(int start, int end, std::string_view text) {
   if (showing_) return true;
-  const std::string before = field_->text();
-  const std::size_t from = utf16Offset(before, start);
-  const std::size_t to = utf16Offset(before, end);
-  if (to <= from) return true;
   offering_ = true;
-  const bool taken = field_->userReplace({from, to - from}, "");
+  const NativeEdit edit = offerNativeEdit(*field_, start, end, text);
   offering_ = false;
-  if (!taken) return false;
-  std::string expected = before;
-  const char* a = g_utf8_offset_to_pointer(before.c_str(), start);
-  const char* b = end < 0 ? before.c_str() + before.size() : g_utf8_offset_to_pointer(before.c_str(), end);
-  expected.erase(static_cast<std::size_t>(a - before.c_str()), static_cast<std::size_t>(b - a));
-  if (field_->text() == expected) return true;
-  showModelText();
-  return false;
+  // The peer makes the same change, unless the delegate changed the text itself: then it shows the model.
+  if (edit == NativeEdit::Rewritten) showModelText();
+  return edit == NativeEdit::Taken;
 }
 
 void TextFieldContent::returnPressed() {

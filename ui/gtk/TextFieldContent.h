@@ -12,6 +12,7 @@
 // the field's userClear.
 
 #include <string>
+#include <string_view>
 
 #include "ui/gtk/MirrorContent.h"
 
@@ -37,6 +38,7 @@ class TextFieldContent : public MirrorContent {
   // From the peer's signals.
   bool offerInsert(const std::string& text, int position);
   bool offerDelete(int start, int end);
+  bool offer(int start, int end, std::string_view text);
   void returnPressed();
   void clickedAt(Point point);  // a click on the mirror, in the view's coordinates
   bool showsClearButton() const;

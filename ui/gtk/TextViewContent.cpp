@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "platform/core/Text.h"
+#include "ui/NativeTextEdit.h"
 #include "ui/TextView.h"
 #include "ui/detail/PangoText.h"
 #include "ui/gtk/Mirror.h"
@@ -16,14 +16,6 @@ namespace ui::gtk {
 namespace {
 
 constexpr double kInset = 8;  // the text's distance from the view's edges
-
-// The UTF-16 offset of the character offset `chars` in `text` (the end for a negative one).
-std::size_t utf16Offset(const std::string& text, int chars) {
-  if (chars < 0) return core::utf16Length(text);
-  const char* end = g_utf8_offset_to_pointer(text.c_str(), chars);
-  const std::size_t bytes = std::min<std::size_t>(static_cast<std::size_t>(end - text.c_str()), text.size());
-  return core::utf16Length(std::string_view(text).substr(0, bytes));
-}
 
 void onInsertText(GtkTextBuffer* buffer, GtkTextIter* location, const char* text, int length, gpointer self) {
   const std::string inserted(text, length < 0 ? std::strlen(text) : static_cast<std::size_t>(length));
@@ -176,39 +168,20 @@ void TextViewContent::followEditing() {
 }
 
 bool TextViewContent::offerInsert(const std::string& text, int position) {
-  if (showing_) return true;
-  const std::string before = view_->text();
-  offering_ = true;
-  const bool taken = view_->userReplace({utf16Offset(before, position), 0}, text);
-  offering_ = false;
-  if (!taken) return false;
-  // The peer makes the same change, unless the delegate changed the text itself: then it shows the
-  // model, after this emission (the buffer may not change while it inserts).
-  std::string expected = before;
-  const char* p = g_utf8_offset_to_pointer(before.c_str(), position);
-  expected.insert(static_cast<std::size_t>(p - before.c_str()), text);
-  if (view_->text() == expected) return true;
-  resyncLater();
-  return false;
+  return offer(position, position, text);
 }
 
-bool TextViewContent::offerDelete(int start, int end) {
+bool TextViewContent::offerDelete(int start, int end) { return offer(start, end, ""); }
+
+bool TextViewContent::offer(int start, int end, std::string_view text) {
   if (showing_) return true;
-  const std::string before = view_->text();
-  const std::size_t from = utf16Offset(before, start);
-  const std::size_t to = utf16Offset(before, end);
-  if (to <= from) return true;
   offering_ = true;
-  const bool taken = view_->userReplace({from, to - from}, "");
+  const NativeEdit edit = offerNativeEdit(*view_, start, end, text);
   offering_ = false;
-  if (!taken) return false;
-  std::string expected = before;
-  const char* a = g_utf8_offset_to_pointer(before.c_str(), start);
-  const char* b = g_utf8_offset_to_pointer(before.c_str(), end);
-  expected.erase(static_cast<std::size_t>(a - before.c_str()), static_cast<std::size_t>(b - a));
-  if (view_->text() == expected) return true;
-  resyncLater();
-  return false;
+  // The peer makes the same change, unless the delegate changed the text itself: then it shows the
+  // model, after this emission (the buffer may not change while it inserts).
+  if (edit == NativeEdit::Rewritten) resyncLater();
+  return edit == NativeEdit::Taken;
 }
 
 }  // namespace ui::gtk

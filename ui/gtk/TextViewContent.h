@@ -8,6 +8,7 @@
 // lets the peer scroll and select it.
 
 #include <string>
+#include <string_view>
 
 #include "ui/gtk/MirrorContent.h"
 
@@ -33,6 +34,7 @@ class TextViewContent : public MirrorContent {
   // From the buffer's signals (character offsets of the buffer's text).
   bool offerInsert(const std::string& text, int position);
   bool offerDelete(int start, int end);
+  bool offer(int start, int end, std::string_view text);
   void restyle();
 
  private:

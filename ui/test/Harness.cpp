@@ -294,26 +294,26 @@ bool Harness::tap(const View& view) {
   return inside;
 }
 
-bool Harness::focus(TextField& field) {
-  if (field.isEditing()) return true;
-  tap(field);
-  return field.isEditing();
+bool Harness::focus(TextInput& input) {
+  if (input.isEditing()) return true;
+  tap(input.inputView());
+  return input.isEditing();
 }
 
-bool Harness::type(TextField& field, std::string_view text) {
-  auto keep = field.shared_from_this();
-  if (!focus(field)) return false;
-  for (const auto& ch : utf8Characters(text)) field.userInsertText(ch);
+bool Harness::type(TextInput& input, std::string_view text) {
+  auto keep = input.inputView().shared_from_this();
+  if (!focus(input)) return false;
+  for (const auto& ch : utf8Characters(text)) input.userInsertText(ch);
   drainMain();
   return true;
 }
 
-int Harness::backspace(TextField& field, int times) {
-  auto keep = field.shared_from_this();
-  if (!focus(field)) return 0;
+int Harness::backspace(TextInput& input, int times) {
+  auto keep = input.inputView().shared_from_this();
+  if (!focus(input)) return 0;
   int done = 0;
   for (int i = 0; i < times; ++i) {
-    if (field.userDeleteBackward()) ++done;
+    if (input.userDeleteBackward()) ++done;
   }
   drainMain();
   return done;
@@ -324,31 +324,6 @@ bool Harness::pressReturn(TextField& field) {
   const bool ok = field.userReturn();
   drainMain();
   return ok;
-}
-
-bool Harness::focus(TextView& textView) {
-  if (textView.isEditing()) return true;
-  tap(textView);
-  return textView.isEditing();
-}
-
-bool Harness::type(TextView& textView, std::string_view text) {
-  auto keep = textView.shared_from_this();
-  if (!focus(textView)) return false;
-  for (const auto& ch : utf8Characters(text)) textView.userInsertText(ch);
-  drainMain();
-  return true;
-}
-
-int Harness::backspace(TextView& textView, int times) {
-  auto keep = textView.shared_from_this();
-  if (!focus(textView)) return 0;
-  int done = 0;
-  for (int i = 0; i < times; ++i) {
-    if (textView.userDeleteBackward()) ++done;
-  }
-  drainMain();
-  return done;
 }
 
 bool Harness::tapRow(TableView& table, IndexPath indexPath) {

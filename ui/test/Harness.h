@@ -8,7 +8,7 @@
 //
 // Input is always hit-tested: tap() touches the middle of what shows of a view and reports whether that
 // view (or something inside it) took the touch; a view covered by another, hidden, transparent or not
-// interactive does not get it. Typing goes one character at a time through the text field's delegate.
+// interactive does not get it. Typing goes one character at a time through the text input's delegate.
 // Finders look at the visible hierarchy front to back (nothing hidden, transparent, off the window or
 // clipped away).
 
@@ -32,6 +32,7 @@
 #include "ui/SegmentedControl.h"
 #include "ui/TableView.h"
 #include "ui/TextField.h"
+#include "ui/TextInput.h"
 #include "ui/TextView.h"
 #include "ui/ViewController.h"
 #include "ui/WebView.h"
@@ -117,18 +118,13 @@ class Harness {
   View* touchDown(Point windowPoint, int finger = 0);
   void touchMove(Point windowPoint, int finger = 0);
   void touchUp(Point windowPoint, int finger = 0);
-  // Taps the field (it must take the touch and begin editing).
-  bool focus(TextField& field);
-  // Focuses when needed, then types one character (code point) per change. False when the field could
-  // not be focused.
-  bool type(TextField& field, std::string_view text);
-  int backspace(TextField& field, int times = 1);  // returns how many deletions the field accepted
+  // Taps a text field or text view (it must take the touch and begin editing).
+  bool focus(TextInput& input);
+  // Focuses when needed, then types one character (code point) per change ("\n" a line break). False
+  // when the input could not be focused.
+  bool type(TextInput& input, std::string_view text);
+  int backspace(TextInput& input, int times = 1);  // returns how many deletions the input accepted
   bool pressReturn(TextField& field);
-  // The same for a text view: taps it to focus, types one character per change ("\n" a line break),
-  // deletes backwards.
-  bool focus(TextView& textView);
-  bool type(TextView& textView, std::string_view text);
-  int backspace(TextView& textView, int times = 1);
   // A finger drag in `steps` moves from `from` to `to` (both in the coordinates of `view`), taking
   // `seconds` (for the speed the gesture recognisers measure; the clock does not move), then lifting
   // unless release is false (finish with touchUp). Returns whether the touch began on `view` or inside it.

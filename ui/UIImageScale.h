@@ -7,11 +7,15 @@
 
 #include "ui/Image.h"
 
+namespace ui {
+
 // -[UIImage getSubImage:]: the pixels of `image` inside `rect` (in pixels, cut to whole pixels and to the
 // image), as a new image of scale 1; nullptr when the rectangle misses the image.
-std::shared_ptr<ui::Image> getSubImage(const ui::Image& image, ui::Rect rect);
+std::shared_ptr<Image> getSubImage(const Image& image, Rect rect);
 
 // -[UIImage scaleToSize:]: a transparent canvas of `size` (scale 1) with the image scaled by the smaller
 // of size.height / pixel height and size.width / pixel width drawn centred on it, its origin at half the
 // free width and half the free height, each cut to a whole number. nullptr for an empty size.
-std::shared_ptr<ui::Image> scaleToSize(const ui::Image& image, ui::Size size);
+std::shared_ptr<Image> scaleToSize(const Image& image, Size size);
+
+}  // namespace ui

@@ -4,7 +4,7 @@
 
 #include "ui/Canvas.h"
 #include "ui/PixbufCodec.h"
-#include "util/UIImageScale.h"
+#include "ui/UIImageScale.h"
 
 namespace {
 
@@ -54,7 +54,7 @@ TEST(GetSubImage, CutsWholePixelsInsideTheImage) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    auto part = getSubImage(*image, c.rect);
+    auto part = ui::getSubImage(*image, c.rect);
     if (c.width == 0) {
       EXPECT_EQ(part, nullptr);
       continue;
@@ -70,7 +70,7 @@ TEST(GetSubImage, CutsWholePixelsInsideTheImage) {
 
 TEST(ScaleToSize, FitsTheImageCentredOnATransparentCanvas) {
   // 4 x 2 into 10 x 10: factor 2.5, a 10 x 5 picture from y = 2 (2.5 cut down).
-  auto fitted = scaleToSize(*solid(4, 2, kRed), {10, 10});
+  auto fitted = ui::scaleToSize(*solid(4, 2, kRed), {10, 10});
   ASSERT_TRUE(fitted && fitted->bitmap());
   const ui::RGBABitmap& b = *fitted->bitmap();
   EXPECT_EQ(fitted->size(), (ui::Size{10, 10}));
@@ -80,13 +80,13 @@ TEST(ScaleToSize, FitsTheImageCentredOnATransparentCanvas) {
   EXPECT_EQ(b.pixel(9, 4), kRed);
 
   // 4 x 2 into 9 x 4: factor 2, an 8 x 4 picture from x = 0 (0.5 cut down); the last column stays clear.
-  auto narrow = scaleToSize(*solid(4, 2, kRed), {9, 4});
+  auto narrow = ui::scaleToSize(*solid(4, 2, kRed), {9, 4});
   ASSERT_TRUE(narrow && narrow->bitmap());
   EXPECT_EQ(narrow->bitmap()->pixel(0, 0), kRed);
   EXPECT_EQ(narrow->bitmap()->pixel(7, 3), kRed);
   EXPECT_EQ(narrow->bitmap()->pixel(8, 0), kClear);
 
-  EXPECT_EQ(scaleToSize(*solid(4, 2, kRed), {0, 10}), nullptr);
+  EXPECT_EQ(ui::scaleToSize(*solid(4, 2, kRed), {0, 10}), nullptr);
   ui::ImageContext drawing({10, 10}, false, 1);
-  EXPECT_EQ(scaleToSize(*drawing.image(), {5, 5}), nullptr) << "a drawn image has no pixels";
+  EXPECT_EQ(ui::scaleToSize(*drawing.image(), {5, 5}), nullptr) << "a drawn image has no pixels";
 }
