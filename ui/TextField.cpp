@@ -9,7 +9,7 @@
 namespace ui {
 
 namespace {
-void post(const char* name, TextField& field) {
+void postFieldNotification(const char* name, TextField& field) {
   core::NotificationCenter::defaultCenter().post(name,
                                                  std::static_pointer_cast<void>(field.shared_from_this()));
 }
@@ -78,7 +78,7 @@ bool TextField::becomeFirstResponder() {
   if (clearsOnBeginEditing_ && !text_.empty()) setText("");
   if (auto d = delegate()) d->textFieldDidBeginEditing(*this);
   sendActionsForControlEvents(ControlEvent::EditingDidBegin);
-  post(kTextFieldTextDidBeginEditingNotification, *this);
+  postFieldNotification(kTextFieldTextDidBeginEditingNotification, *this);
   return true;
 }
 
@@ -102,7 +102,7 @@ void TextField::endEditing() {
   notify(ViewProperty::Editing);
   if (auto d = delegate()) d->textFieldDidEndEditing(*this);
   sendActionsForControlEvents(ControlEvent::EditingDidEnd);
-  post(kTextFieldTextDidEndEditingNotification, *this);
+  postFieldNotification(kTextFieldTextDidEndEditingNotification, *this);
 }
 
 void TextField::tappedInside() {
@@ -122,7 +122,7 @@ bool TextField::applyChange(Range16 range, std::string_view replacement) {
   text_ = std::move(*changed);
   notify(ViewProperty::Text);
   sendActionsForControlEvents(ControlEvent::EditingChanged);
-  post(kTextFieldTextDidChangeNotification, *this);
+  postFieldNotification(kTextFieldTextDidChangeNotification, *this);
   return true;
 }
 
@@ -159,7 +159,7 @@ bool TextField::userClear() {
   text_.clear();
   notify(ViewProperty::Text);
   sendActionsForControlEvents(ControlEvent::EditingChanged);
-  post(kTextFieldTextDidChangeNotification, *this);
+  postFieldNotification(kTextFieldTextDidChangeNotification, *this);
   return true;
 }
 

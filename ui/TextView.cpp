@@ -9,7 +9,7 @@
 namespace ui {
 
 namespace {
-void post(const char* name, TextView& view) {
+void postTextViewNotification(const char* name, TextView& view) {
   core::NotificationCenter::defaultCenter().post(name,
                                                  std::static_pointer_cast<void>(view.shared_from_this()));
 }
@@ -59,7 +59,7 @@ bool TextView::becomeFirstResponder() {
   editing_ = true;
   notify(ViewProperty::Editing);
   if (auto d = delegate()) d->textViewDidBeginEditing(*this);
-  post(kTextViewTextDidBeginEditingNotification, *this);
+  postTextViewNotification(kTextViewTextDidBeginEditingNotification, *this);
   return true;
 }
 
@@ -82,7 +82,7 @@ void TextView::endEditing() {
   editing_ = false;
   notify(ViewProperty::Editing);
   if (auto d = delegate()) d->textViewDidEndEditing(*this);
-  post(kTextViewTextDidEndEditingNotification, *this);
+  postTextViewNotification(kTextViewTextDidEndEditingNotification, *this);
 }
 
 bool TextView::applyChange(Range16 range, std::string_view replacement) {
@@ -98,7 +98,7 @@ bool TextView::applyChange(Range16 range, std::string_view replacement) {
   text_ = std::move(*changed);
   notify(ViewProperty::Text);
   if (auto d = delegate()) d->textViewDidChange(*this);
-  post(kTextViewTextDidChangeNotification, *this);
+  postTextViewNotification(kTextViewTextDidChangeNotification, *this);
   return true;
 }
 

@@ -18,14 +18,15 @@ namespace {
 constexpr double kInset = 8;  // the text's distance from the view's edges
 
 // The UTF-16 offset of the character offset `chars` in `text` (the end for a negative one).
-std::size_t utf16Offset(const std::string& text, int chars) {
+std::size_t utf16OffsetInBuffer(const std::string& text, int chars) {
   if (chars < 0) return core::utf16Length(text);
   const char* end = g_utf8_offset_to_pointer(text.c_str(), chars);
   const std::size_t bytes = std::min<std::size_t>(static_cast<std::size_t>(end - text.c_str()), text.size());
   return core::utf16Length(std::string_view(text).substr(0, bytes));
 }
 
-void onInsertText(GtkTextBuffer* buffer, GtkTextIter* location, const char* text, int length, gpointer self) {
+void onBufferInsertText(GtkTextBuffer* buffer, GtkTextIter* location, const char* text, int length,
+                        gpointer self) {
   const std::string inserted(text, length < 0 ? std::strlen(text) : static_cast<std::size_t>(length));
   if (!static_cast<TextViewContent*>(self)->offerInsert(inserted, gtk_text_iter_get_offset(location)))
     g_signal_stop_emission_by_name(buffer, "insert-text");
@@ -69,7 +70,7 @@ void TextViewContent::attached(Mirror& mirror) {
   look_ = gtk_text_buffer_create_tag(buffer_, nullptr, nullptr);
   applyLook();
   showModelText();
-  g_signal_connect(buffer_, "insert-text", G_CALLBACK(onInsertText), this);
+  g_signal_connect(buffer_, "insert-text", G_CALLBACK(onBufferInsertText), this);
   g_signal_connect(buffer_, "delete-range", G_CALLBACK(onDeleteRange), this);
   g_signal_connect_after(buffer_, "changed", G_CALLBACK(onChanged), this);
   if (view_->isEditing()) {
@@ -179,7 +180,7 @@ bool TextViewContent::offerInsert(const std::string& text, int position) {
   if (showing_) return true;
   const std::string before = view_->text();
   offering_ = true;
-  const bool taken = view_->userReplace({utf16Offset(before, position), 0}, text);
+  const bool taken = view_->userReplace({utf16OffsetInBuffer(before, position), 0}, text);
   offering_ = false;
   if (!taken) return false;
   // The peer makes the same change, unless the delegate changed the text itself: then it shows the
@@ -195,8 +196,8 @@ bool TextViewContent::offerInsert(const std::string& text, int position) {
 bool TextViewContent::offerDelete(int start, int end) {
   if (showing_) return true;
   const std::string before = view_->text();
-  const std::size_t from = utf16Offset(before, start);
-  const std::size_t to = utf16Offset(before, end);
+  const std::size_t from = utf16OffsetInBuffer(before, start);
+  const std::size_t to = utf16OffsetInBuffer(before, end);
   if (to <= from) return true;
   offering_ = true;
   const bool taken = view_->userReplace({from, to - from}, "");
