@@ -11,6 +11,16 @@ function(vd_add_test name)
   if(TARGET vd_bundle)
     add_dependencies(${name} vd_bundle)
   endif()
+  # A program whose tests the sanitizer tree never runs (a label its test preset leaves out) is built
+  # there only on request, and its tests are not listed.
+  if(VD_SANITIZE)
+    foreach(label IN LISTS T_LABELS)
+      if(label IN_LIST VD_SANITIZER_SKIPS_LABELS)
+        set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL ON)
+        return()
+      endif()
+    endforeach()
+  endif()
   # Labels and environment are lists, which gtest_discover_tests cannot pass through to the tests it
   # finds; a second include file, read by ctest after the discovery, sets them on every found test.
   set(env "VARDO_BUNDLE=${VD_BUNDLE_DIR}" "VD_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
