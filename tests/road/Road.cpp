@@ -135,7 +135,7 @@ bool Road::waitFor(const std::function<bool()>& done, double seconds) {
 }
 
 void Road::settle() {
-  waitFor([] { return testsupport::requestsIdle(); }, 30);
+  waitFor([] { return testsupport::requestsIdle(); });
   session_->settle();
 }
 
@@ -247,22 +247,22 @@ bool Road::clickRow(const std::string& text) {
 
 bool Road::typeInto(ui::TextField& field, const std::string& text) {
   if (!field.isEditing()) {
-    if (!click(field) || !waitFor([&] { return field.isEditing(); }, 10)) return false;
+    if (!click(field) || !waitFor([&] { return field.isEditing(); })) return false;
   }
   session_->settle();
   const std::string expected = field.text() + text;
   session_->type(text);
-  return waitFor([&] { return field.text() == expected; }, 20);
+  return waitFor([&] { return field.text() == expected; });
 }
 
 bool Road::typeInto(ui::TextView& view, const std::string& text) {
   if (!view.isEditing()) {
-    if (!click(view) || !waitFor([&] { return view.isEditing(); }, 10)) return false;
+    if (!click(view) || !waitFor([&] { return view.isEditing(); })) return false;
   }
   session_->settle();
   const std::string expected = view.text() + text;
   session_->type(text);
-  return waitFor([&] { return view.text() == expected; }, 20);
+  return waitFor([&] { return view.text() == expected; });
 }
 
 bool Road::answerAlert(const std::string& buttonTitle) {
@@ -296,7 +296,7 @@ bool Road::scrollIntoView(const ui::View& view) {
     const ui::Point from{area.midX(), dy < 0 ? area.maxY() - 10 : area.minY() + 10};
     session_->drag(from, {from.x, from.y + dy});
     session_->settle();
-    waitFor([&] { return !scroller->isDragging() && !scroller->isDecelerating(); }, 10);
+    waitFor([&] { return !scroller->isDragging() && !scroller->isDecelerating(); });
   }
   return visibleRect(view) == frame;
 }
@@ -322,7 +322,7 @@ bool Road::back() {
 std::string Road::evaluate(ui::WebView& page, const std::string& script) {
   std::optional<std::string> result;
   page.stringByEvaluatingJavaScriptFromString(script, [&](const std::string& r) { result = r; });
-  waitFor([&] { return result.has_value(); }, 20);
+  waitFor([&] { return result.has_value(); });
   return result.value_or("");
 }
 

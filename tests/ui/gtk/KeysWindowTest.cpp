@@ -57,7 +57,7 @@ class Keys : public ::testing::Test {
   std::string evaluate(ui::WebView& page, const std::string& script) {
     auto result = std::make_shared<std::optional<std::string>>();  // an answer may come after the wait
     page.stringByEvaluatingJavaScriptFromString(script, [result](const std::string& r) { *result = r; });
-    EXPECT_TRUE(s_.waitFor([&] { return result->has_value(); }, 20)) << script;
+    EXPECT_TRUE(s_.waitFor([&] { return result->has_value(); })) << script;
     return result->value_or("(no answer)");
   }
   ui::View* focused() {
@@ -171,7 +171,8 @@ TEST_F(Keys, TheRightKeyGoesToTheNextQuestion) {
   ASSERT_NE(screen, nullptr);
   const auto pager = screen->testPager();
   nav_->pushViewController(screen, false);
-  ASSERT_TRUE(s_.waitFor([&] { return screen->view().isUserInteractionEnabled() && screen->pageScrollView(); }, 60));
+  ASSERT_TRUE(
+      s_.waitFor([&] { return screen->view().isUserInteractionEnabled() && screen->pageScrollView(); }));
   s_.settle();
   if (screen->styleHud()) {
     s_.click({20, 400});

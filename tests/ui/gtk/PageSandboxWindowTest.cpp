@@ -68,7 +68,7 @@ class Canary {
 std::string evaluate(WindowSession& s, ui::WebView& web, const std::string& script) {
   std::optional<std::string> result;
   web.stringByEvaluatingJavaScriptFromString(script, [&](const std::string& r) { result = r; });
-  EXPECT_TRUE(s.waitFor([&] { return result.has_value(); }, 20)) << script;
+  EXPECT_TRUE(s.waitFor([&] { return result.has_value(); })) << script;
   return result.value_or("(no answer)");
 }
 
@@ -116,7 +116,7 @@ class PageSandbox : public ::testing::Test {
     EXPECT_NE(page_, nullptr);
     bool loaded = false;
     if (page_) page_->AsynloadWebViewHtml([&] { loaded = true; });
-    EXPECT_TRUE(s_.waitFor([&] { return loaded; }, 60)) << "the question page did not load";
+    EXPECT_TRUE(s_.waitFor([&] { return loaded; })) << "the question page did not load";
     return question;
   }
 
@@ -200,7 +200,7 @@ TEST_F(PageSandbox, HostileQuestionTextsRunNothingReadNothingAndReachNoServer) {
     auto question = show("题干" + c.text + "请作答");
     if (c.clickId) click(c.clickId);
     if (c.report) {
-      EXPECT_TRUE(s_.waitFor([&] { return console.has(c.report); }, 20)) << console.all();
+      EXPECT_TRUE(s_.waitFor([&] { return console.has(c.report); })) << console.all();
     }
     // Nothing ran: the title is the template's, no call reached the screen, the page is still there.
     EXPECT_EQ(evaluate(s_, web(), "document.title + '|' + document.location.href"), "|vdbundle://bundle/");
@@ -218,7 +218,7 @@ TEST_F(PageSandbox, HostileQuestionTextsRunNothingReadNothingAndReachNoServer) {
   Console console;
   evaluate(s_, web(), "fetch('" + canary.url("/fetch") + "').catch(function () {}); var x = new XMLHttpRequest();"
                       " x.open('GET', '" + canary.url("/xhr") + "'); try { x.send(); } catch (e) {} 1");
-  EXPECT_TRUE(s_.waitFor([&] { return console.has("blocked by the page policy: connect-src"); }, 20))
+  EXPECT_TRUE(s_.waitFor([&] { return console.has("blocked by the page policy: connect-src"); }))
       << console.all();
   EXPECT_EQ(canary.connections(), 0);
 }
@@ -239,7 +239,7 @@ TEST_F(PageSandbox, OrdinaryMarkupAndACachedImageShowAndTheBridgeAnswers) {
             "vdbundle://images/cached.png true");
 
   click("radio_A");
-  ASSERT_TRUE(s_.waitFor([&] { return question->state != AnswerState::NotAnswered; }, 20))
+  ASSERT_TRUE(s_.waitFor([&] { return question->state != AnswerState::NotAnswered; }))
       << "the click did not reach the page's controller\n"
       << console.all();
   EXPECT_EQ(question->state, AnswerState::Right);
@@ -299,7 +299,7 @@ TEST_F(PageSandbox, BankTextTappedReachesNoCommandAndThePagesOwnControlsStillAns
     owner_->calls.clear();
     click("x");
     click("radio_A");
-    ASSERT_TRUE(s_.waitFor([&] { return question->state != AnswerState::NotAnswered; }, 20))
+    ASSERT_TRUE(s_.waitFor([&] { return question->state != AnswerState::NotAnswered; }))
         << "the page's own option did not answer\n"
         << console.all();
     EXPECT_EQ(question->reply, "A");
