@@ -80,6 +80,12 @@ function(vd_unity_apply)
       continue()
     endif()
     set_target_properties(${t} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${VD_UNITY_BATCH_SIZE})
+    # GCC takes a class of a source's anonymous namespace, used by a class of that source (a test
+    # fixture and its tests), for one in a header once the source is included by the batch: the tree
+    # that compiles the source on its own keeps the warning.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      target_compile_options(${t} PRIVATE -Wno-subobject-linkage)
+    endif()
     math(EXPR batched "${batched} + 1")
     get_target_property(sources ${t} SOURCES)
     foreach(src IN LISTS sources)
