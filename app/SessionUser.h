@@ -25,4 +25,9 @@ struct SessionUser {
 
   // The user of a "userInfo" value; nullopt when it is no dictionary.
   static std::optional<SessionUser> from(const core::Value& userInfo);
+  // Whether a login reply's "Body" can become the session's user: a dictionary whose "ID" is a whole
+  // number, or a text of 1 to 19 ASCII digits (the id names the user's avatar and tells the user's own
+  // notes). Anything else (false, a text, a list, a record without an id) would leave a
+  // "userInfo" that no screen can read as a user.
+  static bool isUserRecord(const core::Value& loginBody);
 };

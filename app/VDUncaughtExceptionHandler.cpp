@@ -16,10 +16,12 @@
 #include "platform/core/DateFormatter.h"
 #include "platform/core/Paths.h"
 #include "platform/core/Text.h"
+#include "platform/runloop/BlockingCall.h"
 #include "platform/runloop/DispatchQueue.h"
 #include "platform/runloop/RunLoop.h"
 #include "platform/system/Crash.h"
 #include "platform/system/Device.h"
+#include "platform/system/HangWatcher.h"
 
 std::atomic<std::int32_t> UncaughtExceptionCount{0};
 
@@ -41,6 +43,11 @@ std::atomic<bool> gMainIsInitialThread{true};
 std::atomic<pid_t> gMainThreadId{0};
 
 pid_t currentThreadId() { return static_cast<pid_t>(::syscall(SYS_gettid)); }
+
+// Whether this thread is inside one of the two handlers. A crash of the handler's own work (its report
+// failing hard) is not caught again: it ends the process at once, so that one crash never turns into a
+// chain of reports.
+thread_local bool tlHandling = false;
 
 void rememberMainThread() {
   const pid_t tid = currentThreadId();
@@ -151,7 +158,8 @@ void InstallUncaughtExceptionHandler(double mainThreadWait) {
 
 void HandleUncaughtException() {
   const std::int32_t count = UncaughtExceptionCount.fetch_add(1) + 1;
-  if (count > Handler::kMaxHandledCrashes) sys::Crash::callPreviousTerminateHandler();
+  if (count > Handler::kMaxHandledCrashes || tlHandling) sys::Crash::callPreviousTerminateHandler();
+  tlHandling = true;
 
   Handler::Exception exception;
   if (const auto current = sys::Crash::currentException()) {
@@ -171,7 +179,8 @@ void HandleUncaughtException() {
 
 void HandleSignal(int signal) {
   const std::int32_t count = UncaughtExceptionCount.fetch_add(1) + 1;
-  if (count > Handler::kMaxHandledCrashes) sys::Crash::reraise(signal);
+  if (count > Handler::kMaxHandledCrashes || tlHandling) sys::Crash::reraise(signal);
+  tlHandling = true;
 
   Handler::Exception exception;
   exception.name = Handler::kSignalExceptionName;
@@ -196,7 +205,14 @@ void VDUncaughtExceptionHandler::handleException(const Exception& exception) {
 }
 
 void VDUncaughtExceptionHandler::reportAndRemoveHandlers(const Exception& exception) {
+  // The process is going down: the report's synchronous request is the one wait that belongs here,
+  // on the main thread as anywhere, and a main thread held by it is not a hang to tell about.
+  rl::ScopedAllowBlocking reporting;
+  sys::HangWatcher::quietAll();
+  const bool wasHandling = tlHandling;
+  tlHandling = true;  // a crash inside the report (on a reporter thread too) is not reported again
   sendCaughtException(exception);
+  tlHandling = wasHandling;
   validateAndSaveCriticalApplicationData();
   dismissed = true;
   sys::Crash::restoreTerminateHandler();

@@ -11,6 +11,11 @@
 // bounded time: when the main thread has not taken the report up within mainThreadWait() seconds
 // (given at installation; it may be the one that is stuck), a reporter thread makes the report instead, and
 // the crashing thread waits for that (at most the report's time-out). Either way the report is sent once.
+// Sending it is a wait on the network that the main thread is allowed here (rl::ScopedAllowBlocking),
+// and the hang watcher says nothing from then on: the process is going down.
+//
+// A crash in the handlers' own work (the report failing hard) is not caught again: its default handling
+// ends the process at once, so one crash never becomes a chain of reports.
 //
 // From the eleventh crash of the process on, the handlers report nothing and the default handling of
 // the crash applies at once.

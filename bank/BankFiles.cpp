@@ -87,53 +87,75 @@ std::string BankFiles::refusalText(bool opened, ZipWrapper::Refusal zipRefusal) 
   return "压缩包已损坏";
 }
 
-bool BankFiles::copyFile(const std::string& from, const std::string& to, bool sync) {
-  const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) return false;
-  struct stat st {};
-  if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(in);
+bool BankFiles::copyFile(const std::string& from, const std::string& to, bool sync, int* error) {
+  auto fail = [error](int code) {
+    if (error) *error = code;
     return false;
+  };
+  const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return fail(errno);
+  struct stat st {};
+  if (::fstat(in, &st) != 0) {
+    const int code = errno;
+    ::close(in);
+    return fail(code);
+  }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(in);
+    return fail(EINVAL);
   }
   const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
   if (out < 0) {
+    const int code = errno;
     ::close(in);
-    return false;
+    return fail(code);
   }
-  bool ok = true;
+  int code = 0;
   std::vector<char> buffer(1 << 16);
   for (;;) {
     const ssize_t n = ::read(in, buffer.data(), buffer.size());
     if (n < 0 && errno == EINTR) continue;
     if (n == 0) break;
-    if (n < 0 || !core::Paths::writeAll(out, std::string_view(buffer.data(), static_cast<std::size_t>(n)))) {
-      ok = false;
+    if (n < 0) {
+      code = errno;
+      break;
+    }
+    errno = 0;
+    if (!core::Paths::writeAll(out, std::string_view(buffer.data(), static_cast<std::size_t>(n)))) {
+      code = errno != 0 ? errno : EIO;  // a write that wrote nothing sets none
       break;
     }
   }
-  if (ok && sync && ::fsync(out) != 0) ok = false;
+  if (code == 0 && sync && ::fsync(out) != 0) code = errno;
   ::close(in);
-  if (::close(out) != 0) ok = false;
-  if (!ok) std::remove(to.c_str());
-  return ok;
+  if (::close(out) != 0 && code == 0) code = errno;
+  if (code == 0) return true;
+  std::remove(to.c_str());
+  return fail(code);
 }
 
-bool BankFiles::replaceFile(const std::string& from, const std::string& to) {
-  if (from.empty() || to.empty() || !core::Paths::isRegularFile(from)) return false;
+bool BankFiles::replaceFile(const std::string& from, const std::string& to, int* error) {
+  auto fail = [error](int code) {
+    if (error) *error = code;
+    return false;
+  };
+  if (from.empty() || to.empty() || !core::Paths::isRegularFile(from)) return fail(ENOENT);
   const std::string directory = core::Paths::parent(to);
   syncFile(from);
   if (::rename(from.c_str(), to.c_str()) == 0) {
     syncDirectory(directory);
     return true;
   }
-  if (errno != EXDEV) return false;
+  if (errno != EXDEV) return fail(errno);
   // Another file system: a complete copy beside the target, then the same one-step replacement.
   const std::string temporary = directory + "/." + core::Paths::lastComponent(to) + ".replacing";
   core::Paths::removeAll(temporary);
-  if (!copyFile(from, temporary, true)) return false;
+  int copyError = 0;
+  if (!copyFile(from, temporary, true, &copyError)) return fail(copyError);
   if (::rename(temporary.c_str(), to.c_str()) != 0) {
+    const int code = errno;
     core::Paths::removeAll(temporary);
-    return false;
+    return fail(code);
   }
   syncDirectory(directory);
   core::Paths::removeAll(from);

@@ -24,11 +24,14 @@ class BankFiles {
   // "压缩包中的文件名不安全", "无法写入解压的文件".
   static std::string refusalText(bool opened, ZipWrapper::Refusal zipRefusal);
   // Puts the file at `from` in the place of `to` in one step (a rename; across file systems a copy beside
-  // `to`, synced, then renamed). `to` is never missing meanwhile; a failure leaves it as it was.
-  static bool replaceFile(const std::string& from, const std::string& to);
-  // Copies a regular file into the new file `to`; false when the copy fails, also when `to` exists.
-  // With `sync` the copy is flushed to disk before it counts as made.
-  static bool copyFile(const std::string& from, const std::string& to, bool sync = false);
+  // `to`, synced, then renamed). `to` is never missing meanwhile; a failure leaves it as it was, and
+  // `error` (when given) gets its errno (ENOSPC when the copy found the disk full).
+  static bool replaceFile(const std::string& from, const std::string& to, int* error = nullptr);
+  // Copies a regular file into the new file `to`; false when the copy fails, also when `to` exists, and
+  // then nothing is left at `to` and `error` (when given) gets the errno of the failure (ENOSPC for a full
+  // disk). With `sync` the copy is flushed to disk before it counts as made.
+  static bool copyFile(const std::string& from, const std::string& to, bool sync = false,
+                       int* error = nullptr);
   // Moves the file or directory at `from` to `to`, replacing what is there in one step (a rename);
   // across file systems the move copies beside the destination and renames over it. Whatever is at `to`
   // is removed first only when the two cannot replace each other (a file and a directory, or a directory

@@ -1,5 +1,6 @@
 #include "bank/QuestionBank.h"
 
+#include <cerrno>
 #include <string>
 #include <utility>
 
@@ -9,12 +10,26 @@
 #include "dao/DBVersionDAO.h"
 #include "dao/OtherContentDAO.h"
 #include "dao/TestAlterDAO.h"
+#include "dao/UpdatePack.h"
 #include "platform/core/Paths.h"
 #include "platform/runloop/DispatchQueue.h"
 #include "platform/runloop/TaskAndReply.h"
 #include "service/System.h"
 
 namespace {
+
+// Why a merge failed outside the pack, as the user is told.
+constexpr const char* kNoSubject = "没有选定科目的题库";
+constexpr const char* kNoBank = "本地题库不存在";
+constexpr const char* kNoSpace = "存储空间不足";
+constexpr const char* kCannotCopy = "无法复制本地题库";
+constexpr const char* kCannotReplace = "无法替换本地题库";
+constexpr const char* kMergeFailed = "无法合并更新包";
+
+// A failed file step: a full disk (or quota) by name, anything else as `otherwise`.
+std::string fileFailureText(int error, const char* otherwise) {
+  return error == ENOSPC || error == EDQUOT ? kNoSpace : otherwise;
+}
 
 bool removeTree(const QuestionBank::Remover& remove, const std::string& path) {
   return remove ? remove(path) : core::Paths::removeAll(path);
@@ -131,51 +146,64 @@ bool QuestionBank::replaceBank(const BankPaths& paths, const std::string& newBan
 }
 
 bool QuestionBank::mergePack(const BankPaths& paths, const std::string& packPath, std::string* refusal) {
-  if (!paths.usable()) return false;
+  if (!paths.usable()) {
+    if (refusal) *refusal = kNoSubject;
+    return false;
+  }
   return mergePack(paths.location(), packPath, refusal);
 }
 
 bool QuestionBank::mergePack(const BankLocation& location, const std::string& packPath, std::string* refusal) {
+  auto refuse = [refusal](std::string why) {
+    if (refusal) *refusal = std::move(why);
+    return false;
+  };
   const std::string subject = location.appName ? location.appName() : std::string();
   const std::string dbDirectory = location.dbSavePath ? location.dbSavePath() : std::string();
   const std::string updateDirectory =
       location.downloadCacheDirectoryUpdate ? location.downloadCacheDirectoryUpdate() : std::string();
-  if (!BankPaths::isUsableSubjectName(subject) || dbDirectory.empty() || updateDirectory.empty()) return false;
+  if (!BankPaths::isUsableSubjectName(subject) || dbDirectory.empty() || updateDirectory.empty())
+    return refuse(kNoSubject);
   // The data-access objects below work in this location, whatever the shell's is.
   const BaseDAO bank(location);
   const std::string localDBPath = bank.getDBPath("");
   const std::string workingCopyPath = bank.getDBPathUpdate(subject + ".db");
-  if (!core::Paths::isRegularFile(packPath) || !core::Paths::isRegularFile(localDBPath)) return false;
-  // A pack whose tables lack a column the steps read is refused whole, before the bank is even copied:
-  // merged, it would blank the questions and content it updates.
-  for (auto check : {&DBVersionDAO::packRefusal, &TestAlterDAO::packRefusal, &OtherContentDAO::packRefusal}) {
-    if (std::optional<std::string> why = check(packPath)) {
-      if (refusal) *refusal = *why;
-      return false;
-    }
-  }
+  // The pack is checked whole, within its limits, before the bank is even copied: a pack the merge would
+  // refuse half-way (or, worse, take: a missing column would blank the questions and content it updates)
+  // never gets that far.
+  if (std::optional<std::string> why = UpdatePack::refusal(packPath)) return refuse(*why);
+  if (!core::Paths::isRegularFile(localDBPath)) return refuse(kNoBank);
 
   // Every merge starts from a fresh copy of the bank: a copy left by an earlier step or run is not
   // reused, nor its rollback journal (a merge killed while committing leaves one, which SQLite would
   // otherwise play back onto the new copy: the old bank's pages over the present one's).
   BankFiles::removeDatabaseFiles(workingCopyPath);
-  if (!BankFiles::copyFile(localDBPath, workingCopyPath)) return false;
+  int copyError = 0;
+  if (!BankFiles::copyFile(localDBPath, workingCopyPath, false, &copyError)) {
+    BankFiles::removeDatabaseFiles(workingCopyPath);
+    return refuse(fileFailureText(copyError, kCannotCopy));
+  }
 
-  const bool merged = DBVersionDAO(location).upgradeDB(packPath) &&
-                      TestAlterDAO(location).upgradeDB(packPath, workingCopyPath) &&
-                      OtherContentDAO(location).upgradeDB(packPath);
-  if (!merged) {
-    BankFiles::removeDatabaseFiles(workingCopyPath);
-    return false;
+  DBVersionDAO versions(location);
+  TestAlterDAO questions(location);
+  OtherContentDAO content(location);
+  std::string failure;
+  if (!versions.upgradeDB(packPath)) {
+    failure = versions.failure();
+  } else if (!questions.upgradeDB(packPath, workingCopyPath)) {
+    failure = questions.failure();
+  } else if (!content.upgradeDB(packPath)) {
+    failure = content.failure();
+  } else {
+    // The merged copy takes the bank's place in one step: the bank is never deleted first.
+    int replaceError = 0;
+    const bool replaced = BankFiles::replaceFile(workingCopyPath, localDBPath, &replaceError);
+    BankKeyCache::invalidate();
+    if (replaced) return true;
+    failure = fileFailureText(replaceError, kCannotReplace);
   }
-  // The merged copy takes the bank's place in one step: the bank is never deleted first.
-  const bool replaced = BankFiles::replaceFile(workingCopyPath, localDBPath);
-  BankKeyCache::invalidate();
-  if (!replaced) {
-    BankFiles::removeDatabaseFiles(workingCopyPath);
-    return false;
-  }
-  return true;
+  BankFiles::removeDatabaseFiles(workingCopyPath);
+  return refuse(failure.empty() ? std::string(kMergeFailed) : failure);
 }
 
 bool QuestionBank::removeBankFile(const BankPaths& paths, const Remover& remove) {

@@ -79,9 +79,14 @@ class QuestionBank : public std::enable_shared_from_this<QuestionBank> {
   // which then replaces the bank by a rename. False, with the bank untouched, when any step fails. The
   // data-access objects work in `location`: the bank "<dbSavePath>/<appName>.db", the working copy
   // "<downloadCacheDirectoryUpdate>/<appName>.db", failed statements told to its counter; a location
-  // without a usable subject or either folder merges nothing. A pack whose tables lack a column a step
-  // reads is refused before the bank is even copied; `refusal` (when given) then gets the text naming
-  // the table and the column ("更新包的Test表缺少TestContent列").
+  // without a usable subject or either folder merges nothing. The pack is checked whole first
+  // (UpdatePack::refusal: a file that is no sound SQLite database, views, triggers, missing tables or
+  // columns, values of the wrong type, anything past its limits), before the bank is even copied.
+  // Whenever it gives false, `refusal` (when given) gets why, in words for the user, never empty: the
+  // pack's refusal ("更新包的Test表缺少TestContent列", "更新包的Test是视图，不是数据表"), a failed read
+  // of it, or "没有选定科目的题库", "本地题库不存在", "存储空间不足" (a full disk while copying, merging or
+  // replacing), "无法复制本地题库", "本地题库已损坏", "无法写入本地题库的副本", "无法替换本地题库",
+  // "更新包的DBVersion表没有数据".
   static bool mergePack(const BankLocation& location, const std::string& packPath,
                         std::string* refusal = nullptr);
   // The same in the bank of `paths` (paths.location(), no counter).

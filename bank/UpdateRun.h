@@ -14,8 +14,9 @@
 // The live bank is only ever replaced by renaming a complete file over it, so a process killed at any
 // point leaves the old or the new bank, never none. A failed step is told to the delegate with its
 // failure text: "更新失败" (types 1, 3, 8), "题库解压失败" (type 6), each followed by "：" and the reason
-// when a pack or an archive was refused (a missing column, an archive that would unpack past its limits,
-// a damaged one: "题库解压失败：解压后超过压缩包大小的100倍"); an installation that failed (-1) as
+// when a pack or an archive was refused or could not be applied (every failed merge of a database pack
+// has one: "更新失败：更新包已损坏", "更新失败：存储空间不足"; an archive that would unpack past its
+// limits, a damaged one: "题库解压失败：解压后超过压缩包大小的100倍"); an installation that failed (-1) as
 // "安装失败". The run goes on with the other packets. At the end the download directories are removed,
 // the completion block runs on the worker with true only when every step succeeded, and the delegate
 // hears the end. An empty list finishes at once the same way, with false.

@@ -40,3 +40,8 @@ if(vd_linker_used)
 else()
   message(STATUS "Linker: the compiler's default")
 endif()
+
+# Every program carries a 20-byte (SHA-1) GNU build id, whichever linker made it: the crash report names
+# the executable by it. The linkers differ in what a bare --build-id gives (lld: 8 bytes), so the kind is
+# asked for by name.
+add_link_options(LINKER:--build-id=sha1)

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "dao/UpdatePack.h"
 #include "librarys/json/JsonParser.h"
 #include "librarys/sqldb/SQLDatabase.h"
 #include "librarys/sqldb/SQLResultSet.h"
@@ -59,20 +60,27 @@ std::shared_ptr<SQLDatabase> openExistingDatabase(const std::string& path) {
 }
 
 bool forEachPackRow(const std::string& packPath, const std::string& sql,
-                    const std::function<void(SQLResultSet& row)>& each) {
-  auto db = openExistingDatabase(packPath);
-  if (!db) return false;
+                    const std::function<void(SQLResultSet& row)>& each, std::string* failure) {
+  std::string refusal;
+  auto db = UpdatePack::open(packPath, &refusal);
+  if (!db) {
+    if (failure) *failure = refusal;
+    return false;
+  }
   auto rs = db->executeQuery(sql);
   bool read = rs != nullptr;
   while (rs && rs->next()) each(*rs);
-  // The walk ends at the last row or at a failure (a damaged page, a view whose table is gone).
-  if (read && db->hadError()) read = false;
+  // The walk ends at the last row or at a failure (a damaged page, a view, a value past the limit).
+  if (!read || db->hadError()) {
+    read = false;
+    if (failure) *failure = UpdatePack::readFailureText(db->lastErrorCode());
+  }
   db->close();
   return read;
 }
 
 bool packHasTable(const std::string& packPath, const std::string& name) {
-  auto db = openExistingDatabase(packPath);
+  auto db = UpdatePack::open(packPath);
   if (!db) return false;
   const bool has = db->intForQuery(
                        "select count(*) from sqlite_master where type in ('table', 'view') and "
@@ -80,42 +88,6 @@ bool packHasTable(const std::string& packPath, const std::string& name) {
                        name) > 0;
   db->close();
   return has;
-}
-
-std::optional<std::string> missingPackColumn(const std::string& packPath, const std::string& table,
-                                             std::initializer_list<const char*> columns) {
-  auto db = openExistingDatabase(packPath);
-  if (!db) return std::nullopt;
-  std::optional<std::string> missing;
-  // The statement is only prepared: its column names are known without reading a row.
-  if (auto rs = db->executeQuery("select * from " + table + " limit 0")) {
-    for (const char* column : columns) {
-      if (rs->columnIndexForName(column) < 0) {
-        missing = column;
-        break;
-      }
-    }
-    rs->close();
-  }
-  db->close();
-  return missing;
-}
-
-std::string missingColumnText(const std::string& table, const std::string& column) {
-  return "更新包的" + table + "表缺少" + column + "列";
-}
-
-std::string missingTableText(const std::string& table) { return "更新包缺少" + table + "表"; }
-
-std::optional<std::string> packTableRefusal(const std::string& packPath, const std::string& table,
-                                            std::initializer_list<const char*> columns, bool required) {
-  if (auto db = openExistingDatabase(packPath))
-    db->close();
-  else
-    return std::nullopt;
-  if (!packHasTable(packPath, table)) return required ? std::optional(missingTableText(table)) : std::nullopt;
-  if (auto column = missingPackColumn(packPath, table, columns)) return missingColumnText(table, *column);
-  return std::nullopt;
 }
 
 core::Value textOrNull(const std::optional<std::string>& text) {
@@ -131,24 +103,60 @@ std::int64_t integerOf(const std::optional<std::string>& text) {
 }
 
 TransactionResult runExclusiveTransaction(const std::string& path,
-                                          const SQLDatabaseQueue::TransactionBlock& block) {
-  if (path.empty() || !core::Paths::isRegularFile(path)) return TransactionResult::NotRun;
+                                          const SQLDatabaseQueue::TransactionBlock& block, int* failureCode) {
+  auto fail = [failureCode](int code) {
+    if (failureCode) *failureCode = code;
+  };
+  if (path.empty() || !core::Paths::isRegularFile(path)) {
+    fail(SQLITE_CANTOPEN);
+    return TransactionResult::NotRun;
+  }
   auto queue = SQLDatabaseQueue::databaseQueueWithPath(path);
-  if (!queue) return TransactionResult::NotRun;
-  // The file is the update's working copy: a scratch copy made afresh for every merge and flushed to
-  // disk by the update itself before it takes the bank's place. Its commits skip the disk syncs; the
-  // rollback journal is still written, so a failed step is still undone.
-  queue->inDatabase([](SQLDatabase& db) { db.executeUpdate("PRAGMA synchronous=OFF"); });
-  bool ran = false;
-  const bool committed = queue->inTransaction([&](SQLDatabase& db, bool& rollback) {
-    ran = true;
+  if (!queue) {
+    fail(SQLITE_CANTOPEN);
+    return TransactionResult::NotRun;
+  }
+  TransactionResult result = TransactionResult::NotRun;
+  const bool ran = queue->inDatabase([&](SQLDatabase& db) {
+    // The file is the update's working copy: a scratch copy made afresh for every merge and flushed to
+    // disk by the update itself before it takes the bank's place. Its commits skip the disk syncs; the
+    // rollback journal is still written, so a failed step is still undone.
+    db.executeUpdate("PRAGMA synchronous=OFF");
+    // The transaction's steps are taken here rather than by the queue's inTransaction, so that the code of
+    // a begin or a commit that fails (a full disk, say) is known before the rollback clears it.
+    if (!db.beginTransaction()) {
+      fail(db.lastErrorCode());
+      return;
+    }
     // A merge step runs the same few statements for every row of a pack: each is prepared once.
     db.setShouldCacheStatements(true);
+    bool rollback = false;
     if (block) block(db, rollback);
+    result = TransactionResult::RolledBack;
+    if (rollback) {
+      db.rollback();
+    } else if (db.commit()) {
+      result = TransactionResult::Committed;
+    } else {
+      fail(db.lastErrorCode());
+      db.rollback();  // leave no transaction half open on the connection
+    }
   });
+  if (!ran) fail(SQLITE_CANTOPEN);
   queue->close();
-  if (committed) return TransactionResult::Committed;
-  return ran ? TransactionResult::RolledBack : TransactionResult::NotRun;
+  return result;
+}
+
+std::string workingCopyFailureText(int code) {
+  switch (code & 0xff) {
+    case SQLITE_FULL:
+      return "存储空间不足";
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+      return "本地题库已损坏";
+    default:
+      return "无法写入本地题库的副本";
+  }
 }
 
 }  // namespace dao

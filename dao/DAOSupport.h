@@ -4,7 +4,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -40,30 +39,16 @@ core::Value contentOfFirstRow(const std::shared_ptr<SQLResultSet>& rs);
 // a database (its table list can be queried); otherwise nullptr. The file is never created.
 std::shared_ptr<SQLDatabase> openExistingDatabase(const std::string& path);
 
-// Runs `each` on every row `sql` reads from the pack database at `packPath`, then closes the pack.
-// False when the pack is not an existing database (nothing is run then), and when the query fails: a
-// missing table, a view that cannot be read, a damaged page part-way (the rows handed out before such a
-// failure do not make a pack). An empty table reads as no rows and true.
+// Runs `each` on every row `sql` reads from the update pack at `packPath` (opened as UpdatePack::open
+// does: read-only and bounded), then closes the pack. False when the pack does not open (nothing is run
+// then), and when the query fails: a missing table, a view (views of a pack do not run), a damaged page
+// part-way, a value or a run past the pack's limits (the rows handed out before such a failure do not make
+// a pack); `failure` (when given) then gets why, in words for the user. An empty table reads as no rows
+// and true.
 bool forEachPackRow(const std::string& packPath, const std::string& sql,
-                    const std::function<void(SQLResultSet& row)>& each);
-// Whether the pack database at `packPath` has a table or view of that name (compared ignoring case).
+                    const std::function<void(SQLResultSet& row)>& each, std::string* failure = nullptr);
+// Whether the update pack at `packPath` has a table or view of that name (compared ignoring case).
 bool packHasTable(const std::string& packPath, const std::string& name);
-// The first of `columns` that the pack's table (or view) `table` lacks, compared ignoring case; nothing
-// when it has them all, and when the pack or the table is not there or cannot be read (those are
-// refused by the read itself). `table` is one of this folder's own table names, never outside text.
-std::optional<std::string> missingPackColumn(const std::string& packPath, const std::string& table,
-                                             std::initializer_list<const char*> columns);
-// The text that refuses a pack whose table lacks a column the merge reads, naming both:
-// "更新包的Test表缺少TestContent列".
-std::string missingColumnText(const std::string& table, const std::string& column);
-// The text that refuses a pack without a table the merge reads, naming it: "更新包缺少Test表".
-std::string missingTableText(const std::string& table);
-// Why a pack cannot be merged from its table `table`: the table is missing (missingTableText), or it
-// lacks one of `columns` (missingColumnText). Nothing when the table has them all, when the pack is not
-// an existing database (the read itself refuses it), and, for a table that is not `required`, when the
-// pack has no such table. `table` is one of this folder's own table names, never outside text.
-std::optional<std::string> packTableRefusal(const std::string& packPath, const std::string& table,
-                                            std::initializer_list<const char*> columns, bool required = true);
 
 // A text column of a pack row as a statement argument: the text, or NULL.
 core::Value textOrNull(const std::optional<std::string>& text);
@@ -79,11 +64,21 @@ enum class TransactionResult {
 };
 
 // Runs `block` in one exclusive transaction on the database file at `path`, through a database
-// queue made for this call and closed right after. The file must exist: a missing working copy is
-// never created. The connection caches its prepared statements, so a statement the block runs for
-// every row is prepared once. The file is taken for the update's working copy, which the update syncs
-// itself before using it: the commits do not wait for the disk (PRAGMA synchronous=OFF).
+// queue made for this call and closed right after: the transaction begins, the block runs, and it is
+// rolled back when the block set its flag, committed otherwise (a failed commit is rolled back). The file
+// must exist: a missing working copy is never created. The connection caches its prepared statements, so
+// a statement the block runs for every row is prepared once. The file is taken for the update's working
+// copy, which the update syncs itself before using it: the commits do not wait for the disk (PRAGMA
+// synchronous=OFF). When the file is missing or does not open, or the transaction cannot begin or
+// commit, `failureCode` (when given) gets the SQLite result code of that failure (SQLITE_CANTOPEN for a
+// missing file); a failed statement of the block is the block's to record.
 TransactionResult runExclusiveTransaction(const std::string& path,
-                                          const SQLDatabaseQueue::TransactionBlock& block);
+                                          const SQLDatabaseQueue::TransactionBlock& block,
+                                          int* failureCode = nullptr);
+
+// What the user is told when writing the update's working copy (a copy of the bank) failed with SQLite
+// result code `code`: "存储空间不足" for a full disk, "本地题库已损坏" for a damaged copy, else
+// "无法写入本地题库的副本".
+std::string workingCopyFailureText(int code);
 
 }  // namespace dao

@@ -2,6 +2,7 @@
 
 #include "dao/BankKeyCache.h"
 #include "dao/DAOSupport.h"
+#include "dao/UpdatePack.h"
 #include "librarys/sqldb/SQLDatabase.h"
 #include "librarys/sqldb/SQLResultSet.h"
 #include "platform/core/Paths.h"
@@ -18,50 +19,69 @@ core::Value textOrNull(const std::optional<std::string>& text) {
 bool DBVersionDAO::upgradeDB(const std::string& packPath) {
   dbUpdateName_ = core::Paths::lastComponent(packPath);
   operateSuccess_ = false;
+  failure_.clear();
 
   bool opened = false;
-  const std::vector<DBVersion> batches =
-      packRefusal(packPath) ? std::vector<DBVersion>{} : getTestDBVersion(packPath, opened);
+  std::vector<DBVersion> batches;
+  if (std::optional<std::string> refusal = packRefusal(packPath)) {
+    failure_ = std::move(*refusal);
+  } else {
+    batches = getTestDBVersion(packPath, opened);
+  }
   if (!opened) {
     countSqlError();
     return false;
   }
-  return insertDBVersion(batches);
+  if (batches.empty()) {
+    failure_ = "更新包的DBVersion表没有数据";
+    // The empty transaction still runs: a working copy that cannot take one is counted as before.
+  }
+  const bool inserted = insertDBVersion(batches);
+  if (inserted) failure_.clear();
+  return inserted;
 }
 
 std::optional<std::string> DBVersionDAO::packRefusal(const std::string& packPath) {
-  return dao::packTableRefusal(packPath, "DBVersion", {"Version", "Time", "BatchID"});
+  return UpdatePack::tableRefusal(packPath, "DBVersion");
 }
 
 std::vector<DBVersion> DBVersionDAO::getTestDBVersion(const std::string& packPath, bool& opened) {
   std::vector<DBVersion> batches;
-  // A pack that is no database, or whose DBVersion cannot be read (no such table, a broken view), makes
-  // no pack.
-  opened = dao::forEachPackRow(packPath, "select * from DBVersion", [&batches](SQLResultSet& rs) {
-    batches.push_back(DBVersion{rs.stringForColumn("ID"), rs.stringForColumn("Version"),
-                                rs.stringForColumn("Time"), rs.stringForColumn("BatchID")});
-  });
+  // A pack that is no database, or whose DBVersion cannot be read (no such table, a view, a damaged
+  // page), makes no pack.
+  opened = dao::forEachPackRow(
+      packPath, "select * from DBVersion",
+      [&batches](SQLResultSet& rs) {
+        batches.push_back(DBVersion{rs.stringForColumn("ID"), rs.stringForColumn("Version"),
+                                    rs.stringForColumn("Time"), rs.stringForColumn("BatchID")});
+      },
+      &failure_);
   if (!opened) batches.clear();
   return batches;
 }
 
 bool DBVersionDAO::insertDBVersion(const std::vector<DBVersion>& batches) {
+  int failureCode = SQLITE_OK;
   const auto result = dao::runExclusiveTransaction(
-      getDBPathUpdate(subjectValue() + ".db"), [&](SQLDatabase& db, bool& rollback) {
+      getDBPathUpdate(subjectValue() + ".db"),
+      [&](SQLDatabase& db, bool& rollback) {
         for (const auto& batch : batches) {
           const double version = batch.Version ? core::doubleValue(*batch.Version) : 0;
           if (!db.executeUpdate("INSERT INTO DBVersion(Version,Time,BatchID) VALUES(?,?,?)", version,
                                 textOrNull(batch.Time), textOrNull(batch.BatchID))) {
+            failureCode = db.lastErrorCode();
             rollback = true;
             operateSuccess_ = false;
             return;
           }
           operateSuccess_ = true;
         }
-      });
+      },
+      &failureCode);
   // A failed insert is counted once; so is a transaction that could not run or commit.
   if (result != dao::TransactionResult::Committed) {
     operateSuccess_ = false;
+    failure_ = dao::workingCopyFailureText(failureCode);
     countSqlError();
   }
   return operateSuccess_;

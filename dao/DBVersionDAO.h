@@ -22,6 +22,9 @@ class DBVersionDAO : public BaseDAO {
   // The pack's file name (the last component of its path) and the result of the last step.
   const std::string& dbUpdateName() const { return dbUpdateName_; }
   bool operateSuccess() const { return operateSuccess_; }
+  // Why the last upgradeDB() failed, in words for the user (a refusal of the pack, a failed read of it,
+  // "更新包的DBVersion表没有数据", a failed write of the working copy); "" after one that succeeded.
+  const std::string& failure() const { return failure_; }
 
   // Adds every DBVersion row of the pack at `packPath`, in row order, to the working copy in one
   // exclusive transaction (Version as a number, Time and BatchID as texts; the working copy assigns
@@ -30,12 +33,11 @@ class DBVersionDAO : public BaseDAO {
   // whose DBVersion cannot be read (no such table, a broken view; counted once), a missing working copy or a
   // transaction that cannot begin or commit (counted once), and at the first failed insert (counted once; the
   // rows before it are rolled back too).
-  // A pack whose DBVersion lacks one of the columns written (Version, Time, BatchID) is refused the same
-  // way, before anything is read.
+  // A pack that UpdatePack refuses for this step (its DBVersion missing, not a table, lacking a column
+  // written, a value of the wrong type, past a limit) is refused the same way, before anything is read.
   bool upgradeDB(const std::string& packPath);
-  // Why the pack at `packPath` cannot be merged by this step: the text naming the missing DBVersion table
-  // or the table and the column it lacks (dao::packTableRefusal); nothing when its DBVersion has every
-  // column the step reads.
+  // Why the pack at `packPath` cannot be merged by this step: UpdatePack::tableRefusal of its DBVersion;
+  // nothing when the step may read it.
   static std::optional<std::string> packRefusal(const std::string& packPath);
 
   // The largest BatchID of the chosen subject's live bank; 0 without a bank or without rows. A bank
@@ -62,4 +64,5 @@ class DBVersionDAO : public BaseDAO {
 
   std::string dbUpdateName_;
   bool operateSuccess_ = false;
+  std::string failure_;
 };

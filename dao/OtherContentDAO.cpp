@@ -1,6 +1,7 @@
 #include "dao/OtherContentDAO.h"
 
 #include "dao/DAOSupport.h"
+#include "dao/UpdatePack.h"
 #include "librarys/sqldb/SQLDatabase.h"
 #include "librarys/sqldb/SQLResultSet.h"
 #include "platform/core/Paths.h"
@@ -16,11 +17,16 @@ std::string OtherContentDAO::workingCopyPath() const {
 bool OtherContentDAO::upgradeDB(const std::string& packPath) {
   dbUpdateName_ = core::Paths::lastComponent(packPath);
   operateSuccess_ = false;
+  failure_.clear();
 
   // The pack is read first, so that an unreadable pack never leaves the copy without its content.
   bool opened = false;
-  const std::vector<OtherContent> rows =
-      packRefusal(packPath) ? std::vector<OtherContent>{} : getTestOtherContent(packPath, opened);
+  std::vector<OtherContent> rows;
+  if (std::optional<std::string> refusal = packRefusal(packPath)) {
+    failure_ = std::move(*refusal);
+  } else {
+    rows = getTestOtherContent(packPath, opened);
+  }
   if (!opened) {
     countSqlError();
     return false;
@@ -30,42 +36,61 @@ bool OtherContentDAO::upgradeDB(const std::string& packPath) {
 }
 
 std::optional<std::string> OtherContentDAO::packRefusal(const std::string& packPath) {
-  return dao::packTableRefusal(packPath, "OtherContent", {"ID", "Type", "TID", "KeyWord", "Content"});
+  return UpdatePack::tableRefusal(packPath, "OtherContent");
 }
 
 bool OtherContentDAO::deleteOtherContent() {
-  const auto result = dao::runExclusiveTransaction(workingCopyPath(), [&](SQLDatabase& db, bool& rollback) {
-    if (!db.executeUpdate("delete from OtherContent")) rollback = true;
-  });
+  int failureCode = SQLITE_OK;
+  const auto result = dao::runExclusiveTransaction(
+      workingCopyPath(),
+      [&](SQLDatabase& db, bool& rollback) {
+        if (!db.executeUpdate("delete from OtherContent")) {
+          failureCode = db.lastErrorCode();
+          rollback = true;
+        }
+      },
+      &failureCode);
   operateSuccess_ = result == dao::TransactionResult::Committed;
-  if (!operateSuccess_) countSqlError();
+  if (!operateSuccess_) {
+    failure_ = dao::workingCopyFailureText(failureCode);
+    countSqlError();
+  }
   return operateSuccess_;
 }
 
 std::vector<OtherContent> OtherContentDAO::getTestOtherContent(const std::string& packPath, bool& opened) {
   std::vector<OtherContent> rows;
-  opened = dao::forEachPackRow(packPath, "select * from OtherContent", [&rows](SQLResultSet& rs) {
-    rows.push_back(OtherContent{rs.stringForColumn("ID"), rs.stringForColumn("Type"),
-                                rs.stringForColumn("TID"), rs.stringForColumn("KeyWord"),
-                                rs.stringForColumn("Content")});
-  });
+  opened = dao::forEachPackRow(
+      packPath, "select * from OtherContent",
+      [&rows](SQLResultSet& rs) {
+        rows.push_back(OtherContent{rs.stringForColumn("ID"), rs.stringForColumn("Type"),
+                                    rs.stringForColumn("TID"), rs.stringForColumn("KeyWord"),
+                                    rs.stringForColumn("Content")});
+      },
+      &failure_);
   return rows;
 }
 
 bool OtherContentDAO::insertOtherContent(const std::vector<OtherContent>& rows) {
   operateSuccess_ = true;
-  const auto result = dao::runExclusiveTransaction(workingCopyPath(), [&](SQLDatabase& db, bool& rollback) {
-    for (const auto& row : rows) {
-      if (!db.executeUpdate("INSERT INTO OtherContent(ID,Type,TID,KeyWord,Content) VALUES(?,?,?,?,?)",
-                            integerOf(row.ID), textOrNull(row.Type), integerOf(row.TID),
-                            textOrNull(row.KeyWord), textOrNull(row.Content))) {
-        rollback = true;
-        return;
-      }
-    }
-  });
+  int failureCode = SQLITE_OK;
+  const auto result = dao::runExclusiveTransaction(
+      workingCopyPath(),
+      [&](SQLDatabase& db, bool& rollback) {
+        for (const auto& row : rows) {
+          if (!db.executeUpdate("INSERT INTO OtherContent(ID,Type,TID,KeyWord,Content) VALUES(?,?,?,?,?)",
+                                integerOf(row.ID), textOrNull(row.Type), integerOf(row.TID),
+                                textOrNull(row.KeyWord), textOrNull(row.Content))) {
+            failureCode = db.lastErrorCode();
+            rollback = true;
+            return;
+          }
+        }
+      },
+      &failureCode);
   if (result != dao::TransactionResult::Committed) {
     operateSuccess_ = false;
+    failure_ = dao::workingCopyFailureText(failureCode);
     countSqlError();
   }
   return operateSuccess_;

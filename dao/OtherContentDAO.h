@@ -16,6 +16,9 @@ class OtherContentDAO : public BaseDAO {
   // The pack's file name and the result of the last step.
   const std::string& dbUpdateName() const { return dbUpdateName_; }
   bool operateSuccess() const { return operateSuccess_; }
+  // Why the last upgradeDB() failed, in words for the user (a refusal of the pack, a failed read of it,
+  // a failed write of the working copy); "" after one that succeeded.
+  const std::string& failure() const { return failure_; }
 
   // Empties the working copy's OtherContent table in one exclusive transaction, then inserts every
   // OtherContent row of the pack at `packPath`, in row order, in a second one (ID and TID as
@@ -24,11 +27,11 @@ class OtherContentDAO : public BaseDAO {
   // transaction back and is counted once, as is a transaction that cannot run (no working copy, the
   // begin or the commit fails). A pack that is missing or not a database, or whose OtherContent cannot
   // be read (no such table, a broken view), is counted once and gives false before anything is deleted.
-  // A pack whose OtherContent lacks one of ID, Type, TID, KeyWord, Content is refused the same way.
+  // A pack that UpdatePack refuses for this step (its OtherContent missing, not a table, lacking one of
+  // ID, Type, TID, KeyWord, Content, a value of the wrong type, past a limit) is refused the same way.
   bool upgradeDB(const std::string& packPath);
-  // Why the pack at `packPath` cannot be merged by this step: the text naming the missing OtherContent
-  // table or the table and the column it lacks (dao::packTableRefusal); nothing when its OtherContent
-  // has every column the step reads.
+  // Why the pack at `packPath` cannot be merged by this step: UpdatePack::tableRefusal of its
+  // OtherContent; nothing when the step may read it.
   static std::optional<std::string> packRefusal(const std::string& packPath);
 
  private:
@@ -40,4 +43,5 @@ class OtherContentDAO : public BaseDAO {
 
   std::string dbUpdateName_;
   bool operateSuccess_ = false;
+  std::string failure_;
 };

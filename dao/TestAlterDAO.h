@@ -20,29 +20,34 @@ class TestAlterDAO : public BaseDAO {
   const std::string& dbUpdateName() const { return dbUpdateName_; }
   std::int64_t pid() const { return pid_; }
   bool operateSuccess() const { return operateSuccess_; }
+  // Why the last upgradeDB() failed, in words for the user (a refusal of the pack, a failed read of it,
+  // a failed write of the working copy); "" after one that succeeded.
+  const std::string& failure() const { return failure_; }
 
   // Merges the questions of the pack at `packPath` into the working copy at `destinationPath`, in
   // two exclusive transactions:
   //   1. deletes the rows whose AID is listed in the pack's Test_Delete (a missing or empty table
-  //      deletes nothing; entries that are not decimal ids are ignored);
+  //      deletes nothing);
   //   2. for each pack Test row in order: a row whose AID is in the copy is updated in place with
   //      PID = the pack's largest BatchID; any other row is inserted with PID = its own BatchID.
   //      All texts are bound as statement arguments, so a quote in a pack text stays data.
   // True when both transactions committed. False (nothing changed, counted once) for a pack that is
   // missing or not a database, or whose Test table (or a Test_Delete table it has) cannot be read: a
-  // missing table, a broken view. An empty Test table is a pack with no changes. In transaction 2 the first
-  // failed statement, or a pack row whose AID is not a decimal id, rolls back every change of that
-  // transaction and makes the step false; a failed update or a bad AID is counted, a failed insert is not. A
-  // failed deletion rolls back, is not counted, and ends the step before transaction 2. A transaction that
-  // cannot run (no working copy, the begin or the commit fails) makes the step false and is counted once.
-  // Deletions committed before a failure of transaction 2 stay in the copy.
-  // A pack whose Test lacks one of AID, GUID, Type, ID, BatchID, TestContent, or whose Test_Delete (when
-  // it has one) lacks AID, is refused before anything is deleted (counted once): a missing column would
-  // otherwise blank the questions it updates.
+  // missing table, a view. An empty Test table is a pack with no changes. In transaction 2 the first
+  // failed statement, or a pack row that UpdatePack refuses (RowCheck: a value of the wrong type, such as
+  // an AID that is no decimal id, or past a limit), rolls back every change of that transaction and makes
+  // the step false; a failed update or a refused row is counted, a failed insert is not. A failed deletion
+  // rolls back, is not counted, and ends the step before transaction 2. A transaction that cannot run (no
+  // working copy, the begin or the commit fails) makes the step false and is counted once. Deletions
+  // committed before a failure of transaction 2 stay in the copy.
+  // A pack that UpdatePack refuses for this step before a row is read (its Test not a stored table or
+  // lacking a column read, a Test_Delete it has refused whole) is refused before anything is deleted
+  // (counted once): a missing column would otherwise blank the questions it updates. The pack's largest
+  // BatchID is read over its DBVersion table itself (UpdatePack::maxBatchID). failure() tells why.
   bool upgradeDB(const std::string& packPath, const std::string& destinationPath);
-  // Why the pack at `packPath` cannot be merged by this step: the text naming the missing Test table or
-  // the table and the column it lacks (dao::packTableRefusal; a pack without Test_Delete deletes
-  // nothing); nothing when its tables have every column the step reads.
+  // Why the pack at `packPath` cannot be merged by this step before a question is read: the shape of its
+  // Test (UpdatePack::tableRefusal without rows), then the whole of its Test_Delete (which a pack that
+  // deletes nothing may leave out); nothing when the step may read them.
   static std::optional<std::string> packRefusal(const std::string& packPath);
 
   // Deletes every question of the database file at `path` in one exclusive transaction. Nothing in
@@ -63,4 +68,5 @@ class TestAlterDAO : public BaseDAO {
   std::string dbUpdateName_;
   std::int64_t pid_ = 0;
   bool operateSuccess_ = false;
+  std::string failure_;
 };

@@ -11,6 +11,9 @@
 // One application runs per data directory (VARDO_HOME, or the user's data folder): a start that finds
 // another running on it asks that one to raise its window and exits with 0 (with 1, and why, when it
 // cannot: the other runs headless or does not answer). A headless start never runs beside another.
+// Nor do two share a cache or configuration folder: a start whose folders another application on
+// another data directory writes too exits with 1, naming the folder and the process. A lock that cannot
+// be taken (its path holds a directory, say) is told, and the start exits with 1.
 
 #include <cstdio>
 #include <cstring>
@@ -77,13 +80,28 @@ int main(int argc, char** argv) {
     std::cerr << "vardo: --print-screens goes with --headless\n";
     return 2;
   }
-  // One instance per data directory.
+  // The fonts are made ready on a worker while the start goes on (the display opens, the window is made);
+  // the first text laid out takes them over.
+  ui::PangoTextMeasurer::startLoadingFonts();
+  // One instance per data directory, and no folder of it written by another.
   const std::string dataDirectory = core::Paths::documents();
-  sys::SingleInstance::Claim claim = sys::SingleInstance::claim(dataDirectory, !headless);
+  sys::SingleInstance::Claim claim = sys::SingleInstance::claim(
+      {dataDirectory, core::Paths::caches(), core::Paths::configuration()}, !headless);
+  if (!claim.error.empty()) {
+    std::cerr << "vardo: " << claim.error << "\n";
+    return 1;
+  }
+  for (const std::string& why : claim.notLocked) std::cerr << "vardo: " << why << "\n";
   if (claim.heldElsewhere) {
-    const std::string other =
-        "another vardo" + (claim.holder > 0 ? " (process " + std::to_string(claim.holder) + ")" : std::string()) +
-        " is running on the data directory " + dataDirectory;
+    const std::string process =
+        "another vardo" +
+        (claim.holder > 0 ? " (process " + std::to_string(claim.holder) + ")" : std::string());
+    if (!claim.sameDataDirectory) {
+      std::cerr << "vardo: " << process << " on another data directory writes to " << claim.heldDirectory
+                << " too; this one does not start on the same files\n";
+      return 1;
+    }
+    const std::string other = process + " is running on the data directory " + dataDirectory;
     if (headless) {
       std::cerr << "vardo: " << other << "; this one does not start on the same files\n";
       return 1;
@@ -100,12 +118,8 @@ int main(int argc, char** argv) {
         return 1;
     }
   }
-  if (!claim.instance)
-    std::cerr << "vardo: " << claim.error << ": another start on the same data directory is not kept out\n";
 
   ui::gtk::GtkPresenter::setApplicationId(VD_APP_ID);
-  // The fonts load while the display opens.
-  ui::PangoTextMeasurer::startLoadingFonts();
   std::string why;
   if (!headless && !ui::gtk::GtkPresenter::canOpenWindow(&why)) {
     std::cerr

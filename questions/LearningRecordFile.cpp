@@ -43,6 +43,43 @@ core::Value LearningRecordFile::records(const std::string& bank) const {
   return core::Value::newArray();
 }
 
+namespace {
+
+constexpr const char* kSummaryFields[] = {"ExamingMode", "ChapterName", "SaveTime", "CurrentID"};
+
+core::Value summaryOf(const core::Value& record) {
+  const core::Value reply = record["ReplyRecord"];
+  core::Value fields = core::Value::newDictionary();
+  for (const char* key : kSummaryFields)
+    if (reply.isDictionary() && reply.contains(key)) fields.set(key, reply[key].deepCopy());
+  return core::Dictionary{{"ReplyRecord", fields}};
+}
+
+bool standsFor(const core::Value& summary, const core::Value& record) {
+  const core::Value reply = record["ReplyRecord"];
+  const core::Value fields = summary["ReplyRecord"];
+  for (const char* key : kSummaryFields)
+    if (reply[key] != fields[key]) return false;
+  return true;
+}
+
+}  // namespace
+
+core::Value LearningRecordFile::summaries(const std::string& bank) const {
+  core::Value list = core::Value::newArray();
+  for (const core::Value& record : records(bank).array()) list.push_back(summaryOf(record));
+  return list;
+}
+
+core::Value LearningRecordFile::recordFor(const std::string& bank, std::size_t position,
+                                          const core::Value& summary) const {
+  const core::Value list = records(bank);
+  if (position < list.size() && standsFor(summary, list[position])) return list[position];
+  for (const core::Value& record : list.array())
+    if (standsFor(summary, record)) return record;
+  return core::Value();
+}
+
 bool LearningRecordFile::store(const std::string& bank, const core::Value& record) const {
   core::Value banks = read();
   const std::string chapter = record["ReplyRecord"]["ChapterName"].toString();

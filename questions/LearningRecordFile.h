@@ -46,6 +46,16 @@ class LearningRecordFile {
   // The records of one bank, newest first (an empty array when it has none). It reads the disk: a
   // blocking call (rl::assertBlockingAllowed), for a worker.
   core::Value records(const std::string& bank) const;
+  // The records of one bank as a list shows them, newest first: each record's "ExamingMode",
+  // "ChapterName", "SaveTime" and "CurrentID" under "ReplyRecord", without its replies ("TestsRecord")
+  // and its question set ("TestsJSON"), which recordFor() reads when the record is reopened. Reads the
+  // disk (a worker's call).
+  core::Value summaries(const std::string& bank) const;
+  // The whole record of `bank` that `summary` (the summary at `position` of summaries()) stands for:
+  // the record at `position` when it is still that record (the same four fields), else the first one
+  // that is; null when the file no longer holds it (removed, unreadable, or the record replaced by a
+  // later run). Reads the disk (a worker's call).
+  core::Value recordFor(const std::string& bank, std::size_t position, const core::Value& summary) const;
   // Stores `record` for `bank` as described above; false when the file could not be written.
   bool store(const std::string& bank, const core::Value& record) const;
 

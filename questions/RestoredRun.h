@@ -17,9 +17,9 @@
 // Questions from the number of entries on stay unanswered. The current question is the walked question
 // whose id is "CurrentID" (the last such); when none is, the first question (a run never opens without one).
 //
-// restoreLearningRecord reads the bank on the calling thread: screens call
-// restoreLearningRecordInBackground, which restores on a worker and hands the run (its questions made
-// there and owned by nobody else) to the main thread.
+// restoreLearningRecord reads the bank on the calling thread: screens call it on a worker (through
+// restoreLearningRecordInBackground, or after reading the record from its file there) and hand the run
+// (its questions made there and owned by nobody else) to the main thread.
 
 #include <functional>
 #include <memory>

@@ -1,8 +1,8 @@
 #include "questions/TestBuilder.h"
 
 #include <algorithm>
-#include <array>
 #include <mutex>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,36 +13,55 @@
 
 namespace {
 
-using Step = QuestionsArray (*)(const core::Array&, const core::Value&, const core::Value&);
-
-// Per type, in the order types are tried: the prefix of its session keys ("A" -> "ATestid" for the ids,
-// "ATest" for the favourites) and its step.
-struct TypeEntry {
-  QuestionType type;
-  const char* prefix;
-  Step step;
+// A key of the test dictionary a step makes and the key of the row it copies ("" the same key).
+struct Copy {
+  const char* key;
+  const char* from = "";
 };
 
-const std::array<TypeEntry, 7>& typeTable() {
-  static const std::array<TypeEntry, 7> table = {{
-      {QuestionType::ATEST, "A", &TestBuilder::analysisATEST},
-      {QuestionType::BTEST, "B", &TestBuilder::analysisBTEST},
-      {QuestionType::A3TEST, "A3", &TestBuilder::analysisA3TEST},
-      {QuestionType::XTEST, "X", &TestBuilder::analysisXTEST},
-      {QuestionType::PDTEST, "PD", &TestBuilder::analysisPDTEST},
-      {QuestionType::JDTEST, "JD", &TestBuilder::analysisJDTEST},
-      {QuestionType::TKTEST, "TK", &TestBuilder::analysisTKTEST},
-  }};
-  return table;
+// What a question type's step takes from its rows: the keys of each row and, for the case types (A3TEST,
+// BTEST), the keys of each sub-question of a row's "Items", one question each. A row of a plain type is
+// one question. The favourite flags are the row's (the case's).
+constexpr Copy kChoiceRow[] = {
+    {"AID"}, {"Answer"}, {"Explain"}, {"ID"}, {"ItemNum"}, {"ChoiceItems", "Items"}, {"SortID"}, {"Title"}};
+constexpr Copy kTextRow[] = {{"AID"}, {"Answer"}, {"Explain"}, {"ID"}, {"SortID"}, {"Title"}};
+constexpr Copy kA3Case[] = {{"AID"}, {"FrontTitle"}, {"ID"}};
+constexpr Copy kA3SubQuestion[] = {{"A3TestID"}, {"Answer"},  {"Explain"},
+                                   {"ID"},       {"ItemNum"}, {"ChoiceItems", "Items"},
+                                   {"SortID"},   {"Title"}};
+constexpr Copy kBCase[] = {{"AID"}, {"ChoiceItems", "ChoiseItems"}, {"FrontTitle"}, {"ID"}, {"ItemNum"}};
+constexpr Copy kBSubQuestion[] = {{"Answer"}, {"BTestID"}, {"Explain"}, {"ID"}, {"SortID"}, {"Title"}};
+
+// Per question type: the prefix of its session keys ("A" -> "ATestid" for the ids,
+// "ATest" for the favourites) and its step.
+struct TypeStep {
+  QuestionType type;
+  const char* prefix;
+  std::span<const Copy> row;
+  std::span<const Copy> subQuestion;  // empty: the row is the question
+};
+
+constexpr TypeStep kTypeSteps[] = {
+    {QuestionType::ATEST, "A", kChoiceRow, {}},
+    {QuestionType::BTEST, "B", kBCase, kBSubQuestion},
+    {QuestionType::A3TEST, "A3", kA3Case, kA3SubQuestion},
+    {QuestionType::XTEST, "X", kChoiceRow, {}},
+    {QuestionType::PDTEST, "PD", kChoiceRow, {}},
+    {QuestionType::JDTEST, "JD", kTextRow, {}},
+    {QuestionType::TKTEST, "TK", kTextRow, {}},
+};
+
+const TypeStep& stepOf(QuestionType type) {
+  for (const TypeStep& step : kTypeSteps)
+    if (step.type == type) return step;
+  return kTypeSteps[0];  // every type has its row above
 }
 
-const TypeEntry* entryFor(const core::Value& typeValue) {
+const TypeStep* stepFor(const core::Value& typeValue) {
   if (!typeValue.isString()) return nullptr;
   auto type = questionTypeNamed(typeValue.str());
   if (!type) return nullptr;
-  for (const TypeEntry& e : typeTable())
-    if (e.type == *type) return &e;
-  return nullptr;
+  return &stepOf(*type);
 }
 
 // A text field of a record: the string itself, "" for a missing value or a JSON null, "%@" of anything
@@ -69,33 +88,8 @@ std::optional<std::string> idListText(const core::Value& v) {
   return t;
 }
 
-// Copies `key` of `from` into `to` (nothing when it is missing).
-void copy(core::Value& to, const char* key, const core::Value& from, const char* fromKey = nullptr) {
-  to.set(key, from[fromKey ? fromKey : key]);
-}
-
-// Questions of the plain types (ATEST, XTEST, PDTEST and, without options, JDTEST and TKTEST).
-QuestionsArray plainRows(const core::Array& rows, const core::Value& body, const core::Value& session,
-                         bool withOptions) {
-  QuestionsArray out;
-  for (const core::Value& row : rows) {
-    if (!row.isDictionary()) continue;
-    core::Value test = core::Value::newDictionary();
-    copy(test, "AID", row);
-    copy(test, "Answer", row);
-    copy(test, "Explain", row);
-    TestBuilder::setIsFav(session, test, row);
-    copy(test, "ID", row);
-    if (withOptions) {
-      copy(test, "ItemNum", row);
-      copy(test, "ChoiceItems", row, "Items");
-    }
-    copy(test, "SortID", row);
-    copy(test, "Title", row);
-    test.set("IsFirst", out.empty());
-    out.push_back(TestBuilder::getQuestionsByparmsBody(body, session, test));
-  }
-  return out;
+void copy(core::Value& to, std::span<const Copy> keys, const core::Value& from) {
+  for (const Copy& c : keys) to.set(c.key, from[*c.from ? c.from : c.key]);
 }
 
 std::mutex& hookMutex() {
@@ -128,13 +122,13 @@ std::optional<QuestionsArray> TestBuilder::changeJSonToTestArrayByDB(const core:
   if (hook) hook();  // called with no lock held
   if (!body.isDictionary()) return std::nullopt;
   core::Value bodyCopy = core::Value::newDictionary();
-  for (const char* key : {"ID", "Name", "Score", "TestType"}) copy(bodyCopy, key, body);
+  for (const char* key : {"ID", "Name", "Score", "TestType"}) bodyCopy.set(key, body[key]);
   const core::Value sessions = body["Sessions"];
   if (!sessions.isArray() || sessions.size() > kMaxSessions) return std::nullopt;
 
   // The sessions that name questions, then all their rows through one connection.
   struct Group {
-    const TypeEntry* entry;
+    const TypeStep* step;
     core::Value sessionCopy;
   };
   std::vector<Group> groups;
@@ -144,16 +138,16 @@ std::optional<QuestionsArray> TestBuilder::changeJSonToTestArrayByDB(const core:
     if (!session.isDictionary()) continue;
     core::Value sessionCopy = core::Value::newDictionary();
     for (const char* key : {"Description", "Score", "StyleID", "Style", "TestCount", "Type"})
-      copy(sessionCopy, key, session);
+      sessionCopy.set(key, session[key]);
     setParmsSessioin(sessionCopy, session);
 
-    const TypeEntry* entry = entryFor(session["Type"]);
-    if (!entry) continue;
-    auto ids = idListText(session[std::string(entry->prefix) + "Testid"]);
+    const TypeStep* step = stepFor(session["Type"]);
+    if (!step) continue;
+    auto ids = idListText(session[std::string(step->prefix) + "Testid"]);
     if (!ids) continue;
     idCount += 1 + static_cast<std::size_t>(std::count(ids->begin(), ids->end(), ','));
     if (idCount > kMaxQuestionIds) return std::nullopt;
-    groups.push_back({entry, std::move(sessionCopy)});
+    groups.push_back({step, std::move(sessionCopy)});
     idLists.push_back(std::move(*ids));
   }
   if (groups.empty()) return QuestionsArray{};
@@ -161,7 +155,7 @@ std::optional<QuestionsArray> TestBuilder::changeJSonToTestArrayByDB(const core:
 
   QuestionsArray result;
   for (std::size_t i = 0; i < groups.size(); ++i) {
-    QuestionsArray questions = groups[i].entry->step(rows[i], bodyCopy, groups[i].sessionCopy);
+    QuestionsArray questions = analysisRows(groups[i].step->type, rows[i], bodyCopy, groups[i].sessionCopy);
     result.insert(result.end(), questions.begin(), questions.end());
   }
   return result;
@@ -191,82 +185,25 @@ std::shared_ptr<Questions> TestBuilder::getQuestionsByparmsBody(const core::Valu
   return q;
 }
 
-QuestionsArray TestBuilder::analysisATEST(const core::Array& rows, const core::Value& body,
-                                          const core::Value& session) {
-  return plainRows(rows, body, session, true);
-}
-
-QuestionsArray TestBuilder::analysisXTEST(const core::Array& rows, const core::Value& body,
-                                          const core::Value& session) {
-  return plainRows(rows, body, session, true);
-}
-
-QuestionsArray TestBuilder::analysisPDTEST(const core::Array& rows, const core::Value& body,
-                                           const core::Value& session) {
-  return plainRows(rows, body, session, true);
-}
-
-QuestionsArray TestBuilder::analysisJDTEST(const core::Array& rows, const core::Value& body,
-                                           const core::Value& session) {
-  return plainRows(rows, body, session, false);
-}
-
-QuestionsArray TestBuilder::analysisTKTEST(const core::Array& rows, const core::Value& body,
-                                           const core::Value& session) {
-  return plainRows(rows, body, session, false);
-}
-
-QuestionsArray TestBuilder::analysisA3TEST(const core::Array& rows, const core::Value& body,
-                                           const core::Value& session) {
+QuestionsArray TestBuilder::analysisRows(QuestionType type, const core::Array& rows, const core::Value& body,
+                                         const core::Value& session) {
+  const TypeStep& step = stepOf(type);
   QuestionsArray out;
   for (const core::Value& row : rows) {
     if (!row.isDictionary()) continue;
     core::Value test = core::Value::newDictionary();
-    copy(test, "AID", row);
-    copy(test, "FrontTitle", row);
-    copy(test, "ID", row);
+    copy(test, step.row, row);
     setIsFav(session, test, row);
-    const core::Value subs = row["Items"];
-    if (!subs.isArray()) continue;
-    for (const core::Value& sub : subs.array()) {
-      if (!sub.isDictionary()) continue;
-      copy(test, "A3TestID", sub);
-      copy(test, "Answer", sub);
-      copy(test, "Explain", sub);
-      copy(test, "ID", sub);
-      copy(test, "ItemNum", sub);
-      copy(test, "ChoiceItems", sub, "Items");
-      copy(test, "SortID", sub);
-      copy(test, "Title", sub);
+    if (step.subQuestion.empty()) {
       test.set("IsFirst", out.empty());
       out.push_back(getQuestionsByparmsBody(body, session, test));
+      continue;
     }
-  }
-  return out;
-}
-
-QuestionsArray TestBuilder::analysisBTEST(const core::Array& rows, const core::Value& body,
-                                          const core::Value& session) {
-  QuestionsArray out;
-  for (const core::Value& row : rows) {
-    if (!row.isDictionary()) continue;
-    core::Value test = core::Value::newDictionary();
-    copy(test, "AID", row);
-    copy(test, "ChoiceItems", row, "ChoiseItems");
-    copy(test, "FrontTitle", row);
-    copy(test, "ID", row);
-    copy(test, "ItemNum", row);
-    setIsFav(session, test, row);
     const core::Value subs = row["Items"];
     if (!subs.isArray()) continue;
     for (const core::Value& sub : subs.array()) {
       if (!sub.isDictionary()) continue;
-      copy(test, "Answer", sub);
-      copy(test, "BTestID", sub);
-      copy(test, "Explain", sub);
-      copy(test, "ID", sub);
-      copy(test, "SortID", sub);
-      copy(test, "Title", sub);
+      copy(test, step.subQuestion, sub);
       test.set("IsFirst", out.empty());
       out.push_back(getQuestionsByparmsBody(body, session, test));
     }
@@ -291,7 +228,7 @@ void TestBuilder::setIsFav(const core::Value& session, core::Value& test, const 
 }
 
 void TestBuilder::setParmsSessioin(core::Value& newSession, const core::Value& session) {
-  const TypeEntry* entry = entryFor(session["Type"]);
-  if (!entry) return;
-  newSession.set("FavIDList", session[std::string(entry->prefix) + "Test"]);
+  const TypeStep* step = stepFor(session["Type"]);
+  if (!step) return;
+  newSession.set("FavIDList", session[std::string(step->prefix) + "Test"]);
 }

@@ -44,6 +44,7 @@
 #include <memory>
 #include <optional>
 
+#include "model/QuestionType.h"
 #include "model/Questions.h"
 #include "platform/core/Value.h"
 
@@ -79,21 +80,12 @@ class TestBuilder : public std::enable_shared_from_this<TestBuilder> {
   static std::shared_ptr<Questions> getQuestionsByparmsBody(const core::Value& body,
                                                             const core::Value& session,
                                                             const core::Value& test);
-  // The questions of one session's rows, by type (the rows as TestDAO reads them).
-  static QuestionsArray analysisATEST(const core::Array& rows, const core::Value& body,
-                                      const core::Value& session);
-  static QuestionsArray analysisBTEST(const core::Array& rows, const core::Value& body,
-                                      const core::Value& session);
-  static QuestionsArray analysisA3TEST(const core::Array& rows, const core::Value& body,
-                                       const core::Value& session);
-  static QuestionsArray analysisXTEST(const core::Array& rows, const core::Value& body,
-                                      const core::Value& session);
-  static QuestionsArray analysisPDTEST(const core::Array& rows, const core::Value& body,
-                                       const core::Value& session);
-  static QuestionsArray analysisJDTEST(const core::Array& rows, const core::Value& body,
-                                       const core::Value& session);
-  static QuestionsArray analysisTKTEST(const core::Array& rows, const core::Value& body,
-                                       const core::Value& session);
+  // The questions of one session's rows (as TestDAO reads them) of a question type, by the type's row
+  // of the builder's table: one question a row, or one a sub-question of a case row's "Items" (A3TEST,
+  // BTEST); rows and sub-questions that are not dictionaries, and case rows without a list of them, give
+  // nothing. IsFirst marks the first question made.
+  static QuestionsArray analysisRows(QuestionType type, const core::Array& rows, const core::Value& body,
+                                     const core::Value& session);
   // Sets "Isfav" (boolean) and "FavID" ("1" or "-1") of the test dictionary for `row`'s "AID", from the
   // session copy's "FavIDList".
   static void setIsFav(const core::Value& session, core::Value& test, const core::Value& row);

@@ -16,7 +16,7 @@ packages=(
   python3 python3-cryptography curl
   libgtk-4-dev libwebkitgtk-6.0-dev libpango1.0-dev libcairo2-dev libgdk-pixbuf-2.0-dev
   fonts-noto-cjk fonts-liberation2
-  xvfb xauth xdotool imagemagick libx11-dev
+  xvfb xauth xdotool imagemagick libx11-dev weston
   at-spi2-core gir1.2-atspi-2.0 python3-gi
   rapidjson-dev
   libjs-jquery nodejs node-jsdom

@@ -3,10 +3,10 @@
 #   1. the Debian packages, then the include rules of the folders (scripts/check_layers.py: a breach
 #      fails here, before any build);
 #   2. the default build and every test (under CI: the application and the window tests only, labels
-#      gtk, road, gallery and desktop, which run the real GTK window and WebKit as a user gets them, and
-#      the application installed into a temporary prefix);
+#      gtk, road, gallery, desktop and wayland, which run the real GTK window and WebKit as a user gets
+#      them, under Xvfb and under weston, and the application installed into a temporary prefix);
 #   3. the address and undefined-behaviour sanitizer build and its tests: all but the window tests
-#      (labels gtk and road: WebKit's own libraries are not built for the sanitizers), the desktop tests
+#      (labels gtk, road and wayland: WebKit's own libraries are not built for the sanitizers), the desktop tests
 #      (the default tree runs them) and those labelled
 #      "integration", see the asan test preset; the window tests' GTK programs are not built there. Under CI
 #      each test so runs once, the unit tests under the sanitizers;
@@ -57,7 +57,7 @@ step "include rules"
 /usr/bin/python3 -B scripts/check_layers.py
 step_done
 
-window_labels='^(gtk|road|gallery|desktop)$'
+window_labels='^(gtk|road|gallery|desktop|wayland)$'
 step "build and tests"
 cmake --preset default "${ci_flags[@]}" >/dev/null
 if [ "${CI:-}" = "true" ]; then

@@ -13,19 +13,21 @@ bool withinLimits(const core::Value& reply) {
 }
 
 bool bodyTrue(const core::Value& reply) {
-  core::Value body = reply["Body"];
-  return !body.isNilOrNull() && body.toBool(false);
-}
-
-bool bodyIsTrue(const core::Value& reply) {
   if (!reply.isDictionary()) return false;
   const core::Value body = reply["Body"];
-  if (body.isBool()) return body.toBool(false);
-  if (body.isNumber()) return body.toDouble(0) == 1.0;
+  if (body.isBool() || body.isNumber()) return body.toBool(false);
   if (!body.isString()) return false;
   std::string text = body.str();
   for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text == "true" || text == "yes";
+  if (text == "true" || text == "yes") return true;
+  std::size_t digits = text.starts_with('-') || text.starts_with('+') ? 1 : 0;
+  if (digits == text.size()) return false;
+  bool nonZero = false;
+  for (std::size_t i = digits; i < text.size(); ++i) {
+    if (!std::isdigit(static_cast<unsigned char>(text[i]))) return false;
+    nonZero = nonZero || text[i] != '0';
+  }
+  return nonZero;
 }
 
 bool bodyPresent(const core::Value& reply) { return !reply["Body"].isNull(); }

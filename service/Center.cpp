@@ -15,22 +15,21 @@ core::Value Center::getPersonalDetails() {
   auto service = newService();
   core::Value reply = service->doGetSynchronousRequest(
       AbstractService::escapeURLOnce(ServerConfig::current().mainURL("1.0/json/user/GetPersonalDetails")));
-  // Only a record is personal details: a null "Body", or one of another shape, is no answer.
-  if (!reply.isDictionary() || !reply["Body"].isDictionary()) return core::Value();
+  if (!reply.isDictionary() || reply["Body"].isNull()) return core::Value();
   return reply;
 }
 
 void Center::setPersonalDetails(const std::string& json) {
   auto service = newService();
   service->setFinishedBlock(
-      reporting(weak_from_this().lock(), apiclient::bodyIsTrue, &CenterDelegate::didSetPersonalDetails));
+      reporting(weak_from_this().lock(), apiclient::bodyTrue, &CenterDelegate::didSetPersonalDetails));
   service->doPostRequest(ServerConfig::current().mainURL("1.0/json/user/SetPersonalDetails"), json, true);
 }
 
 void Center::getResetPassWord(const std::string& oldPassword, const std::string& newPassword) {
   auto service = newService();
   service->setFinishedBlock(
-      reporting(weak_from_this().lock(), apiclient::bodyIsTrue, &CenterDelegate::didResetPassWord));
+      reporting(weak_from_this().lock(), apiclient::bodyTrue, &CenterDelegate::didResetPassWord));
   service->doGetRequest(ServerConfig::current().mainURL(
                             apiclient::path("1.0/json/user/ResetPassWord/%@/%@", {oldPassword, newPassword})),
                         true);
@@ -42,7 +41,7 @@ void Center::errorfeedback(const std::string& json) {
   auto service = std::make_shared<AbstractService>();
   service->setClientType(std::string(kErrorReportClientType));
   service->setFinishedBlock(
-      reporting(weak_from_this().lock(), apiclient::bodyIsTrue, &CenterDelegate::didErrorfeedback));
+      reporting(weak_from_this().lock(), apiclient::bodyTrue, &CenterDelegate::didErrorfeedback));
   service->doPostRequest(ServerConfig::current().mainURL("1.0/json/user/UserSuggestion"), json, true);
 }
 
@@ -56,7 +55,7 @@ void Center::getSuggestion() {
 void Center::removeSuggestion(const std::string& bank, const std::string& suggestionId) {
   auto service = newService();
   service->setFinishedBlock(
-      reporting(weak_from_this().lock(), apiclient::bodyIsTrue, &CenterDelegate::didRemoveSuggestion));
+      reporting(weak_from_this().lock(), apiclient::bodyTrue, &CenterDelegate::didRemoveSuggestion));
   service->doGetRequest(ServerConfig::current().mainURL(
                             apiclient::path("1.0/json/user/RemoveSuggestion/%@/%@", {bank, suggestionId})),
                         true);

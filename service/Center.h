@@ -34,18 +34,19 @@ class Center : public std::enable_shared_from_this<Center> {
   std::shared_ptr<AbstractService> abstractService() const { return abstractService_; }
 
   // Synchronous GET 1.0/json/user/GetPersonalDetails on the calling thread: the whole reply, or null
-  // when there is none or its "Body" is not an object (null, a list, a text...). The delegate is not
+  // when there is none, it is not an object, or its "Body" is the JSON null (a reply without "Body" is
+  // returned). Its caller checks that the "Body" holds details before it takes any. The delegate is not
   // called.
   core::Value getPersonalDetails();
-  // POST 1.0/json/user/SetPersonalDetails, overlay, body-is-true.
+  // POST 1.0/json/user/SetPersonalDetails, overlay, body-true.
   void setPersonalDetails(const std::string& detailsJson);
-  // GET 1.0/json/user/ResetPassWord/<old>/<new>, overlay, body-is-true.
+  // GET 1.0/json/user/ResetPassWord/<old>/<new>, overlay, body-true.
   void getResetPassWord(const std::string& oldPassword, const std::string& newPassword);
-  // POST 1.0/json/user/UserSuggestion with "Client-Type" "Entitled_Revised_Wrong", overlay, body-is-true.
+  // POST 1.0/json/user/UserSuggestion with "Client-Type" "Entitled_Revised_Wrong", overlay, body-true.
   void errorfeedback(const std::string& reportJson);
   // GET 1.0/json/user/GetSuggestion, overlay, body-non-empty.
   void getSuggestion();
-  // GET 1.0/json/user/RemoveSuggestion/<bank>/<id>, overlay, body-is-true.
+  // GET 1.0/json/user/RemoveSuggestion/<bank>/<id>, overlay, body-true.
   void removeSuggestion(const std::string& bankShortName, const std::string& suggestionId);
 
   static constexpr const char* kErrorReportClientType = "Entitled_Revised_Wrong";

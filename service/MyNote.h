@@ -61,7 +61,7 @@ class MyNote : public std::enable_shared_from_this<MyNote> {
   // GET 1.0/json/exam/GetMyNote/<EName>/<ALLTESTID>, overlay, body-non-empty.
   void getMyNote();
   // POST 1.0/json/exam/SetUserNoteByID/<EName>/<question id> with the note JSON, overlay; succeeds when
-  // "Body" reads as a non-zero integer (the note's id).
+  // "Body" reads as a non-zero integer (a server may answer the note's id, 1 or true).
   void setUserNoteByID(const std::string& noteJson, int allTestId);
   // GET 1.0/json/exam/DeleteUserNote/<note id>/<bank>, overlay; "Body" a non-zero integer.
   void deleteUserNote(int noteId, const std::string& bankName);
@@ -81,14 +81,10 @@ class MyNote : public std::enable_shared_from_this<MyNote> {
                                                    int page);
   core::Value getDataSynchroUserNoteSyn(const std::string& allTestId, const std::string& bankName, int page);
 
-  // The note-integer rule: "Body" read as an integer is not 0 (null or missing count as 0).
+  // The note-integer rule of a save and a delete: "Body" read as an integer is not 0: any non-zero
+  // number (its whole part), true, or a text that begins with a non-zero integer ("7"). Null, a missing
+  // "Body", false, 0, a list or a record count as 0, and so does a reply that is not an object.
   static bool bodyIsNonZero(const core::Value& reply);
-  // The replies of a save and of a delete of their shape and saying done (the screens' stricter rules:
-  // a text, a list, an object or a reply of another shape never counts, whatever it reads as).
-  // A save: an object whose "Body" is a whole number above 0 (the note's id).
-  static bool bodyIsNoteId(const core::Value& reply);
-  // A delete: an object whose "Body" is 1 or true.
-  static bool bodyIsDeleted(const core::Value& reply);
 
  private:
   struct Session {

@@ -9,15 +9,6 @@ namespace {
 
 using apiclient::reporting;
 
-// The login reply's "Body" is the user record that becomes the session's user: a record with a
-// numeric "ID" and a text "UserName". Anything else (false, a text, a number, a record of another
-// kind) is a refusal, whatever the server's "Message".
-bool bodyIsUserRecord(const core::Value& reply) {
-  if (!reply.isDictionary()) return false;
-  const core::Value body = reply["Body"];
-  return body.isDictionary() && body["ID"].isNumber() && body["UserName"].isString();
-}
-
 bool resultsPresent(const core::Value& reply) { return !reply["results"].isNull(); }
 
 }  // namespace
@@ -30,13 +21,14 @@ std::shared_ptr<AbstractService> User::newService() {
 void User::regist(const std::string& json) {
   auto service = newService();
   service->setFinishedBlock(
-      reporting(weak_from_this().lock(), apiclient::bodyIsTrue, &UserDelegate::didRegist));
+      reporting(weak_from_this().lock(), apiclient::bodyTrue, &UserDelegate::didRegist));
   service->doPostRequest(ServerConfig::current().mainURL("1.0/json/User/regist"), json, true);
 }
 
 void User::login(const std::string& json) {
   auto service = newService();
-  service->setFinishedBlock(reporting(weak_from_this().lock(), bodyIsUserRecord, &UserDelegate::didLogin));
+  service->setFinishedBlock(
+      reporting(weak_from_this().lock(), apiclient::bodyPresent, &UserDelegate::didLogin));
   service->doPostRequest(ServerConfig::current().mainURL("1.0/json/User/login"), json, true);
 }
 
@@ -52,35 +44,35 @@ void User::appInfo(const std::string& bank) {
 void User::GetPrimary() {
   auto service = newService();
   service->setFinishedBlock(
-      reporting(weak_from_this().lock(), apiclient::bodyIsTrue, &UserDelegate::didGetPrimary));
+      reporting(weak_from_this().lock(), apiclient::bodyTrue, &UserDelegate::didGetPrimary));
   service->doGetRequest(ServerConfig::current().mainURL("1.0/json/user/GetPrimary"), false);
 }
 
 void User::CancelTel() {
   auto service = newService();
   service->setFinishedBlock(
-      reporting(weak_from_this().lock(), apiclient::bodyIsTrue, &UserDelegate::didCancelTel));
+      reporting(weak_from_this().lock(), apiclient::bodyTrue, &UserDelegate::didCancelTel));
   service->doGetRequest(ServerConfig::current().mainURL("1.0/json/user/CancelTel"), false);
 }
 
 void User::reSendEmail(const std::string& json) {
   auto service = newService();
   service->setFinishedBlock(
-      reporting(weak_from_this().lock(), apiclient::bodyIsTrue, &UserDelegate::didReSendEmail));
+      reporting(weak_from_this().lock(), apiclient::bodyTrue, &UserDelegate::didReSendEmail));
   service->doPostRequest(ServerConfig::current().mainURL("1.0/json/user/ReSendEmail"), json, false);
 }
 
 void User::motifyPassword(const std::string& json) {
   auto service = newService();
   service->setFinishedBlock(
-      reporting(weak_from_this().lock(), apiclient::bodyIsTrue, &UserDelegate::didMotifyPassword));
+      reporting(weak_from_this().lock(), apiclient::bodyTrue, &UserDelegate::didMotifyPassword));
   service->doPostRequest(ServerConfig::current().mainURL("1.0/json/user/MotifyPassword"), json, false);
 }
 
 void User::checkNewUsername(const std::string& text, const std::string& type) {
   auto service = newService();
   service->setFinishedBlock(
-      reporting(weak_from_this().lock(), apiclient::bodyIsTrue, &UserDelegate::didCheckNewUsername));
+      reporting(weak_from_this().lock(), apiclient::bodyTrue, &UserDelegate::didCheckNewUsername));
   service->doGetRequest(
       ServerConfig::current().mainURL(apiclient::path("1.0/json/user/CheckNewUsername/%@/%@", {text, type})),
       false);
@@ -89,7 +81,7 @@ void User::checkNewUsername(const std::string& text, const std::string& type) {
 void User::checkSMSCode(const std::string& code) {
   auto service = newService();
   service->setFinishedBlock(
-      reporting(weak_from_this().lock(), apiclient::bodyIsTrue, &UserDelegate::didCheckSMSCode));
+      reporting(weak_from_this().lock(), apiclient::bodyTrue, &UserDelegate::didCheckSMSCode));
   service->doGetRequest(
       ServerConfig::current().mainURL(apiclient::path("1.0/json/sys/CheckSMSCode/%@", {code})), false);
 }
@@ -97,7 +89,7 @@ void User::checkSMSCode(const std::string& code) {
 void User::getApplyForVerification(const std::string& tel) {
   auto service = newService();
   service->setFinishedBlock(
-      reporting(weak_from_this().lock(), apiclient::bodyIsTrue, &UserDelegate::didApplyForVerification));
+      reporting(weak_from_this().lock(), apiclient::bodyTrue, &UserDelegate::didApplyForVerification));
   service->doGetRequest(
       ServerConfig::current().mainURL(apiclient::path("1.0/json/sys/ApplyForVerification/%@", {tel})), false);
 }
@@ -106,14 +98,14 @@ void User::feedback(const std::string& json) {
   auto service = newService();
   service->setClientType(std::string(AbstractService::kClientType));
   service->setFinishedBlock(
-      reporting(weak_from_this().lock(), apiclient::bodyIsTrue, &UserDelegate::didFeedback));
+      reporting(weak_from_this().lock(), apiclient::bodyTrue, &UserDelegate::didFeedback));
   service->doPostRequest(ServerConfig::current().mainURL("1.0/json/user/UserSuggestion"), json, true);
 }
 
 void User::findPassword(const std::string& account) {
   auto service = newService();
   service->setFinishedBlock(
-      reporting(weak_from_this().lock(), apiclient::bodyIsTrue, &UserDelegate::didFindPassword));
+      reporting(weak_from_this().lock(), apiclient::bodyTrue, &UserDelegate::didFindPassword));
   service->doGetRequest(
       ServerConfig::current().mainURL(apiclient::path("1.0/json/User/FindPassword/%@/a", {account})), true);
 }
@@ -137,7 +129,7 @@ void User::getVeritifyCodeGetImage(const std::string& guid) {
 void User::postVeritifyCodeGetCode(const std::string& guid, const std::string& code, const std::string& tel) {
   auto service = newService();
   service->setFinishedBlock(
-      reporting(weak_from_this().lock(), apiclient::bodyIsTrue, &UserDelegate::didVerifyCode));
+      reporting(weak_from_this().lock(), apiclient::bodyTrue, &UserDelegate::didVerifyCode));
   service->doGetRequest(ServerConfig::current().verificationCodeURL(
                             "Verify/VerifyCode?guidCode=" + apiclient::queryValue(guid) +
                             "&verifyCode=" + apiclient::queryValue(code) +

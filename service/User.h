@@ -3,7 +3,7 @@
 // SMS and image verification codes, password recovery, phone binding, e-mail verification and
 // feedback. Each call makes one AbstractService (kept in abstractService() until the next call) and
 // reports once to the weak delegate on the main thread: false and null when there is no reply, else
-// the operation's success flag and the whole reply. "body-is-true": apiclient::bodyIsTrue.
+// the operation's success flag and the whole reply. "body-true": apiclient::bodyTrue.
 //
 // Limits: a "Body" list past apiclient::kMaxListEntries fails, as in every client (ApiClientSupport.h).
 //
@@ -49,30 +49,30 @@ class User : public std::enable_shared_from_this<User> {
   std::shared_ptr<AbstractService> abstractService() const { return abstractService_; }
 
   // Main API base. Texts that go into a path are escaped as one segment each.
-  void regist(const std::string& registrationJson);  // POST 1.0/json/User/regist, overlay, body-is-true
-  // POST 1.0/json/User/login, overlay. Succeeds only when "Body" is the user record: an object with a
-  // numeric "ID" and a text "UserName".
+  void regist(const std::string& registrationJson);  // POST 1.0/json/User/regist, overlay, body-true
+  // POST 1.0/json/User/login, overlay, body-present: any "Body" but null succeeds, a false one too. The
+  // caller that keeps the user checks that the "Body" is a user record (LoginViewController).
   void login(const std::string& loginRequestJson);
   // GET 1.0/json/user/AppInfo/<bank>, or .../SoftInfo/<bank> while a user is logged in; body-present.
   void appInfo(const std::string& bankShortName);
-  void GetPrimary();                                     // GET 1.0/json/user/GetPrimary, body-is-true
-  void CancelTel();                                      // GET 1.0/json/user/CancelTel, body-is-true
-  void reSendEmail(const std::string& emailJson);        // POST 1.0/json/user/ReSendEmail, body-is-true
-  void motifyPassword(const std::string& keyValueJson);  // POST 1.0/json/user/MotifyPassword, body-is-true
-  // GET 1.0/json/user/CheckNewUsername/<text>/<type> (type "Email", "Tel" or "NickName"), body-is-true.
+  void GetPrimary();                                     // GET 1.0/json/user/GetPrimary, body-true
+  void CancelTel();                                      // GET 1.0/json/user/CancelTel, body-true
+  void reSendEmail(const std::string& emailJson);        // POST 1.0/json/user/ReSendEmail, body-true
+  void motifyPassword(const std::string& keyValueJson);  // POST 1.0/json/user/MotifyPassword, body-true
+  // GET 1.0/json/user/CheckNewUsername/<text>/<type> (type "Email", "Tel" or "NickName"), body-true.
   void checkNewUsername(const std::string& text, const std::string& type);
   void checkSMSCode(const std::string& code);            // GET 1.0/json/sys/CheckSMSCode/<code>
   void getApplyForVerification(const std::string& tel);  // GET 1.0/json/sys/ApplyForVerification/<tel>
-  // POST 1.0/json/user/UserSuggestion with "Client-Type" "iphone", overlay, body-is-true.
+  // POST 1.0/json/user/UserSuggestion with "Client-Type" "iphone", overlay, body-true.
   void feedback(const std::string& feedbackJson);
-  // GET 1.0/json/User/FindPassword/<account>/a, overlay, body-is-true.
+  // GET 1.0/json/User/FindPassword/<account>/a, overlay, body-true.
   void findPassword(const std::string& account);
 
   // Verification-code base, overlay.
   void getVeritifyCodeGetGuid();  // GET VerificationCode/CreateGuid, success-true
   // GET VerificationCode/CreateVerificationCode/?guid=<guid>, success-true.
   void getVeritifyCodeGetImage(const std::string& guid);
-  // GET Verify/VerifyCode?guidCode=<guid>&verifyCode=<code>&Tel=<tel>&ClientType=iphone, body-is-true.
+  // GET Verify/VerifyCode?guidCode=<guid>&verifyCode=<code>&Tel=<tel>&ClientType=iphone, body-true.
   void postVeritifyCodeGetCode(const std::string& guid, const std::string& verityCode,
                                const std::string& tel);
 

@@ -127,6 +127,59 @@ void Button::layoutSubviews() {
   }
 }
 
+namespace {
+
+bool showsNothing(const Button& b) {
+  return b.currentTitle().empty() && !b.currentImage() && !b.currentBackgroundImage();
+}
+
+// The labels with text inside `v`'s subtree (the view itself included) whose middles lie inside `area`
+// (in `space`'s coordinates).
+void collectLabels(View& v, const View& space, Rect area, std::vector<Label*>& out) {
+  if (!v.isVisibleSelf()) return;
+  if (auto* label = dynamic_cast<Label*>(&v)) {
+    if (!label->text().empty() && area.contains(label->convertRectToView(label->bounds(), &space).center()))
+      out.push_back(label);
+    return;
+  }
+  if (dynamic_cast<Control*>(&v)) return;  // a control's texts are its own
+  for (const auto& child : v.subviews()) collectLabels(*child, space, area, out);
+}
+
+}  // namespace
+
+std::vector<Label*> Button::labelsUnder() const {
+  std::vector<Label*> out;
+  const View* parent = superview();
+  if (!parent || !showsNothing(*this)) return out;
+  const Rect area = frame();
+  for (const auto& sibling : parent->subviews()) {
+    if (sibling.get() == this) break;
+    collectLabels(*sibling, *parent, area, out);
+  }
+  return out;
+}
+
+Button* Button::catcherOver(const Label& label) {
+  if (label.text().empty()) return nullptr;
+  // The catcher is a later sibling of the label or of one of the label's two nearest ancestors.
+  const View* inner = &label;
+  for (int depth = 0; depth < 3 && inner->superview(); ++depth, inner = inner->superview()) {
+    const View* parent = inner->superview();
+    bool after = false;
+    for (const auto& sibling : parent->subviews()) {
+      if (sibling.get() == inner) {
+        after = true;
+        continue;
+      }
+      auto* button = dynamic_cast<Button*>(sibling.get());
+      if (!after || !button || !showsNothing(*button)) continue;
+      if (button->frame().contains(label.convertRectToView(label.bounds(), parent).center())) return button;
+    }
+  }
+  return nullptr;
+}
+
 std::string Button::describeSelf() const {
   std::string s = Control::describeSelf();
   const std::string t = currentTitle();

@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "ui/Control.h"
 #include "ui/Image.h"
@@ -41,6 +42,15 @@ class Button : public Control {
   void setContentHorizontalAlignment(TextAlignment alignment);
   EdgeInsets contentEdgeInsets() const { return contentInsets_; }
   void setContentEdgeInsets(EdgeInsets insets);
+
+  // A button that shows neither title nor picture, laid over labels (a header of a picture and a name
+  // with a catcher of taps over it), makes those labels pressable: labelsUnder() are the labels on show
+  // with text that lie under it (in its superview's earlier subviews or inside them) and whose middles
+  // lie inside it, in subview order. Empty for any other button, and for a catcher laid under a form
+  // (whose labels lie above it). catcherOver() is the other way round: such a button over the label (one
+  // with text), shown or not.
+  std::vector<Label*> labelsUnder() const;
+  static Button* catcherOver(const Label& label);
 
   std::string describeSelf() const override;
 

@@ -10,8 +10,10 @@
 #include "ui/Application.h"
 #include "ui/BarButtonItem.h"
 #include "ui/Button.h"
+#include "ui/GestureRecognizer.h"
 #include "ui/NavigationBar.h"
 #include "ui/ScrollView.h"
+#include "ui/SearchBar.h"
 #include "ui/SegmentedControl.h"
 #include "ui/Switch.h"
 #include "ui/TabBar.h"
@@ -19,6 +21,7 @@
 #include "ui/TableViewCell.h"
 #include "ui/TextField.h"
 #include "ui/TextView.h"
+#include "ui/ViewController.h"
 #include "ui/WebView.h"
 #include "ui/Window.h"
 
@@ -39,12 +42,39 @@ bool isEditingText(const View* v) {
   return false;
 }
 
+// A button made of labels of its own (besides its title label).
+bool madeOfLabels(const Button& b) {
+  for (const auto& child : b.subviews()) {
+    const auto* label = dynamic_cast<const Label*>(child.get());
+    if (label && label->isVisibleSelf() && !label->text().empty()) return true;
+  }
+  return false;
+}
+
+// A button with a picture of its own for the selected state is a check box.
+bool isCheckBox(const Button& button) {
+  auto selected = button.image(kControlStateSelected);
+  if (!selected) selected = button.backgroundImage(kControlStateSelected);
+  return selected && selected != button.image(kControlStateNormal) &&
+         selected != button.backgroundImage(kControlStateNormal);
+}
+
+// A view laid over others only to take taps there: a plain view that shows and holds nothing.
+bool isTapCatcher(const View& v) {
+  if (v.className() != "View" || !v.subviews().empty() || !v.backgroundColor().isClear()) return false;
+  if (v.layer().borderWidth() > 0 || v.layer().contents()) return false;
+  for (const auto& recognizer : v.gestureRecognizers())
+    if (recognizer->isEnabled() && dynamic_cast<const TapGestureRecognizer*>(recognizer.get())) return true;
+  return false;
+}
+
 // Whether `v` is a kind of control the focus rests on (its state aside).
 bool isStopKind(const View& v) {
   if (const auto* c = dynamic_cast<const Control*>(&v)) {
     if (!c->isEnabled()) return false;
     if (const auto* b = dynamic_cast<const Button*>(c))
-      return !b->currentTitle().empty() || b->currentImage() || b->currentBackgroundImage();
+      return !b->currentTitle().empty() || b->currentImage() || b->currentBackgroundImage() ||
+             madeOfLabels(*b) || !b->labelsUnder().empty();
     return dynamic_cast<const TextField*>(c) || dynamic_cast<const Switch*>(c) ||
            dynamic_cast<const SegmentedControl*>(c) || dynamic_cast<const TabBarButton*>(c);
   }
@@ -64,9 +94,36 @@ Rect intersect(Rect a, Rect b) {
   return {x0, y0, x1 - x0, y1 - y0};
 }
 
-bool reaches(Window& window, const View& v, Rect shown) {
+// Whether a click at the middle of `shown` (what shows of `v`, or of its part `whole`) reaches it.
+bool reaches(Window& window, const View& v, Rect shown, Rect whole) {
   View* hit = window.hitTest(shown.center());
-  return hit && hit->isDescendantOf(v);
+  if (!hit) return false;
+  if (hit->isDescendantOf(v)) return true;
+  // Under a catcher of taps, a control that shows whole still counts: the click lands on the catcher,
+  // laid there to take it.
+  const auto same = [](double a, double b) { return std::fabs(a - b) < 0.5; };
+  return isTapCatcher(*hit) && same(shown.minX(), whole.minX()) && same(shown.minY(), whole.minY()) &&
+         same(shown.width(), whole.width()) && same(shown.height(), whole.height());
+}
+
+bool reaches(Window& window, const View& v, Rect shown) {
+  return reaches(window, v, shown, v.convertRectToView(v.bounds(), nullptr));
+}
+
+// A view laid on the window over its screens: a window subview other than the alert layer and the
+// screens' own views (the root screen's, presented screens').
+bool isLayer(const Window& window, const View& v) {
+  if (&v == &window.alertLayer()) return false;
+  const ViewController* vc = v.viewController();
+  if (!vc) return true;
+  if (vc == window.rootViewController()) return false;
+  return vc->presentingViewController() == nullptr;
+}
+
+// What a button that closes a view laid over the screens says.
+bool saysClose(const Button& b) {
+  const std::string title = b.currentTitle();
+  return title == "取消" || title == "关闭" || title == NavigationBar::kDefaultBackTitle;
 }
 
 // Views on show that take input, front to back order reversed (back first), with what shows of each
@@ -127,7 +184,8 @@ std::vector<KeyboardFocus::Stop> KeyboardFocus::chain() const {
     if (auto* seg = dynamic_cast<SegmentedControl*>(&v)) {
       for (int i = 0; i < seg->numberOfSegments(); ++i) {
         const Rect part = intersect(shown, seg->convertRectToView(seg->segmentRect(i), nullptr));
-        if (!part.isEmpty() && reaches(window_, v, part)) stops.push_back({&v, i, part});
+        const Rect whole = seg->convertRectToView(seg->segmentRect(i), nullptr);
+        if (!part.isEmpty() && reaches(window_, v, part, whole)) stops.push_back({&v, i, part});
       }
       return false;
     }
@@ -145,18 +203,41 @@ std::vector<KeyboardFocus::Stop> KeyboardFocus::chain() const {
   return stops;
 }
 
-std::optional<KeyboardFocus::Stop> KeyboardFocus::focused() const {
-  const auto stops = chain();
+std::optional<KeyboardFocus::Stop> KeyboardFocus::focused() const { return focusedIn(chain()); }
+
+std::optional<KeyboardFocus::Stop> KeyboardFocus::focusedIn(const std::vector<Stop>& stops) const {
+  const auto find = [&](const View* view, int segment) -> std::optional<Stop> {
+    for (const Stop& s : stops)
+      if (s.view == view && s.segment == segment) return s;
+    return std::nullopt;
+  };
   View* responder = window_.firstResponder();
   if (responder && isEditingText(responder)) {
-    for (const Stop& s : stops)
-      if (s.view == responder) return s;
+    if (auto s = find(responder, -1)) return s;
   }
-  const auto view = view_.lock();
-  if (!view) return std::nullopt;
-  for (const Stop& s : stops)
-    if (s.view == view.get() && s.segment == segment_) return s;
+  if (const auto view = view_.lock()) {
+    if (auto s = find(view.get(), segment_)) return s;
+  }
+  if (View* layer = frontLayer(stops)) {
+    for (const Stop& s : stops)
+      if (s.view->isDescendantOf(*layer)) return s;
+  }
+  for (auto it = history_.rbegin(); it != history_.rend(); ++it) {
+    if (const auto view = it->view.lock())
+      if (auto s = find(view.get(), it->segment)) return s;
+  }
   return std::nullopt;
+}
+
+View* KeyboardFocus::frontLayer(const std::vector<Stop>& stops) const {
+  const auto& layers = window_.subviews();
+  for (auto it = layers.rbegin(); it != layers.rend(); ++it) {
+    View& layer = **it;
+    if (!isLayer(window_, layer)) continue;
+    for (const Stop& s : stops)
+      if (s.view->isDescendantOf(layer)) return &layer;
+  }
+  return nullptr;
 }
 
 void KeyboardFocus::pointerUsed() {
@@ -169,7 +250,35 @@ void KeyboardFocus::notify() {
   if (changed_) changed_();
 }
 
+void KeyboardFocus::settle() {
+  const auto stops = chain();
+  const auto rests = [&](const View* view, int segment) {
+    return std::any_of(stops.begin(), stops.end(),
+                       [&](const Stop& s) { return s.view == view && s.segment == segment; });
+  };
+  if (const auto view = view_.lock(); view && rests(view.get(), segment_)) return;
+  View* responder = window_.firstResponder();
+  if ((responder && isEditingText(responder) && rests(responder, -1)) || frontLayer(stops)) return;
+  // The stop the focus went back to is where it rests from now on.
+  for (auto it = history_.rbegin(); it != history_.rend(); ++it) {
+    const auto view = it->view.lock();
+    if (view && rests(view.get(), it->segment)) {
+      view_ = view;
+      segment_ = it->segment;
+      history_.erase(std::next(it).base());
+      return;
+    }
+  }
+}
+
 bool KeyboardFocus::press(Key key, bool shift) {
+  settle();
+  const bool used = handle(key, shift);
+  settle();
+  return used;
+}
+
+bool KeyboardFocus::handle(Key key, bool shift) {
   const std::optional<Stop> current = focused();
   View* responder = window_.firstResponder();
   const bool editing = responder && isEditingText(responder);
@@ -179,10 +288,7 @@ bool KeyboardFocus::press(Key key, bool shift) {
       return true;  // always: a text input never sees Tab
     case Key::Return:
       if (editing) {
-        if (auto* field = dynamic_cast<TextField*>(responder)) {
-          field->userReturn();
-          return true;
-        }
+        if (auto* field = dynamic_cast<TextField*>(responder)) return returnInField(*field);
         return false;  // a text view's new line
       }
       if (current) return activate(*current);
@@ -223,6 +329,9 @@ bool KeyboardFocus::move(bool backwards) {
   if (responder && responder != next.view && isEditingText(responder) && !responder->resignFirstResponder())
     return true;  // the input that edits keeps the focus
   if (keep.expired()) return true;
+  if (const auto old = view_.lock(); old && !(old.get() == next.view && segment_ == next.segment))
+    remember({old.get(), segment_, {}});
+  if (current && !(*current == next)) remember(*current);
   view_ = keep;
   segment_ = next.segment;
   // Into view inside every scroll view around it.
@@ -234,6 +343,16 @@ bool KeyboardFocus::move(bool backwards) {
   ringShown_ = true;
   notify();
   return true;
+}
+
+void KeyboardFocus::remember(const Stop& stop) {
+  constexpr std::size_t kKept = 16;
+  std::erase_if(history_, [&](const Rested& r) {
+    const auto view = r.view.lock();
+    return !view || (view.get() == stop.view && r.segment == stop.segment);
+  });
+  history_.push_back({stop.view->weak_from_this(), stop.segment});
+  if (history_.size() > kKept) history_.erase(history_.begin());
 }
 
 bool KeyboardFocus::tap(Rect frame) {
@@ -267,6 +386,65 @@ bool KeyboardFocus::pressDefault() {
   return reaches(window_, *button, shown) && tap(shown);
 }
 
+bool KeyboardFocus::returnInField(TextField& field) {
+  auto keep = field.shared_from_this();
+  const std::weak_ptr<View> button = defaultButtonOf(field, chain());
+  if (!field.userReturn()) return true;
+  const auto pressed = button.lock();
+  if (!pressed) return true;
+  for (const Stop& s : chain())
+    if (s.view == pressed.get()) {
+      activate(s);
+      break;
+    }
+  return true;
+}
+
+std::weak_ptr<View> KeyboardFocus::defaultButtonOf(TextField& field, const std::vector<Stop>& stops) const {
+  if (const auto* bar = dynamic_cast<const SearchBar*>(field.superview());
+      bar && &bar->searchField() == &field)
+    return {};  // its return key searches
+  const auto at = std::find_if(stops.begin(), stops.end(), [&](const Stop& s) { return s.view == &field; });
+  if (at == stops.end()) return {};
+  // The form: the alert the field lies in, else the screen (the view a controller owns).
+  AlertPanel* panel = window_.alertLayer().topPanel();
+  if (panel && (!panel->view() || !field.isDescendantOf(*panel->view()))) panel = nullptr;
+  View* form = panel ? panel->view() : nullptr;
+  for (View* v = field.superview(); v && !form; v = v->superview())
+    if (v->viewController() || v == &window_) form = v;
+  if (!form) return {};
+  for (auto it = at + 1; it != stops.end(); ++it)
+    if (dynamic_cast<TextField*>(it->view) && it->view->isDescendantOf(*form))
+      return {};  // not the last field
+  if (panel) {
+    if (panel->isDismissing()) return {};
+    for (int i = 0; i < panel->numberOfButtons(); ++i)
+      if (i != panel->cancelButtonIndex())
+        if (Button* b = panel->buttonView(i)) return b->weak_from_this();
+    return {};
+  }
+  const Rect f = at->frame;
+  std::weak_ptr<View> beside;
+  for (auto it = at + 1; it != stops.end(); ++it) {
+    auto* b = dynamic_cast<Button*>(it->view);
+    if (!b || !b->isDescendantOf(*form) || dynamic_cast<BarButtonView*>(b) || isCheckBox(*b)) continue;
+    if (it->frame.minY() >= f.maxY() - 0.5) return b->weak_from_this();
+    if (beside.expired() && it->frame.minY() < f.maxY() && it->frame.maxY() > f.minY())
+      beside = b->weak_from_this();
+  }
+  return beside;
+}
+
+bool KeyboardFocus::closeLayer(View& layer, const std::vector<Stop>& stops) {
+  std::vector<Stop> inside;
+  for (const Stop& s : stops)
+    if (s.view->isDescendantOf(layer)) inside.push_back(s);
+  if (inside.size() == 1 && inside.front().view == &layer) return activate(inside.front());
+  for (const Stop& s : inside)
+    if (auto* b = dynamic_cast<Button*>(s.view); b && saysClose(*b)) return activate(s);
+  return false;
+}
+
 bool KeyboardFocus::escape() {
   if (AlertPanel* panel = window_.alertLayer().topPanel()) {
     if (panel->isDismissing() || panel->cancelButtonIndex() < 0) return false;
@@ -274,6 +452,25 @@ bool KeyboardFocus::escape() {
     if (!cancel) return false;
     const Rect shown = cancel->convertRectToView(cancel->bounds(), nullptr);
     return reaches(window_, *cancel, shown) && tap(shown);
+  }
+  const auto stops = chain();
+  if (View* layer = frontLayer(stops); layer && closeLayer(*layer, stops)) return true;
+  // Along the responder chain: from the focus, or from the screen on show.
+  Responder* from = nullptr;
+  if (const auto current = focusedIn(stops)) {
+    from = current->view;
+  } else if (View* responder = window_.firstResponder()) {
+    from = responder;
+  } else if (ViewController* screen = window_.rootViewController()) {
+    while (screen->presentedViewController()) screen = screen->presentedViewController();
+    while (ViewController* child = screen->visibleChildViewController()) screen = child;
+    from = screen;
+  }
+  for (Responder* r = from; r; r = r->nextResponder()) {
+    if (r->accessibilityPerformEscape()) {
+      notify();
+      return true;
+    }
   }
   // The frontmost navigation bar on show with a way back.
   View* back = nullptr;

@@ -6,10 +6,19 @@
 // The focus chain: the controls a person can reach now, in reading order (top to bottom by lines, left
 // to right within a line): buttons (bar buttons, an alert's buttons), text fields, text views that
 // edit, switches, each segment of a segmented control, tab bar buttons, table rows of tables that
-// select (a row that holds such controls is reached through them), and web pages (the page view). A control counts while it is enabled, shows, and a click at
-// the middle of what shows of it would reach it (so nothing under an alert, a presented screen or off
-// the window counts). A button with neither title nor picture (a tap catcher laid under a form) is not
-// a stop.
+// select (a row that holds such controls is reached through them), and web pages (the page view). A control
+// counts while it is enabled, shows, and a click at the middle of what shows of it would reach it (so nothing
+// under an alert, a presented screen or off the window counts); a control that shows whole under a catcher of
+// taps (a plain view that shows and holds nothing and takes taps, as an open side panel lays over the
+// uncovered strip) counts too, since a click on it lands where the catcher was laid to take it. A button with
+// neither title nor picture counts only when it is made of labels, or makes the labels under it pressable
+// (Button::labelsUnder: a header); a tap catcher laid under a form is not a stop.
+//
+// The focus rests on the stop the keys moved to while it can be reached. A view laid on the window over
+// the screens (a notice, a first visit's guide: an overlay, a front view) takes the focus while it shows
+// and the old focus lies under it: its first stop has it. Otherwise, when the stop the focus rested on
+// cannot be reached any more (a side panel closed over it, a notice went), the focus goes back to the
+// last stop it rested on before that one can be reached again.
 //
 // Keys:
 // - Tab / Shift+Tab move the focus to the next / previous stop (round the end), scrolling it into view;
@@ -17,10 +26,18 @@
 //   (as a tap would, with its delegate asked); moving away ends that editing. Tab is always taken, so
 //   a text input never sees it (it neither selects nor replaces text).
 // - Return and Space press the focused control: a tap at its middle (at its segment's middle). In a
-//   text field Return is the field's return key; a text view takes Return and Space as text. With no
-//   stop focused, Return presses the top alert's default button (its first button other than cancel).
-// - Escape presses the top alert's cancel button; without an alert, the back button of the frontmost
-//   navigation bar (or a left bar button that says "返回").
+//   text field Return is the field's return key; when the field lets it return (its delegate's
+//   textFieldShouldReturn) and it is the last field of its form, the form's default button is pressed
+//   too: in an alert, the alert's default button; on a screen, the first button after the field in
+//   reading order on a line below it (a check box, a bar button and a search field's return do not
+//   count), or else the first beside it. A text view takes Return and Space as text. With no stop
+//   focused, Return presses the top alert's default button (its first button other than cancel).
+// - Escape presses the top alert's cancel button; else closes the view laid over the screens that has
+//   the focus (a guide that is one control is pressed, else its button that says "取消", "关闭" or
+//   "返回"); else asks the responders from the focus (or from the screen on show) along the responder
+//   chain to take away what they show over the rest (Responder::accessibilityPerformEscape: an open
+//   side panel); else presses the back button of the frontmost navigation bar (or a left bar button that
+//   says "返回").
 // - Left / Right (not while a text input edits) turn the paging scroll view around the focus, or else
 //   the frontmost one that pages sideways, one page as a swipe does.
 // - PageUp / PageDown scroll the page around the focus (a web page, or a scroll view that moves up and
@@ -37,6 +54,7 @@
 
 namespace ui {
 
+class TextField;
 class View;
 class Window;
 
@@ -58,7 +76,8 @@ class KeyboardFocus {
 
   std::vector<Stop> chain() const;
   // The stop with the focus: the text input that edits, else the stop the keys moved to while it can
-  // still be reached.
+  // still be reached, else the first stop of the view laid over the screens, else the last stop the
+  // focus rested on that can be reached again (see above).
   std::optional<Stop> focused() const;
   // Whether the focus ring shows (after a key moved the focus, until the pointer is used).
   bool ringShown() const { return ringShown_; }
@@ -71,10 +90,19 @@ class KeyboardFocus {
   void setChangeHandler(std::function<void()> handler) { changed_ = std::move(handler); }
 
  private:
+  bool handle(Key key, bool shift);
+  // When the focus went back to a stop it rested on before, it rests there from now on.
+  void settle();
+  std::optional<Stop> focusedIn(const std::vector<Stop>& stops) const;
+  View* frontLayer(const std::vector<Stop>& stops) const;
   bool move(bool backwards);
+  void remember(const Stop& stop);
   bool activate(const Stop& stop);
   bool pressDefault();
+  bool returnInField(TextField& field);
+  std::weak_ptr<View> defaultButtonOf(TextField& field, const std::vector<Stop>& stops) const;
   bool escape();
+  bool closeLayer(View& layer, const std::vector<Stop>& stops);
   bool turnPage(int direction);
   bool scrollPage(int direction);
   bool tap(Rect frame);
@@ -83,6 +111,12 @@ class KeyboardFocus {
   Window& window_;
   std::weak_ptr<View> view_;
   int segment_ = -1;
+  // The stops the focus rested on before, the latest last.
+  struct Rested {
+    std::weak_ptr<View> view;
+    int segment = -1;
+  };
+  std::vector<Rested> history_;
   bool ringShown_ = false;
   std::function<void()> changed_;
 };

@@ -16,8 +16,8 @@
 //
 // The application's own pages carry a few inline event handlers (an option's onclick) and script
 // elements of their templates. Their texts are registered here (trustInlineHandler, trustInlineScript)
-// by the code that writes them; the web engine lets those run and no other inline script
-// (ui/gtk/WebKitEngine.h).
+// by the code that writes them; the web engine lets those run and no other inline script (the page
+// policy, ui/gtk/WebKitPageScheme.h).
 //
 // Thread-safe: the setters are meant for the main thread, resolve() and read() touch the disk and are
 // meant for a worker.

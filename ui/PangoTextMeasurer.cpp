@@ -9,10 +9,7 @@
 
 namespace ui {
 
-void PangoTextMeasurer::startLoadingFonts() {
-  // The thread's font map, made now: making it starts Pango's reading of the configuration.
-  pango_cairo_font_map_get_default();
-}
+void PangoTextMeasurer::startLoadingFonts() { detail::startPreparingFonts(); }
 
 Size PangoTextMeasurer::measure(std::string_view text, const Font& font, Size constraint,
                                 LineBreakMode mode) const {

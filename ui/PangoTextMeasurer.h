@@ -9,9 +9,11 @@ namespace ui {
 
 class PangoTextMeasurer : public TextMeasurer {
  public:
-  // Starts reading the system's font configuration on a thread of Pango's own, so that it overlaps
-  // what the start does next (opening the display): the first text measured or drawn on this thread
-  // then finds it read. Call it early, on the main thread; calling it again does nothing more.
+  // Starts making the fonts ready on a worker (the system's font configuration read, the faces the
+  // screens draw with loaded), so that it overlaps what the start does next (opening the display,
+  // making the window): the first text measured or drawn on this thread takes them over, and waits only
+  // for what the worker has not finished by then (see ui/detail/PangoText.h). Call it first thing, on the
+  // main thread; calling it again does nothing more.
   static void startLoadingFonts();
 
   Size measure(std::string_view text, const Font& font, Size constraint, LineBreakMode mode) const override;

@@ -43,6 +43,11 @@ class Responder {
   virtual bool resignFirstResponder() { return true; }
   virtual bool isFirstResponder() const { return false; }
 
+  // Escape (the desktop's key; a screen reader's escape gesture): a responder that shows something over
+  // what was there before (an open side panel, a sheet) takes it away and answers true. The keyboard asks
+  // along the chain from the focus (ui/KeyboardFocus.h). Default: false, nothing to take away.
+  virtual bool accessibilityPerformEscape() { return false; }
+
   // Defaults pass the touches to nextResponder().
   virtual void touchesBegan(const TouchSet& touches);
   virtual void touchesMoved(const TouchSet& touches);

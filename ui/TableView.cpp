@@ -90,15 +90,18 @@ void TableView::rebuild() {
     sec.headerHeight = header;
     sec.footerHeight = footer;
     sec.top = y;
-    double rowY = 0;
+    double rowY = y + header;
+    sec.rowTops.reserve(static_cast<std::size_t>(sec.rows));
+    sec.rowHeights.reserve(static_cast<std::size_t>(sec.rows));
     for (int r = 0; r < sec.rows; ++r) {
       double h = delegate ? delegate->heightForRowAtIndexPath(*this, {s, r}) : rowHeight_;
       if (!(h >= 0) || !std::isfinite(h)) h = 0;
       sec.rowTops.push_back(rowY);
       sec.rowHeights.push_back(h);
-      rowY += h;
+      rowY = sec.rowBottom(static_cast<std::size_t>(r));  // the next row starts where this one ends
     }
-    y += header + rowY + footer;
+    y = rowY + footer;
+    sec.bottom = y;
     sections_.push_back(std::move(sec));
   }
   contentHeight_ = y + (tableFooterView_ ? tableFooterView_->frame().height() : 0);
@@ -108,11 +111,31 @@ void TableView::rebuild() {
   updateVisibleCells();
 }
 
+std::size_t TableView::Section::firstRowEndingBelow(double y) const {
+  // Row bottoms never decrease: each is the next row's top.
+  std::size_t low = 0, high = rowTops.size();
+  while (low < high) {
+    const std::size_t mid = low + (high - low) / 2;
+    if (rowBottom(mid) > y) {
+      high = mid;
+    } else {
+      low = mid + 1;
+    }
+  }
+  return low;
+}
+
+std::size_t TableView::firstSectionEndingBelow(double y) const {
+  const auto it = std::partition_point(sections_.begin(), sections_.end(),
+                                       [y](const Section& sec) { return !(sec.bottom > y); });
+  return static_cast<std::size_t>(it - sections_.begin());
+}
+
 Rect TableView::rectForRowAtIndexPath(IndexPath ip) const {
   if (!valid(ip)) return {};
   const auto& sec = sections_[static_cast<std::size_t>(ip.section)];
   const auto r = static_cast<std::size_t>(ip.row);
-  return {0, sec.top + sec.headerHeight + sec.rowTops[r], bounds().width(), sec.rowHeights[r]};
+  return {0, sec.rowTops[r], bounds().width(), sec.rowHeights[r]};
 }
 
 Rect TableView::rectForHeaderInSection(int section) const {
@@ -123,16 +146,14 @@ Rect TableView::rectForHeaderInSection(int section) const {
 
 std::optional<IndexPath> TableView::indexPathForRowAtPoint(Point p) const {
   if (p.x < 0 || p.x >= bounds().width()) return std::nullopt;
-  for (int s = 0; s < numberOfSections(); ++s) {
-    const auto& sec = sections_[static_cast<std::size_t>(s)];
-    const double first = sec.top + sec.headerHeight;
-    if (p.y < first) continue;
-    for (int r = 0; r < sec.rows; ++r) {
-      const Rect rect = rectForRowAtIndexPath({s, r});
-      if (p.y >= rect.minY() && p.y < rect.maxY()) return IndexPath{s, r};
-    }
-  }
-  return std::nullopt;
+  // Sections and rows lie in order down the content without overlapping: the row under the point is the
+  // first that ends below it, in the first section that does, when it starts at or above the point.
+  const std::size_t s = firstSectionEndingBelow(p.y);
+  if (s >= sections_.size()) return std::nullopt;
+  const auto& sec = sections_[s];
+  const std::size_t r = sec.firstRowEndingBelow(p.y);
+  if (r >= sec.rowTops.size() || !(sec.rowTops[r] <= p.y)) return std::nullopt;
+  return IndexPath{static_cast<int>(s), static_cast<int>(r)};
 }
 
 TableViewCell* TableView::cellForRowAtIndexPath(IndexPath ip) const {
@@ -225,8 +246,11 @@ void TableView::updateVisibleCells() {
     }
   }
 
-  for (int s = 0; s < numberOfSections() && source; ++s) {
-    const auto& sec = sections_[static_cast<std::size_t>(s)];
+  // Only the sections and rows that reach into the visible bounds are looked at.
+  for (std::size_t si = firstSectionEndingBelow(visible.minY());
+       source && si < sections_.size() && sections_[si].top < visible.maxY(); ++si) {
+    const int s = static_cast<int>(si);
+    const auto& sec = sections_[si];
     const Rect headerRect = rectForHeaderInSection(s);
     if (headerRect.intersects(visible) && !headers_.count(s)) {
       std::shared_ptr<View> header = delegate ? delegate->viewForHeaderInSection(*this, s) : nullptr;
@@ -242,8 +266,9 @@ void TableView::updateVisibleCells() {
         headers_[s] = header;
       }
     }
-    for (int r = 0; r < sec.rows; ++r) {
-      const IndexPath ip{s, r};
+    for (std::size_t ri = sec.firstRowEndingBelow(visible.minY());
+         ri < sec.rowTops.size() && sec.rowTops[ri] < visible.maxY(); ++ri) {
+      const IndexPath ip{s, static_cast<int>(ri)};
       const Rect rect = rectForRowAtIndexPath(ip);
       if (!rect.intersects(visible) || visible_.count(ip)) continue;
       auto cell = source->cellForRowAtIndexPath(*this, ip);

@@ -2,8 +2,10 @@
 // ui::TableView: rows in sections over a scroll view. reloadData asks the data source for the counts and
 // the delegate for every height first, sets the content size, and then asks for cells only for the rows
 // that intersect the visible bounds; scrolling asks for rows as they come into view and puts the rows
-// that leave into the reuse pool. A tap on a row (hit-tested; a touch that moves more than 10 points is
-// not a tap) selects it and tells the delegate; selecting by program tells nobody.
+// that leave into the reuse pool. The rows in view, and the row under a point, are found by binary search
+// over the rows' places (worked out at each reload or deletion), never by walking every row: a scroll
+// step costs the same at ten thousand rows as at a hundred. A tap on a row (hit-tested; a touch that moves
+// more than 10 points is not a tap) selects it and tells the delegate; selecting by program tells nobody.
 //
 // Editing. setEditing(true) puts the rows the data source lets be edited (canEditRowAtIndexPath, none by
 // default) into editing (their content moves right); the selection is cleared whenever editing starts or
@@ -150,17 +152,27 @@ class TableView : public ScrollView {
   void layoutSubviews() override;
 
  private:
+  // A section's place in the content, worked out when the rows are counted and measured (a reload or a
+  // deletion). Each row's top is the one above's top plus its height, so the rows tile the section
+  // without gaps or overlaps, and the rows (and the sections) under a span of the content are found by
+  // binary search rather than by walking every row.
   struct Section {
     int rows = 0;
-    double top = 0;
+    double top = 0;     // the header's top
+    double bottom = 0;  // below the footer: the next section's top
     double headerHeight = 0;
     double footerHeight = 0;
     std::string headerTitle;
-    std::vector<double> rowTops;  // relative to the first row of the section
+    std::vector<double> rowTops;  // in the content
     std::vector<double> rowHeights;
+    double rowBottom(std::size_t r) const { return rowTops[r] + rowHeights[r]; }
+    // The first row that ends below `y` (rows when none does).
+    std::size_t firstRowEndingBelow(double y) const;
   };
 
   bool valid(IndexPath ip) const;
+  // The first section that ends below `y` (numberOfSections() when none does).
+  std::size_t firstSectionEndingBelow(double y) const;
   void updateVisibleCells();
   void enqueue(const std::shared_ptr<TableViewCell>& cell);
   void userSelect(IndexPath ip);

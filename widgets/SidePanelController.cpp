@@ -449,6 +449,12 @@ void SidePanelController::toggleLeftPanel() {
   }
 }
 
+bool SidePanelController::accessibilityPerformEscape() {
+  if (state_ != kLeftVisible && state_ != kRightVisible) return false;
+  showCenterPanel(true, false);
+  return true;
+}
+
 void SidePanelController::toggleRightPanel() {
   if (state_ == kRightVisible) {
     showCenterPanel(true, false);

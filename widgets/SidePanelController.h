@@ -155,6 +155,8 @@ class SidePanelController : public ui::ViewController, public ui::GestureRecogni
   void viewDidAppear(bool animated) override;
   ui::ViewController* visibleChildViewController() const override;
   bool shouldBegin(ui::GestureRecognizer& recognizer) override;
+  // Escape with a side panel open closes it, as a tap on the uncovered strip of the centre does.
+  bool accessibilityPerformEscape() override;
 
  private:
   void configureContainers();

@@ -4,7 +4,9 @@
 //   window_bench [--rounds N]      (on a display: xvfb-run -a window_bench)
 //
 // Each round starts the application's window (this program with --project) and the peer, one after the
-// other, each in a process of its own, and reads what they measured:
+// other, each in a process of its own with a GL shader cache of its own kept through the run (the first
+// round finds both empty, the later ones both filled, as a user's later starts do), and reads what they
+// measured:
 // - start to first frame: from the process's start to the end of the window's first painted frame;
 // - chapter open: the answering screen pushed over 20 questions, to the frame that shows its first
 //   page painted by WebKit (two seconds after the first frame, as a person takes longer to reach a
@@ -61,7 +63,9 @@
 #include "screens/AllScreens.h"
 #include "screens/answering/BaseTestHtmlViewController.h"
 #include "screens/answering/ExammingViewController.h"
+#include "screens/answering/PageStrip.h"
 #include "screens/answering/QuestionImageStep.h"
+#include "screens/answering/QuestionPageBuilder.h"
 #include "screens/answering/TestHtmlVCFactory.h"
 #include "screens/home/MainInterfaceViewController1.h"
 #include "screens/practice/ExamSetting1ViewController.h"
@@ -221,7 +225,7 @@ int runProject(std::int64_t t0) {
 
   for (int move = 1; move <= kMoves; ++move) {
     // The view that holds the next question (it stands a page to the right).
-    const double next = ExammingViewController::kPageWidth * move;
+    const double next = PageStrip::kPageWidth * move;
     std::shared_ptr<ui::WebView> target;
     for (int v = 1; v <= 3; ++v)
       if (auto web = screen->pageWebView(v); web && web->frame().origin.x == next) target = web;
@@ -619,7 +623,7 @@ double median(std::vector<double> v) {
 
 // The question pages as the answering screen builds them, for the peer.
 bool writePages(const std::string& dir) {
-  const std::string pageTemplate = BaseTestHtmlViewController::questionPageTemplate();
+  const std::string pageTemplate = QuestionPageBuilder::questionPageTemplate();
   if (pageTemplate.empty()) return false;
   for (int n = 0; n <= kMoves; ++n) {
     QuestionPageInput input;
@@ -628,11 +632,9 @@ bool writePages(const std::string& dir) {
     input.number = n + 1;
     input.count = kQuestions;
     input.isLast = n == kQuestions - 1;
-    auto page = TestHtmlVCFactory::createTestHtmlVC(input.question.type, nullptr, nullptr);
-    if (!page) return false;
+    if (!TestHtmlVCFactory::createTestHtmlVC(input.question.type, nullptr, nullptr)) return false;
     QuestionImageStep step{std::string(), std::string()};
-    const std::string html =
-        BaseTestHtmlViewController::loadWebViewHtml(pageTemplate, input, page->pageAreas(), step);
+    const std::string html = QuestionPageBuilder(input, step).loadWebViewHtml(pageTemplate);
     if (!core::Paths::atomicWrite(dir + "/page-" + std::to_string(n) + ".html", std::string_view(html)))
       return false;
   }
@@ -678,6 +680,12 @@ int runBench(int rounds) {
   const std::string base = BaseTestHtmlViewController::bundleBaseURL();
   Figures project, other;
   std::map<std::string, std::string> projectTexts, peerTexts;
+  // The GL driver's shader cache of each side lives as long as the run, as a user's lives from one start
+  // to the next: the window keeps its own under its home's caches, which each round's new home would
+  // leave empty, and the peer would use the machine's, filled by earlier runs. So each side has one of
+  // its own (its web processes inherit it): the first round starts both sides cold, the later ones warm.
+  const std::string windowShaders = work + "/shaders-window";
+  const std::string peerShaders = work + "/shaders-peer";
   for (int round = 0; round < rounds; ++round) {
     const std::string home = work + "/home-" + std::to_string(round);
     std::filesystem::create_directories(home);
@@ -685,6 +693,7 @@ int runBench(int rounds) {
     // The two sides take turns at going first.
     for (int side = 0; side < 2; ++side) {
       const bool projectSide = (side + round) % 2 == 0;
+      setenv("MESA_SHADER_CACHE_DIR", (projectSide ? windowShaders : peerShaders).c_str(), 1);
       const std::string t0 = std::to_string(nowUs());
       const bool ok = projectSide ? runChild({exe, "--project", t0}, project, projectTexts, 300)
                                   : runChild({peer, t0, work + "/pages", base, std::to_string(kMoves)}, other,
@@ -702,6 +711,7 @@ int runBench(int rounds) {
     std::filesystem::create_directories(roadHome);
     setenv("VARDO_HOME", roadHome.c_str(), 1);
     server.scenario(R"({"state": "bank", "notices": []})");
+    setenv("MESA_SHADER_CACHE_DIR", windowShaders.c_str(), 1);
     if (!runChild({exe, "--road", std::to_string(nowUs())}, project, projectTexts, 300))
       std::fprintf(stderr, "window_bench: round %d: the road failed\n", round + 1);
   }
@@ -721,7 +731,7 @@ int runBench(int rounds) {
     if (ratio && p >= 0 && q > 0) std::snprintf(rs, sizeof rs, "%.2fx", p / q);
     std::printf("%-46s %12s %12s %8s  %s\n", what, ps, qs, rs, goal);
   };
-  row("Start to first frame", "first_frame_ms", "ms", "<= 1x", true);
+  row("Start to first frame", "first_frame_ms", "ms", "<= 0.8x", true);
   row("Chapter open to first question painted", "open_ms", "ms", "<= 300 ms", true);
   row("Click to next question painted", "move_ms", "ms", "<= 180 ms", true);
   row("Frames a second during a move", "fps", "fps", ">= 55", false);

@@ -106,6 +106,7 @@ bool SQLDatabase::openWithFlags(int flags) {
     return false;
   }
   db_ = handle;
+  instructionLimitReached_ = false;
   openErrorCode_ = SQLITE_OK;
   openErrorMessage_ = sqlite3_errstr(SQLITE_OK);
   return true;
@@ -607,6 +608,31 @@ void SQLDatabase::closeOpenResultSets() {
 
 void SQLDatabase::resultSetDidClose(SQLResultSet* resultSet) {
   std::erase_if(openResultSets_, [resultSet](const auto& entry) { return entry.first == resultSet; });
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Bounds
+
+void SQLDatabase::setInstructionLimit(std::int64_t instructions) {
+  if (!db_) return;
+  instructionLimitReached_ = false;
+  if (instructions <= 0) {
+    sqlite3_progress_handler(db_, 0, nullptr, nullptr);
+    return;
+  }
+  instructionsLeft_ = instructions;
+  // SQLite calls the handler after every kInstructionStep instructions of a running statement; a non-zero
+  // answer interrupts it. The handler is the connection's own: it goes when the connection closes.
+  sqlite3_progress_handler(
+      db_, kInstructionStep,
+      [](void* context) -> int {
+        auto* self = static_cast<SQLDatabase*>(context);
+        self->instructionsLeft_ -= kInstructionStep;
+        if (self->instructionsLeft_ > 0) return 0;
+        self->instructionLimitReached_ = true;
+        return 1;
+      },
+      this);
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -206,6 +206,17 @@ class SQLDatabase : public std::enable_shared_from_this<SQLDatabase> {
   static bool extractSQL(const std::string& format, const std::vector<core::Value>& argumentsList,
                          std::string& sql, std::vector<core::Value>& arguments);
 
+  // ---- bounds ----
+  // Bounds the work of this open connection: once its statements have run `instructions` virtual-machine
+  // instructions in all since this call (counted in steps of kInstructionStep), the running statement
+  // stops with SQLITE_INTERRUPT, and so does every later one that runs a step's worth. For a connection on
+  // a file that comes from outside, whose schema may make a query run without end. 0 lifts the bound;
+  // opening anew lifts it too.
+  static constexpr int kInstructionStep = 1000;
+  void setInstructionLimit(std::int64_t instructions);
+  // Whether the bound has stopped a statement.
+  bool instructionLimitReached() const { return instructionLimitReached_; }
+
   // ---- busy handling ----
   // 0 (the default): busy or locked answers are retried for at most busyRetryTimeLimit() after the first;
   // n > 0: retried every 20 microseconds, giving up at the (n+2)-th busy answer in a row.
@@ -318,4 +329,6 @@ class SQLDatabase : public std::enable_shared_from_this<SQLDatabase> {
   std::atomic<std::chrono::milliseconds> busyRetryTimeLimit_{kDefaultBusyRetryTimeLimit};
   std::atomic<bool> logsErrors_{false}, crashOnErrors_{false}, traceExecution_{false}, checkedOut_{false};
   std::list<std::unique_ptr<FunctionBlock>> functions_;
+  std::int64_t instructionsLeft_ = 0;  // of the bound, while one is set
+  bool instructionLimitReached_ = false;
 };

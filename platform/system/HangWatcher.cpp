@@ -43,6 +43,8 @@ Capture& capture() {
 
 int stackSignal() { return SIGRTMIN + 5; }
 
+std::atomic<bool> gQuiet{false};
+
 void onStackSignal(int) {
   const int saved = errno;
   Capture& c = capture();
@@ -164,7 +166,10 @@ void HangWatcher::busy(double now) { busySince_.store(now, std::memory_order_rel
 
 void HangWatcher::idle() { busySince_.store(-1, std::memory_order_release); }
 
+void HangWatcher::quietAll() { gQuiet.store(true, std::memory_order_release); }
+
 bool HangWatcher::check(double now) {
+  if (gQuiet.load(std::memory_order_acquire)) return false;
   const double since = busySince_.load(std::memory_order_acquire);
   if (since < 0 || now - since <= limit_ || since == reportedFor_) return false;
   reportedFor_ = since;

@@ -22,6 +22,8 @@
 //   since more than `limit` seconds before `now` and this stall has not been reported yet.
 // - startChecking(): a thread of the watcher's own calls check() with the monotonic clock (now()) every
 //   quarter of the limit, until the watcher is destroyed.
+// - quietAll(): from any thread, any time: no watcher of the process reports from then on. For a
+//   process on its way down (a crash being reported holds the main thread on purpose).
 
 #include <pthread.h>
 
@@ -47,6 +49,7 @@ class HangWatcher {
   void idle();
   bool check(double now);
   void startChecking();
+  static void quietAll();
 
   // Seconds on the monotonic clock.
   static double now();

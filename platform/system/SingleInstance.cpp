@@ -1,13 +1,12 @@
 #include "platform/system/SingleInstance.h"
 
-#include <fcntl.h>
 #include <poll.h>
-#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -92,52 +91,75 @@ std::string SingleInstance::socketName(const std::string& realDirectory) {
   return std::string(1, '\0') + name;
 }
 
-SingleInstance::Claim SingleInstance::claim(const std::string& directory, bool hasWindow) {
+SingleInstance::Claim SingleInstance::claim(const std::vector<std::string>& directories, bool hasWindow) {
   Claim claim;
-  const std::string real = realPath(directory);
-  const std::string lockPath = core::Paths::join(real, "instance.lock");
-  const int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) {
-    claim.error = "cannot open " + lockPath + ": " + std::strerror(errno);
+  if (directories.empty()) {
+    claim.error = "no data directory was given";
     return claim;
   }
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    const int err = errno;
-    if (err == EWOULDBLOCK) {
-      claim.heldElsewhere = true;
-      char text[32] = {};
-      const ssize_t n = ::pread(fd, text, sizeof text - 1, 0);
-      if (n > 0) claim.holder = std::strtol(text, nullptr, 10);
-    } else {
-      claim.error = "cannot lock " + lockPath + ": " + std::strerror(err);
+  const std::string real = realPath(directories.front());
+  // Each folder once, in the order of the real paths.
+  std::vector<std::pair<std::string, std::string>> folders;  // real path, as given
+  for (const std::string& given : directories) folders.emplace_back(realPath(given), given);
+  std::sort(folders.begin(), folders.end());
+  folders.erase(std::unique(folders.begin(), folders.end(),
+                            [](const auto& a, const auto& b) { return a.first == b.first; }),
+                folders.end());
+
+  std::vector<std::unique_ptr<InstanceLock>> locks;  // let go of when this start stops here
+  bool dataLocked = false;
+  for (const auto& [folder, given] : folders) {
+    InstanceLock::Result taken = InstanceLock::take(folder, real);
+    switch (taken.state) {
+      case InstanceLock::State::Held:
+        dataLocked = dataLocked || folder == real;
+        locks.push_back(std::move(taken.lock));
+        break;
+      case InstanceLock::State::Unwritable:
+        claim.notLocked.push_back(std::move(taken.reason));
+        break;
+      case InstanceLock::State::HeldElsewhere:
+        claim.heldElsewhere = true;
+        claim.holder = taken.holder;
+        claim.heldDirectory = given;
+        claim.sameDataDirectory = folder == real || taken.holderData == real;
+        return claim;
+      case InstanceLock::State::Refused:
+        claim.error = std::move(taken.reason);
+        return claim;
     }
-    ::close(fd);
-    return claim;
   }
-  const std::string pid = std::to_string(::getpid()) + "\n";
-  if (::ftruncate(fd, 0) == 0) {
-    [[maybe_unused]] const ssize_t written = ::pwrite(fd, pid.data(), pid.size(), 0);
-  }
-  // The socket is bound now, while the lock is held: a later start that finds the lock can connect at
+  // The socket is bound now, while the locks are held: a later start that finds them can connect at
   // once (its request waits in the backlog until the answering thread takes it).
   const int listenFd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_un addr;
   socklen_t length = 0;
-  if (listenFd >= 0 && sockaddrFor(socketName(real), addr, length) &&
-      ::bind(listenFd, reinterpret_cast<sockaddr*>(&addr), length) == 0 && ::listen(listenFd, 8) == 0) {
-    claim.instance.reset(new SingleInstance(fd, listenFd, real, hasWindow));
-    return claim;
+  if (listenFd >= 0 && sockaddrFor(socketName(real), addr, length)) {
+    const bool bound = ::bind(listenFd, reinterpret_cast<sockaddr*>(&addr), length) == 0;
+    if (bound && ::listen(listenFd, 8) == 0) {
+      claim.instance.reset(new SingleInstance(std::move(locks), listenFd, real, hasWindow));
+      return claim;
+    }
+    if (!bound && errno == EADDRINUSE && !dataLocked) {
+      // No lock file in the data directory: the name of the socket is the one thing held, and it is.
+      ::close(listenFd);
+      claim.heldElsewhere = true;
+      claim.heldDirectory = directories.front();
+      claim.sameDataDirectory = true;
+      return claim;
+    }
   }
   // No socket (its name is taken, or sockets are refused): still the one instance; later starts find
-  // nothing that answers and say so. Both descriptors are close-on-exec: no child process (WebKit's)
-  // holds the lock or the socket past the application.
+  // nothing that answers and say so. The descriptors are close-on-exec: no child process (WebKit's)
+  // holds a lock or the socket past the application.
   if (listenFd >= 0) ::close(listenFd);
-  claim.instance.reset(new SingleInstance(fd, -1, real, hasWindow));
+  claim.instance.reset(new SingleInstance(std::move(locks), -1, real, hasWindow));
   return claim;
 }
 
-SingleInstance::SingleInstance(int lockFd, int listenFd, std::string realDirectory, bool hasWindow)
-    : lockFd_(lockFd), listenFd_(listenFd), shared_(std::make_shared<Shared>()) {
+SingleInstance::SingleInstance(std::vector<std::unique_ptr<InstanceLock>> locks, int listenFd,
+                               std::string realDirectory, bool hasWindow)
+    : locks_(std::move(locks)), listenFd_(listenFd), shared_(std::make_shared<Shared>()) {
   shared_->directory = std::move(realDirectory);
   shared_->hasWindow = hasWindow;
   if (listenFd_ >= 0) thread_ = std::thread([this] { serve(); });
@@ -149,7 +171,7 @@ SingleInstance::~SingleInstance() {
     if (thread_.joinable()) thread_.join();
     ::close(listenFd_);
   }
-  ::close(lockFd_);  // lets go of the lock
+  locks_.clear();  // lets go of the locks
 }
 
 void SingleInstance::onRaise(std::function<void(const std::string&)> raise) {

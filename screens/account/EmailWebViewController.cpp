@@ -87,7 +87,7 @@ void EmailWebViewController::readPage(const std::string& text) {
   const core::Value body = reply["Body"];
   if (body.isNilOrNull()) return;
   // Only a "Body" that says true is a verified address: a page of another shape sends the user back.
-  const bool ok = apiclient::bodyIsTrue(reply);
+  const bool ok = apiclient::bodyTrue(reply);
   const core::Value said = reply["Message"];
   std::string message = said.isString() ? ReplyCheck::shortened(said.str()) : std::string();
   if (message.empty() && !ok) message = replyMessage(reply);

@@ -387,7 +387,9 @@ void LoginViewController::loginAction() {
 
 void LoginViewController::didLogin(bool ok, const core::Value& json) {
   AppShell* app = appShell();
-  if (!ok || !app) {
+  // Any "Body" but null passes the client; only a user record becomes the session's user (a false or a
+  // text one is refused with the server's word, else the text of a failed login or of a malformed reply).
+  if (!ok || !app || !SessionUser::isUserRecord(json["Body"])) {
     showAlert(replyFailureText(json, kLoginFailedMessage));
     return;
   }

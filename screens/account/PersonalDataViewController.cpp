@@ -438,7 +438,7 @@ void PersonalDataViewController::asynchronousUpload(const std::string& path) {
   // An answer that is not the server's yes (a refusal, a page that is not the reply) failed too.
   uploadRequest_->setCompletionBlock([request, fail] {
     auto r = request.lock();
-    if (!r || !apiclient::bodyIsTrue(JSONValue(r->responseData()))) fail();
+    if (!r || !apiclient::bodyTrue(JSONValue(r->responseData()))) fail();
   });
   uploadRequest_->startAsynchronous();
 }

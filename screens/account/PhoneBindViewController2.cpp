@@ -111,8 +111,12 @@ void PhoneBindViewController2::didCheckSMSCode(bool ok, const core::Value& json)
 }
 
 void PhoneBindViewController2::didCancelTel(bool, const core::Value& json) {
-  // Only the number 0 in "State" says the number was removed (false, "0" or null say nothing).
-  if (!json.isDictionary() || !json["State"].isNumber() || json["State"].toInt(-1) != 0) {
+  // Only a "State" of 0, as a number or a text, says the number was removed. A missing or null "State",
+  // or false, says nothing: read as 0 they would tell of an unbinding the server never did.
+  const core::Value state = json.isDictionary() ? json["State"] : core::Value();
+  const bool removed =
+      (state.isNumber() && state.toDouble(-1) == 0) || (state.isString() && state.str() == "0");
+  if (!removed) {
     showAlertView(kUnbindFailed);
     return;
   }

@@ -4,35 +4,7 @@
 #include "platform/runloop/DispatchQueue.h"
 #include "platform/runloop/TaskAndReply.h"
 #include "screens/answering/PageText.h"
-#include "screens/answering/QuestionChoices.h"
-
-std::string ATestHtmlViewController::loadReplyAreaHtml(const QuestionPageInput& input,
-                                                       QuestionImageStep& images) {
-  const char* handler = nullptr;
-  if (input.mode == static_cast<int>(AnsweringMode::Practice) ||
-      input.mode == static_cast<int>(AnsweringMode::Reading))
-    handler = "radioReplyClick(this)";
-  else if (input.mode == static_cast<int>(AnsweringMode::Exam))
-    handler = "radioReplyClickForTest(this)";
-  const std::string mark = ownMark(input);
-  std::string paragraphs;
-  if (handler) {
-    for (const QuestionChoice& choice : questionChoices(input.question)) {
-      const std::string n = htmlEscaped(choice.name);
-      paragraphs += "<p><input" + mark + " type=\"radio\" id=\"radio_" + n + "\" name=\"radiogroup\" value=\"" + n +
-                    "\" onclick='" + handler + "'/><label" + mark + " for=\"radio_" + n +
-                    "\" onclick='javascript:void(0)'> " + n + "." + images.imageTextHtml(choice.text) +
-                    " </label><img" + mark + " name=\"right_" + n +
-                    "\" src=\"right.png\" style='display:none;'/><img" + mark + " name=\"wrong_" + n +
-                    "\" src=\"wrong.png\" style='display:none;'/></p>";
-    }
-  }
-  return choiceTable(paragraphs);
-}
-
-BaseTestHtmlViewController::PageAreas ATestHtmlViewController::pageAreas() const {
-  return {&ATestHtmlViewController::loadReplyAreaHtml, &BaseTestHtmlViewController::loadHiddenAnswerHtml};
-}
+#include "screens/answering/QuestionPageBuilder.h"
 
 void ATestHtmlViewController::buildWarmUpPage(ui::WebEngine::WarmUpDone done) {
   QuestionPageInput input;
@@ -41,7 +13,8 @@ void ATestHtmlViewController::buildWarmUpPage(ui::WebEngine::WarmUpDone done) {
   input.question.ItemNum = "4";
   input.question.Answer = "A";
   core::Value items = core::Value::newArray();
-  for (const char* name : {"A", "B", "C", "D"}) items.push_back(core::Dictionary{{"Name", name}, {"Text", "选项"}});
+  for (const char* name : {"A", "B", "C", "D"})
+    items.push_back(core::Dictionary{{"Name", name}, {"Text", "选项"}});
   input.question.ChoiceItems = items;
   input.number = 1;
   input.count = 2;
@@ -52,14 +25,12 @@ void ATestHtmlViewController::buildWarmUpPage(ui::WebEngine::WarmUpDone done) {
       rl::DispatchQueue::global(), std::weak_ptr<int>(owner),
       [input = std::move(input)] {
         QuestionImageStep images("", "");  // no image folder: nothing is fetched
-        return loadWebViewHtml(questionPageTemplate(), input,
-                               {&ATestHtmlViewController::loadReplyAreaHtml,
-                                &BaseTestHtmlViewController::loadHiddenAnswerHtml},
-                               images);
+        return QuestionPageBuilder(input, images)
+            .loadWebViewHtml(QuestionPageBuilder::questionPageTemplate());
       },
       [done = std::move(done)](int&, std::string html) {
         if (html.empty()) return;
-        trustPageHandlers();
+        QuestionPageBuilder::trustPageHandlers();
         done(std::move(html), bundleBaseURL());
       });
 }

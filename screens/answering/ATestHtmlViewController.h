@@ -1,14 +1,6 @@
 #pragma once
 // ATestHtmlViewController: the page of a single-answer question (ATEST; BTEST and PDTEST pages behave
-// the same): one radio button per option.
-//
-// Reply area: in practice and reading mode each option is
-//   <p><input MARK type="radio" id="radio_N" name="radiogroup" value="N" onclick='radioReplyClick(this)'/>
-//   <label MARK for="radio_N" onclick='javascript:void(0)'> N.TEXT </label><img MARK name="right_N" ...
-//   style='display:none;'/><img MARK name="wrong_N" ... style='display:none;'/></p>
-// (N the option's name, TEXT its text after the image step, MARK the page's own controls' mark,
-// BaseTestHtmlViewController::ownMark); in exam mode the tap calls
-// radioReplyClickForTest(this) instead, which only reports the choice; other modes list no options.
+// the same): one radio button per option (QuestionPageBuilder writes them).
 // Marking: state Right when the reply equals the question's Answer, else Wrong; the reply is kept; the
 // page's explanation button is disabled (userDisAnalysis()).
 // Restore scripts: displayRadioSelect('R'), displayRadioResult('R') (R the stored reply, escaped as a
@@ -21,8 +13,6 @@
 
 class ATestHtmlViewController : public BaseTestHtmlViewController {
  public:
-  static std::string loadReplyAreaHtml(const QuestionPageInput& input, QuestionImageStep& images);
-  PageAreas pageAreas() const override;
   // The page the window's web engine loads once ahead of the first question (ui::WebEngine::warmUpPage):
   // a practice page of a made-up question with four options, in the current font size and night mode,
   // built on the global queue; `done` gets it on the main thread (nothing when the template is missing).

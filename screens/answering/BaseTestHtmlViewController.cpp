@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <random>
 #include <utility>
 #include <vector>
 
@@ -13,8 +11,6 @@
 #include "app/VDHelper.h"
 #include "app/VDLogHelper.h"
 #include "app/VDViewControllerFactory.h"
-#include "platform/core/Bundle.h"
-#include "platform/core/Paths.h"
 #include "platform/core/Text.h"
 #include "platform/core/URL.h"
 #include "platform/runloop/DispatchQueue.h"
@@ -22,53 +18,18 @@
 #include "platform/runloop/TaskAndReply.h"
 #include "platform/runloop/Timer.h"
 #include "screens/answering/ImageBrowserViewController.h"
-#include "screens/answering/PageText.h"
 #include "screens/answering/QuestionChoices.h"
+#include "screens/answering/QuestionPageBuilder.h"
 #include "screens/answering/WebViewScriptTarget.h"
 #include "service/ServerConfig.h"
 #include "ui/PageResources.h"
 
 namespace {
 
-constexpr const char* kTableOpen =
-    R"(<TABLE width="95%" border=0 align="center" cellPadding=0 cellSpacing=3>)";
-
 // The page calls of VDHelper::pageScript.
 constexpr int kUserAnalysis = 0;
 constexpr int kUserDisAnalysis = 1;
 constexpr int kUpdateAnalysisImage = 2;
-
-std::string table(const std::string& cells) {
-  return std::string(kTableOpen) + "<TR>" + cells + "</TR></TABLE>";
-}
-
-// The template with every placeholder replaced by its text, in one pass over the template.
-std::string fillTemplate(std::string_view pageTemplate,
-                         const std::vector<std::pair<std::string_view, std::string>>& areas) {
-  std::string out;
-  out.reserve(pageTemplate.size() + 4096);
-  std::size_t i = 0;
-  while (i < pageTemplate.size()) {
-    const std::size_t open = pageTemplate.find('[', i);
-    if (open == std::string_view::npos) break;
-    out.append(pageTemplate.substr(i, open - i));
-    bool replaced = false;
-    for (const auto& [placeholder, text] : areas) {
-      if (pageTemplate.substr(open).starts_with(placeholder)) {
-        out += text;
-        i = open + placeholder.size();
-        replaced = true;
-        break;
-      }
-    }
-    if (!replaced) {
-      out += '[';
-      i = open + 1;
-    }
-  }
-  if (i < pageTemplate.size()) out.append(pageTemplate.substr(i));
-  return out;
-}
 
 }  // namespace
 
@@ -106,16 +67,16 @@ void BaseTestHtmlViewController::AsynloadWebViewHtml(std::function<void()> onCom
   if (!currentTest_ || !myWebView_) return;
   QuestionPageInput input = pageInput();
   setBackgroundColor(backgroundColor(input.nightMode));
-  const PageAreas areas = pageAreas();
   rl::postTaskAndReply(
       rl::DispatchQueue::global(), weak_from_this(),
-      [input = std::move(input), areas] {
+      [input = std::move(input)] {
         QuestionImageStep images(input.imageDirectory, input.imageURLBase);
         images.setTrafficCounter([](std::int64_t bytes) {
           rl::RunLoop::main().post([bytes] { VDLogHelper::appendSize(bytes); });
         });
         BuiltPage page;
-        page.html = loadWebViewHtml(questionPageTemplate(), input, areas, images);
+        page.html =
+            QuestionPageBuilder(input, images).loadWebViewHtml(QuestionPageBuilder::questionPageTemplate());
         page.imgDic = images.imgDic();
         return page;
       },
@@ -127,7 +88,7 @@ void BaseTestHtmlViewController::pageBuilt(BuiltPage page) {
   // The answering screen may have given the web view to another question meanwhile.
   if (myWebView_->delegate().get() != static_cast<ui::WebViewDelegate*>(this)) return;
   imgDic_ = std::move(page.imgDic);
-  trustPageHandlers();
+  QuestionPageBuilder::trustPageHandlers();
   myWebView_->loadHTMLString(std::move(page.html), bundleBaseURL());
 }
 
@@ -184,176 +145,12 @@ void BaseTestHtmlViewController::setBackgroundColor(const ui::Color& color) {
 }
 
 // ---------------------------------------------------------------------------------------------------
-// Building
-
-std::string BaseTestHtmlViewController::makePageKey() {
-  std::random_device random;
-  std::string key;
-  for (int i = 0; i < 4; ++i) {
-    char word[9];
-    std::snprintf(word, sizeof word, "%08x", static_cast<unsigned>(random()));
-    key += word;
-  }
-  return key;
-}
-
-std::string BaseTestHtmlViewController::ownMark(const QuestionPageInput& input) {
-  return std::string(" ") + kControlAttribute + "=\"" + input.pageKey + "\"";
-}
-
-std::string BaseTestHtmlViewController::loadWebViewHtml(std::string_view pageTemplate,
-                                                        const QuestionPageInput& given,
-                                                        const PageAreas& areas, QuestionImageStep& images) {
-  if (pageTemplate.empty()) return std::string();
-  QuestionPageInput keyed;
-  if (given.pageKey.empty()) {
-    keyed = given;
-    keyed.pageKey = makePageKey();
-  }
-  const QuestionPageInput& input = given.pageKey.empty() ? keyed : given;
-  images.setControlMark(ownMark(input));
-  // The areas in the order their images are met.
-  std::vector<std::pair<std::string_view, std::string>> filled;
-  filled.emplace_back("[Page_Key]", input.pageKey);
-  filled.emplace_back("[Style_Area]", loadStyleAreaHtml(input));
-  filled.emplace_back("[Description_Area]", loadDescriptionHtml(input));
-  filled.emplace_back("[FrontTitle_Area]", loadFrontTitleHtml(input, images));
-  filled.emplace_back("[MainTitle_Area]", loadMainTitleHtml(input, images));
-  filled.emplace_back("[Reply_Area]", areas.replyArea ? areas.replyArea(input, images) : std::string());
-  filled.emplace_back("[Explain_Area]", loadExplainHtml(input, images));
-  filled.emplace_back("[HiddenAnswer_Area]", areas.hiddenAnswer ? areas.hiddenAnswer(input) : std::string());
-  filled.emplace_back("[belowView]", loadBelowView(input));
-  filled.emplace_back("[MarkBtn_Area]", loadMarkBtn(input));
-  return fillTemplate(pageTemplate, filled);
-}
-
-std::string BaseTestHtmlViewController::loadStyleAreaHtml(const QuestionPageInput& input) {
-  static const std::pair<const char*, int> kSizes[] = {
-      {"小号", 12}, {"中号", 18}, {"大号", 20}, {"特大", 24}, {"超大", 28}};
-  std::string out;
-  for (const auto& [label, px] : kSizes) {
-    if (input.fontSize == label) {
-      out +=
-          "<style type='text/css'>#Description_Area ,#FrontTitle_Area,#MainTitle_Area,#Reply_Area,"
-          "#Explain_Area{ font-size:" +
-          std::to_string(px) + "px;}</style>";
-    }
-  }
-  if (input.nightMode) {
-    out +=
-        "<style type='text/css'>/*控制字体颜色*/#Description_Area ,#FrontTitle_Area,#MainTitle_Area,"
-        "#Reply_Area,#Explain_Area{ color:#366ba6}/*控制背景颜色*/.TestBody{ background-color:#1a2131}"
-        "</style>";
-  }
-  return out;
-}
-
-std::string BaseTestHtmlViewController::loadDescriptionHtml(const QuestionPageInput& input) {
-  const Questions& q = input.question;
-  const std::string heading = q.IsFirst ? q.styleID + "、" + q.Style_Explain : std::string();
-  return table(" <TD class=\"TestStyleExplain\"> " + heading + " </TD>");
-}
-
-std::string BaseTestHtmlViewController::loadFrontTitleHtml(const QuestionPageInput& input,
-                                                           QuestionImageStep& images) {
-  return table(" <TD class=\"TestContent\"> " + images.imageTextHtml(input.question.FrontTitle) + " </TD>");
-}
-
-std::string BaseTestHtmlViewController::loadMainTitleHtml(const QuestionPageInput& input,
-                                                          QuestionImageStep& images) {
-  return table(
-      " <TD class=\"TestMainTitle\"><input" + ownMark(input) + " id=\"fav\" width=\"20px\" height=\"20px\" type=\"image\" src=\"" +
-      input.favImage + "\"  onClick=\"favClick()\"/>" + std::to_string(input.number) + "/" +
-      std::to_string(input.count) + "、" + images.imageTextHtml(input.question.MainTitle) + "</TD>");
-}
-
-std::string BaseTestHtmlViewController::loadReplyAreaHtml(const QuestionPageInput&, QuestionImageStep&) {
-  return std::string();
-}
-
-std::string BaseTestHtmlViewController::loadExplainHtml(const QuestionPageInput& input,
-                                                        QuestionImageStep& images) {
-  const Questions& q = input.question;
-  const std::string answer = images.imageTextHtml(q.Answer);
-  const std::string explain =
-      q.Explain.empty() || q.Explain == "略" ? std::string() : "解题思路: " + images.imageTextHtml(q.Explain);
-  return "<div class=\"Answer\">" +
-         table(" <TD class=\"HideAnswer\"> 正确答案: " + answer + "　<br/>" + explain + " </TD>") + "</div>";
-}
-
-std::string BaseTestHtmlViewController::loadHiddenAnswerHtml(const QuestionPageInput& input) {
-  return "<input" + ownMark(input) + " name=\"test_answer\" type=\"hidden\" value=\"" + htmlEscaped(input.question.Answer) + "\">";
-}
-
-std::string BaseTestHtmlViewController::loadBelowView(const QuestionPageInput& input) {
-  const std::string fav =
-      "<TD align=\"center\"><input" + ownMark(input) + " height=\"64px\" width=\"64px\" name='收藏' id=\"favStrBtn\" "
-      "type=\"image\" src=\"" +
-      input.favImage_down + "\" onClick=\"favClick()\"/></TD>";
-  const std::string note =
-      "<TD align=\"center\"><input" + ownMark(input) + " height=\"64px\" width=\"64px\" name='笔记' type =\"image\" "
-      "src=\"ic_t_note.png\" onClick=\"noteClick(this)\"/></TD>";
-  const std::string redo =
-      "<TD align=\"center\"><input" + ownMark(input) + " height=\"64px\" width=\"64px\" name='重做' id=\"chongzuo\" "
-      "type=\"image\" src=\"ic_chongzuo.png\" onClick=\"chongzuoClick(this)\"/></TD>";
-  const std::string mark =
-      "<TD align=\"center\"><input" + ownMark(input) + " height=\"64px\" width=\"64px\" name='批阅' type =\"image\" "
-      "src=\"ic_t_submit2.png\" onClick=\"markClick(this)\"/></TD>";
-  std::string cells;
-  if (input.mode == static_cast<int>(AnsweringMode::Practice))
-    cells = fav + note + mark;
-  else if (input.mode == static_cast<int>(AnsweringMode::Reading))
-    cells = fav + redo + note;
-  else
-    return std::string();
-  return " <TABLE id=\"belowView\" type=\"\" height=\"64px\" border=0 align=\"right\" cellPadding=0 "
-         "cellSpacing=3><TR>" +
-         cells + "</TR></TABLE>";
-}
-
-std::string BaseTestHtmlViewController::loadMarkBtn(const QuestionPageInput& input) {
-  if (!input.isLast || input.mode != static_cast<int>(AnsweringMode::Exam)) return std::string();
-  return " " + table(
-                   "<TD class=\"TestContent\" align=\"center\"><input" + ownMark(input) +
-                   " type=\"button\" value=\"批阅\" "
-                   "style=\"width:95%;height:25px;\" onclick=\"markClick(this)\" /></TD>");
-}
-
-std::string BaseTestHtmlViewController::questionPageTemplate() {
-  const auto path = core::Bundle::main().pathForResource(kTemplateName, "");
-  if (!path) return std::string();
-  std::string page = core::Paths::readTextFile(*path).value_or(std::string());
-  // The template's own script elements run by their hashes (the page policy runs no other inline
-  // script): the texts between each "<script ...>" without a src and its "</script>".
-  constexpr std::string_view kOpen = "<script", kClose = "</script>";
-  for (std::size_t at = page.find(kOpen); at != std::string::npos; at = page.find(kOpen, at)) {
-    const std::size_t tagEnd = page.find('>', at);
-    const std::size_t close = tagEnd == std::string::npos ? std::string::npos : page.find(kClose, tagEnd);
-    if (close == std::string::npos) break;
-    if (page.substr(at, tagEnd - at).find("src=") == std::string::npos)
-      ui::PageResources::trustInlineScript(page.substr(tagEnd + 1, close - tagEnd - 1));
-    at = close + kClose.size();
-  }
-  return page;
-}
+// The page
 
 std::string BaseTestHtmlViewController::bundleBaseURL() { return ui::PageResources::bundleBaseURL(); }
 
-void BaseTestHtmlViewController::trustPageHandlers() {
-  // Every inline handler the question pages write; the page policy runs no other inline script.
-  static const char* const kHandlers[] = {
-      "radioReplyClick(this)", "radioReplyClickForTest(this)", "checkboxReplyClick()",
-      "saveAndDisplayAnswerClick()", "getTextarea()", "markClick(this)", "imageclick(this)",
-      "favClick()", "noteClick(this)", "chongzuoClick(this)", "javascript:void(0)"};
-  for (const char* handler : kHandlers) ui::PageResources::trustInlineHandler(handler);
-}
-
 ui::Color BaseTestHtmlViewController::backgroundColor(bool nightMode) {
   return nightMode ? ui::Color::rgb(26.0 / 255, 33.0 / 255, 49.0 / 255) : ui::Color::white();
-}
-
-BaseTestHtmlViewController::PageAreas BaseTestHtmlViewController::pageAreas() const {
-  return {&BaseTestHtmlViewController::loadReplyAreaHtml, &BaseTestHtmlViewController::loadHiddenAnswerHtml};
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -1,11 +1,11 @@
 #pragma once
 // BaseTestHtmlViewController: one question shown as one HTML page in one of the answering screen's web
-// views. It fills the question page template ("QuestionPageTemplate.html" of the bundle) from the
-// question, inlines the question's images (QuestionImageStep, fetching missing ones into the bank's
-// image cache), loads the page with the bundle directory as base URL, restores an earlier answer once
-// the page has loaded, and turns the page's "vdprotocol://" links into replies and into calls of the
-// answering screen (TestHtmlPageOwner). Each question type has its own subclass (TestHtmlVCFactory makes
-// them): it writes the reply area and marks replies. The base writes an empty reply area.
+// views. It has the page made from the question (QuestionPageBuilder fills the bundle's question page
+// template, QuestionImageStep inlines the question's images, fetching missing ones into the bank's image
+// cache), loads it with the bundle directory as base URL, restores an earlier answer once the page has
+// loaded, and turns the page's "vdprotocol://" links into replies and into calls of the answering
+// screen (TestHtmlPageOwner). Each question type has its own subclass (TestHtmlVCFactory makes them): it
+// marks replies and shows stored ones.
 //
 // Life: the factory makes a page for the pager's currentLoadTest in a given web view
 // (initWithExammingViewController); the answering screen keeps it while that web view shows the question
@@ -15,10 +15,9 @@
 // Building (AsynloadWebViewHtml): on the main thread the page takes a copy of what it is built from
 // (pageInput: the question, the mode, its place, the settings, the image folders) and sets the page
 // background (night mode) on the three page views, their scroll views and the paging scroll view; the
-// page text, with the image fetches, is then made on the global queue from that copy alone; back on the
-// main thread the text is loaded into myWebView, unless the page is gone or another page has taken the
-// web view meanwhile. Each placeholder of the template is replaced once, in the template only: question
-// texts that contain placeholder names are left as they are.
+// page text (QuestionPageBuilder, which writes each type's reply area), with the image fetches, is then
+// made on the global queue from that copy alone; back on the main thread the text is loaded into
+// myWebView, unless the page is gone or another page has taken the web view meanwhile.
 //
 // After the load (webViewDidFinishLoad -> didFinishLoad): showExplain for the question at the page's
 // place, the onComplete block, then restorePage by the page's mode:
@@ -54,18 +53,18 @@
 // at once (markExamPapers(true)).
 //
 // What bank text can do on the page (the question's texts, options, answer and explanation, as markup):
-// nothing that reaches the bridge. Every page is built with a new key (makePageKey), which the template's
-// body carries and which the builder writes on the page's own controls only (ownMark: the option inputs
-// and their labels, the star, the tool row, the confirm and submit buttons, the text box, the hidden
-// answer, the tappable images). The template's script records those elements when the page has been
-// read, and its senders act only for a tap whose control is one of them: a copy of a handler in bank
+// nothing that reaches the bridge. Every page is built with a new key (QuestionPageBuilder::makePageKey),
+// which the template's body carries and which the builder writes on the page's own controls only (the
+// option inputs and their labels, the star, the tool row, the confirm and submit buttons, the text box,
+// the hidden answer, the tappable images). The template's script records those elements when the page has
+// been read, and its senders act only for a tap whose control is one of them: a copy of a handler in bank
 // text (an overlay with onclick="markClick(this)", a button "A" with radioReplyClick(this)) sends
 // nothing, and the reply a page sends is built from its own controls only (bank checkboxes and hidden
 // inputs are not counted). A tap on a link or on a label of bank text does nothing; the engine takes no
 // link of the markup to the bridge's scheme (ui/gtk/WebKitEngine.h) and the page's script sends through
 // vdCommand, which markup cannot call. Bank text cannot read the key: it runs no script.
 //
-// Main thread, except the static building functions (any thread).
+// Main thread.
 
 #include <cstddef>
 #include <functional>
@@ -90,23 +89,13 @@ class Timer;
 class BaseTestHtmlViewController : public ui::WebViewDelegate,
                                    public std::enable_shared_from_this<BaseTestHtmlViewController> {
  public:
-  // The parts of the page each question type writes itself, as plain functions of the page's input so
-  // that the page can be built on a worker.
-  struct PageAreas {
-    std::string (*replyArea)(const QuestionPageInput& input, QuestionImageStep& images);
-    std::string (*hiddenAnswer)(const QuestionPageInput& input);
-  };
-
   static constexpr const char* kScheme = "vdprotocol://";
-  static constexpr const char* kTemplateName = "QuestionPageTemplate.html";
   static constexpr double kPageWidth = 320;  // the answering screen lays its pages out this far apart
   static constexpr double kDelayedRestoreSeconds = 2.0;
   // The longest reply the bridge takes from a page, in bytes of UTF-8.
   static constexpr std::size_t kMaxReplyBytes = 4096;
   // The script that reads a free-text answer: the page's own text box, whatever the question's texts hold.
   static constexpr const char* kTextareaScript = "replyText()";
-  // The attribute that marks the page's own controls; its value is the page's key.
-  static constexpr const char* kControlAttribute = "data-vd";
 
   BaseTestHtmlViewController() = default;
   ~BaseTestHtmlViewController() override;
@@ -145,35 +134,11 @@ class BaseTestHtmlViewController : public ui::WebViewDelegate,
   // The question at the page's place (currentTest when the place is outside the set).
   std::shared_ptr<Questions> testAtPagePosition() const;
 
-  // ---- building (any thread) ----
-  // The template with each placeholder replaced by its area; "" when the template is empty. A page
-  // without input.pageKey is built with a new one ("[Page_Key]", the body's data-vd, and the controls'
-  // mark).
-  static std::string loadWebViewHtml(std::string_view pageTemplate, const QuestionPageInput& input,
-                                     const PageAreas& areas, QuestionImageStep& images);
-  static std::string loadStyleAreaHtml(const QuestionPageInput& input);
-  static std::string loadDescriptionHtml(const QuestionPageInput& input);
-  static std::string loadFrontTitleHtml(const QuestionPageInput& input, QuestionImageStep& images);
-  static std::string loadMainTitleHtml(const QuestionPageInput& input, QuestionImageStep& images);
-  static std::string loadReplyAreaHtml(const QuestionPageInput& input, QuestionImageStep& images);
-  static std::string loadExplainHtml(const QuestionPageInput& input, QuestionImageStep& images);
-  static std::string loadHiddenAnswerHtml(const QuestionPageInput& input);
-  static std::string loadBelowView(const QuestionPageInput& input);
-  static std::string loadMarkBtn(const QuestionPageInput& input);
-  // A new page key: 128 random bits as 32 hex digits.
-  static std::string makePageKey();
-  // The mark of the page's own controls, written after an element's tag name: ' data-vd="KEY"'.
-  static std::string ownMark(const QuestionPageInput& input);
-  // The bundle's template, read once; "" when it is missing.
-  static std::string questionPageTemplate();
+  // ---- the page ----
   // "vdbundle://bundle/": the base URL of every page (ui/PageResources.h).
   static std::string bundleBaseURL();
-  // Registers the inline handlers the question pages carry with the page policy (ui/PageResources.h).
-  static void trustPageHandlers();
   // The page background: night (26, 33, 49) or white.
   static ui::Color backgroundColor(bool nightMode);
-  // This type's reply and hidden-answer areas.
-  virtual PageAreas pageAreas() const;
 
   // ---- after the load ----
   void didFinishLoad(ui::WebView& webView);
@@ -202,8 +167,8 @@ class BaseTestHtmlViewController : public ui::WebViewDelegate,
   // for a free-text type any text within kMaxReplyBytes; for any other type nothing.
   static bool isValidReply(const Questions& question, std::string_view reply);
   static bool isSingleAnswerTest(std::string_view type);  // "ATEST", "BTEST", "PDTEST"
-  static bool isMultipleTest(std::string_view type);  // "A3TEST", "XTEST"
-  static bool isFreeTextTest(std::string_view type);  // "JDTEST", "TKTEST"
+  static bool isMultipleTest(std::string_view type);      // "A3TEST", "XTEST"
+  static bool isFreeTextTest(std::string_view type);      // "JDTEST", "TKTEST"
 
   // ---- web view delegate ----
   bool shouldStartLoadWithRequest(ui::WebView& webView, const std::string& url,

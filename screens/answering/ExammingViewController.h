@@ -3,44 +3,33 @@
 // redone. A launcher makes it with the screen factory, sets the launch properties (AnsweringScreen) and
 // pushes it; the pager must hold at least one question (with none, nothing is built).
 //
-// Pages: the questions stand side by side, 320 points apart, in a horizontally paging scroll view
-// (myScrollView): question i at x = 320 i, and the current question's index is always the offset's x /
-// 320. Only three page views exist (myWebView1-3, tags 1-3), each with the page controller of its
-// question (basetestVC1-3, made by TestHtmlVCFactory): the current page and its two neighbours. A move
-// re-uses the view the user left behind for the question beyond the new neighbour (recycling).
+// Pages: the strip of three pages (PageStrip) holds the paging scroll view, the three page views and
+// their page controllers; a full build (on entry, from the card, refreshView and redo) loads the question
+// and its neighbours behind the progress overlay, and once it has loaded the group instructions of the
+// question show and the previous and next buttons appear.
 //
-// Full build (initialize on entry, resetScrollView from the card, refreshView and redo): view 1 at the
-// index, view 2 before it, view 3 after it; the index is loaded into view 1 first, alone, and its
-// neighbours that exist once it has loaded (the neighbours' views are emptied meanwhile; on entry they
-// are hidden until every page has loaded). The progress overlay shows on the key window until every
-// page has loaded (loadNumber 0); then the content size is set, the group instructions of the current
-// question show (showStyle_Explain), the previous and next buttons appear.
-//
-// Moves: the buttons (nextClick, previousClick) move the offset at 2 points a millisecond until a whole
-// page (320) is passed: the steps of 2 points a 0.001 s timer would have made by then, counted from the
-// time passed (the first step at the click), moved once a frame in the window, on each 0.001 s tick
-// headless; a swipe that drags more than 310 points from where it began pages at once, a
-// shorter one that lets go elsewhere than where it began pages when the scroll view settles on the next
-// page (a drag brought back to its start changes nothing). While a move or any page load runs, the
-// screen takes no touches. After each move (animationFinish) the pager's currentTest is the question on
-// show, its group instructions show once per screen, and the last-learning record is saved.
+// Moves (PageMove): the buttons and the swipes move between the pages, re-using the view left behind.
+// While a move or any page load runs, the screen takes no touches. After each move the pager's
+// currentTest is the question on show, its group instructions show once per screen, and the
+// last-learning record is saved.
 //
 // Tools (the page's commands and the options panel): favourite toggle (favClick), redo (againTest),
 // explanations (analysisClick), the question's notes (openMyNote, "allNote"), error feedback
 // ("errorFeedback"), settings ("softSetting"), the answer card ("questionCard"); the keep-screen-lit
-// setting. A favourite changes the question's flag and the page's star at once and is taken back (with
-// the toast "收藏失败" / "取消收藏失败") when the server refuses it or does not answer. The notes screen
-// is pushed once, when both note requests have answered (their own counter, not the page counter).
+// setting; the group-instructions banner (StyleExplainBanner). A favourite (FavouriteToggle) changes the
+// question's flag and the page's star at once and is taken back when the server refuses it or does not
+// answer. The notes screen (QuestionNotesOpener) is pushed once, when both note requests have answered
+// (their own counter, not the page counter).
 //
 // Submission and records (ExammingViewControllerSubmission.cpp): markClick checks what is unanswered
 // and submits; markExamPapers opens the result screen over the window (TestResultViewController) and,
-// in exam mode or for one wrong practice answer, sends the reply log (ReplyLogRequest). Leaving a run
-// stores it in the user's learning history (LearningRecordFile); every move and answer rewrites the run
-// in progress (LastLearningRecordFile), which a submission deletes. Nothing is stored or sent for a
-// guest.
+// in exam mode or for one wrong practice answer, sends the reply log (ReplyLogRequest). The run's
+// recorder (RunRecorder) stores a run the user leaves in the learning history and rewrites the run in
+// progress after every move and answer, which a submission deletes; the screen hands it the run as it
+// stands (currentRun). Nothing is stored or sent for a guest.
 //
 // Main thread only. Page completions and server replies that arrive after the screen is gone are
-// dropped (both hold it weakly).
+// dropped (the parts that wait for them go with it).
 
 #include <memory>
 #include <optional>
@@ -48,12 +37,11 @@
 #include <vector>
 
 #include "questions/AnsweringScreen.h"
+#include "questions/RunRecorder.h"
 #include "screens/answering/AnsweringSettingsDelegate.h"
 #include "screens/answering/QuestionCardHost.h"
 #include "screens/answering/TestHtmlPageOwner.h"
 #include "screens/answering/TestResultViewDelegate.h"
-#include "service/MyFavorite.h"
-#include "service/MyNote.h"
 #include "ui/Button.h"
 #include "ui/ScrollView.h"
 #include "ui/View.h"
@@ -61,17 +49,16 @@
 #include "ui/WebView.h"
 
 class BaseTestHtmlViewController;
+class FavouriteToggle;
+class PageMove;
+class PageStrip;
 class ProgressHUD;
+class QuestionNotesOpener;
 class SimulationExam;
+class StyleExplainBanner;
 class TestResultViewController;
 namespace ui {
 class NavigationBar;
-}
-namespace rl {
-class Timer;
-}
-namespace ui {
-class FrameTimer;
 }
 
 class ExammingViewController : public ui::ViewController,
@@ -80,22 +67,10 @@ class ExammingViewController : public ui::ViewController,
                                public TestResultViewDelegate,
                                public AnsweringSettingsDelegate,
                                public ui::ScrollViewDelegate,
-                               public MyNoteDelegate,
                                public QuestionCardHost {
  public:
   static constexpr const char* kIdentifier = "examming";
-  static constexpr double kPageWidth = 320;
-  static constexpr double kSwipeThreshold = 310;
-  static constexpr double kMoveStep = 2;
-  static constexpr double kMoveInterval = 0.001;
-  static constexpr double kBannerSeconds = 5;
   static constexpr double kBarHeight = 44;
-  static constexpr const char* kFirstQuestion = "已经是第一题";
-  static constexpr const char* kLastQuestion = "已经是最后一题";
-  static constexpr const char* kFavAdded = "收藏成功";
-  static constexpr const char* kFavCancelled = "取消收藏成功";
-  static constexpr const char* kFavAddFailed = "收藏失败";
-  static constexpr const char* kFavCancelFailed = "取消收藏失败";
   static constexpr const char* kPreviousTitle = "上一题";
   static constexpr const char* kNextTitle = "下一题";
   static constexpr const char* kCardTitle = "答题卡";
@@ -130,19 +105,21 @@ class ExammingViewController : public ui::ViewController,
   std::shared_ptr<TestPager> testPager() const override { return testPager_; }
   AnsweringMode currentMode() const override { return currentMode_; }
   bool isShowExplain() const override { return isShowExplain_; }
-  bool isFirstHud() const override { return isFirstHud_; }
+  bool isFirstHud() const override;
   std::shared_ptr<ui::WebView> pageWebView(int index) const override;
-  std::shared_ptr<ui::ScrollView> pageScrollView() const override { return myScrollView_; }
+  std::shared_ptr<ui::ScrollView> pageScrollView() const override;
 
   // ---- screen state ----
   double startTime() const { return startTime_; }  // clock time of the last loadMainView
-  int loadNumber() const { return loadNumber_; }
-  bool isTouch() const { return isTouch_; }
-  double currentX() const { return currentX_; }
-  int scrollSlide() const { return scrollSlide_; }
-  const std::vector<std::string>& style_ExplainArr() const { return style_ExplainArr_; }
-  // basetestVC1-3 (index 1 to 3); nullptr before a page was made in that view.
+  // The strip's pages still loading, and its page controllers (index 1 to 3; nullptr before a page was
+  // made in that view).
+  int loadNumber() const;
   std::shared_ptr<BaseTestHtmlViewController> basetestVC(int index) const;
+  // The move's: swipes ignored until the next move; points moved so far by a button move.
+  bool isTouch() const;
+  int scrollSlide() const;
+  // The group instructions shown so far (StyleExplainBanner).
+  const std::vector<std::string>& style_ExplainArr() const;
   // The index of the question at the scroll view's offset.
   int currentIndex() const;
   ui::Button* previousButton() const { return previousButton_.get(); }
@@ -160,7 +137,7 @@ class ExammingViewController : public ui::ViewController,
   ui::View* optionsView() const { return optionsView_.get(); }
   bool isMoreViewHidden() const { return isMoreViewHidden_; }
   // The group-instructions banner on show (nullptr when none).
-  ProgressHUD* styleHud() const { return styleHud_.get(); }
+  ProgressHUD* styleHud() const;
 
   // ---- life cycle ----
   void loadView() override;
@@ -173,23 +150,13 @@ class ExammingViewController : public ui::ViewController,
   void changeExamMode(AnsweringMode mode, bool reset);
   void skipTestWithIndex(int index) override;
   void refreshView() override;
+  // A full build at the question of `index`: initialize makes the strip's three page views first.
   void initialize(int index);
   void resetScrollView(int index);
-  void setWebViewContent(int index, const std::shared_ptr<ui::WebView>& webView, double move);
-  void loadContentView(const std::shared_ptr<Questions>& test, int index,
-                       const std::shared_ptr<ui::WebView>& webView);
-  void loadFinish();
 
-  // ---- moves ----
+  // ---- moves (the buttons' actions) ----
   void nextClick();
   void previousClick();
-  void rightSlide(int index);
-  void leftSlide(int index);
-  void rightAnimation(double now);
-  void leftAnimation(double now);
-  void slideTo(double now);
-  void animationFinish();
-  void scrollLoad();
 
   // ---- bars and panels ----
   void setNavigationBarHidden();
@@ -218,12 +185,9 @@ class ExammingViewController : public ui::ViewController,
   void settingClick();
   void cardClick();
   void enableScreenLight(bool enable) override;
+  // The group instructions of the question at `index` (StyleExplainBanner), while the screen is up.
   void showStyle_Explain(int index);
-  void styleHudPrompt(const std::string& title, const std::string& text);
   void hideStyleHud();
-  // The banner title of the group of the question at index: "(first-last)题", or "(n)题" for a group of
-  // one (positions from 1; the group is every question with the same instructions).
-  static std::string styleExplainTitle(const QuestionsArray& tests, int index);
 
   // ---- submission and records (ExammingViewControllerSubmission.cpp) ----
   static constexpr const char* kNothingAnswered = "您还没有对任何一题作答，请答题后再提交。";
@@ -238,32 +202,17 @@ class ExammingViewController : public ui::ViewController,
   void markExamPapers(bool onlyCurrent) override;
   int getFunctionModule() const;
   std::string getCaption() const;
-  bool replyIsEmpty() const;  // true: something worth storing (not reading mode, a reply given)
   void resultBrowseClick() override;
   void resultViewExitClick() override;
-  core::Value createDicLearningRecord();
-  void saveToLearningRecord();
+  // The run in progress, rewritten (RunRecorder) unless the screen keeps no such record.
   void saveToLastLearningRecord() override;
-  void delectLastLearningRecord();
-  static bool fileIsExists(const std::string& path);
-  const std::string& chapterCurrentID() const { return chapterCurrentID_; }
+  // The current question's id in the learning record made last.
+  const std::string& chapterCurrentID() const { return recorder_.chapterCurrentID(); }
   std::shared_ptr<TestResultViewController> testResultVC() const { return testResultVC_; }
   std::shared_ptr<SimulationExam> examBll() const { return examBll_; }
   void presentImageBrowser(std::shared_ptr<ui::ViewController> browser) override;
 
-  // ---- replies ----
-  // The answer to a favourite sent for `test` that set its flag to `fav`: a refusal (or no answer) takes
-  // the change back, when the flag still is what this request set.
-  void didAddfavour(bool ok, const std::shared_ptr<Questions>& test);
-  void didCancelToFavIDs(bool ok, const std::shared_ptr<Questions>& test);
-  void didGetMyNote(bool ok, const core::Value& json) override;
-  void didGetAllNoteByAID(bool ok, const core::Value& json) override;
-  std::shared_ptr<MyFavorite> favoriteBLL() const { return favoriteBLL_; }
-  std::shared_ptr<MyNote> myNoteBll() const { return myNoteBll_; }
-  const core::Value& myNoteJson() const { return myNoteJson_; }
-  const core::Value& allNoteJson() const { return allNoteJson_; }
-
-  // ---- scroll views ----
+  // ---- scroll views: the strip's swipes (the move's), the pages' own vertical scrolling for the bar ----
   void scrollViewDidScroll(ui::ScrollView& scrollView) override;
   void scrollViewWillBeginDragging(ui::ScrollView& scrollView) override;
   void scrollViewDidEndDragging(ui::ScrollView& scrollView, bool willDecelerate) override;
@@ -274,15 +223,12 @@ class ExammingViewController : public ui::ViewController,
   const QuestionsArray& tests() const;
   int testCount() const;
   int indexOf(const std::shared_ptr<Questions>& test) const;  // 0 when not in the set
-  void setInteraction(bool enabled);
-  void loadNeighbours(int index);  // the pages beside the question at `index`
-  void startMove(bool forward);
+  void setInteraction(bool enabled);  // the strip scrolls and the screen takes touches, or neither
+  void pagesLoaded();                 // every page of the strip has loaded
+  void pagesBuilt(int index);         // a full build has loaded
+  void moveFinished();                // a move has ended
   void runVisiblePageScript(int jsType);
-  void favouriteChanged(const std::shared_ptr<Questions>& test, bool fav);  // flag and the page's star
-  void favouriteRefused(const std::shared_ptr<Questions>& test, bool fav);
-  void pushNotes();
-  // Keeps the message for a note reply that is neither a list of note records nor empty.
-  void noteReplyOfShape(const core::Value& json);
+  void showFavourite(const std::shared_ptr<Questions>& test, bool fav);  // the page's star
   void pushScreen(const std::shared_ptr<ui::ViewController>& screen);
   ui::NavigationBar* navigationBar() const;
 
@@ -302,28 +248,16 @@ class ExammingViewController : public ui::ViewController,
   AnsweringMode currentMode_ = AnsweringMode::Practice;
   bool isShowExplain_ = false;
   double startTime_ = 0;
-  std::shared_ptr<ui::ScrollView> myScrollView_;
-  std::shared_ptr<ui::WebView> webViews_[3];
-  std::shared_ptr<BaseTestHtmlViewController> pages_[3];
-  double currentX_ = 0;
-  double scrollX_ = 0;
-  int scrollSlide_ = 0;
-  std::shared_ptr<ui::FrameTimer> timerScroll_;
-  double moveStart_ = 0;  // clock time of the move's first step
-  int loadNumber_ = 0;
-  int neighboursOf_ = -1;  // the question whose neighbours load once it has loaded; -1: none waiting
-  bool isFirstHud_ = false;
-  bool isDidScroll_ = false;
-  bool isTouch_ = false;
+  // The strip of pages and the move between them, made with the view.
+  std::shared_ptr<PageStrip> strip_;
+  std::shared_ptr<PageMove> move_;
   // The window keeps its status strip outside the screens: nothing stands above the bar, from the
   // first layout (which runs before the screen appears) on.
   double statusBarHeight_ = 0;
   double topInset_Y_ = 0;
   bool isFirstEnter_ = true;
   double lastOffsetY_ = 0;
-  std::vector<std::string> style_ExplainArr_;
-  std::shared_ptr<ProgressHUD> styleHud_;
-  std::shared_ptr<rl::Timer> styleHudTimer_;
+  std::shared_ptr<StyleExplainBanner> banner_;
 
   // buttons and panels
   std::shared_ptr<ui::Button> previousButton_, nextButton_, btnExplain_, btnMark_, btnCard_, btnSetting_,
@@ -332,20 +266,14 @@ class ExammingViewController : public ui::ViewController,
   bool isMoreViewHidden_ = true;
 
   // tools
-  std::shared_ptr<MyFavorite> favoriteBLL_;
-  std::shared_ptr<MyNote> myNoteBll_;
-  core::Value myNoteJson_;
-  core::Value allNoteJson_;
-  int noteReplies_ = 0;
-  // What to tell the user about the first note reply of the wrong shape ("" when both were usable).
-  std::string noteFailure_;
-  // Each favourite request answers to one of these, which knows its question.
-  class FavouriteReply;
-  std::vector<std::shared_ptr<FavouriteReply>> favouriteReplies_;
+  std::shared_ptr<FavouriteToggle> favourite_;
+  std::shared_ptr<QuestionNotesOpener> notes_;
 
   // submission and records
-  std::string userName() const;  // the logged-in user's name; "" for a guest
-  std::string chapterCurrentID_;
+  // The run as it stands and whose it is: the one place the screen reads the logged-in user, the chosen
+  // subject, the module and the record folders.
+  RunRecorder::Run currentRun() const;
+  RunRecorder recorder_;
   std::shared_ptr<TestResultViewController> testResultVC_;
   std::shared_ptr<SimulationExam> examBll_;
 };

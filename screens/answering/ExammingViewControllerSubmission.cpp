@@ -10,12 +10,10 @@
 #include "model/FunctionModule.h"
 #include "platform/core/Bundle.h"
 #include "platform/core/DateFormatter.h"
-#include "platform/core/Paths.h"
 #include "platform/runloop/RunLoop.h"
-#include "questions/LastLearningRecordFile.h"
-#include "questions/LearningRecordFile.h"
 #include "questions/ReplyLogRequest.h"
 #include "screens/answering/ExammingViewController.h"
+#include "screens/answering/PageStrip.h"
 #include "screens/answering/TestResultViewController.h"
 #include "service/SimulationExam.h"
 #include "ui/Application.h"
@@ -32,9 +30,23 @@ std::string unansweredMessage(int count) {
 
 }  // namespace
 
-std::string ExammingViewController::userName() const {
+RunRecorder::Run ExammingViewController::currentRun() const {
+  RunRecorder::Run run;
   const Session* session = Session::current();
-  return session ? session->userName() : std::string();
+  run.userName = session ? session->userName() : std::string();
+  run.subjectEName = SubjectChoice::subjectEName();
+  run.learningRecordDirectory = AppPaths::learningRecordSavePath();
+  run.lastLearningRecordDirectory = AppPaths::lastLearningRecordSavePath();
+  const AppShell* app = AppShell::current();
+  run.currentModule = app ? app->currentModule() : 0;
+  run.mode = currentMode_;
+  run.chapterName = chapterName_;
+  run.tests = tests();
+  run.current = testPager_ ? testPager_->currentTest() : nullptr;
+  run.testsJSON = testsJSON_;
+  run.now = ApplicationState::now();
+  run.unSaveRecord = unSaveRecord_;
+  return run;
 }
 
 void ExammingViewController::markClick(ui::Control* sender) {
@@ -58,7 +70,7 @@ void ExammingViewController::markClick() {
   }
   if (unanswered == 0) {
     markExamPapers(false);
-    delectLastLearningRecord();
+    recorder_.delectLastLearningRecord(currentRun());
     return;
   }
   std::make_shared<UIAlertViewBlock>(
@@ -68,9 +80,9 @@ void ExammingViewController::markClick() {
         if (!self || buttonIndex != 1) return;
         self->isMoreViewHidden_ = false;
         self->hiddenMoreView();
-        if (self->isAllow_) self->saveToLearningRecord();
+        if (self->isAllow_) self->recorder_.saveToLearningRecord(self->currentRun());
         self->markExamPapers(false);
-        self->delectLastLearningRecord();
+        self->recorder_.delectLastLearningRecord(self->currentRun());
       },
       "取消", std::vector<std::string>{"确定"})
       ->show();
@@ -91,7 +103,7 @@ void ExammingViewController::markExamPapers(bool onlyCurrent) {
     }
     if (currentMode_ != AnsweringMode::Exam) return;
   }
-  if (userName().empty()) return;
+  if (currentRun().userName.empty()) return;
   // The log is written from copies taken here; only the post runs on a worker.
   ReplyLogRequest::Run run;
   run.caption = getCaption();
@@ -117,53 +129,16 @@ std::string ExammingViewController::getCaption() const {
   return chapterName_ + "[" + core::DateFormatter("yyyy-MM-dd HH:mm").format(ApplicationState::now()) + "]";
 }
 
-bool ExammingViewController::replyIsEmpty() const {
-  if (currentMode_ == AnsweringMode::Reading) return false;
-  for (const auto& test : tests())
-    if (!test->reply.empty()) return true;
-  return false;
-}
-
 void ExammingViewController::resultBrowseClick() {
   if (testResultVC_) testResultVC_->view().removeFromSuperview();
   changeExamMode(AnsweringMode::Reading, false);
 }
 
 void ExammingViewController::resultViewExitClick() {
-  loadNumber_ = 0;
+  if (strip_) strip_->setLoadNumber(0);
   isAllow_ = true;
   if (testResultVC_) testResultVC_->view().removeFromSuperview();
   if (auto* nav = navigationController()) nav->popViewController(true);
 }
 
-core::Value ExammingViewController::createDicLearningRecord() {
-  std::shared_ptr<Questions> current = testPager_ ? testPager_->currentTest() : nullptr;
-  chapterCurrentID_ = current ? current->AllTestID : std::string();
-  return LearningRecordFile::record(currentMode_, chapterName_, ApplicationState::now(), tests(), current,
-                                    testsJSON_);
-}
-
-void ExammingViewController::saveToLearningRecord() {
-  const auto path = LearningRecordFile::pathFor(AppPaths::learningRecordSavePath(), userName());
-  if (!path || !replyIsEmpty()) return;
-  const core::Value record = createDicLearningRecord();
-  LearningRecordFile(*path).store(SubjectChoice::subjectEName(), record);
-}
-
-void ExammingViewController::saveToLastLearningRecord() {
-  if (currentMode_ == AnsweringMode::Reading || unSaveRecord_) return;
-  const auto path = LearningRecordFile::pathFor(AppPaths::lastLearningRecordSavePath(), userName());
-  if (!path) return;
-  AppShell* app = AppShell::current();
-  // Written off the main thread; a newer save replaces one still waiting (the home screen reads what
-  // waits through LastLearningRecordFile::read).
-  LastLearningRecordFile(*path).save(SubjectChoice::subjectEName(), createDicLearningRecord(),
-                                     app ? app->currentModule() : 0);
-}
-
-void ExammingViewController::delectLastLearningRecord() {
-  if (const auto path = LearningRecordFile::pathFor(AppPaths::lastLearningRecordSavePath(), userName()))
-    LastLearningRecordFile(*path).discard();
-}
-
-bool ExammingViewController::fileIsExists(const std::string& path) { return core::Paths::fileExists(path); }
+void ExammingViewController::saveToLastLearningRecord() { recorder_.saveToLastLearningRecord(currentRun()); }

@@ -22,7 +22,7 @@ struct QuestionPageInput {
   std::string imageDirectory;  // the chosen bank's image cache
   // Where missing images are fetched from: "<resource root>/tk_img/imgdir_<subject>/"; empty: nowhere.
   std::string imageURLBase;
-  // The key the page's own controls carry (BaseTestHtmlViewController::ownMark), made anew for every
+  // The key the page's own controls carry (QuestionPageBuilder::ownMark), made anew for every
   // page built; empty: the builder makes one.
   std::string pageKey;
 };

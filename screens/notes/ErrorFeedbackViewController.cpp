@@ -183,16 +183,16 @@ void ErrorFeedbackViewController::submitClick() {
 void ErrorFeedbackViewController::didErrorfeedback(bool ok, const core::Value& json) {
   centerBll_.reset();
   // A refusal is always explained: the server's message, or a text of our own when there is none (a
-  // reply of the wrong shape never counts as sent).
-  const bool ofItsShape = json.isDictionary() && json["Body"].isBool();
-  ok = ok && ofItsShape;
+  // "Body" of false, 0 or null is the server saying no; one of another kind, a malformed reply).
   std::string message = json.isDictionary() && json["Message"].isString()
                             ? ReplyCheck::shortened(json["Message"].str())
                             : std::string();
   if (json.isNil()) {
     message = localized("requestFaile");
   } else if (message.empty() && !ok) {
-    message = ofItsShape ? localized("nodataMessage") : ReplyCheck::failureMessage(json);
+    const core::Value body = json["Body"];
+    const bool saidNo = json.isDictionary() && (body.isNull() || body.isBool() || body.isNumber());
+    message = saidNo ? localized("nodataMessage") : ReplyCheck::failureMessage(json);
   }
   if (!message.empty()) showAlert(message);
   if (ok) {

@@ -118,7 +118,8 @@ void FeedbackRecordViewController::didRemoveSuggestion(bool ok, const core::Valu
     showAlert(localized("requestFaile"));
     return;
   }
-  if (ok && json["Body"].isInteger() && json["Body"].integer() == 1) {
+  // Removed: a "Body" that says true and reads as the integer 1 (1, true, "1").
+  if (ok && json["Body"].toInt(0) == 1) {
     showAlert(kDeletedMessage);
     getSuggestion();
     return;

@@ -414,10 +414,10 @@ void MainNoteViewController::deleteNote(ui::Control& sender) {
   alert->show();
 }
 
-void MainNoteViewController::didDeleteUserNote(bool ok, const core::Value& json) {
+void MainNoteViewController::didDeleteUserNote(bool ok, const core::Value&) {
   myNoteBll_.reset();
-  // Only a reply of its shape saying done removes the row: anything else keeps the note listed.
-  if (!ok || !MyNote::bodyIsDeleted(json)) {
+  // Not deleted: the note stays listed.
+  if (!ok) {
     VDNetworkHelper::hudPrompt(kDeleteFailedToast);
     return;
   }

@@ -208,9 +208,9 @@ void MyNoteViewController::setUserNoteByID(const std::string& noteJson) {
   newClient()->setUserNoteByID(noteJson, question);
 }
 
-void MyNoteViewController::didSetUserNoteByID(bool ok, const core::Value& json) {
-  // Only a reply of its shape saying done counts: the typed text stays for another try otherwise.
-  if (!ok || !MyNote::bodyIsNoteId(json)) {
+void MyNoteViewController::didSetUserNoteByID(bool ok, const core::Value&) {
+  // Not saved: the typed text stays for another try.
+  if (!ok) {
     VDNetworkHelper::hudPrompt(kAddFailedToast);
     return;
   }
@@ -285,9 +285,9 @@ void MyNoteViewController::deleteNote() {
   alert->show();
 }
 
-void MyNoteViewController::didDeleteUserNote(bool ok, const core::Value& json) {
-  // Only a reply of its shape saying done removes the note: anything else keeps it.
-  if (!ok || !MyNote::bodyIsDeleted(json)) {
+void MyNoteViewController::didDeleteUserNote(bool ok, const core::Value&) {
+  // Not deleted: the note stays.
+  if (!ok) {
     VDNetworkHelper::hudPrompt(kDeleteFailedToast);
     return;
   }

@@ -9,7 +9,6 @@
 #include "app/VDViewControllerFactory.h"
 #include "model/AnsweringMode.h"
 #include "model/FunctionModule.h"
-#include "platform/core/Paths.h"
 #include "platform/runloop/DispatchQueue.h"
 #include "platform/runloop/TaskAndReply.h"
 #include "questions/ChapterResultFile.h"
@@ -73,8 +72,9 @@ void ChaptListViewController::getRecordByUser() {
   tableView_->reloadData();
   rl::postTaskAndReply(
       rl::DispatchQueue::global(), ui::weakScreen(*this),
+      // The file as this process has it: a result just stored may still wait to be written, the first
+      // one of a file too.
       [path = ChapterResultFile::pathFor(AppPaths::recordSavePath(), testMode_ == 0)]() -> core::Value {
-        if (!core::Paths::isRegularFile(path)) return core::Value();
         return ChapterResultFile(path).read();
       },
       [read = ++resultReads_](ChaptListViewController& self, core::Value results) {

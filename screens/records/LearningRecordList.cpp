@@ -24,16 +24,31 @@ core::Value LearningRecordList::ofLoggedInUser() {
   return getLearningRecordByUser(user);
 }
 
-void LearningRecordList::loadOfLoggedInUser(ui::ViewController& owner,
-                                            std::function<void(core::Value records)> done) {
-  // Where and what to read is worked out here; only the file is read on the worker.
+namespace {
+
+// Where the lists read: the logged-in user's file (none when nobody is) and the chosen bank, worked out
+// on the main thread; only the file is read on a worker.
+struct RecordSource {
+  std::optional<std::string> path;
+  std::string bank;
+};
+
+RecordSource recordSourceNow() {
   const Session* session = Session::current();
   const std::string user = session ? session->userName() : std::string();
+  return {LearningRecordFile::pathFor(AppPaths::learningRecordSavePath(), user),
+          ChosenSubject::current().product.value};
+}
+
+}  // namespace
+
+void LearningRecordList::loadOfLoggedInUser(ui::ViewController& owner,
+                                            std::function<void(core::Value records)> done) {
   rl::postTaskAndReply(
       rl::DispatchQueue::global(), owner.weak_from_this(),
-      [path = LearningRecordFile::pathFor(AppPaths::learningRecordSavePath(), user),
-       bank = ChosenSubject::current().product.value] {
-        return path ? LearningRecordFile(*path).records(bank) : core::Value::newArray();
+      [source = recordSourceNow()] {
+        return source.path ? LearningRecordFile(*source.path).summaries(source.bank)
+                           : core::Value::newArray();
       },
       [done = std::move(done)](ui::ViewController&, core::Value records) {
         if (done) done(std::move(records));
@@ -69,10 +84,18 @@ std::string LearningRecordList::detailText(const core::Value& record) {
   return formatDate(record["ReplyRecord"]["SaveTime"].toString());
 }
 
-void LearningRecordList::pushToExamingVC(ui::ViewController& from, const core::Value& record,
-                                         std::function<void(bool opened)> done) {
-  restoreLearningRecordInBackground<ui::ViewController>(
-      ui::weakScreen(from), record, [done = std::move(done)](ui::ViewController& self, RestoredRun run) {
+void LearningRecordList::pushToExamingVC(ui::ViewController& from, const core::Value& summary,
+                                         std::size_t position, std::function<void(bool opened)> done) {
+  rl::postTaskAndReply(
+      rl::DispatchQueue::global(), ui::weakScreen(from),
+      [source = recordSourceNow(), position, summary = summary.deepCopy()] {
+        // A record the file no longer holds restores as a run without questions, which opens nothing.
+        const core::Value record =
+            source.path ? LearningRecordFile(*source.path).recordFor(source.bank, position, summary)
+                        : core::Value();
+        return restoreLearningRecord(record);
+      },
+      [done = std::move(done)](ui::ViewController& self, RestoredRun run) {
         const bool opened = AnsweringLauncher::resume(self, run, {});
         if (done) done(opened);
       });

@@ -44,6 +44,10 @@ void LearningRecordViewController::viewDidLoad() {
 void LearningRecordViewController::viewWillAppear(bool) {
   // The rows shown so far stay until the file's read is back from its worker.
   if (!recordsKnown_) nullRecordView_->setHidden(true);
+  readRecords();
+}
+
+void LearningRecordViewController::readRecords() {
   LearningRecordList::loadOfLoggedInUser(*this,
                                          [this](core::Value records) { showRecords(std::move(records)); });
 }
@@ -105,10 +109,11 @@ void LearningRecordViewController::didSelectRowAtIndexPath(ui::TableView& tableV
   if (opening_) return;  // one run is being restored: a second tap opens nothing more
   opening_ = true;
   LearningRecordList::pushToExamingVC(
-      *this, learningRecordList_[indexPath.row],
+      *this, learningRecordList_[indexPath.row], static_cast<std::size_t>(indexPath.row),
       ui::whileAlive(*this, [](LearningRecordViewController& self, bool opened) {
         self.opening_ = false;
-        if (!opened)
-          AppAlerts::createAlert(kTitle, core::Bundle::main().localizedString("nodataMessage"), "OK");
+        if (opened) return;
+        AppAlerts::createAlert(kTitle, core::Bundle::main().localizedString("nodataMessage"), "OK");
+        self.readRecords();  // the rows show what the file holds now
       }));
 }

@@ -4,8 +4,11 @@
 // the history file again, on a worker: the rows shown so far stay until it is back (nothing, not even
 // the "no records" view, before the first read); with no records (or nobody logged in) the "no records"
 // view shows instead.
-// A row reopens its run in the answering screen at the question it was left at, with its replies; a
-// run none of whose questions are left in the bank gives the alert "学习记录" and opens nothing.
+// The rows hold what they show; a row reads its record's replies and question set from the file when it is
+// touched, and reopens its run in the answering screen at the question it was left at, with its replies.
+// A run none of whose questions are left in the bank, or a record the file no longer holds (removed,
+// unreadable, replaced by a later run), gives the alert "学习记录" and opens nothing; the list then reads
+// the file again.
 
 #include <memory>
 
@@ -29,6 +32,7 @@ class LearningRecordViewController : public ui::ViewController,
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
 
+  // The rows' records as shown (LearningRecordList: summaries without replies or question sets).
   const core::Value& learningRecordList() const { return learningRecordList_; }
   ui::TableView* learningRecordTableView() const { return learningRecordTableView_.get(); }
   ui::View* nullRecordView() const { return nullRecordView_.get(); }
@@ -52,6 +56,8 @@ class LearningRecordViewController : public ui::ViewController,
   static double recordRowHeight(const core::Value& record, double width);
 
  private:
+  void readRecords();
+
   std::shared_ptr<ui::TableView> learningRecordTableView_;
   std::shared_ptr<ui::View> nullRecordView_;
   core::Value learningRecordList_ = core::Value::newArray();

@@ -93,12 +93,7 @@ void MainLearningRecordViewController::selectRecord(ui::Button* sender) {
       // The rows of the tab left behind never show under this one; the file is read on a worker.
       recordArray_ = core::Value::newArray();
       recordTableView_->reloadData();
-      LearningRecordList::loadOfLoggedInUser(*this, [this, read = ++learningReads_](core::Value records) {
-        // Only the latest read, and only while its tab is still the one chosen.
-        if (read != learningReads_ || currentRecordType_ != LearningRecords) return;
-        recordArray_ = records.isArray() ? std::move(records) : core::Value::newArray();
-        showRows();
-      });
+      readLearningRecords();
       break;
     case Favourites:
       VDAppStatistics::logEvent(VDAppStatistics::kMyFavorites);
@@ -114,6 +109,15 @@ void MainLearningRecordViewController::selectRecord(ui::Button* sender) {
       showRows();
       break;
   }
+}
+
+void MainLearningRecordViewController::readLearningRecords() {
+  LearningRecordList::loadOfLoggedInUser(*this, [this, read = ++learningReads_](core::Value records) {
+    // Only the latest read, and only while its tab is still the one chosen.
+    if (read != learningReads_ || currentRecordType_ != LearningRecords) return;
+    recordArray_ = records.isArray() ? std::move(records) : core::Value::newArray();
+    showRows();
+  });
 }
 
 void MainLearningRecordViewController::setButtonType(int type) {
@@ -228,10 +232,13 @@ void MainLearningRecordViewController::getTestsList(int row) {
   if (opening_) return;  // one run is being restored: a second tap opens nothing more
   opening_ = true;
   LearningRecordList::pushToExamingVC(
-      *this, recordArray_[row],
+      *this, recordArray_[row], static_cast<std::size_t>(row),
       ui::whileAlive(*this, [](MainLearningRecordViewController& self, bool opened) {
         self.opening_ = false;
-        if (!opened) VDNetworkHelper::hudPrompt(localized("nodataMessage"));
+        if (opened) return;
+        VDNetworkHelper::hudPrompt(localized("nodataMessage"));
+        if (self.currentRecordType_ == LearningRecords)
+          self.readLearningRecords();  // what the file holds now
       }));
 }
 

@@ -9,7 +9,9 @@
 //
 // Rows: a wrong-answer view asks the server for its grouping (the list is not shown anywhere yet); a
 // subject opens its favourites ("myFavoritesDetail"); a record reopens its run in the answering screen
-// (a run whose questions have all left the bank: the "nodataMessage" toast).
+// (a run whose questions have all left the bank, or a record the file no longer holds: the
+// "nodataMessage" toast, and the records are read again). The records tab holds what its rows show and
+// reads a record's replies and question set when its row is touched (LearningRecordList).
 
 #include <memory>
 #include <string>
@@ -69,6 +71,7 @@ class MainLearningRecordViewController : public ui::ViewController,
   void setButtonType(int type);
   void setViewHidden(bool hidden);
   void showRows();
+  void readLearningRecords();
   void getFavoriteInfo();
   void getTestsList(int row);
   void pushMyFavoritesDetailVC(int row);

@@ -207,8 +207,8 @@ TEST_F(UpdateRunTest, AFailedStepIsToldWithItsTextAndTheRunGoesOn) {
       {3, "GKSample_img_bomb.zip", bomb, {"提示/更新失败：解压后超过压缩包大小的100倍"}},
       {8, "GKSample_dbimg_3.zip", bomb, {"提示/更新失败：解压后超过压缩包大小的100倍"}},
       {6, "GKSample.zip", page, {"提示/题库解压失败：文件不是有效的压缩包"}},
-      {1, "GKSample_up_2_3.db", "this is not a database", {"提示/更新失败"}},
-      {1, "missing.db", "", {"提示/更新失败"}},
+      {1, "GKSample_up_2_3.db", "this is not a database", {"提示/更新失败：更新包不是有效的数据库文件"}},
+      {1, "missing.db", "", {"提示/更新失败：找不到更新包"}},
       {6, "missing.zip", "", {"提示/题库解压失败：文件不是有效的压缩包"}},
   };
   for (const Case& c : cases) {
@@ -334,13 +334,15 @@ TEST_F(UpdateRunTest, TheMergeWorksInTheBankItIsHandedNotTheShellsLocation) {
   EXPECT_TRUE(run(list({{1, "GKSample_up_2_3.db"}})).result);
   EXPECT_EQ(bankBatch(), 3);
 
-  // A pack whose question rows cannot be written: the failure is counted once, on the run's counter.
+  // A pack whose question rows cannot be written (the bank refuses changes to its questions): the
+  // failure is counted once, on the run's counter.
   installSampleBank();
   placeFile(updateDir(), "GKSample_up_2_3.db", samplePath("GKSample_up_2_3.db"));
   {
-    auto db = SQLDatabase::databaseWithPath(updateDir() + "/GKSample_up_2_3.db");
+    auto db = SQLDatabase::databaseWithPath(bankPath());
     ASSERT_TRUE(db->open());
-    ASSERT_TRUE(db->executeUpdate("update Test set AID = 'not an id' where rowid = 1"));
+    ASSERT_TRUE(
+        db->executeUpdate("CREATE TRIGGER t BEFORE UPDATE ON Test BEGIN SELECT RAISE(ABORT, 'no'); END"));
     db->close();
   }
   std::atomic<int> counted{0};

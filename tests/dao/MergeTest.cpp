@@ -166,7 +166,7 @@ TEST(MergeTest, MissingOrEmptyDeleteTableDeletesNothing) {
 }
 
 // A statement that fails inside a step (made to fail by a trigger on the working copy) rolls that
-// step's transaction back, makes the step fail, and is counted as the update rules say.
+// step's transaction back, makes the step fail with its reason, and is counted as the update rules say.
 TEST(MergeTest, AFailingStatementRollsItsTransactionBackAndIsCountedByTheRules) {
   struct Case {
     const char* name;
@@ -227,10 +227,22 @@ TEST(MergeTest, AFailingStatementRollsItsTransactionBackAndIsCountedByTheRules) 
     const auto before = snapshot(home.workingCopy());
 
     bool result = true;
-    if (c.step == 1) result = DBVersionDAO().upgradeDB(pack);
-    if (c.step == 2) result = TestAlterDAO().upgradeDB(pack, home.workingCopy());
-    if (c.step == 3) result = OtherContentDAO().upgradeDB(pack);
+    std::string failure;
+    if (c.step == 1) {
+      DBVersionDAO step;
+      result = step.upgradeDB(pack);
+      failure = step.failure();
+    } else if (c.step == 2) {
+      TestAlterDAO step;
+      result = step.upgradeDB(pack, home.workingCopy());
+      failure = step.failure();
+    } else {
+      OtherContentDAO step;
+      result = step.upgradeDB(pack);
+      failure = step.failure();
+    }
     EXPECT_FALSE(result);
+    EXPECT_EQ(failure, "无法写入本地题库的副本");
     EXPECT_EQ(home.sqlErrors(), c.counted);
     c.check(home, before);
   }
@@ -244,7 +256,7 @@ TEST(MergeTest, QuotesAndJunkInPackTextsStayData) {
   writePack(pack, {"(3, 'UpxyZ" + encipher("GkBatch3", "19970325") + "', 3)"},
             {"(1001, 'O''Brien', 'ATEST''); DELETE FROM Test; --', 101, 3, " + content + ")",
              "(5001, 'x'' OR ''1''=''1', 'ATEST', 901, 3, " + content + ")"},
-            {"('1002) OR (1=1')", "('1003')", "(' 1005')", "(1006)"},
+            {"('1003')", "(1006)"},
             {"(1, 'Chapter', 0, 'ChapterList', '{\"Body\":[],\"Message\":\"it''s\"}')",
              "(2, 'TestInfoContent', 0, 'O''Brien''s; DROP TABLE OtherContent; --', "
              "'{\"Body\":\"<p>''''</p>\"}')"});
@@ -252,7 +264,8 @@ TEST(MergeTest, QuotesAndJunkInPackTextsStayData) {
   ASSERT_TRUE(mergeAll(home, pack));
   EXPECT_EQ(home.sqlErrors(), 0);
 
-  // Only the decimal entries of the delete list took effect; nothing else was deleted.
+  // The delete list took effect, an id as decimal text as well as an integer; nothing else was deleted
+  // (a list entry that is no decimal id refuses the pack: UpdatePackTest).
   EXPECT_EQ(
       column(home.workingCopy(), "select AID from Test where AID in (1002, 1003, 1005, 1006) order by AID"),
       (std::vector<std::string>{"1002", "1005"}));
@@ -278,15 +291,17 @@ TEST(MergeTest, APackRowWithoutADecimalIdFailsTheQuestionStep) {
   writePack(pack, {"(3, 'x', 3)"},
             {"(1001, 'g', 'ATEST', 101, 3, 'c')", "('12abc', 'g', 'ATEST', 1, 3, 'c')"}, {}, {});
   const auto before = snapshot(home.workingCopy());
-  EXPECT_FALSE(TestAlterDAO().upgradeDB(pack, home.workingCopy()));
+  TestAlterDAO step;
+  EXPECT_FALSE(step.upgradeDB(pack, home.workingCopy()));
+  EXPECT_EQ(step.failure(), "更新包的Test表第2行的AID不是十进制编号");
   EXPECT_EQ(home.sqlErrors(), 1);
   EXPECT_EQ(snapshot(home.workingCopy()), before);
 }
 
-// The questions are written as they are read: a pack whose Test rows stop reading part-way (here the
-// fourth row fails to compute) undoes the rows written before it. The deletion committed before stays,
-// and the failure is counted once.
-TEST(MergeTest, APackThatFailsPartWayThroughItsQuestionsRollsThemAllBack) {
+// The questions are written as they are read: a pack whose Test rows are refused part-way (here the
+// fourth holds a value past the limit) undoes the rows written before it, with its reason. The deletion
+// committed before stays, and the failure is counted once.
+TEST(MergeTest, APackRefusedPartWayThroughItsQuestionsRollsThemAllBack) {
   BankHome home;
   home.prepareWorkingCopy();
   const std::string pack = home.updateFile("partway.db");
@@ -294,12 +309,12 @@ TEST(MergeTest, APackThatFailsPartWayThroughItsQuestionsRollsThemAllBack) {
             {"(1001, 'g1', 'ATEST', 101, 3, 'c')", "(5001, 'g2', 'ATEST', 901, 3, 'c')",
              "(1002, 'g3', 'ATEST', 102, 3, 'c')", "(5002, 'g4', 'ATEST', 902, 3, 'c')"},
             {"(1004)"}, {});
-  runSQL(pack, {"ALTER TABLE Test RENAME TO Rows",
-                "CREATE VIEW Test AS SELECT AID, GUID, Type, ID, BatchID, CASE WHEN AID = 5002 THEN "
-                "abs(-9223372036854775807 - 1) ELSE TestContent END AS TestContent FROM Rows"});
+  runSQL(pack, {"UPDATE Test SET TestContent = printf('%.*c', 4194305, 'x') WHERE AID = 5002"});
   const std::string before1001 = scalar(home.workingCopy(), "select TestContent from Test where AID = 1001");
 
-  EXPECT_FALSE(TestAlterDAO().upgradeDB(pack, home.workingCopy()));
+  TestAlterDAO step;
+  EXPECT_FALSE(step.upgradeDB(pack, home.workingCopy()));
+  EXPECT_EQ(step.failure(), "更新包的Test表第4行有超过4MB上限的值");
   EXPECT_EQ(home.sqlErrors(), 1);
   EXPECT_EQ(scalar(home.workingCopy(), "select count(*) from Test where AID = 1004"), "0");
   EXPECT_EQ(scalar(home.workingCopy(), "select TestContent from Test where AID = 1001"), before1001);

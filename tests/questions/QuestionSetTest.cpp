@@ -229,5 +229,97 @@ TEST_F(QuestionSet, RecordTextsAreThePrintedFormOfTheSetsValues) {
   }
 }
 
+// Each type's step on rows given as the bank reads them: what it takes from a row, or from each
+// sub-question of a case row, and what it passes over.
+TEST(QuestionSetStep, EachTypeTakesItsFieldsFromItsRowsOrFromTheSubQuestionsOfItsCases) {
+  auto options = [](int n) {
+    core::Array items;
+    for (int i = 0; i < n; ++i) items.push_back(core::Dictionary{{"Name", std::string(1, char('A' + i))}});
+    return core::Value(items);
+  };
+  const core::Array plainRows = {
+      core::Dictionary{{"AID", 5},
+                       {"ID", 50},
+                       {"Title", "题"},
+                       {"Answer", "B"},
+                       {"Explain", "解"},
+                       {"ItemNum", 4},
+                       {"Items", options(4)},
+                       {"SortID", 1}},
+      "not a row",
+      core::Dictionary{{"AID", 8}, {"ID", 80}, {"Title", "二"}, {"Answer", "文"}, {"SortID", 2}},
+  };
+  auto subQuestion = [&](int id, const char* title, int optionCount) {
+    return core::Dictionary{
+        {"ID", id},      {"A3TestID", 9},     {"BTestID", 9},           {"Title", title},
+        {"Answer", "A"}, {"Explain", "子解"}, {"ItemNum", optionCount}, {"Items", options(optionCount)},
+        {"SortID", 1}};
+  };
+  const core::Array caseRows = {
+      core::Dictionary{{"AID", 6},
+                       {"ID", 60},
+                       {"FrontTitle", "病例"},
+                       {"ItemNum", 5},
+                       {"ChoiseItems", options(5)},
+                       {"Items", core::Array{subQuestion(61, "子一", 3), "not a sub-question",
+                                             subQuestion(62, "子二", 2)}}},
+      core::Dictionary{{"AID", 7}, {"ID", 70}, {"FrontTitle", "无子题"}, {"Items", "none"}},
+  };
+  struct Expected {
+    const char* aid;
+    const char* eplId;
+    const char* title;
+    const char* frontTitle;
+    const char* itemNum;
+    int options;  // -1: no option list
+  };
+  struct Case {
+    QuestionType type;
+    std::vector<Expected> questions;
+  };
+  const std::vector<Expected> choice = {{"5", "50", "题", "", "4", 4}, {"8", "80", "二", "", "(null)", -1}};
+  const std::vector<Expected> text = {{"5", "50", "题", "", "(null)", -1},
+                                      {"8", "80", "二", "", "(null)", -1}};
+  const Case cases[] = {
+      {QuestionType::ATEST, choice},
+      {QuestionType::XTEST, choice},
+      {QuestionType::PDTEST, choice},
+      {QuestionType::JDTEST, text},
+      {QuestionType::TKTEST, text},
+      // A3TEST: each sub-question its own options; BTEST: the case's list and count for all.
+      {QuestionType::A3TEST, {{"6", "61", "子一", "病例", "3", 3}, {"6", "62", "子二", "病例", "2", 2}}},
+      {QuestionType::BTEST, {{"6", "61", "子一", "病例", "5", 5}, {"6", "62", "子二", "病例", "5", 5}}},
+  };
+  const core::Value body = core::Dictionary{{"ID", 3}, {"Name", "第三章"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(questionTypeName(c.type));
+    const core::Value session = core::Dictionary{{"Type", questionTypeName(c.type)}, {"FavIDList", "6,8"}};
+    const bool isCase = c.type == QuestionType::A3TEST || c.type == QuestionType::BTEST;
+    const QuestionsArray tests =
+        TestBuilder::analysisRows(c.type, isCase ? caseRows : plainRows, body, session);
+    ASSERT_EQ(tests.size(), c.questions.size());
+    for (std::size_t i = 0; i < tests.size(); ++i) {
+      const Questions& q = *tests[i];
+      const Expected& e = c.questions[i];
+      SCOPED_TRACE(i);
+      EXPECT_EQ(q.type, questionTypeName(c.type));
+      EXPECT_EQ(q.AllTestID, e.aid);
+      EXPECT_EQ(q.AllTest_EplID, e.eplId);
+      EXPECT_EQ(q.MainTitle, e.title);
+      EXPECT_EQ(q.FrontTitle, e.frontTitle);
+      EXPECT_EQ(q.ItemNum, e.itemNum);
+      if (e.options < 0) {
+        EXPECT_TRUE(q.ChoiceItems.isNil());
+      } else {
+        EXPECT_EQ(q.ChoiceItems.size(), static_cast<std::size_t>(e.options));
+      }
+      EXPECT_EQ(q.IsFirst, i == 0);
+      EXPECT_EQ(q.IsFav, std::string(e.aid) != "5");  // the list names 6 and 8
+      EXPECT_EQ(q.Cptid, "3");
+      EXPECT_EQ(q.Chapter, "第三章");
+    }
+  }
+}
+
 }  // namespace
 }  // namespace examtest

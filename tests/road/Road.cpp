@@ -60,7 +60,6 @@ Road::Road(Pictures pictures) : pictures_(std::move(pictures)) {}
 
 Road::~Road() {
   if (session_) stop();
-  ui::gtk::WebKitEngine::setConsoleListener({});
   home_.reset();
 }
 
@@ -93,9 +92,6 @@ bool Road::prepare() {
   std::filesystem::create_directories(shots_, ec);
   for (const auto& entry : std::filesystem::directory_iterator(shots_, ec))
     if (entry.path().extension() == ".png") std::filesystem::remove(entry.path(), ec);
-
-  ui::gtk::WebKitEngine::setConsoleListener(
-      [this](const ui::gtk::WebKitEngine::ConsoleMessage& m) { console_.push_back(m); });
   return true;
 }
 
@@ -105,6 +101,8 @@ void Road::start() {
   HTTPRequest::clearSession();
   registerEveryScreen();
   session_ = std::make_unique<gtktest::WindowSession>();
+  session_->presenter().webKitContext()->setConsoleListener(
+      [this](const ui::gtk::WebKitContext::ConsoleMessage& m) { console_.push_back(m); });
   // The executable's own services; no crash catcher (the test runner keeps its signals) and statistics
   // left out (their session is not on the road).
   AppServices services = AppServices::standard();
@@ -123,6 +121,7 @@ void Road::stop() {
   delegate_->stopAutoLoginTimer();
   // As closing the window ends the application: it hears that it terminates, then the window goes.
   session_->app().terminate(0);
+  session_->presenter().webKitContext()->setConsoleListener({});
   session_.reset();
   delegate_.reset();
   HTTPRequest::clearSession();
@@ -395,7 +394,7 @@ int Road::webProcesses() {
 std::vector<std::string> Road::takeScriptErrors() {
   std::vector<std::string> errors;
   for (; reportedConsole_ < console_.size(); ++reportedConsole_) {
-    const ui::gtk::WebKitEngine::ConsoleMessage& m = console_[reportedConsole_];
+    const ui::gtk::WebKitContext::ConsoleMessage& m = console_[reportedConsole_];
     if (m.level == "error")
       errors.push_back(m.level + ": " + m.text);
   }

@@ -25,7 +25,7 @@
 #include "ui/TextView.h"
 #include "ui/ViewController.h"
 #include "ui/WebView.h"
-#include "ui/gtk/WebKitEngine.h"
+#include "ui/gtk/WebKitContext.h"
 
 class AppDelegate;
 
@@ -117,7 +117,7 @@ class Road {
   std::string evaluate(ui::WebView& page, const std::string& script);
   // Clicks the element the CSS selector finds first in the page; false when there is none.
   bool clickInPage(ui::WebView& page, const std::string& selector);
-  const std::vector<ui::gtk::WebKitEngine::ConsoleMessage>& console() const { return console_; }
+  const std::vector<ui::gtk::WebKitContext::ConsoleMessage>& console() const { return console_; }
   // The script errors of the pages since the last call (console errors and uncaught exceptions).
   std::vector<std::string> takeScriptErrors();
   // The WebKit web processes among this process's descendants.
@@ -139,7 +139,7 @@ class Road {
   std::unique_ptr<testsupport::TempHome> home_;
   std::unique_ptr<gtktest::WindowSession> session_;
   std::shared_ptr<AppDelegate> delegate_;
-  std::vector<ui::gtk::WebKitEngine::ConsoleMessage> console_;
+  std::vector<ui::gtk::WebKitContext::ConsoleMessage> console_;
   std::size_t reportedConsole_ = 0;
   Pictures pictures_;
   std::string shots_;

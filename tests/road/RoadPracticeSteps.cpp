@@ -11,6 +11,7 @@
 
 #include "model/Questions.h"
 #include "screens/answering/ExammingViewController.h"
+#include "screens/answering/FavouriteToggle.h"
 #include "screens/answering/TestResultViewController.h"
 #include "screens/home/MainInterfaceViewController1.h"
 #include "screens/notes/MyNoteViewController.h"
@@ -255,7 +256,7 @@ void favouriteKept(Road& road) {
   EXPECT_TRUE(road.waitFor([&] {
     return road.evaluate(*page, "document.getElementById('fav').getAttribute('src')") == "ic_t_fav_true.png";
   })) << "the page's star did not fill";
-  EXPECT_TRUE(road.waitFor([&] { return road.label(ExammingViewController::kFavAdded) != nullptr; }))
+  EXPECT_TRUE(road.waitFor([&] { return road.label(FavouriteToggle::kFavAdded) != nullptr; }))
       << "no word that the favourite was kept";
   road.settle();
 }

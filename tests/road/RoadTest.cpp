@@ -8,6 +8,10 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
 
 #include "tests/road/Road.h"
 #include "tests/road/RoadSteps.h"
@@ -20,6 +24,13 @@ TEST(Road, TheWholeApplicationAsANewUserMeetsIt) {
   road.start();
   ASSERT_TRUE(road.running());
   ASSERT_FALSE(::testing::Test::HasFatalFailure());
+  // With VD_ROAD_REST_SECONDS, the first screen first stays as a user leaves it, that long, while the
+  // window loads WebKit and starts the pages' web process behind it: it goes on drawing (its status
+  // bar's clock) and answering.
+  if (const char* rest = std::getenv("VD_ROAD_REST_SECONDS")) {
+    road.waitFor([] { return false; }, std::atof(rest));
+    ASSERT_TRUE(road.running());
+  }
 
   for (const road::RoadStep& step : road::roadSteps()) {
     SCOPED_TRACE("road step " + step.name);
@@ -40,6 +51,17 @@ TEST(Road, TheWholeApplicationAsANewUserMeetsIt) {
                 road::Road::webProcesses(), reached ? "" : "  (not reached)");
     std::fflush(stdout);
     if (!reached) break;
+  }
+  // Everything the application wrote is in its own folders (the road's home): the desktop user's folders
+  // the window tests give the run (tests/ui/gtk/GtkTestMain.cpp) hold nothing of it.
+  if (const char* desktop = std::getenv("VD_DESKTOP_HOME")) {
+    std::vector<std::string> outside;
+    std::error_code error;
+    for (auto it = std::filesystem::recursive_directory_iterator(desktop, error);
+         it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
+      if (!it->is_directory()) outside.push_back(it->path().string());
+    }
+    EXPECT_TRUE(outside.empty()) << "written outside the application's folders: " << ::testing::PrintToString(outside);
   }
   std::printf("road: pictures in %s\n", road.shotsDirectory().c_str());
 }

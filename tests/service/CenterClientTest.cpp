@@ -74,10 +74,11 @@ TEST_F(CenterClient, PersonalDetailsAreReadSynchronously) {
       {"details",
        R"({"Body":{"NickName":"小明","Sex":1,"Tel":"","Email":"u@x.cn"},"Message":"","LoginState":1})", true},
       {"null Body", R"({"Body":null,"Message":"x"})", false},
-      // A reply of another shape would blank the session's details: no answer either.
-      {"no Body at all", R"({"Message":"x"})", false},
-      {"a list for the Body", R"({"Body":[{"NickName":"小明"}],"Message":""})", false},
-      {"a text for the Body", R"({"Body":"小明","Message":""})", false},
+      // Any other reply is returned whole, a reply without "Body" too: the caller reads the details out
+      // of it only when its "Body" holds some.
+      {"no Body at all", R"({"Message":"x"})", true},
+      {"a list for the Body", R"({"Body":[{"NickName":"小明"}],"Message":""})", true},
+      {"a text for the Body", R"({"Body":"小明","Message":""})", true},
       {"a list at the top", R"([{"Body":{"NickName":"小明"}}])", false},
       {"not JSON", "<html>", false},
       {"dropped", "", false},

@@ -1,6 +1,7 @@
 // The account client (User) against the loopback API server: every operation's request and callback,
-// the login rule (only a user record is a login), AppInfo/SoftInfo by login state, the escaping of
-// user texts inside path segments and query values, and a real login followed by a cookie-carrying call.
+// the login rule (any "Body" but null), the rule of the commands (a "Body" that reads as true),
+// AppInfo/SoftInfo by login state, the escaping of user texts inside path segments and query values, and a
+// real login followed by a cookie-carrying call.
 #include <memory>
 #include <string>
 #include <vector>
@@ -101,24 +102,21 @@ TEST_F(UserClient, EveryOperationSendsItsRequestAndReportsByItsRule) {
   runCases(cases, *user, *rec);
 }
 
-// Only a user record is a login: a refusal written as false, a text or null is no login, and no reply
-// is false and null.
-TEST_F(UserClient, LoginSucceedsOnlyWithAUserRecord) {
+// A login is reported done on any "Body" but null (false too): the login screen, which keeps the user,
+// checks the record. No reply is false and null.
+TEST_F(UserClient, LoginSucceedsOnAnyBodyButNull) {
   struct Case {
     const char* reply;
     bool ok;
   };
   const Case cases[] = {
       {kUserRecord.c_str(), true},
-      {R"({"Body":false,"Message":"密码错误","LoginState":0})", false},
+      {R"({"Body":{"ID":"1","UserName":"user01"},"Message":""})", true},
+      {R"({"Body":{"ID":1,"UserName":null},"Message":""})", true},
+      {R"({"Body":false,"Message":"密码错误","LoginState":0})", true},
+      {R"({"Body":"user01","Message":""})", true},
+      {R"({"Message":"no body"})", true},
       {R"({"Body":null,"Message":"密码错误","LoginState":0})", false},
-      {R"({"Body":"user01","Message":""})", false},
-      {R"({"Message":"no body"})", false},
-      {R"({"Body":{"Key":"k","Value":"v","Sessions":7},"Message":""})", false},
-      {R"({"Body":{"ID":"1","UserName":"user01"},"Message":""})", false},
-      {R"({"Body":{"ID":1,"UserName":null},"Message":""})", false},
-      {R"({"Body":[{"ID":1,"UserName":"user01"}],"Message":""})", false},
-      {R"([{"Body":{"ID":1,"UserName":"user01"},"Message":""}])", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.reply);
@@ -146,9 +144,10 @@ TEST_F(UserClient, LoginSucceedsOnlyWithAUserRecord) {
   }
 }
 
-// An action is confirmed only by a "Body" that says true: a registration, a password reset or a
-// checked code is not done on a reply of another shape.
-TEST_F(UserClient, ActionsAreConfirmedOnlyByATrueBody) {
+// An action is confirmed by a "Body" that reads as true: true, any number but 0, or a text that is a
+// whole "true"/"yes" or a whole non-zero integer. A text is not read by its first letter, and a list, a
+// record, null or no "Body" confirm nothing.
+TEST_F(UserClient, ActionsAreConfirmedByABodyThatReadsAsTrue) {
   struct Case {
     const char* reply;
     bool ok;
@@ -156,12 +155,20 @@ TEST_F(UserClient, ActionsAreConfirmedOnlyByATrueBody) {
   const Case cases[] = {
       {R"({"Body":true,"Message":""})", true},
       {R"({"Body":1,"Message":""})", true},
+      {R"({"Body":12345,"Message":""})", true},
+      {R"({"Body":-1,"Message":""})", true},
+      {R"({"Body":0.5,"Message":""})", true},
       {R"({"Body":"true","Message":""})", true},
       {R"({"Body":"YES","Message":""})", true},
+      {R"({"Body":"1","Message":""})", true},
+      {R"({"Body":"-20","Message":""})", true},
       {R"({"Body":false,"Message":"已被使用"})", false},
       {R"({"Body":0,"Message":""})", false},
-      {R"({"Body":12345,"Message":""})", false},
-      {R"({"Body":-1,"Message":""})", false},
+      {R"({"Body":"0","Message":""})", false},
+      {R"({"Body":"","Message":""})", false},
+      {R"({"Body":"false","Message":""})", false},
+      {R"({"Body":"try again later","Message":""})", false},
+      {R"({"Body":"12a","Message":""})", false},
       {R"({"Body":"列表","Message":""})", false},
       {R"({"Body":{"ok":true},"Message":""})", false},
       {R"({"Body":[true],"Message":""})", false},

@@ -4,9 +4,11 @@
 // asked says something and stays usable.
 //
 //   hostileReplies()   the table: a name and the fault without its "path".
+//   hostileRepliesToACommand()  the table without the replies a command takes as done.
 //   withPath(f, path)  a copy of the fault for `path`.
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "librarys/json/JsonWriter.h"
@@ -56,6 +58,15 @@ inline std::vector<HostileReply> hostileReplies() {
       {"100,000 entries", body(replyWithBody(many))},
       {"5,000 deep", body(replyWithBody(deep))},
   };
+}
+
+// The hostile replies to a command (a save, a delete, a registration, a password change): all but the
+// number, which a command's rule reads as done (a "Body" of any non-zero number confirms it).
+inline std::vector<HostileReply> hostileRepliesToACommand() {
+  std::vector<HostileReply> out;
+  for (HostileReply& r : hostileReplies())
+    if (r.name != "number for the body") out.push_back(std::move(r));
+  return out;
 }
 
 inline core::Value withPath(const core::Value& fault, const std::string& path) {

@@ -60,15 +60,17 @@ class LoopbackApp {
   }
 
   // The server gone in the middle of a session: its process ends, and connections to its port are
-  // refused. restartServer brings it back on the same port, as a server started again: in its fresh
-  // state, knowing no session (a screen that needs a user logs in again).
+  // refused. restartServer brings it back on the same port, as a server started again: without a state
+  // folder in its fresh state, knowing no session (a screen that needs a user logs in again); with one,
+  // with what that folder keeps (the users' data and sessions).
   static void stopServer() {
     stoppedPort() = server().port();
     server().stop();
   }
-  static bool restartServer() {
+  static bool restartServer(const std::string& stateDir = "") {
     testserver::ApiServerOptions options;
     options.port = stoppedPort();
+    options.stateDir = stateDir;
     return server().start(options);
   }
 

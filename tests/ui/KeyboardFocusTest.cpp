@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "Screens.h"
+#include "ui/GestureRecognizer.h"
 #include "ui/NavigationBar.h"
 #include "ui/NavigationController.h"
 #include "ui/Switch.h"
@@ -298,4 +299,302 @@ TEST_F(KeyboardFocusTest, PageKeysScrollAListAndQuitAsksTheApplication) {
   h.app().setDelegate(delegate);
   EXPECT_TRUE(keys.press(Key::Quit));
   EXPECT_EQ(delegate->asked, 1);
+}
+
+namespace {
+
+std::shared_ptr<TextField> addField(View& v, const char* placeholder, Rect frame) {
+  auto f = std::make_shared<TextField>(frame);
+  f->setPlaceholder(placeholder);
+  v.addSubview(f);
+  return f;
+}
+
+// A button that logs its title when pressed.
+void addLogged(View& v, const std::string& title, Rect frame, std::vector<std::string>& log) {
+  addButton(v, title, frame, [&log, title] { log.push_back(title); });
+}
+
+struct FormCase {
+  const char* what;
+  std::function<void(View&, std::vector<std::string>&)> build;
+  const char* field;  // the field Return is pressed in
+  std::vector<std::string> pressed;
+};
+
+}  // namespace
+
+// Return in the last field of a form presses the form's default button after the field's own return
+// key; in any other field it is the field's return key alone.
+TEST_F(KeyboardFocusTest, ReturnInTheLastFieldPressesTheFormsDefaultButton) {
+  const auto check = Image::create("check_off", {16, 16});
+  const auto checked = Image::create("check_on", {16, 16});
+  const FormCase cases[] = {
+      {"a login: check boxes and the wide button below the password",
+       [&](View& v, std::vector<std::string>& log) {
+         addField(v, "用户名", {80, 20, 220, 30});
+         addField(v, "密码", {80, 60, 220, 30});
+         for (const auto& [title, x] : {std::pair{"记住密码", 20.0}, std::pair{"自动登录", 170.0}}) {
+           auto box =
+               addButton(v, title, {x, 100, 130, 30}, [&log, t = std::string(title)] { log.push_back(t); });
+           box->setImage(check, kControlStateNormal);
+           box->setImage(checked, kControlStateSelected);
+         }
+         addLogged(v, "登录", {20, 140, 280, 36}, log);
+         addLogged(v, "注册", {20, 190, 130, 30}, log);
+       },
+       "密码",
+       {"登录"}},
+      {"a field before the last one",
+       [&](View& v, std::vector<std::string>& log) {
+         addField(v, "用户名", {80, 20, 220, 30});
+         addField(v, "密码", {80, 60, 220, 30});
+         addLogged(v, "登录", {20, 140, 280, 36}, log);
+       },
+       "用户名",
+       {}},
+      {"a code field with its own button beside it, the form's below",
+       [&](View& v, std::vector<std::string>& log) {
+         addField(v, "手机号", {80, 20, 220, 30});
+         addField(v, "短信验证码", {80, 60, 110, 30});
+         addLogged(v, "获取验证码", {196, 60, 110, 30}, log);
+         addLogged(v, "绑定", {20, 110, 280, 36}, log);
+       },
+       "短信验证码",
+       {"绑定"}},
+      {"a message line with its send button beside it",
+       [&](View& v, std::vector<std::string>& log) {
+         addLogged(v, "全部意见", {20, 10, 100, 30}, log);
+         addField(v, "请输入您的意见", {8, 380, 244, 34});
+         addLogged(v, "发送", {258, 380, 54, 34}, log);
+       },
+       "请输入您的意见",
+       {"发送"}},
+      {"no button after the field",
+       [&](View& v, std::vector<std::string>& log) {
+         addLogged(v, "上一步", {20, 10, 100, 30}, log);
+         addField(v, "关键字", {20, 60, 280, 30});
+       },
+       "关键字",
+       {}},
+  };
+  for (const FormCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> log;
+    h.setRoot(screen("Form", [&](View& v) { c.build(v, log); }));
+    h.settle();
+    auto* field = h.field(c.field);
+    ASSERT_NE(field, nullptr);
+    ASSERT_TRUE(h.focus(*field));
+    EXPECT_TRUE(keys.press(Key::Return));
+    h.settle();
+    EXPECT_EQ(log, c.pressed);
+  }
+
+  // A field whose delegate keeps the return key presses nothing more.
+  std::vector<std::string> log;
+  h.setRoot(screen("Form", [&](View& v) {
+    addField(v, "密码", {80, 60, 220, 30});
+    addLogged(v, "登录", {20, 140, 280, 36}, log);
+  }));
+  h.settle();
+  struct Keeps : TextFieldDelegate {
+    bool textFieldShouldReturn(TextField&) override { return false; }
+  };
+  auto keeps = std::make_shared<Keeps>();
+  h.field("密码")->setDelegate(keeps);
+  ASSERT_TRUE(h.focus(*h.field("密码")));
+  EXPECT_TRUE(keys.press(Key::Return));
+  EXPECT_TRUE(log.empty());
+
+  // In an alert's last field: the alert's default button.
+  struct Answers : AlertViewDelegate {
+    std::vector<int> clicked;
+    void clickedButtonAtIndex(AlertView&, int i) override { clicked.push_back(i); }
+  };
+  auto answers = std::make_shared<Answers>();
+  auto alert =
+      std::make_shared<AlertView>("登录", "", answers, std::string("取消"), std::vector<std::string>{"登录"});
+  alert->setAlertViewStyle(AlertView::Style::LoginAndPasswordInput);
+  alert->show();
+  h.settle();
+  ASSERT_TRUE(alert->textFieldAtIndex(0)->isEditing()) << "the first field takes the keyboard";
+  EXPECT_TRUE(keys.press(Key::Return));
+  h.settle();
+  EXPECT_TRUE(answers->clicked.empty()) << "Return in the first field";
+  ASSERT_TRUE(h.focus(*alert->textFieldAtIndex(1)));
+  EXPECT_TRUE(keys.press(Key::Return));
+  h.settle();
+  EXPECT_EQ(answers->clicked, std::vector<int>{1});
+}
+
+namespace {
+
+// A container that lays a menu beside its content and a catcher of taps over the strip of the content
+// that stays uncovered, as a side panel does; a tap on the catcher or Escape closes it.
+class Drawer : public ViewController {
+ public:
+  std::shared_ptr<View> content, menu, catcher;
+  std::vector<std::string> log;
+  int closes = 0;
+
+  void viewDidLoad() override {
+    menu = std::make_shared<View>(Rect(0, 0, 320, 460));
+    menu->setHidden(true);
+    view().addSubview(menu);
+    addLogged(*menu, "菜单一", {0, 40, 256, 44}, log);
+    addLogged(*menu, "菜单二", {0, 84, 256, 44}, log);
+    content = std::make_shared<View>(Rect(0, 0, 320, 460));
+    content->setBackgroundColor(Color::white());
+    view().addSubview(content);
+    auto toggle = addButton(*content, "≡", {5, 7, 44, 30}, [this] { open(); });
+    addLogged(*content, "功能", {10, 100, 96, 76}, log);
+  }
+  void open() {
+    if (catcher) return;
+    menu->setHidden(false);
+    content->setFrame({256, 0, 320, 460});
+    catcher = std::make_shared<View>(content->bounds());
+    catcher->addGestureRecognizer(
+        std::make_shared<TapGestureRecognizer>([this](GestureRecognizer&) { close(); }));
+    content->addSubview(catcher);
+  }
+  void close() {
+    ++closes;
+    content->setFrame({0, 0, 320, 460});
+    menu->setHidden(true);
+    catcher->removeFromSuperview();
+    catcher.reset();
+  }
+  bool accessibilityPerformEscape() override {
+    if (!catcher) return false;
+    close();
+    return true;
+  }
+};
+
+}  // namespace
+
+// A menu laid beside the screen: the button that opened it stays in the chain through the catcher laid
+// over the rest (and closes it), the half-covered controls do not; Escape closes it from inside the
+// menu, and the focus goes back to the button it was on before.
+TEST_F(KeyboardFocusTest, EscapeLeavesASideMenuAndTheFocusGoesBack) {
+  auto drawer = std::make_shared<Drawer>();
+  h.setRoot(drawer);
+  h.settle();
+  ASSERT_TRUE(keys.press(Key::Tab));
+  ASSERT_EQ(focusedName(), "≡");
+  ASSERT_TRUE(keys.press(Key::Return));
+  h.settle();
+  ASSERT_NE(drawer->catcher, nullptr);
+  EXPECT_EQ(namesOf(keys.chain()), (std::vector<std::string>{"≡", "菜单一", "菜单二"}));
+  EXPECT_EQ(focusedName(), "≡") << "the focus stays on the button that opened the menu";
+  ASSERT_TRUE(keys.press(Key::Tab));
+  ASSERT_TRUE(keys.press(Key::Tab));
+  ASSERT_EQ(focusedName(), "菜单二");
+  EXPECT_TRUE(keys.press(Key::Escape));
+  h.settle();
+  EXPECT_EQ(drawer->closes, 1);
+  EXPECT_EQ(focusedName(), "≡") << "back where it was before the menu";
+  EXPECT_FALSE(keys.press(Key::Escape)) << "nothing left to close";
+  // Opened by a click, the focus is on the button still; pressed, it closes the menu.
+  keys.pointerUsed();
+  drawer->open();
+  ASSERT_EQ(focusedName(), "≡");
+  ASSERT_TRUE(keys.press(Key::Tab, true));
+  ASSERT_EQ(focusedName(), "菜单二");
+  ASSERT_TRUE(keys.press(Key::Tab));
+  ASSERT_EQ(focusedName(), "≡");
+  EXPECT_TRUE(keys.press(Key::Space));
+  EXPECT_EQ(drawer->closes, 2);
+  // With no focus at all, Escape closes it as well.
+  KeyboardFocus fresh(h.window());
+  drawer->open();
+  EXPECT_FALSE(fresh.focused());
+  EXPECT_TRUE(fresh.press(Key::Escape));
+  EXPECT_EQ(drawer->closes, 3);
+  EXPECT_TRUE(drawer->log.empty()) << "no menu row and no covered function was pressed";
+}
+
+// A notice or a first visit's guide laid over the window takes the focus as it shows, with no key
+// pressed before: Return presses it (the guide) or its first button (the notice's "关闭"), Escape
+// closes either; then the focus is back on what it was on.
+TEST_F(KeyboardFocusTest, ANoticeOrAGuideTakesTheFocusAndGoesWithEscapeOrReturn) {
+  std::vector<std::string> log;
+  h.setRoot(screen("Home", [&](View& v) { addLogged(v, "章节练习", {10, 40, 96, 76}, log); }));
+  h.settle();
+  auto guide = [&] {
+    auto picture = std::make_shared<Button>(h.window().bounds());
+    picture->setBackgroundImage(Image::create("prompt1", {320, 480}));
+    picture->addTarget(ControlEvent::TouchUpInside, [](Control& c) { c.removeFromSuperview(); });
+    h.window().addFrontView(picture);
+    return picture;
+  };
+  struct Notice : ViewController {
+    std::vector<std::string>* log = nullptr;
+    void viewDidLoad() override {
+      view().setBackgroundColor(Color::gray(0, 0.5));
+      addButton(view(), "关闭", {15, 250, 120, 38}, [this] { view().window()->removeOverlay(*this); });
+      addButton(view(), "下一条", {145, 250, 120, 38}, [this] { log->push_back("下一条"); });
+    }
+  };
+  auto notice = [&] {
+    auto n = std::make_shared<Notice>();
+    n->log = &log;
+    h.window().addOverlay(n);
+    return n;
+  };
+  for (Key key : {Key::Return, Key::Escape}) {
+    SCOPED_TRACE(key == Key::Return ? "Return" : "Escape");
+    auto picture = guide();
+    EXPECT_EQ(focusedName(), "") << "a picture has no title";
+    EXPECT_EQ(keys.focused()->view, picture.get());
+    EXPECT_TRUE(keys.press(key));
+    h.settle();
+    EXPECT_EQ(picture->superview(), nullptr);
+
+    auto n = notice();
+    EXPECT_EQ(focusedName(), "关闭");
+    EXPECT_TRUE(keys.press(key));
+    h.settle();
+    EXPECT_EQ(n->view().window(), nullptr);
+    EXPECT_EQ(focusedName(), "");
+  }
+  // Over a focus the keys put somewhere, and back to it.
+  ASSERT_TRUE(keys.press(Key::Tab));
+  ASSERT_EQ(focusedName(), "章节练习");
+  auto n = notice();
+  EXPECT_EQ(focusedName(), "关闭");
+  ASSERT_TRUE(keys.press(Key::Tab));
+  EXPECT_EQ(focusedName(), "下一条");
+  EXPECT_TRUE(keys.press(Key::Escape));
+  h.settle();
+  EXPECT_EQ(focusedName(), "章节练习");
+  EXPECT_TRUE(log.empty());
+}
+
+// A button that shows nothing but lies over a name and a hint (a header) is a stop; one laid under a
+// form, with the form's labels above it, is not.
+TEST_F(KeyboardFocusTest, AButtonOverTextsIsAStopAndACatcherUnderAFormIsNot) {
+  ui::Button* header = nullptr;
+  h.setRoot(screen("Menu", [&](View& v) {
+    auto under = std::make_shared<Button>(v.bounds());
+    v.addSubview(under);
+    auto title = std::make_shared<Label>(Rect(20, 120, 200, 30), "修改笔记");
+    v.addSubview(title);
+    auto box = std::make_shared<View>(Rect(0, 0, 256, 90));
+    box->addSubview(std::make_shared<Label>(Rect(85, 22, 160, 24), "小明"));
+    box->addSubview(std::make_shared<Label>(Rect(85, 48, 160, 20), "个人中心"));
+    auto over = std::make_shared<Button>(box->bounds());
+    header = over.get();
+    box->addSubview(over);
+    v.addSubview(box);
+  }));
+  h.settle();
+  const auto chain = keys.chain();
+  ASSERT_EQ(chain.size(), 1u);
+  EXPECT_EQ(chain.front().view, header);
+  std::vector<std::string> texts;
+  for (const Label* l : header->labelsUnder()) texts.push_back(l->text());
+  EXPECT_EQ(texts, (std::vector<std::string>{"小明", "个人中心"}));
 }

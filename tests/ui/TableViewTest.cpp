@@ -1,6 +1,9 @@
-// Table views: heights before cells, cells only for visible rows, reuse, and selection by tap.
+// Table views: heights before cells, cells only for visible rows (found as a walk over every row would find
+// them), reuse, and selection by tap.
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 #include "Screens.h"
 #include "ui/TableView.h"
@@ -196,6 +199,181 @@ TEST(TableView, ARowsPictureSetAfterTheCellIsMadeTakesItsPlace) {
       EXPECT_EQ(shown.size, c.shows) << "scale " << c.scale << ", row " << row;
       EXPECT_DOUBLE_EQ(shown.minX(), 15) << "scale " << c.scale << ", row " << row;
       EXPECT_DOUBLE_EQ(cell->textLabel()->frame().minX(), shown.maxX() + 10) << "scale " << c.scale << ", row " << row;
+    }
+  }
+}
+
+namespace {
+
+// Rows of given heights in sections with or without a header title and a footer.
+struct ShapedRows : TableViewDataSource, TableViewDelegate {
+  struct Section {
+    std::string title;
+    double footer = -1;  // automatic
+    std::vector<double> heights;
+  };
+  std::vector<Section> sections;
+
+  int numberOfSectionsInTableView(TableView&) override { return static_cast<int>(sections.size()); }
+  int numberOfRowsInSection(TableView&, int s) override { return static_cast<int>(at(s).heights.size()); }
+  std::string titleForHeaderInSection(TableView&, int s) override { return at(s).title; }
+  double heightForFooterInSection(TableView&, int s) override { return at(s).footer; }
+  double heightForRowAtIndexPath(TableView&, IndexPath ip) override {
+    return at(ip.section).heights[static_cast<std::size_t>(ip.row)];
+  }
+  std::shared_ptr<TableViewCell> cellForRowAtIndexPath(TableView& tv, IndexPath) override {
+    auto cell = tv.dequeueReusableCellWithIdentifier("row");
+    return cell ? cell : std::make_shared<TableViewCell>(TableViewCellStyle::Default, "row");
+  }
+  Section& at(int s) { return sections[static_cast<std::size_t>(s)]; }
+};
+
+std::vector<double> pattern(std::initializer_list<double> cycle, int count) {
+  std::vector<double> out;
+  while (static_cast<int>(out.size()) < count)
+    for (double h : cycle)
+      if (static_cast<int>(out.size()) < count) out.push_back(h);
+  return out;
+}
+
+// The straightforward answers, from every row's rectangle in turn.
+struct RowRects {
+  std::vector<std::pair<IndexPath, Rect>> rows;
+  explicit RowRects(const TableView& t) {
+    for (int s = 0; s < t.numberOfSections(); ++s)
+      for (int r = 0; r < t.numberOfRowsInSection(s); ++r)
+        rows.push_back({{s, r}, t.rectForRowAtIndexPath({s, r})});
+  }
+  std::vector<IndexPath> meeting(const Rect& bounds) const {
+    std::vector<IndexPath> out;
+    for (const auto& [ip, rect] : rows)
+      if (rect.intersects(bounds)) out.push_back(ip);
+    return out;
+  }
+  std::optional<IndexPath> holding(double y) const {
+    for (const auto& [ip, rect] : rows)
+      if (y >= rect.minY() && y < rect.maxY()) return ip;
+    return std::nullopt;
+  }
+};
+
+// Compares what the table finds with the walk over every row's rectangle: the rows it shows (and their
+// cells' places) scrolled along its content and past both ends, and the row under points all down the
+// content (every row's edges among them) and beside it. Rows tile their section below its header.
+void expectRowsFoundAsByWalking(TableView& t) {
+  for (int s = 0; s < t.numberOfSections(); ++s) {
+    double y = t.rectForHeaderInSection(s).maxY();
+    for (int r = 0; r < t.numberOfRowsInSection(s); ++r) {
+      const Rect rect = t.rectForRowAtIndexPath({s, r});
+      ASSERT_EQ(rect.minY(), y) << "row [" << s << "," << r << "]";
+      y = rect.maxY();
+    }
+  }
+  const RowRects walk(t);
+  const double height = t.bounds().height();
+  const double last = std::max(0.0, t.contentSize().height - height);
+  std::vector<double> offsets{-40, last + 40, last};
+  for (double y = 0; y < last; y += height * 0.8 + 0.25) offsets.push_back(y);
+  for (double offset : offsets) {
+    SCOPED_TRACE("offset " + std::to_string(offset));
+    t.setContentOffset({0, offset});
+    const std::vector<IndexPath> expected = walk.meeting(t.bounds());
+    EXPECT_EQ(t.indexPathsForVisibleRows(), expected);
+    for (const IndexPath& ip : expected) {
+      TableViewCell* cell = t.cellForRowAtIndexPath(ip);
+      ASSERT_NE(cell, nullptr) << ip.toString();
+      EXPECT_EQ(cell->frame(), t.rectForRowAtIndexPath(ip)) << ip.toString();
+    }
+  }
+  std::vector<double> ys;
+  for (double y = -5; y < t.contentSize().height + 5; y += 6.75) ys.push_back(y);
+  for (const auto& [ip, rect] : walk.rows)
+    for (double y : {rect.minY(), rect.maxY(), std::nextafter(rect.maxY(), -1e9)}) ys.push_back(y);
+  const double width = t.bounds().width();
+  for (double y : ys) {
+    const std::optional<IndexPath> expected = walk.holding(y);
+    ASSERT_EQ(t.indexPathForRowAtPoint({160, y}), expected) << "at y " << y;
+    ASSERT_EQ(t.indexPathForRowAtPoint({0, y}), expected) << "at y " << y;
+    ASSERT_EQ(t.indexPathForRowAtPoint({std::nextafter(width, 0), y}), expected) << "at y " << y;
+    ASSERT_EQ(t.indexPathForRowAtPoint({-1, y}), std::nullopt) << "at y " << y;
+    ASSERT_EQ(t.indexPathForRowAtPoint({width, y}), std::nullopt) << "at y " << y;
+  }
+}
+
+}  // namespace
+
+// The rows in view and the row under a point come from a binary search over the rows' places; they are
+// what a walk over every row would give, whatever the heights (rows of no height, rows taller than the
+// table), sections (headers, footers, empty sections), rows added or deleted, and place of the scroll.
+TEST(TableView, VisibleRowsAndTheRowAtAPointAreThoseOfEveryRowsRectangle) {
+  struct Case {
+    const char* name;
+    std::vector<ShapedRows::Section> sections;
+  };
+  const Case cases[] = {
+      {"one section of even rows", {{"", -1, pattern({44}, 300)}}},
+      {"mixed heights, rows of no height among them",
+       {{"", -1, pattern({44, 0, 17.5, 120, 0, 0, 33.25, 61}, 400)}}},
+      {"rows taller than the table", {{"", -1, pattern({700, 44, 1000.5}, 12)}}},
+      {"headers, footers and empty sections",
+       {{"单选题", 12, pattern({44, 55}, 30)},
+        {"", -1, {}},
+        {"多选题", -1, {}},
+        {"", 30, pattern({80, 0}, 9)},
+        {"判断题", 0, pattern({44, 66, 22}, 50)}}},
+      {"many small sections",
+       [] {
+         std::vector<ShapedRows::Section> many;
+         for (int s = 0; s < 150; ++s)
+           many.push_back({s % 3 ? "第" + std::to_string(s) + "章" : "", s % 4 ? -1.0 : 8.0,
+                           pattern({44, 10.5}, s % 5)});
+         return many;
+       }()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::Harness h;
+    auto rows = std::make_shared<ShapedRows>();
+    rows->sections = c.sections;
+    std::shared_ptr<TableView> table;
+    h.setRoot(screen("List", [&](View& v) {
+      table = std::make_shared<TableView>(v.bounds());
+      table->setDataSource(rows);
+      table->setDelegate(rows);
+      v.addSubview(table);
+      table->reloadData();
+    }));
+    expectRowsFoundAsByWalking(*table);
+
+    // Rows added in the first and the last section (and heights changed), then a reload.
+    {
+      SCOPED_TRACE("rows added");
+      auto& first = rows->sections.front().heights;
+      first.insert(first.begin() + static_cast<long>(first.size() / 2), {90, 0, 12.75});
+      auto& lastRows = rows->sections.back().heights;
+      lastRows.insert(lastRows.end(), {300, 44});
+      if (!lastRows.empty()) lastRows[0] += 20;
+      table->reloadData();
+      expectRowsFoundAsByWalking(*table);
+    }
+    // Rows deleted from the middle of the first section and the start of the last one.
+    {
+      SCOPED_TRACE("rows deleted");
+      std::vector<IndexPath> gone;
+      auto& first = rows->sections.front().heights;
+      const int middle = static_cast<int>(first.size() / 2);
+      for (int r = middle + 1; r >= middle - 1 && r >= 0; --r) {
+        first.erase(first.begin() + r);
+        gone.push_back({0, r});
+      }
+      const int lastSection = static_cast<int>(rows->sections.size()) - 1;
+      if (lastSection > 0 && !rows->sections.back().heights.empty()) {
+        rows->sections.back().heights.erase(rows->sections.back().heights.begin());
+        gone.push_back({lastSection, 0});
+      }
+      table->setContentOffset({0, table->contentSize().height / 2});
+      table->deleteRowsAtIndexPaths(gone, TableViewRowAnimation::None);
+      expectRowsFoundAsByWalking(*table);
     }
   }
 }

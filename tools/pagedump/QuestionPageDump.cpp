@@ -17,8 +17,8 @@
 
 #include "librarys/json/JsonParser.h"
 #include "platform/core/Paths.h"
-#include "screens/answering/BaseTestHtmlViewController.h"
 #include "screens/answering/QuestionImageStep.h"
+#include "screens/answering/QuestionPageBuilder.h"
 #include "screens/answering/TestHtmlVCFactory.h"
 
 namespace {
@@ -85,13 +85,12 @@ int main(int argc, char** argv) {
     input.imageDirectory =
         images.starts_with('/') ? images : core::Paths::join(core::Paths::parent(inputPath), images);
 
-  auto page = TestHtmlVCFactory::createTestHtmlVC(q.type, nullptr, nullptr);
-  if (!page) return usage("the input's \"type\" is no question type");
-  const std::string pageTemplate = BaseTestHtmlViewController::questionPageTemplate();
+  if (!TestHtmlVCFactory::createTestHtmlVC(q.type, nullptr, nullptr))
+    return usage("the input's \"type\" is no question type");
+  const std::string pageTemplate = QuestionPageBuilder::questionPageTemplate();
   if (pageTemplate.empty()) return usage("the bundle has no question page template");
   QuestionImageStep step(input.imageDirectory, std::string());
-  const std::string html =
-      BaseTestHtmlViewController::loadWebViewHtml(pageTemplate, input, page->pageAreas(), step);
+  const std::string html = QuestionPageBuilder(input, step).loadWebViewHtml(pageTemplate);
 
   if (outputPath.empty()) {
     std::cout << html;

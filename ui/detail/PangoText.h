@@ -24,6 +24,11 @@ inline constexpr const char* kCJKFamily = "Noto Sans CJK SC";
 PangoFontDescription* fontDescription(const Font& font);
 // This thread's Pango context (pangocairo's font map, unhinted metrics). Owned by the thread.
 PangoContext* pangoContext();
+// Makes a font map ready on a worker: the font configuration read (fontconfig) and the faces the screens
+// draw with loaded (Latin and Chinese, regular and bold). The calling thread takes the map over as its
+// default at its first pangoContext(), waiting then only for what the worker has not done yet, so that
+// everything this thread draws (GTK's own text included) finds the fonts loaded. Once a process.
+void startPreparingFonts();
 // A new layout of `text` in `font` (unref it): width <= 0 or unlimited leaves lines unwrapped; otherwise
 // lines wrap at `width` between words (between any characters for CharacterWrap).
 PangoLayout* makeLayout(std::string_view text, const Font& font, double width, LineBreakMode mode);

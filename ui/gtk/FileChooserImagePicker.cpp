@@ -2,6 +2,8 @@
 
 #include <gtk/gtk.h>
 
+#include "ui/gtk/MirrorAccessibility.h"
+
 namespace ui::gtk {
 
 FileChooserImagePicker::~FileChooserImagePicker() { cancelChoice(); }
@@ -38,7 +40,7 @@ void FileChooserImagePicker::choose(ImagePickerSourceType source, Completion don
                      static_cast<FileChooserImagePicker*>(self)->answered(response);
                    }),
                    this);
-  gtk_native_dialog_show(dialog_);
+  MirrorAccessibility::showWindow([this] { gtk_native_dialog_show(dialog_); });
 }
 
 void FileChooserImagePicker::answered(int response) {

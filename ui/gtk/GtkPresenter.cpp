@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
+#include <vector>
 
 #include "platform/core/Bundle.h"
 #include "platform/core/Paths.h"
@@ -30,6 +32,7 @@
 #include "ui/gtk/KeyRouter.h"
 #include "ui/gtk/MirrorRegistry.h"
 #include "ui/gtk/MirrorTree.h"
+#include "ui/gtk/WebKitContext.h"
 #include "ui/gtk/WebKitEngine.h"
 #include "ui/gtk/WebKitLibrary.h"
 
@@ -43,6 +46,8 @@ namespace {
 // The peers inherit nothing of GTK's theme that would change what the model lays out.
 constexpr const char* kCSS = R"CSS(
 window.vd-window { background: black; }
+entry.vd-text, entry.vd-text:focus-within { background: none; padding: 0; margin: 0; min-height: 0;
+  min-width: 0; border: none; box-shadow: none; outline: none; }
 text.vd-text { background: none; padding: 0; margin: 0; min-height: 0; min-width: 0; border: none;
                caret-color: black; color: black; }
 text.vd-text > placeholder { color: #b3b3b3; }
@@ -143,10 +148,13 @@ struct GtkPresenter::Impl {
     return G_SOURCE_REMOVE;
   }
   guint prewarmIdle = 0;
+  // What the window's web engines share: the web context's set-up, the page views and the console.
+  std::shared_ptr<WebKitContext> webKit = std::make_shared<WebKitContext>();
   // Held while the window lives: the answer that WebKit has loaded starts the pages' web process only
   // then.
   struct WebKitWanted {
     GtkWidget* pageViewPool = nullptr;  // the window's, where the pooled page views wait
+    WebKitContext* webKit = nullptr;
   };
   std::shared_ptr<WebKitWanted> webKitWanted = std::make_shared<WebKitWanted>();
   gulong paintHandler = 0;  // on the window's frame clock
@@ -188,6 +196,26 @@ void GtkPresenter::setUpHeap() {
   mallopt(M_ARENA_MAX, 2);
 }
 
+namespace {
+
+// The GL driver keeps the shaders it compiled (for this process, and the web process that inherits this
+// environment) in the application's cache folder, not in its default one under the home folder: before
+// GTK starts GL, as it opens the display. A folder the user named stands; one set here for an earlier
+// window follows the folders of the next.
+std::string& shaderCacheSetHere() {
+  static std::string folder;
+  return folder;
+}
+
+void keepShaderCacheInOwnFolder() {
+  const char* current = std::getenv("MESA_SHADER_CACHE_DIR");
+  if (current && shaderCacheSetHere() != current) return;
+  shaderCacheSetHere() = core::Paths::join(core::Paths::caches(), "mesa");
+  setenv("MESA_SHADER_CACHE_DIR", shaderCacheSetHere().c_str(), 1);
+}
+
+}  // namespace
+
 bool GtkPresenter::canOpenWindow(std::string* why) {
   const char* x11 = std::getenv("DISPLAY");
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
@@ -195,6 +223,7 @@ bool GtkPresenter::canOpenWindow(std::string* why) {
     if (why) *why = "no display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
     return false;
   }
+  keepShaderCacheInOwnFolder();
   if (!gtk_init_check()) {
     if (why)
       *why = std::string("the display cannot be opened (DISPLAY=") + (x11 ? x11 : "") +
@@ -211,11 +240,15 @@ GtkPresenter::GtkPresenter(Application& app, std::string title) : impl_(std::mak
   // only composites with GL, instead of keeping a GL painter's textures and caches for each page view
   // (about 45 MB less with the three page views of the answering screen).
   setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", 0);
+  keepShaderCacheInOwnFolder();
   // The names the desktop's accessibility bus gives the application: the program and the name people
   // know it by.
   const core::Bundle& bundle = core::Bundle::main();
-  MirrorAccessibility::nameApplication(bundle.bundleName().empty() ? title : bundle.bundleName(),
-                                       bundle.objectForInfoDictionaryKey("CFBundleDisplayName").toString());
+  const std::string program = bundle.bundleName().empty() ? "vardo" : bundle.bundleName();
+  std::string displayName = bundle.objectForInfoDictionaryKey("CFBundleDisplayName").toString();
+  if (displayName.empty()) displayName = program;
+  if (title.empty()) title = displayName;
+  MirrorAccessibility::nameApplication(program, displayName);
   gtk_init();
 #ifndef NDEBUG
   MainLoopWatch::start();  // a main thread that stops turning its loop says where it is
@@ -223,9 +256,9 @@ GtkPresenter::GtkPresenter(Application& app, std::string title) : impl_(std::mak
   MirrorRegistry::registerStandardContents();
   // Pages are WebKit's once its library has loaded (the first web view waits for a load under way);
   // without it they stay blank, and the application goes on.
-  WebEngine::setFactory([](WebView& view) -> std::unique_ptr<WebEngine> {
+  WebEngine::setFactory([webKit = impl_->webKit](WebView& view) -> std::unique_ptr<WebEngine> {
     if (!WebKitLibrary::functions()) return std::make_unique<HeadlessWebEngine>();
-    return std::make_unique<WebKitEngine>(&view);
+    return std::make_unique<WebKitEngine>(webKit, &view);
   });
 
   GtkCssProvider* css = gtk_css_provider_new();
@@ -259,6 +292,7 @@ GtkPresenter::GtkPresenter(Application& app, std::string title) : impl_(std::mak
   gtk_widget_set_size_request(root, static_cast<int>(size.width), static_cast<int>(size.height));
   // The focus ring lies over the mirrors.
   impl_->focus = std::make_unique<KeyboardFocus>(model);
+  impl_->tree->setKeyboardFocus(impl_->focus.get());
   impl_->ring = std::make_unique<FocusRing>(model, *impl_->focus);
   impl_->focus->setChangeHandler([ring = impl_->ring.get()] { ring->redraw(); });
   impl_->overlay = gtk_overlay_new();
@@ -277,6 +311,7 @@ GtkPresenter::GtkPresenter(Application& app, std::string title) : impl_(std::mak
   gtk_overlay_add_overlay(GTK_OVERLAY(impl_->overlay), pageViewPool);
   gtk_widget_insert_after(pageViewPool, impl_->overlay, nullptr);  // first of the children: drawn first
   impl_->webKitWanted->pageViewPool = pageViewPool;
+  impl_->webKitWanted->webKit = impl_->webKit.get();
   gtk_window_set_child(GTK_WINDOW(impl_->window), impl_->overlay);
   impl_->input = std::make_unique<InputRouter>(impl_->window, *impl_->tree);
   impl_->input->setPressHook([focus = impl_->focus.get()] { focus->pointerUsed(); });
@@ -338,8 +373,8 @@ GtkPresenter::~GtkPresenter() {
   impl_->animations.reset();
   impl_->keys.reset();
   impl_->input.reset();
-  WebKitEngine::releaseSharedProcess();  // before the page views go, so none hands the process on
-  WebKitEngine::setPoolHolder(nullptr);
+  impl_->webKit->pool().release();  // before the page views go, so none hands the process on
+  impl_->webKit->pool().setHolder(nullptr);
   // The overlay lets go of the mirrors' root itself: the tree unparents its widgets directly, which
   // would leave the overlay holding a pointer to a root that is gone (the window can outlive this
   // destructor's unparenting by a reference of its own and then dispose the overlay).
@@ -347,6 +382,7 @@ GtkPresenter::~GtkPresenter() {
   gtk_window_set_child(GTK_WINDOW(impl_->window), nullptr);
   impl_->overlay = nullptr;
   impl_->ring.reset();
+  impl_->tree->setKeyboardFocus(nullptr);
   impl_->focus.reset();
   impl_->tree.reset();
   gtk_window_destroy(GTK_WINDOW(impl_->window));
@@ -358,7 +394,7 @@ GtkPresenter::~GtkPresenter() {
 
 void GtkPresenter::show() {
   impl_->open = true;
-  gtk_window_present(GTK_WINDOW(impl_->window));
+  MirrorAccessibility::showWindow([this] { gtk_window_present(GTK_WINDOW(impl_->window)); });
   Image::setScreenScale(gtk_widget_get_scale_factor(impl_->window));
   if (!impl_->frameClock) {
     impl_->frameClock = gtk_widget_get_frame_clock(impl_->window);
@@ -378,8 +414,8 @@ void GtkPresenter::show() {
                                      WebKitLibrary::whenLoaded<Impl::WebKitWanted>(
                                          impl->webKitWanted, [](Impl::WebKitWanted& wanted, bool loaded) {
                                            if (!loaded) return;
-                                           WebKitEngine::setPoolHolder(wanted.pageViewPool);
-                                           WebKitEngine::prewarm();
+                                           wanted.webKit->pool().setHolder(wanted.pageViewPool);
+                                           wanted.webKit->pool().prewarm();
                                          });
                                    },
                                    impl);
@@ -435,7 +471,7 @@ bool GtkPresenter::isOpen() const { return impl_->open; }
 void GtkPresenter::raise(const std::string& startupId) {
   if (!impl_->open) return;
   if (!startupId.empty()) gtk_window_set_startup_id(GTK_WINDOW(impl_->window), startupId.c_str());
-  gtk_window_present(GTK_WINDOW(impl_->window));
+  MirrorAccessibility::showWindow([this] { gtk_window_present(GTK_WINDOW(impl_->window)); });
 }
 
 bool GtkPresenter::runUntil(const std::function<bool()>& done, double seconds) {
@@ -461,5 +497,40 @@ unsigned long GtkPresenter::x11WindowId() const {
 bool GtkPresenter::isAnimating() const { return impl_->animations->isAnimating(); }
 
 KeyboardFocus& GtkPresenter::keyboardFocus() const { return *impl_->focus; }
+
+std::shared_ptr<WebKitContext> GtkPresenter::webKitContext() const { return impl_->webKit; }
+
+bool GtkPresenter::routeKey(unsigned keyval, unsigned modifiers) { return impl_->keys->handle(keyval, modifiers); }
+
+RGBABitmap GtkPresenter::renderContent() {
+  RGBABitmap picture;
+  GtkWidget* content = impl_->overlay;
+  GskRenderer* renderer = gtk_native_get_renderer(GTK_NATIVE(impl_->window));
+  const int width = gtk_widget_get_width(content), height = gtk_widget_get_height(content);
+  if (!renderer || width <= 0 || height <= 0) return picture;
+  GdkPaintable* paintable = gtk_widget_paintable_new(content);
+  GtkSnapshot* snapshot = gtk_snapshot_new();
+  gdk_paintable_snapshot(paintable, snapshot, width, height);
+  g_object_unref(paintable);
+  GskRenderNode* node = gtk_snapshot_free_to_node(snapshot);
+  if (!node) return picture;
+  const graphene_rect_t bounds = GRAPHENE_RECT_INIT(0, 0, static_cast<float>(width), static_cast<float>(height));
+  GdkTexture* texture = gsk_renderer_render_texture(renderer, node, &bounds);
+  gsk_render_node_unref(node);
+  picture.width = gdk_texture_get_width(texture);
+  picture.height = gdk_texture_get_height(texture);
+  // GDK's default layout: B, G, R, A, premultiplied; the window is opaque, so no colour is divided back.
+  std::vector<std::uint8_t> bgra(static_cast<std::size_t>(picture.width) * picture.height * 4);
+  gdk_texture_download(texture, bgra.data(), static_cast<gsize>(picture.width) * 4);
+  g_object_unref(texture);
+  picture.rgba.resize(bgra.size());
+  for (std::size_t i = 0; i < bgra.size(); i += 4) {
+    picture.rgba[i] = bgra[i + 2];
+    picture.rgba[i + 1] = bgra[i + 1];
+    picture.rgba[i + 2] = bgra[i];
+    picture.rgba[i + 3] = bgra[i + 3];
+  }
+  return picture;
+}
 
 }  // namespace ui::gtk

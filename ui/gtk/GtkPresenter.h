@@ -7,6 +7,10 @@
 // over the mirrors), the model's animations played from the animation log (AnimationPresenter), and GLib's
 // main loop driving the main run loop (GLibRunLoopSource).
 //
+// Names: the window takes its identity (X11 class, Wayland app id) from the program name, the application
+// id, as it is first shown; GTK names the application on the accessibility bus by the program name too,
+// so from then on the program name is the name people know it by (MirrorAccessibility::nameApplication).
+//
 // Life cycle: the window becoming the active one makes the application active, losing it makes it
 // resign; closing the window terminates the application (Application::terminate(0): willTerminate,
 // then the terminate handler the presenter installs, which ends run()).
@@ -30,9 +34,12 @@
 namespace ui {
 class Application;
 class KeyboardFocus;
+struct RGBABitmap;
 }
 
 namespace ui::gtk {
+
+class WebKitContext;
 
 class GtkPresenter {
  public:
@@ -49,7 +56,9 @@ class GtkPresenter {
   // each. First thing in main(): glibc fixes the number once the ninth thread has allocated.
   static void setUpHeap();
 
-  explicit GtkPresenter(Application& app, std::string title = "vardo");
+  // The window's title: `title`, or the name people know the application by (the bundle's display name,
+  // as the desktop entry names it).
+  explicit GtkPresenter(Application& app, std::string title = {});
   ~GtkPresenter();
   GtkPresenter(const GtkPresenter&) = delete;
   GtkPresenter& operator=(const GtkPresenter&) = delete;
@@ -73,6 +82,13 @@ class GtkPresenter {
   bool isAnimating() const;
   // The window's keyboard focus (keys, the focus ring).
   KeyboardFocus& keyboardFocus() const;
+  // What the window's web engines share: its pages' console listener, its pool of page views.
+  std::shared_ptr<WebKitContext> webKitContext() const;
+  // For tests and tools where the display takes no input from them and cannot be read back (Wayland):
+  // a key as the window's key router takes it (true when it stopped there, false when the router leaves
+  // it to GTK), and the window's content as GTK draws it, through the window's own renderer.
+  bool routeKey(unsigned keyval, unsigned modifiers);
+  RGBABitmap renderContent();
   // Shows the window if needed and runs the main loop until nothing is left to do (no posted work, no
   // screen transition, alert dismissal or animation on its way) and what the model holds has been
   // painted; false when that takes over `seconds`.

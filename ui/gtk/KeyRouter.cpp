@@ -83,7 +83,14 @@ KeyRouter::~KeyRouter() {
 
 bool KeyRouter::textInputHasFocus() const {
   GtkWidget* focus = gtk_root_get_focus(GTK_ROOT(window_));
-  return focus && (GTK_IS_TEXT(focus) || GTK_IS_TEXT_VIEW(focus));
+  if (!focus || !(GTK_IS_TEXT(focus) || GTK_IS_TEXT_VIEW(focus))) return false;
+  // Only while the model's focus is that input: one covered since (a notice over the form) keeps GTK's
+  // focus but has the keys no more.
+  const auto stop = focus_.focused();
+  if (!stop) return false;
+  const Mirror* m = tree_.mirrorOf(*stop->view);
+  GtkWidget* peer = m && m->content() ? m->content()->peer() : nullptr;
+  return peer && (peer == focus || gtk_widget_is_ancestor(focus, peer));
 }
 
 bool KeyRouter::handle(unsigned keyval, unsigned modifiers) {
@@ -95,7 +102,7 @@ bool KeyRouter::handle(unsigned keyval, unsigned modifiers) {
     return true;
   }
   const bool used = focus_.press(press->key, press->shift);
-  if (press->key == Key::Tab) followFocus();
+  if (used || press->key == Key::Tab) followFocus();
   return used || press->key == Key::Tab;
 }
 

@@ -8,6 +8,7 @@
 
 #include "ui/Canvas.h"
 #include "ui/Layer.h"
+#include "ui/ReadingOrder.h"
 #include "ui/WebView.h"
 #include "ui/gtk/CairoPainter.h"
 #include "ui/gtk/MirrorAccessibility.h"
@@ -176,6 +177,13 @@ void Mirror::presentationChanged() {
 void Mirror::changed(ViewProperty property) {
   switch (property) {
     case ViewProperty::Frame:
+      if (const View* parent = view_.superview())
+        if (Mirror* p = tree_.mirrorOf(*parent); p && gtk_widget_get_parent(widget_) == p->widget())
+          p->orderChildren();
+      relayoutInParent();
+      gtk_widget_queue_allocate(widget_);
+      gtk_widget_queue_draw(widget_);
+      break;
     case ViewProperty::Transform:
       relayoutInParent();
       gtk_widget_queue_allocate(widget_);
@@ -201,21 +209,35 @@ void Mirror::changed(ViewProperty property) {
   MirrorAccessibility::changed(*this, property);
 }
 
-void Mirror::placeChild(Mirror& child, std::size_t index) {
-  const auto& subviews = view_.subviews();
-  GtkWidget* previous = content_ ? content_->peer() : nullptr;
-  if (previous && gtk_widget_get_parent(previous) != widget_) previous = nullptr;
-  for (std::size_t i = std::min(index, subviews.size()); i > 0; --i) {
-    if (Mirror* m = tree_.mirrorOf(*subviews[i - 1]);
-        m && m != &child && gtk_widget_get_parent(m->widget()) == widget_) {
-      previous = m->widget();
-      break;
-    }
+void Mirror::placeChild(Mirror& child, std::size_t) {
+  if (gtk_widget_get_parent(child.widget()) != widget_) {
+    if (gtk_widget_get_parent(child.widget())) gtk_widget_unparent(child.widget());
+    gtk_widget_insert_before(child.widget(), widget_, nullptr);
   }
-  if (gtk_widget_get_parent(child.widget()) && gtk_widget_get_parent(child.widget()) != widget_)
-    gtk_widget_unparent(child.widget());
-  gtk_widget_insert_after(child.widget(), widget_, previous);
+  orderChildren();
   gtk_widget_queue_allocate(widget_);
+}
+
+GtkWidget* Mirror::ownPeer() const {
+  GtkWidget* peer = content_ ? content_->peer() : nullptr;
+  return peer && gtk_widget_get_parent(peer) == widget_ ? peer : nullptr;
+}
+
+void Mirror::orderChildren() {
+  std::vector<GtkWidget*> children;
+  std::vector<Rect> frames;
+  for (const auto& subview : view_.subviews()) {
+    Mirror* m = tree_.mirrorOf(*subview);
+    if (!m || gtk_widget_get_parent(m->widget()) != widget_) continue;
+    children.push_back(m->widget());
+    frames.push_back(subview->frame());
+  }
+  GtkWidget* previous = ownPeer();
+  for (std::size_t i : readingOrder(frames)) {
+    if (gtk_widget_get_prev_sibling(children[i]) != previous)
+      gtk_widget_insert_after(children[i], widget_, previous);
+    previous = children[i];
+  }
 }
 
 void Mirror::allocate(int width, int height) {
@@ -331,11 +353,13 @@ void Mirror::snapshot(GtkSnapshot* snapshot) {
     GskRoundedRect rr = roundedRect(local, radius);
     gtk_snapshot_push_rounded_clip(snapshot, &rr);
   }
-  for (GtkWidget* child = gtk_widget_get_first_child(widget_); child;
-       child = gtk_widget_get_next_sibling(child)) {
-    if (content_ && VD_IS_MIRROR(child) && VD_MIRROR(child)->mirror)
-      content_->drawBeforeSubview(*this, VD_MIRROR(child)->mirror->view(), snapshot, size);
-    gtk_widget_snapshot_child(widget_, child, snapshot);
+  // The peer first, then the subviews in the model's order (back first), whatever order GTK keeps them in.
+  if (GtkWidget* peer = ownPeer()) gtk_widget_snapshot_child(widget_, peer, snapshot);
+  for (const auto& subview : view_.subviews()) {
+    Mirror* m = tree_.mirrorOf(*subview);
+    if (!m || gtk_widget_get_parent(m->widget()) != widget_) continue;
+    if (content_) content_->drawBeforeSubview(*this, *subview, snapshot, size);
+    gtk_widget_snapshot_child(widget_, m->widget(), snapshot);
   }
   if (clip) gtk_snapshot_pop(snapshot);
 

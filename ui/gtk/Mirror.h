@@ -1,10 +1,12 @@
 #pragma once
-// ui::gtk::Mirror: the GTK widget that shows one model view. Its GTK children are the mirrors of the
-// view's subviews in subview order (so GTK draws and picks them in the model's z-order), after the
-// native peer of its content, if any. It lays its children out at their model frames (offset by its
-// bounds origin, a scroll view's content offset, and turned by their transforms about their centres),
-// and draws, in order: the layer's shadow, the background colour (inside the corner radius), the view's
-// own draw(), its content, the subviews (clipped when the view clips), the layer's border.
+// ui::gtk::Mirror: the GTK widget that shows one model view. Its GTK children are the native peer of its
+// content, if any, then the mirrors of the view's subviews in reading order (ui/ReadingOrder.h), which is
+// the order a screen reader takes them in; subviews that overlap keep the model's z-order among them, so
+// GTK picks the one in front as the model does, and the mirror draws them in the model's z-order. It lays its
+// children out at their model frames (offset by its bounds origin, a scroll view's content offset, and turned
+// by their transforms about their centres), and draws, in order: the layer's shadow, the background colour
+// (inside the corner radius), the view's own draw(), its content, the subviews (clipped when the view clips),
+// the layer's border.
 //
 // What it shows is the model's state, or, while an animation of the view runs, the in-between values
 // the animation presenter sets (presentation()).
@@ -58,8 +60,10 @@ class Mirror {
 
   // The model changed.
   void changed(ViewProperty property);
-  // GTK children follow the model: `child` goes to `index` among this view's subviews.
+  // GTK children follow the model: `child` joins this view's (as its subview at `index`), and they take
+  // their reading order again.
   void placeChild(Mirror& child, std::size_t index);
+  void orderChildren();
 
   // From the widget class.
   void allocate(int width, int height);
@@ -68,6 +72,7 @@ class Mirror {
  private:
   void applyVisibility();
   void relayoutInParent();
+  GtkWidget* ownPeer() const;  // the content's peer, while it is this widget's child
 
   MirrorTree& tree_;
   View& view_;

@@ -133,14 +133,14 @@ void setSelected(GtkWidget* widget, bool selected) {
                               -1);
 }
 
-// A text field's native input: named by the placeholder, its value in the description (GTK exposes no
-// text of a bare text input), never the text of a secure field. GTK's own placeholder label inside it
-// is not heard a second time.
+// A text field's native input: named by the placeholder (its text is its own, newTextInput). GTK's
+// placeholder label inside it is not heard a second time.
 void describeTextInput(GtkWidget* input, const TextField& field) {
-  setName(input, field.placeholder(), field.isSecureTextEntry() ? std::string() : field.text());
+  setName(input, field.placeholder());
   gtk_accessible_update_state(GTK_ACCESSIBLE(input), GTK_ACCESSIBLE_STATE_DISABLED,
                               field.isEnabled() ? FALSE : TRUE, -1);
-  for (GtkWidget* child = gtk_widget_get_first_child(input); child;
+  GtkWidget* text = GTK_IS_TEXT(input) ? input : GTK_WIDGET(gtk_editable_get_delegate(GTK_EDITABLE(input)));
+  for (GtkWidget* child = text ? gtk_widget_get_first_child(text) : nullptr; child;
        child = gtk_widget_get_next_sibling(child)) {
     if (GTK_IS_LABEL(child))
       gtk_accessible_update_state(GTK_ACCESSIBLE(child), GTK_ACCESSIBLE_STATE_HIDDEN, TRUE, -1);
@@ -189,17 +189,23 @@ void MirrorAccessibility::update(Mirror& mirror) {
   } else if (auto* button = dynamic_cast<Button*>(&view)) {
     name = buttonName(*button);
     if (isCheckBox(*button)) setChecked(widget, button->isSelected());
-    // A button made of labels of its own is named by them; one that shows nothing (a catcher of taps
-    // on an empty area) has nothing to say.
+    // A button made of labels of its own is named by them, one laid over labels (a header) by those;
+    // one that shows nothing (a catcher of taps on an empty area) has nothing to say.
     if (name.empty())
       for (const auto& child : button->subviews()) collectTexts(*child, name);
+    if (name.empty()) {
+      for (Label* label : button->labelsUnder()) {
+        name += (name.empty() ? "" : ", ") + label->text();
+        if (Mirror* m = mirror.tree().mirrorOf(*label)) update(*m);  // heard in the button, not on its own
+      }
+    }
     if (name.empty() && !button->currentImage() && !button->currentBackgroundImage()) hidden = true;
   } else if (auto* toggle = dynamic_cast<Switch*>(&view)) {
     if (auto* row = ancestor<TableViewCell>(view)) collectTexts(*row, name);
     setChecked(widget, toggle->isOn());
   } else if (auto* label = dynamic_cast<Label*>(&view)) {
     name = label->text();
-    if (name.empty()) hidden = true;
+    if (name.empty() || Button::catcherOver(*label)) hidden = true;  // a button over it says it
     if (auto* segments = dynamic_cast<SegmentedControl*>(view.superview())) {
       setChecked(widget, segments->selectedSegmentIndex() != SegmentedControl::kNoSegment &&
                              segments->segmentLabel(segments->selectedSegmentIndex()) == label);
@@ -257,6 +263,10 @@ void MirrorAccessibility::changed(Mirror& mirror, ViewProperty property) {
   if (auto* row = ancestor<TableViewCell>(view)) {
     if (Mirror* m = tree.mirrorOf(*row)) update(*m);
   }
+  if (auto* label = dynamic_cast<Label*>(&view)) {
+    if (Button* button = Button::catcherOver(*label))
+      if (Mirror* m = tree.mirrorOf(*button)) update(*m);
+  }
   if (auto* segments = dynamic_cast<SegmentedControl*>(&view)) {
     for (int i = 0; i < segments->numberOfSegments(); ++i) {
       if (Label* label = segments->segmentLabel(i))
@@ -276,15 +286,47 @@ std::string MirrorAccessibility::pictureMeaning(const std::string& pictureName) 
   return it == table.end() ? std::string() : it->second;
 }
 
+namespace {
+
+// The program name windows take their identity from, and the name people know the application by.
+struct Names {
+  std::string program, display;
+};
+
+Names& names() {
+  static Names n;
+  return n;
+}
+
+}  // namespace
+
 void MirrorAccessibility::nameApplication(const std::string& programName, const std::string& displayName) {
-  if (!g_get_prgname() && !programName.empty()) g_set_prgname(programName.c_str());
-  if (!g_get_application_name() || g_strcmp0(g_get_application_name(), g_get_prgname()) == 0) {
-    if (!displayName.empty()) g_set_application_name(displayName.c_str());
+  Names& n = names();
+  if (n.program.empty()) {
+    if (!g_get_prgname() && !programName.empty()) g_set_prgname(programName.c_str());
+    if (g_get_prgname()) n.program = g_get_prgname();
+  }
+  if (!displayName.empty() && n.display.empty()) {
+    n.display = displayName;
+    // Set once (GLib takes it once): unset, the application name is the program name.
+    if (!g_get_application_name() || g_strcmp0(g_get_application_name(), g_get_prgname()) == 0)
+      g_set_application_name(displayName.c_str());
   }
 }
 
-GtkWidget* MirrorAccessibility::newTextInput() {
-  return GTK_WIDGET(g_object_new(GTK_TYPE_TEXT, "accessible-role", GTK_ACCESSIBLE_ROLE_TEXT_BOX, nullptr));
+void MirrorAccessibility::showWindow(const std::function<void()>& show) {
+  const Names& n = names();
+  if (!n.program.empty()) g_set_prgname(n.program.c_str());
+  show();
+  if (!n.display.empty()) g_set_prgname(n.display.c_str());
+}
+
+GtkWidget* MirrorAccessibility::newTextInput(bool secure) {
+  // GTK 4.8 gives a screen reader the text of an entry (and announces each change with the characters
+  // typed, visible or not), never that of a bare text input, which a secure field therefore is.
+  if (secure)
+    return GTK_WIDGET(g_object_new(GTK_TYPE_TEXT, "accessible-role", GTK_ACCESSIBLE_ROLE_TEXT_BOX, nullptr));
+  return gtk_entry_new();
 }
 
 }  // namespace ui::gtk

@@ -6,14 +6,16 @@
 //   buttons           a push button named by its title, or, for a button that shows only a picture, by
 //                     the picture's meaning (the bundle's table "PictureNames.strings", keyed by the
 //                     picture's name; a picture with no entry leaves the button unnamed); the title
-//                     label and picture inside it are not heard twice; a button with a picture of its
-//                     own for the selected state is a check box, checked while selected; a button that
-//                     shows nothing at all (a catcher of taps) is left out
+//                     label and picture inside it are not heard twice; a button that shows nothing but
+//                     lies over labels (Button::labelsUnder: a header) is named by them, heard once; a
+//                     button with a picture of its own for the selected state is a check box, checked
+//                     while selected; a button that shows nothing at all (a catcher of taps) is left out
 //   bar buttons       the same, from their bar item; tab bar buttons are tabs, selected or not
-//   labels            a label with its text (an empty one is left out); image views a picture with its meaning, or left out when
-//                     the table has none (a decoration)
-//   text fields       the native text input is a text box named by the field's placeholder; its value is
-//                     its description, except in a secure field, whose text is never exposed
+//   labels            a label with its text (an empty one is left out); image views a picture with its
+//                     meaning, or left out when the table has none (a decoration)
+//   text fields       the native text input is a text box named by the field's placeholder, whose text a
+//                     screen reader reads (AT-SPI's Text); a secure field's box has no text to read and
+//                     announces no characters typed
 //   text views        the native text view with its own text
 //   switches          a switch named by the row it sits in, checked while on
 //   segmented control a radio group whose segments are radio buttons, the selected one checked
@@ -27,6 +29,7 @@
 // The role is chosen once, when the mirror's widget is made (GTK fixes it then); names and states
 // follow the model as it changes. The application's name on the bus is set with nameApplication().
 
+#include <functional>
 #include <string>
 
 #include "ui/ViewObserver.h"
@@ -54,10 +57,15 @@ class MirrorAccessibility {
   static std::string pictureMeaning(const std::string& pictureName);
   // The program's name and the name people know the application by (the bundle's display name), as the
   // desktop's accessibility bus and window list show them; call before GTK starts. A program name set
-  // earlier by someone else stands.
+  // earlier by someone else stands. GTK 4.8 names the application on the accessibility bus by the program
+  // name, which is also what a window takes its identity from (X11 class, Wayland app id) as it is
+  // first shown (and the display as it opens): so windows are shown through showWindow(), under the
+  // program name given here, and once one is, the program name is the name people know the application by.
   static void nameApplication(const std::string& programName, const std::string& displayName);
-  // The native text input of a text field becomes a text box (GTK makes it presentation otherwise).
-  static GtkWidget* newTextInput();
+  static void showWindow(const std::function<void()>& show);
+  // The native text input of a text field: an entry (a text box with its text), or for a secure field a
+  // bare text input made a text box (GTK makes it presentation otherwise), which exposes no text.
+  static GtkWidget* newTextInput(bool secure);
 };
 
 }  // namespace ui::gtk

@@ -11,6 +11,10 @@
 #include "ui/Window.h"
 #include "ui/gtk/Mirror.h"
 
+namespace ui {
+class KeyboardFocus;
+}
+
 namespace ui::gtk {
 
 class MirrorTree : public ViewObserver {
@@ -21,6 +25,9 @@ class MirrorTree : public ViewObserver {
   MirrorTree& operator=(const MirrorTree&) = delete;
 
   Window& window() const { return window_; }
+  // The window's keyboard focus, for the return key of a native text input (null when none).
+  KeyboardFocus* keyboardFocus() const { return keyboardFocus_; }
+  void setKeyboardFocus(KeyboardFocus* focus) { keyboardFocus_ = focus; }
   Mirror& root() const { return *mirrorOf(window_); }
   Mirror* mirrorOf(const View& view) const;
 
@@ -34,6 +41,7 @@ class MirrorTree : public ViewObserver {
   void drop(View& view);      // ... and forgets them
 
   Window& window_;
+  KeyboardFocus* keyboardFocus_ = nullptr;
   std::unordered_map<const View*, std::unique_ptr<Mirror>> mirrors_;
   // Mirrors of views that left, kept until the main loop is idle again: the change that removed them
   // may have come from inside one of their own signal handlers.

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/core/Text.h"
+#include "ui/KeyboardFocus.h"
 #include "ui/SearchBar.h"
 #include "ui/TextField.h"
 #include "ui/Utf16.h"
@@ -12,6 +13,7 @@
 #include "ui/gtk/CairoPainter.h"
 #include "ui/gtk/Mirror.h"
 #include "ui/gtk/MirrorAccessibility.h"
+#include "ui/gtk/MirrorTree.h"
 
 namespace ui::gtk {
 
@@ -48,10 +50,7 @@ void onMirrorReleased(GtkGestureClick*, int, double x, double y, gpointer self) 
 TextFieldContent::~TextFieldContent() {
   if (focusSource_) g_source_remove(focusSource_);
   if (click_) g_signal_handlers_disconnect_by_data(click_, this);
-  if (!text_) return;
-  g_signal_handlers_disconnect_by_data(text_, this);
-  if (gtk_widget_get_parent(text_)) gtk_widget_unparent(text_);
-  g_object_unref(text_);
+  dropPeer();
 }
 
 void TextFieldContent::attached(Mirror& mirror) {
@@ -61,8 +60,17 @@ void TextFieldContent::attached(Mirror& mirror) {
   click_ = GTK_EVENT_CONTROLLER(click);
   g_signal_connect(click, "released", G_CALLBACK(onMirrorReleased), this);
   gtk_widget_add_controller(mirror.widget(), click_);  // the mirror owns it
-  text_ = MirrorAccessibility::newTextInput();
-  g_object_ref_sink(text_);
+  makePeer();
+  // A field that edits already takes the keyboard once its peer is on screen.
+  if (field_->isEditing()) focusWhenShown();
+}
+
+void TextFieldContent::makePeer() {
+  secure_ = field_->isSecureTextEntry();
+  peer_ = MirrorAccessibility::newTextInput(secure_);
+  g_object_ref_sink(peer_);
+  text_ = GTK_IS_TEXT(peer_) ? peer_ : GTK_WIDGET(gtk_editable_get_delegate(GTK_EDITABLE(peer_)));
+  gtk_widget_add_css_class(peer_, "vd-text");
   gtk_widget_add_css_class(text_, "vd-text");
   gtk_widget_set_focusable(text_, FALSE);  // the keyboard comes only while the field edits
   hadNoText_ = field_->text().empty();
@@ -71,17 +79,35 @@ void TextFieldContent::attached(Mirror& mirror) {
   g_signal_connect(text_, "insert-text", G_CALLBACK(onInsertText), this);
   g_signal_connect(text_, "delete-text", G_CALLBACK(onDeleteText), this);
   g_signal_connect(text_, "activate", G_CALLBACK(onActivate), this);
-  // A field that edits already takes the keyboard once its peer is on screen.
-  if (field_->isEditing()) {
-    focusSource_ = g_idle_add(
-        [](gpointer self) -> gboolean {
-          auto* me = static_cast<TextFieldContent*>(self);
-          me->focusSource_ = 0;
-          me->followEditing();
-          return G_SOURCE_REMOVE;
-        },
-        this);
-  }
+}
+
+void TextFieldContent::dropPeer() {
+  if (!peer_) return;
+  g_signal_handlers_disconnect_by_data(text_, this);
+  if (gtk_widget_get_parent(peer_)) gtk_widget_unparent(peer_);
+  g_object_unref(peer_);
+  peer_ = text_ = nullptr;
+}
+
+void TextFieldContent::remakePeer() {
+  dropPeer();
+  makePeer();
+  if (!mirror_) return;
+  gtk_widget_insert_after(peer_, mirror_->widget(), nullptr);
+  gtk_widget_queue_allocate(mirror_->widget());
+  if (field_->isEditing()) focusWhenShown();
+}
+
+void TextFieldContent::focusWhenShown() {
+  if (focusSource_) return;
+  focusSource_ = g_idle_add(
+      [](gpointer self) -> gboolean {
+        auto* me = static_cast<TextFieldContent*>(self);
+        me->focusSource_ = 0;
+        me->followEditing();
+        return G_SOURCE_REMOVE;
+      },
+      this);
 }
 
 namespace {
@@ -208,11 +234,18 @@ void TextFieldContent::changed(Mirror& mirror, ViewProperty property) {
       followEditing();
       gtk_widget_queue_allocate(mirror.widget());
       break;
+    case ViewProperty::SecureTextEntry:
+      // A secure field's box is another kind of widget (it tells a screen reader no text).
+      if (field_->isSecureTextEntry() != secure_) {
+        remakePeer();
+        break;
+      }
+      applyLook();
+      break;
     case ViewProperty::Placeholder:
     case ViewProperty::Font:
     case ViewProperty::TextColor:
     case ViewProperty::TextAlignment:
-    case ViewProperty::SecureTextEntry:
     case ViewProperty::ControlState:
       applyLook();
       break;
@@ -327,6 +360,14 @@ bool TextFieldContent::offerDelete(int start, int end) {
   return false;
 }
 
-void TextFieldContent::returnPressed() { field_->userReturn(); }
+void TextFieldContent::returnPressed() {
+  // The window's return key: the field's, then its form's default button (ui/KeyboardFocus.h).
+  if (KeyboardFocus* keys = mirror_ ? mirror_->tree().keyboardFocus() : nullptr;
+      keys && field_->isEditing()) {
+    keys->press(Key::Return);
+    return;
+  }
+  field_->userReturn();
+}
 
 }  // namespace ui::gtk

@@ -1,10 +1,13 @@
 #pragma once
 // A text field: its border style drawn by the mirror and a GtkText as the native peer that takes the
-// keyboard and input methods. The model stays the owner of the text: every insertion and deletion the
-// peer is about to make goes to the field as a user edit (TextField::userReplace, so the delegate's
+// keyboard and input methods (inside a GtkEntry, which gives a screen reader its text, unless the field
+// is secure: MirrorAccessibility::newTextInput; the peer is made anew when the field becomes secure or
+// stops being). The model stays the owner of the text: every insertion and deletion the text is about to
+// make goes to the field as a user edit (TextField::userReplace, so the delegate's
 // shouldChangeCharactersInRange decides, with UTF-16 ranges); a refused edit never reaches the peer, and
-// the peer shows whatever the field holds afterwards. Enter is the return key. The peer has the keyboard
-// focus exactly while the field is editing. A search bar's field shows a magnifier at its left. The clear
+// the peer shows whatever the field holds afterwards. Enter is the window's return key in the field (the
+// field's own, then its form's default button: ui/KeyboardFocus.h). The text has the keyboard focus
+// exactly while the field is editing. A search bar's field shows a magnifier at its left. The clear
 // button shows at the right, as the field's clearButtonMode says, while there is text; a click on it is
 // the field's userClear.
 
@@ -26,7 +29,7 @@ class TextFieldContent : public MirrorContent {
 
   void attached(Mirror& mirror) override;
   void draw(Mirror& mirror, cairo_t* cr, Size size) override;
-  GtkWidget* peer() const override { return text_; }
+  GtkWidget* peer() const override { return peer_; }
   Rect peerFrame(Mirror& mirror, Size size) const override;
   bool wantsPointer(Mirror& mirror) const override;
   void changed(Mirror& mirror, ViewProperty property) override;
@@ -40,6 +43,10 @@ class TextFieldContent : public MirrorContent {
   Rect clearButtonRect(Size size) const;
 
  private:
+  void makePeer();
+  void dropPeer();
+  void remakePeer();
+  void focusWhenShown();
   void showModelText();
   void applyLook();
   void followEditing();
@@ -49,7 +56,9 @@ class TextFieldContent : public MirrorContent {
   Mirror* mirror_ = nullptr;
   GtkEventController* click_ = nullptr;  // on the mirror, which owns it
   TextField* field_ = nullptr;
-  GtkWidget* text_ = nullptr;
+  GtkWidget* peer_ = nullptr;  // the widget in the mirror: the entry, or the text itself when secure
+  GtkWidget* text_ = nullptr;  // the GtkText that edits
+  bool secure_ = false;        // the peer was made for a secure field
   bool showing_ = false;   // the peer's text is being set from the model
   bool offering_ = false;  // an edit is with the model
   bool hadNoText_ = true;  // the field was empty when its look was last applied

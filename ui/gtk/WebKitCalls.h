@@ -2,8 +2,9 @@
 // The window's web engine calls WebKit through the functions found in the loaded library: after this
 // header, a call of webkit_web_view_new(...) (or of any function of VD_WEBKIT_FUNCTIONS, also where
 // WebKit's own macros such as WEBKIT_TYPE_WEB_VIEW call it) goes through WebKitLibrary::calls(). Only
-// the engine's own source includes it, after <webkit/webkit.h>, and calls WebKit only once the library
-// has loaded (WebKitLibrary::functions() or loaded() answered).
+// the engine's own sources (WebKitEngine, WebKitContext, WebKitViewPool, WebKitPageScheme) include it,
+// after <webkit/webkit.h>, and call WebKit only once the library has loaded (WebKitLibrary::functions()
+// or loaded() answered).
 
 #include "ui/gtk/WebKitFunctions.h"
 #include "ui/gtk/WebKitLibrary.h"
@@ -30,6 +31,7 @@
 #define webkit_navigation_policy_decision_get_type \
   (::ui::gtk::WebKitLibrary::calls().webkit_navigation_policy_decision_get_type)
 #define webkit_network_error_quark (::ui::gtk::WebKitLibrary::calls().webkit_network_error_quark)
+#define webkit_network_session_new (::ui::gtk::WebKitLibrary::calls().webkit_network_session_new)
 #define webkit_policy_decision_ignore (::ui::gtk::WebKitLibrary::calls().webkit_policy_decision_ignore)
 #define webkit_policy_decision_use (::ui::gtk::WebKitLibrary::calls().webkit_policy_decision_use)
 #define webkit_security_manager_register_uri_scheme_as_secure \

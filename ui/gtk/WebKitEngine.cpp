@@ -10,10 +10,10 @@
 #include <utility>
 #include <vector>
 
-#include "platform/runloop/DispatchQueue.h"
-#include "platform/runloop/TaskAndReply.h"
 #include "ui/PageResources.h"
 #include "ui/gtk/WebKitCalls.h"  // after WebKit's header: its calls go through the loaded library
+#include "ui/gtk/WebKitContext.h"
+#include "ui/gtk/WebKitPageScheme.h"
 
 namespace ui::gtk {
 
@@ -115,9 +115,9 @@ constexpr const char* kCommandScript = R"JS(
 })();
 )JS";
 
-void onConsoleMessage(WebKitUserContentManager*, JSCValue* value, gpointer) {
+void onConsoleMessage(WebKitUserContentManager*, JSCValue* value, gpointer self) {
   g_autofree char* text = jsc_value_to_string(value);
-  if (text) WebKitEngine::consoleMessage(text);
+  if (text) static_cast<WebKitEngine*>(self)->consoleMessage(text);
 }
 
 // Sends the page's console output and its uncaught errors (also of scripts and style sheets that do not
@@ -169,466 +169,35 @@ constexpr const char* kConsoleScript = R"JS(
 })();
 )JS";
 
-WebKitEngine::ConsoleListener& consoleListener() {
-  static WebKitEngine::ConsoleListener listener;
-  return listener;
-}
-
-// The page policy every page of the application gets (a meta element of HTML it loads, a header of what
-// the "vdbundle" scheme serves). Pages show text from banks and servers as markup: none of it may run a
-// script or reach anything beyond the page's own resources. A policy rather than a cleaned copy of the
-// text: WebKit holds it against everything a page is made of (bank text, server articles, the bundle's
-// own pages), whichever screen built the page and whatever parser quirk the markup leans on, where a
-// cleaner would be needed at every place text enters a page and would have to agree with WebKit's
-// parser on every byte. Scripts run from files of the bundle, and inline ones (script elements,
-// handlers) only when their text is one the application registered (ui::PageResources), by its hash.
-std::string sha256Base64(const std::string& text) {
-  GChecksum* checksum = g_checksum_new(G_CHECKSUM_SHA256);
-  g_checksum_update(checksum, reinterpret_cast<const guchar*>(text.data()), static_cast<gssize>(text.size()));
-  guint8 digest[32];
-  gsize length = sizeof digest;
-  g_checksum_get_digest(checksum, digest, &length);
-  g_checksum_free(checksum);
-  g_autofree char* encoded = g_base64_encode(digest, length);
-  return encoded;
-}
-
-std::string pagePolicy() {
-  const std::string scheme = PageResources::kScheme;
-  const std::string bundle = scheme + "://" + PageResources::kBundleHost;
-  std::string handlers;
-  for (const std::string& text : PageResources::trustedInlineHandlers())
-    handlers += " 'sha256-" + sha256Base64(text) + "'";
-  std::string scripts;
-  for (const std::string& text : PageResources::trustedInlineScripts())
-    scripts += " 'sha256-" + sha256Base64(text) + "'";
-  return "default-src 'none'; script-src " + bundle + "; script-src-elem " + bundle + scripts +
-         "; script-src-attr " +
-         (handlers.empty() ? std::string("'none'") : "'unsafe-hashes'" + handlers) + "; style-src " + scheme +
-         ": 'unsafe-inline'; img-src " + scheme + ":; font-src " + scheme + ":; media-src " + scheme +
-         ":; form-action 'none'; base-uri 'none'";
-}
-
-// The HTML with the page policy in front of everything but a doctype, which must come first.
-std::string withPagePolicy(const std::string& html) {
-  std::size_t at = html.starts_with("\xEF\xBB\xBF") ? 3 : 0;
-  while (at < html.size() && (html[at] == ' ' || html[at] == '\t' || html[at] == '\r' || html[at] == '\n')) ++at;
-  std::size_t insert = 0;
-  if (g_ascii_strncasecmp(html.c_str() + at, "<!doctype", 9) == 0) {
-    const std::size_t close = html.find('>', at);
-    if (close != std::string::npos) insert = close + 1;
-  }
-  return html.substr(0, insert) + "<meta http-equiv=\"Content-Security-Policy\" content=\"" + pagePolicy() +
-         "\">" + html.substr(insert);
-}
-
 // A URL of the network or the disk (or one that runs script), where the application's pages never go.
+constexpr const char* kOutwardSchemes[] = {"http", "https", "ftp",  "ws",        "wss",
+                                           "file", "data",  "blob", "javascript"};
 bool reachesOut(const std::string& url) {
   const std::size_t colon = url.find(':');
   if (colon == std::string::npos) return false;
   g_autofree char* scheme = g_ascii_strdown(url.c_str(), static_cast<gssize>(colon));
-  static const char* const kSchemes[] = {"http", "https", "ftp", "ws", "wss", "file", "data", "blob", "javascript"};
-  for (const char* s : kSchemes)
+  for (const char* s : kOutwardSchemes)
     if (std::string_view(scheme) == s) return true;
   return false;
 }
 
-// What the "vdbundle" scheme serves: the file a URL names (ui::PageResources), read off the main thread,
-// with the page policy; anything else is not found.
-struct PageResourceReads {};
-
-std::shared_ptr<PageResourceReads>& pageResourceReads() {
-  static auto owner = std::make_shared<PageResourceReads>();
-  return owner;
-}
-
-const std::string& bundlePrefix() {
-  static const std::string prefix = PageResources::bundleBaseURL();
-  return prefix;
-}
-
-void finishPageResource(WebKitURISchemeRequest* request, const std::optional<PageResources::Contents>& contents) {
-  if (!contents) {
-    GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "not a page resource");
-    webkit_uri_scheme_request_finish_error(request, error);
-    g_error_free(error);
-    return;
-  }
-  GBytes* bytes = g_bytes_new(contents->bytes.data(), contents->bytes.size());
-  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-  WebKitURISchemeResponse* response =
-      webkit_uri_scheme_response_new(stream, static_cast<gint64>(contents->bytes.size()));
-  webkit_uri_scheme_response_set_status(response, 200, nullptr);
-  webkit_uri_scheme_response_set_content_type(response, contents->mimeType.c_str());
-  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-  soup_message_headers_append(headers, "Content-Security-Policy", pagePolicy().c_str());
-  soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
-  // The bundle's own files do not change while the application runs: a page may take them from the
-  // memory cache. The image cache's files may be fetched again: they are asked for every time.
-  if (g_ascii_strncasecmp(webkit_uri_scheme_request_get_uri(request), bundlePrefix().c_str(), bundlePrefix().size()) == 0)
-    soup_message_headers_append(headers, "Cache-Control", "max-age=31536000, immutable");
-  // With headers of its own a response takes its type from them.
-  soup_message_headers_set_content_type(headers, contents->mimeType.c_str(), nullptr);
-  webkit_uri_scheme_response_set_http_headers(response, headers);  // the response takes them
-  webkit_uri_scheme_request_finish_with_response(request, response);
-  g_object_unref(response);
-  g_object_unref(stream);
-  g_bytes_unref(bytes);
-}
-
-void onPageResource(WebKitURISchemeRequest* request, gpointer) {
-  const char* uri = webkit_uri_scheme_request_get_uri(request);
-  std::string url = uri ? uri : "";
-  g_object_ref(request);
-  rl::postTaskAndReply(
-      rl::DispatchQueue::global(), std::weak_ptr<PageResourceReads>(pageResourceReads()),
-      [url = std::move(url)] { return PageResources::read(url); },
-      [request](PageResourceReads&, std::optional<PageResources::Contents> contents) {
-        finishPageResource(request, contents);
-        g_object_unref(request);
-      });
-}
-
-// Once per process, before the first web view: the scheme, secure.
-void registerPageScheme() {
-  static bool registered = false;
-  if (registered) return;
-  registered = true;
-  WebKitWebContext* context = webkit_web_context_get_default();
-  // The pages are the application's own, loaded from memory and the bundle, with no history to go back
-  // through (each page view turns its page cache off), but every question page reads the same style
-  // sheet, script and images of the bundle: they stay in the memory cache between pages, so a page
-  // finds them there instead of asking this process (and its main loop) for each again.
-  webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_BROWSER);
-  webkit_web_context_register_uri_scheme(context, PageResources::kScheme, onPageResource, nullptr, nullptr);
-  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
-  webkit_security_manager_register_uri_scheme_as_secure(security, PageResources::kScheme);
-}
-
-// The hidden view every page view is related to (and so shares its web process with) while no page
-// view shows a page.
-WebKitWebView*& sharedProcessView() {
-  static WebKitWebView* view = nullptr;
-  return view;
-}
-
-// False once the window has let the process go (it is closing): no hidden view is made again.
-bool& holdsProcess() {
-  static bool holds = true;
-  return holds;
-}
-
-// A view runs in the shared process for sure once a page of it has come in (WebKit settles a new view's
-// process with its first page), or from its start when it was made related to such a view. A view
-// related to one whose first page is still on its way may end up in a process of its own.
-constexpr const char* kInSharedProcessKey = "vd-in-shared-process";
-bool inSharedProcess(WebKitWebView* view) {
-  return g_object_get_data(G_OBJECT(view), kInSharedProcessKey) != nullptr;
-}
-void fillPoolLater();
-bool& poolWaitsForProcess() {  // the pool's filling waits for a view in the shared process
-  static bool waits = false;
-  return waits;
-}
-void joinedSharedProcess(WebKitWebView* view) {
-  g_object_set_data(G_OBJECT(view), kInSharedProcessKey, view);
-  if (!poolWaitsForProcess()) return;
-  poolWaitsForProcess() = false;
-  fillPoolLater();
-}
-// Marks the view once its first page comes in (its one handler on this tag).
-int& sharedProcessTag() {
-  static int tag = 0;
-  return tag;
-}
-void markWhenCommitted(WebKitWebView* view, WebKitWebView* related) {
-  if (related && inSharedProcess(related)) {
-    g_object_set_data(G_OBJECT(view), kInSharedProcessKey, view);
-    return;
-  }
-  g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView* v, WebKitLoadEvent event, gpointer) {
-                     if (event != WEBKIT_LOAD_COMMITTED) return;
-                     g_signal_handlers_disconnect_by_data(v, &sharedProcessTag());
-                     joinedSharedProcess(v);
-                   }),
-                   &sharedProcessTag());
-}
-
-WebKitWebView* processSeed(bool start) {
-  registerPageScheme();  // before the process starts, so it knows the scheme
-  WebKitWebView*& seed = sharedProcessView();
-  if (!seed) {
-    seed = VD_WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, nullptr));
-    g_object_ref_sink(seed);
-    markWhenCommitted(seed, nullptr);
-  }
-  // A page starts the process (a view alone does not); laying out a line of Latin and Chinese text
-  // has it load the fonts the pages will ask for.
-  if (start && !webkit_web_view_get_uri(seed))
-    webkit_web_view_load_html(seed,
-                              "<!DOCTYPE html><meta charset=\"utf-8\"><body>Aa 题目<script>"
-                              "document.body.getBoundingClientRect();</script></body>",
-                              "about:blank");
-  return seed;
-}
-
-// The page views alive, those waiting in the pool included. Once one of them shows a page it holds the
-// web process, and the hidden view lets it go; when the last of them goes, the hidden view takes the
-// process over again, so the next page finds it warm.
-std::vector<WebKitWebView*>& pageViews() {
-  static std::vector<WebKitWebView*> views;
-  return views;
-}
-
-// The page views waiting for an engine, each showing an empty page of the bundle in the shared process.
-// Making a page view (its page in the web process included) costs far more than loading a page into
-// one that exists: a screen takes its views from here and gives them back when it goes.
-constexpr std::size_t kPoolSize = 3;
-std::vector<WebKitWebView*>& pool() {
-  static std::vector<WebKitWebView*> views;
-  return views;
-}
-guint& poolFill() {  // the idle source that fills the pool, one view a turn of the loop
-  static guint source = 0;
-  return source;
-}
-
-bool showsPage(WebKitWebView* view) { return webkit_web_view_get_uri(view) != nullptr; }
-
-// The view a new page view shares its web process with: a page view that shows a page, or the hidden one.
-// A page of another site is no holder: a navigation of a new view is judged against its holder's page,
-// and one from another site to the application's pages would start a web process of its own.
-bool showsApplicationPage(WebKitWebView* view) {
-  const char* uri = webkit_web_view_get_uri(view);
-  return uri && (std::string_view(uri).starts_with("about:") || PageResources::isPageURL(uri));
-}
-
-WebKitWebView* processHolder() {
-  for (WebKitWebView* view : pageViews())
-    if (inSharedProcess(view) && showsApplicationPage(view)) return view;
-  // A view alone has no process yet, and a view related to it would start one of its own: the hidden
-  // view's page starts the process first.
-  return processSeed(true);
-}
-
-void dropSeed() {
-  WebKitWebView*& seed = sharedProcessView();
-  if (!seed) return;
-  webkit_web_view_stop_loading(seed);
-  g_object_unref(seed);
-  seed = nullptr;
-}
-
-// A page view that goes: the last one that shows a page hands the process to a new hidden view first.
-void pageViewGoing(WebKitWebView* view) {
-  auto& views = pageViews();
-  views.erase(std::remove(views.begin(), views.end(), view), views.end());
-  if (!showsPage(view) || sharedProcessView() || !holdsProcess()) return;
-  for (WebKitWebView* other : views)
-    if (showsApplicationPage(other)) return;
-  WebKitWebView*& seed = sharedProcessView();
-  seed = VD_WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", view, nullptr));
-  g_object_ref_sink(seed);
-  markWhenCommitted(seed, view);
-  processSeed(true);
-}
-
-// What a page view keeps whichever page it shows and whoever shows it: no file access, no windows of its
-// own, no connections ahead of use.
-WebKitWebView* newPageView() {
-  WebKitUserContentManager* ucm = webkit_user_content_manager_new();
-  WebKitWebView* holder = processHolder();
-  auto* view = VD_WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", ucm,
-                                               "related-view", holder, nullptr));
-  g_object_unref(ucm);  // the web view holds it
-  g_object_ref_sink(view);
-  markWhenCommitted(view, holder);
-  pageViews().push_back(view);
-  WebKitSettings* settings = webkit_web_view_get_settings(view);
-  // Pages read their files through the "vdbundle" scheme only, and open no windows of their own.
-  webkit_settings_set_allow_file_access_from_file_urls(settings, FALSE);
-  webkit_settings_set_allow_universal_access_from_file_urls(settings, FALSE);
-  webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
-  // Markup may ask for connections ahead of use (<link rel=preconnect>, <link rel=dns-prefetch>), which
-  // no content policy governs: none are opened.
-  WebKitFeatureList* features = webkit_settings_get_all_features();
-  for (gsize i = 0; i < webkit_feature_list_get_length(features); ++i) {
-    WebKitFeature* feature = webkit_feature_list_get(features, i);
-    const std::string_view id = webkit_feature_get_identifier(feature);
-    if (id == "LinkPreconnect" || id == "LinkDNSPrefetch" || id == "LinkPreconnectEarlyHints" ||
-        id == "LinkPrefetch")
-      webkit_settings_set_feature_enabled(settings, feature, FALSE);
-  }
-  webkit_feature_list_unref(features);
-  webkit_settings_set_enable_developer_extras(settings, FALSE);
-  webkit_settings_set_default_charset(settings, "UTF-8");
-  // Pages are never gone back to: none is kept for it.
-  webkit_settings_set_enable_page_cache(settings, FALSE);
-  return view;
-}
-
-// An empty page of the bundle: what a view in the pool shows. Its scripts, timers, selection and scroll
-// went with the page before; the next page of the application is of the same site, so it comes in the
-// same web process.
-// A view is taken only once that page has loaded: what WebKit says of its load (the navigation it asks
-// about among them) never reaches the next engine.
-constexpr const char* kReadyKey = "vd-pool-ready";
-void showEmptyPage(WebKitWebView* view) {
-  g_object_set_data(G_OBJECT(view), kReadyKey, nullptr);
-  g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView* v, WebKitLoadEvent event, gpointer) {
-                     if (event == WEBKIT_LOAD_FINISHED) g_object_set_data(G_OBJECT(v), kReadyKey, v);
-                   }),
-                   &pool());
-  webkit_web_view_load_html(view, "<!DOCTYPE html><meta charset=\"utf-8\">",
-                            PageResources::bundleBaseURL().c_str());
-}
-
-void destroyPageView(WebKitWebView* view) {
-  webkit_web_view_stop_loading(view);
-  pageViewGoing(view);
-  if (gtk_widget_get_parent(GTK_WIDGET(view))) gtk_widget_unparent(GTK_WIDGET(view));
-  g_object_unref(view);
-}
-
-// Where the pool's views wait while the window is open: a widget of the window that is mapped but never
-// seen (setPoolHolder). A view realized there has its compositor started, and its first pages painted,
-// before a screen takes it; without a holder the views wait unparented.
-GtkWidget*& poolHolder() {
-  static GtkWidget* holder = nullptr;
-  return holder;
-}
-
-void parkInHolder(WebKitWebView* view) {
-  GtkWidget* holder = poolHolder();
-  GtkWidget* widget = GTK_WIDGET(view);
-  GtkWidget* parent = gtk_widget_get_parent(widget);
-  if (parent && parent == holder) return;
-  if (parent) gtk_widget_unparent(widget);
-  if (holder) gtk_overlay_add_overlay(GTK_OVERLAY(holder), widget);
-}
-
-void leaveHolder(WebKitWebView* view) {
-  GtkWidget* widget = GTK_WIDGET(view);
-  if (poolHolder() && gtk_widget_get_parent(widget) == poolHolder()) gtk_widget_unparent(widget);
-}
-
-// Fills the pool one view at a turn of the main loop (each takes some milliseconds), while the window
-// holds the process.
-void fillPoolLater() {
-  if (poolFill() || pool().size() >= kPoolSize) return;
-  poolFill() = g_idle_add_full(
-      G_PRIORITY_LOW,
-      [](gpointer) -> gboolean {
-        if (!holdsProcess() || pool().size() >= kPoolSize) {
-          poolFill() = 0;
-          return G_SOURCE_REMOVE;
-        }
-        if (!inSharedProcess(processHolder())) {  // on again once a page of the process has come in
-          poolWaitsForProcess() = true;
-          poolFill() = 0;
-          return G_SOURCE_REMOVE;
-        }
-        WebKitWebView* view = newPageView();
-        showEmptyPage(view);
-        parkInHolder(view);
-        pool().push_back(view);
-        if (pool().size() < kPoolSize) return G_SOURCE_CONTINUE;
-        poolFill() = 0;
-        return G_SOURCE_REMOVE;
-      },
-      nullptr, nullptr);
-}
-
-// A view for a new engine: one from the pool, or a new one.
-WebKitWebView* takePageView(bool& fromPool) {
-  auto& views = pool();
-  const auto ready = std::find_if(views.begin(), views.end(),
-                                  [](WebKitWebView* v) { return g_object_get_data(G_OBJECT(v), kReadyKey); });
-  fromPool = ready != views.end();
-  if (!fromPool) return newPageView();
-  WebKitWebView* view = *ready;
-  views.erase(ready);
-  g_signal_handlers_disconnect_by_data(view, &pool());
-  leaveHolder(view);
-  return view;
-}
-
-void emptyPool() {
-  if (poolFill()) g_source_remove(poolFill());
-  poolFill() = 0;
-  poolWaitsForProcess() = false;
-  std::vector<WebKitWebView*> views;
-  views.swap(pool());
-  for (WebKitWebView* view : views) destroyPageView(view);
-}
-
-// The warm-up page (ui::WebEngine::warmUpPage), asked for once a process, loaded into a ready view of
-// the pool, which is not taken meanwhile and shows its empty page again once the page has loaded.
-bool& warmUpAsked() {
-  static bool asked = false;
-  return asked;
-}
-
-struct WarmUpPage {
-  std::string html, baseURL;
-  int tries = 0;
-};
-
-void warmUp(std::unique_ptr<WarmUpPage> page) {
-  if (!holdsProcess()) return;
-  auto& views = pool();
-  const auto ready = std::find_if(views.begin(), views.end(),
-                                  [](WebKitWebView* v) { return g_object_get_data(G_OBJECT(v), kReadyKey); });
-  if (ready == views.end()) {
-    // The pool's views have not loaded their empty page yet: a little later, a few times at most.
-    constexpr int kTries = 20;
-    constexpr guint kRetryMs = 100;
-    if (++page->tries >= kTries) return;
-    g_timeout_add_once(
-        kRetryMs, [](gpointer data) { warmUp(std::unique_ptr<WarmUpPage>(static_cast<WarmUpPage*>(data))); },
-        page.release());
-    return;
-  }
-  WebKitWebView* view = *ready;
-  g_signal_handlers_disconnect_by_data(view, &pool());
-  g_object_set_data(G_OBJECT(view), kReadyKey, nullptr);
-  g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView* v, WebKitLoadEvent event, gpointer) {
-                     if (event != WEBKIT_LOAD_FINISHED) return;
-                     g_signal_handlers_disconnect_by_data(v, &pool());
-                     if (std::find(pool().begin(), pool().end(), v) != pool().end()) showEmptyPage(v);
-                   }),
-                   &pool());
-  const std::string html = withPagePolicy(page->html);
-  GBytes* bytes = g_bytes_new(html.data(), html.size());
-  webkit_web_view_load_bytes(view, bytes, "text/html", "UTF-8", page->baseURL.c_str());
-  g_bytes_unref(bytes);
-}
-
-void askForWarmUpPage() {
-  const WebEngine::WarmUpBuilder& builder = WebEngine::warmUpPage();
-  if (warmUpAsked() || !builder) return;
-  warmUpAsked() = true;
-  builder([](std::string html, std::string baseURL) {
-    if (html.empty()) return;
-    warmUp(std::make_unique<WarmUpPage>(WarmUpPage{std::move(html), std::move(baseURL)}));
-  });
-}
-
 struct Pending {
-  std::weak_ptr<int> alive;
+  std::weak_ptr<int> alive;  // the engine's
+  WebKitEngine* engine;
   std::function<void(const std::string&)> done;
   std::string script;  // its beginning, to name it in a report of its failure
 };
 
 }  // namespace
 
-WebKitEngine::WebKitEngine(WebView* view) : model_(view), alive_(std::make_shared<int>(0)) {
+WebKitEngine::WebKitEngine(std::shared_ptr<WebKitContext> context, WebView* view)
+    : context_(std::move(context)), model_(view), alive_(std::make_shared<int>(0)) {
   if (!WebKitLibrary::functions()) {
     std::fprintf(stderr, "vardo: a WebKit page view without WebKit: %s\n", WebKitLibrary::failure().c_str());
     std::abort();
   }
-  registerPageScheme();
-  view_ = takePageView(fromPool_);
+  context_->webContext();
+  view_ = context_->pool().takeView(fromPool_);
   setUpView();
 }
 
@@ -669,16 +238,15 @@ void WebKitEngine::releaseView() {
   handlers.swap(messageHandlers_);
   // A view that showed the application's pages goes back to the pool while the window holds the
   // process (one that went to a page of another site may have a web process of its own: it goes).
-  if (holdsProcess() && !wentToOtherSite_ && ucm && pool().size() < kPoolSize) {
+  WebKitViewPool& pool = context_->pool();
+  if (!wentToOtherSite_ && ucm && pool.hasRoom()) {
     webkit_user_content_manager_remove_all_scripts(ucm);
     for (const std::string& name : handlers)
       webkit_user_content_manager_unregister_script_message_handler(ucm, name.c_str(), nullptr);
     webkit_web_view_set_zoom_level(view_, 1.0);
-    showEmptyPage(view_);
-    parkInHolder(view_);
-    pool().push_back(view_);
+    pool.keep(view_);
   } else {
-    destroyPageView(view_);
+    pool.destroy(view_);
   }
   view_ = nullptr;
 }
@@ -707,7 +275,7 @@ void WebKitEngine::loadHTML(const std::string& html, const std::optional<std::st
   htmlNavigationURL_ = baseURL.value_or("about:blank");
   ++ownLoadsPending_;
   sandboxed_ = true;
-  const std::string page = withPagePolicy(html);
+  const std::string page = WebKitPageScheme::withPolicy(html);
   GBytes* bytes = g_bytes_new(page.data(), page.size());
   const std::string base = baseURL && !baseURL->empty() ? *baseURL : PageResources::bundleBaseURL();
   webkit_web_view_load_bytes(view_, bytes, "text/html", "UTF-8", base.c_str());
@@ -720,7 +288,7 @@ void WebKitEngine::loadURL(const std::string& url) {
     // pool's empty page while the view has a document there: the view goes back, and a new one (with
     // no document yet) takes the page.
     releaseView();
-    view_ = newPageView();
+    view_ = context_->pool().newView();
     fromPool_ = false;
     setUpView();
   }
@@ -737,7 +305,7 @@ void WebKitEngine::loadURL(const std::string& url) {
 void WebKitEngine::stopLoading() { webkit_web_view_stop_loading(view_); }
 
 void WebKitEngine::evaluate(const std::string& script, std::function<void(const std::string& result)> done) {
-  auto* pending = new Pending{alive_, std::move(done), script.substr(0, 80)};
+  auto* pending = new Pending{alive_, this, std::move(done), script.substr(0, 80)};
   webkit_web_view_evaluate_javascript(
       view_, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr, nullptr,
       [](GObject* object, GAsyncResult* result, gpointer data) {
@@ -755,7 +323,7 @@ void WebKitEngine::evaluate(const std::string& script, std::function<void(const 
         if (error) {
           // A script the application runs that throws is the page's error as much as its own scripts'.
           if (!p->alive.expired())
-            WebKitEngine::consoleMessage(std::string("error\n") + error->message + " (in: " + p->script + ")");
+            p->engine->consoleMessage(std::string("error\n") + error->message + " (in: " + p->script + ")");
           g_error_free(error);
         }
         if (!p->alive.expired() && p->done) p->done(text);
@@ -820,7 +388,7 @@ void WebKitEngine::loadChanged(int event) {
     failed_ = false;
     reportStarted();
   } else if (event == WEBKIT_LOAD_COMMITTED) {
-    dropSeed();  // this page holds the web process now
+    context_->pool().pageCommitted();  // this page holds the web process now
   } else if (event == WEBKIT_LOAD_FINISHED && !failed_) {
     reportFinished();  // WebKit also says FINISHED after a failure: that one is not reported
   }
@@ -831,48 +399,7 @@ void WebKitEngine::loadFailed(const std::string& message, bool cancelled) {
   reportFailed({kWebViewErrorDomain, cancelled ? kWebViewErrorCancelled : kWebViewErrorLoadFailed, message});
 }
 
-void WebKitEngine::prewarm() {
-  if (!WebKitLibrary::functions()) return;
-  holdsProcess() = true;
-  fillPoolLater();
-  askForWarmUpPage();
-  for (WebKitWebView* view : pageViews())
-    if (showsApplicationPage(view)) return;  // a page holds the process already
-  processSeed(true);
-}
-
-void WebKitEngine::releaseSharedProcess() {
-  holdsProcess() = false;
-  if (!WebKitLibrary::loaded()) return;  // there is no process to let go
-  emptyPool();
-  dropSeed();
-}
-
-void WebKitEngine::setPoolHolder(GtkWidget* holder) {
-  if (holder == poolHolder()) return;
-  if (poolHolder())
-    for (WebKitWebView* view : pool()) leaveHolder(view);
-  poolHolder() = holder;
-  for (WebKitWebView* view : pool()) parkInHolder(view);
-}
-
-int WebKitEngine::pooledViews() {
-  return static_cast<int>(std::count_if(pool().begin(), pool().end(), [](WebKitWebView* v) {
-    return g_object_get_data(G_OBJECT(v), kReadyKey) != nullptr;
-  }));
-}
-
-void WebKitEngine::setConsoleListener(ConsoleListener listener) { consoleListener() = std::move(listener); }
-
-void WebKitEngine::consoleMessage(const std::string& report) {
-  const std::size_t newline = report.find('\n');
-  ConsoleMessage message{report.substr(0, newline), newline == std::string::npos ? "" : report.substr(newline + 1)};
-  if (const ConsoleListener& listener = consoleListener()) {
-    listener(message);
-  } else if (message.level == "error") {
-    std::fprintf(stderr, "web page: %s\n", message.text.c_str());
-  }
-}
+void WebKitEngine::consoleMessage(const std::string& report) const { context_->consoleMessage(report); }
 
 void WebKitEngine::pageScrolled(const std::string& report) {
   double x = 0, y = 0, w = 0, h = 0;

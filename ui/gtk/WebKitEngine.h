@@ -5,18 +5,17 @@
 // - HTML is loaded as bytes with an explicit UTF-8 encoding (the question template's meta names another
 //   charset), against its base URL, or "vdbundle://bundle/" without one; the navigation the web view
 //   hears of for it carries the base URL, or "about:blank".
-// - Pages read files only through the "vdbundle" scheme (ui/PageResources.h: the bundle's page resources
-//   and the image cache; everything else is not found), never through file URLs; they open no windows
-//   and no connection ahead of use (preconnect, DNS prefetch and prefetch links are off).
-// - Every page the application makes (HTML it loads, a "vdbundle" page) holds to a content security
-//   policy: no network, resources of the "vdbundle" scheme only, scripts only from the bundle, inline
-//   script elements and event handlers only those registered with ui::PageResources, no forms sent, no
-//   base element. What it blocks is reported to the console listener as an error ("blocked by the page
-//   policy: DIRECTIVE URL"). A navigation such a page begins by itself (a refresh in its markup), and
-//   one to the network or the disk (http, https, ftp, ws, wss, file, data, blob, javascript URLs) even
-//   at a tap, are refused and reported too (a tapped link of that kind is stopped in the page itself,
-//   before WebKit would connect). So is a tapped link of such a page to any other scheme but "vdbundle"
-//   (the bridge's "vdprotocol" among them): its markup reaches no native code, whatever its links say.
+// - Pages read files only through the "vdbundle" scheme (ui/gtk/WebKitPageScheme.h: the bundle's page
+//   resources and the image cache; everything else is not found), never through file URLs; they open no
+//   windows and no connection ahead of use (preconnect, DNS prefetch and prefetch links are off).
+// - Every page the application makes (HTML it loads, a "vdbundle" page) holds to the page policy
+//   (WebKitPageScheme::policy()). What it blocks is reported to the console listener as an error
+//   ("blocked by the page policy: DIRECTIVE URL"). A navigation such a page begins by itself (a refresh
+//   in its markup), and one to the network or the disk (http, https, ftp, ws, wss, file, data, blob,
+//   javascript URLs) even at a tap, are refused and reported too (a tapped link of that kind is stopped
+//   in the page itself, before WebKit would connect). So is a tapped link of such a page to any other
+//   scheme but "vdbundle" (the bridge's "vdprotocol" among them): its markup reaches no native code,
+//   whatever its links say.
 // - The page's own scripts reach native code through vdCommand(address), a function the engine gives
 //   every page before its markup is read, which markup cannot replace and, running no script, cannot
 //   call. On a page of the application each address (at most kMaxCommandBytes) is put to the web view
@@ -30,34 +29,21 @@
 //   kept as room above the page: the page is padded by it, and its top is offset -inset.
 // - What a page writes to its console (console.log/info/warn/error) and the errors it does not catch (a
 //   script that throws, a script or style sheet that fails to load) are reported, through a user script
-//   that runs before the page's own, to the console listener (setConsoleListener), and so are the
-//   errors of the scripts the application evaluates; without a listener, errors go to standard error.
-// - One web process for all pages: every engine's view is related to a view that holds the process (a
-//   page view showing a page that has come in, or else one hidden view), so the pages share its web
-//   process instead of starting one each. A view is only a holder once WebKit has settled its process:
-//   once a page of it has come in, or from its start when it was made related to a holder. prewarm()
-//   makes the hidden view and starts its process ahead of the first page (the window calls it once it
-//   has painted its first frame); the hidden view goes once a page has come in, and comes back (in the
-//   same process) when the last page view showing a page goes, so the next page finds the process warm.
-//   releaseSharedProcess() lets the process go (the window, when it closes): the pages still open keep
-//   it while they live, and no hidden view is made again until the next prewarm().
-// - Page views outlive their engines: prewarm() also fills a pool of three views in the shared process
-//   (one a turn of the main loop, once the hidden view's page has come in), a new engine takes its view
-//   from the pool (or makes one when it is empty), and an engine that goes gives its view back (up to
-//   three; not one that went to a page of another site, nor once releaseSharedProcess() was called,
-//   which also empties the pool). A view given back loses what its engine set up (signals, user scripts,
-//   message handlers, zoom) and shows an empty page of the bundle, so the next engine finds no script
-//   state, scroll, selection or listener of the pages before, and sets up its own; back/forward
-//   navigations, which would reach the pages of the engine before, are refused in a view taken from the
-//   pool. An engine whose first load is a page of another site, before its widget was asked for, takes a
-//   new view for it instead (one from the pool would leave its document in the shared process mid-swap).
-//   While the window gives them a place (setPoolHolder), the pool's views wait in it, mapped but unseen:
-//   they are realized and their compositor has painted (the warm-up page among them) before a screen
-//   takes one, so the first page a screen shows does not pay for it.
+//   that runs before the page's own, to the console listener of the engine's context
+//   (WebKitContext::setConsoleListener), and so are the errors of the scripts the application evaluates.
+// - The engine's view comes from its context's pool (ui/gtk/WebKitViewPool.h), in the web process every
+//   page shares, and goes back to it when the engine goes (up to three; not one that went to a page of
+//   another site, nor once the window has let the process go). A view given back loses what its engine
+//   set up (signals, user scripts, message handlers, zoom) and shows an empty page of the bundle, so the
+//   next engine finds no script state, scroll, selection or listener of the pages before, and sets up
+//   its own; back/forward navigations, which would reach the pages of the engine before, are refused in
+//   a view taken from the pool. An engine whose first load is a page of another site, before its widget
+//   was asked for, takes a new view for it instead (one from the pool would leave its document in the
+//   shared process mid-swap).
 // - WebKit is loaded when the window first wants pages (ui/gtk/WebKitLibrary.h), not at the process's
 //   start: an engine is made only once WebKitLibrary::functions() has them (the process stops with a
 //   message otherwise; the window's factory makes a HeadlessWebEngine instead when WebKit cannot be
-//   loaded). prewarm() loads the library first if it has to; releaseSharedProcess() never waits for it.
+//   loaded).
 
 #include <cstddef>
 #include <functional>
@@ -69,6 +55,7 @@
 #include "ui/Color.h"
 #include "ui/WebEngine.h"
 #include "ui/WebView.h"
+#include "ui/gtk/WebKitContext.h"
 
 typedef struct _GtkWidget GtkWidget;
 typedef struct _WebKitWebView WebKitWebView;
@@ -78,30 +65,12 @@ namespace ui::gtk {
 
 class WebKitEngine : public WebEngine {
  public:
-  struct ConsoleMessage {
-    std::string level;  // "log", "info", "warn", "error"; uncaught errors are "error"
-    std::string text;   // for an uncaught error: its message, then " (source:line)" when known
-  };
-  using ConsoleListener = std::function<void(const ConsoleMessage& message)>;
-  // One listener for every page of the process (main thread); an empty one restores the default.
-  static void setConsoleListener(ConsoleListener listener);
-  // Starts the web process the pages will share, if it is not running yet (main thread); nothing when
-  // WebKit cannot be loaded.
-  static void prewarm();
-  // Drops the hidden view that holds the shared process, and makes none again until prewarm().
-  static void releaseSharedProcess();
-  // The window's widget the pool's views wait in (a GtkOverlay, mapped, that nobody sees, picks, focuses
-  // or reads: the window's part), so that they are realized and paint their pages before a screen takes
-  // them; nullptr (the window going) takes them out of it. Main thread.
-  static void setPoolHolder(GtkWidget* holder);
-  // The views in the pool ready to be taken (their empty page loaded).
-  static int pooledViews();
-
-  // `view` is the web view the engine shows (it owns the engine); nullptr for an engine of its own.
   // The longest address vdCommand takes; longer ones are dropped.
   static constexpr std::size_t kMaxCommandBytes = 64 * 1024;
 
-  explicit WebKitEngine(WebView* view = nullptr);
+  // `context`: what the window's engines share (the engine keeps it); `view`: the web view the engine
+  // shows (it owns the engine), nullptr for an engine of its own.
+  explicit WebKitEngine(std::shared_ptr<WebKitContext> context, WebView* view = nullptr);
   ~WebKitEngine() override;
 
   GtkWidget* widget() const;
@@ -119,7 +88,7 @@ class WebKitEngine : public WebEngine {
   void loadChanged(int event);
   void loadFailed(const std::string& message, bool cancelled);
   void pageScrolled(const std::string& report);
-  static void consoleMessage(const std::string& report);
+  void consoleMessage(const std::string& report) const;
 
  private:
   // Registers a script message handler of the page (window.webkit.messageHandlers.NAME) whose messages
@@ -130,6 +99,7 @@ class WebKitEngine : public WebEngine {
   void setUpView();
   void releaseView();
 
+  std::shared_ptr<WebKitContext> context_;
   WebView* model_ = nullptr;
   std::vector<std::string> messageHandlers_;
   WebKitWebView* view_ = nullptr;
@@ -139,12 +109,12 @@ class WebKitEngine : public WebEngine {
   // The URL to report for the first navigation of HTML just loaded.
   std::optional<std::string> htmlNavigationURL_;
   bool scalesPageToFit_ = false;
-  int ownLoadsPending_ = 0;  // loads the web view asked for whose navigation WebKit has not put yet
-  bool sandboxed_ = false;       // the page is the application's (HTML it loaded, a "vdbundle" page)
-  bool fromPool_ = false;         // the view showed other engines' pages before
-  bool loaded_ = false;           // a load was asked for
+  int ownLoadsPending_ = 0;           // loads the web view asked for whose navigation WebKit has not put yet
+  bool sandboxed_ = false;            // the page is the application's (HTML it loaded, a "vdbundle" page)
+  bool fromPool_ = false;             // the view showed other engines' pages before
+  bool loaded_ = false;               // a load was asked for
   mutable bool widgetShown_ = false;  // widget() was handed out
-  bool wentToOtherSite_ = false;  // a page of another site was loaded (the view does not go to the pool)
+  bool wentToOtherSite_ = false;      // a page of another site was loaded (the view does not go to the pool)
 };
 
 }  // namespace ui::gtk

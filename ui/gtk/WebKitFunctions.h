@@ -29,6 +29,7 @@
   X(webkit_navigation_policy_decision_get_navigation_action)       \
   X(webkit_navigation_policy_decision_get_type)                    \
   X(webkit_network_error_quark)                                    \
+  X(webkit_network_session_new)                                    \
   X(webkit_policy_decision_ignore)                                 \
   X(webkit_policy_decision_use)                                    \
   X(webkit_security_manager_register_uri_scheme_as_secure)         \

@@ -3,6 +3,7 @@
 // the crash then proceeds; a server that does not answer holds the dying process only for the report's
 // short time-out. The death tests crash a child process; the parent reads the server's journal.
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -16,19 +17,26 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "app/AppDelegate.h"
 #include "app/AppServices.h"
 #include "app/SystemCrashReportSender.h"
 #include "app/VDUncaughtExceptionHandler.h"
+#include "app/VDViewControllerFactory.h"
 #include "librarys/json/JsonParser.h"
 #include "platform/core/Bundle.h"
 #include "platform/core/Text.h"
 #include "platform/core/UserDefaults.h"
+#include "platform/runloop/RunLoop.h"
+#include "screens/AllScreens.h"
 #include "service/ServerConfig.h"
 #include "tests/app/crash/CrashTestSupport.h"
+#include "tests/support/StandInScreens.h"
 #include "tests/support/TempDir.h"
 #include "tools/testserver/apiserver/ApiServer.h"
+#include "ui/test/Harness.h"
 
 namespace crash_delivery {
 
@@ -44,6 +52,8 @@ namespace crash_delivery {
   throw std::runtime_error("the answer sheet is torn");
 }
 
+[[gnu::noinline]] void abortInTheApplication() { std::abort(); }
+
 }  // namespace crash_delivery
 
 namespace {
@@ -51,6 +61,19 @@ namespace {
 using Handler = VDUncaughtExceptionHandler;
 
 constexpr const char* kLogPath = "/api/1.0/json/sys/Log";
+
+// What a crashing process writes to the standard error: the executable's "Binary Images:" lines once
+// (one report), and nothing of the checks that watch a running main thread.
+MATCHER(SaysOnlyTheOneReport, "one \"Binary Images:\" and no blocking or hang message") {
+  std::size_t images = 0;
+  for (std::size_t at = arg.find("Binary Images:"); at != std::string::npos;
+       at = arg.find("Binary Images:", at + 1))
+    ++images;
+  const bool quiet = arg.find("blocked on") == std::string::npos &&
+                     arg.find("has not turned its run loop") == std::string::npos;
+  if (images != 1 || !quiet) *result_listener << "the standard error was:\n" << arg;
+  return images == 1 && quiet;
+}
 
 // Runs fn on a stack with no caller above it, so that its exception finds no handler (as one escaping
 // the application's main loop), rather than the test framework's.
@@ -197,6 +220,42 @@ TEST_F(CrashDelivery, UncaughtExceptionPostsOneReportToTheServerThenEndsBySIGABR
   EXPECT_EQ(lines[7], "reason:the answer sheet is torn");
   EXPECT_NE(report["Content"].toString().find("crash_delivery::uncaughtExceptionAfterLaunch()"),
             std::string::npos);
+}
+
+// The running application refuses every wait of its main thread on the network; the crash report is the
+// one wait that belongs there. An abort of the launched application, on the main thread or on another
+// while the main thread serves its loop, posts one report and ends by SIGABRT, and the standard error
+// holds the report's lines once and nothing of the blocking check or the hang watcher.
+TEST_F(CrashDelivery, AbortOfTheRunningApplicationPostsOneReportAndSaysNothingElse) {
+  struct Case {
+    const char* name;
+    bool otherThread;
+  };
+  const Case cases[] = {{"on the main thread", false}, {"on another thread", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(server().reset());
+    EXPECT_EXIT(
+        {
+          registerAllScreens();
+          testsupport::registerStandInScreensWhereNoneIs();
+          ServerConfig::reload();
+          ui::test::Harness harness;
+          if (!harness.launch(std::make_shared<AppDelegate>(AppServices::standard()))) std::exit(3);
+          if (!c.otherThread) crash_delivery::abortInTheApplication();
+          std::thread(crash_delivery::abortInTheApplication).detach();
+          rl::RunLoop::main().run();
+          std::exit(4);
+        },
+        ::testing::KilledBySignal(SIGABRT), SaysOnlyTheOneReport());
+    const core::Value report = onlyPostedReport();
+    const auto lines = contentLines(report);
+    ASSERT_GE(lines.size(), 10u) << report["Content"].toString();
+    EXPECT_EQ(lines[0], Handler::kSignalHeading);
+    EXPECT_EQ(lines[7], "reason:Signal 6 was raised.");
+    EXPECT_NE(report["Content"].toString().find("crash_delivery::abortInTheApplication()"),
+              std::string::npos);
+  }
 }
 
 // The request layer waits 180 s for an answer; a crashing process gives its report only the short

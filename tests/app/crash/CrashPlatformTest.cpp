@@ -70,7 +70,7 @@ TEST(CrashPlatform, MainExecutableComesFirstWithItsBuildId) {
   const auto objects = sys::Crash::loadedObjects();
   ASSERT_GE(objects.size(), 2u);
   EXPECT_EQ(objects.front().path, executable());
-  // Debian's toolchain links every program with a GNU build id (20 bytes of SHA-1).
+  // The build asks every linker for a SHA-1 GNU build id (20 bytes), whichever one it picked.
   EXPECT_EQ(objects.front().buildId.size(), 20u);
   const auto main = sys::Crash::mainExecutable();
   ASSERT_TRUE(main.has_value());

@@ -129,3 +129,19 @@ TEST(HangWatcher, ItsOwnThreadReportsOnTheMonotonicClock) {
 }
 
 }  // namespace
+
+// A process going down (a crash being reported holds its main thread on purpose) hears nothing more
+// from its watchers. In a child process: quietAll() is for the rest of the process.
+TEST(HangWatcher, SaysNothingOnceTheProcessIsGoingDown) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        Reports reports;
+        ProbeThread probe(reports, 2.0);
+        probe.watcher->busy(10);
+        sys::HangWatcher::quietAll();
+        const bool reported = probe.watcher->check(100);
+        std::_Exit(reported || reports.count() != 0 ? 1 : 0);
+      },
+      ::testing::ExitedWithCode(0), "");
+}

@@ -1,5 +1,5 @@
-// One application per data directory: the lock, and the requests later starts send to the first,
-// hostile ones among them.
+// One application per data directory: the locks of its folders, and the requests later starts send to
+// the first, hostile ones among them.
 
 #include "platform/system/SingleInstance.h"
 
@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/Paths.h"
 #include "platform/runloop/RunLoop.h"
 #include "tests/support/TempDir.h"
 
@@ -70,11 +71,91 @@ TEST_F(SingleInstanceTest, OneHolderPerDirectoryUntilItGoes) {
   first.instance.reset();
   EXPECT_EQ(SingleInstance::askToRaise(a.path(), "", 2), SingleInstance::Answer::NoAnswer);
   EXPECT_TRUE(SingleInstance::claim(a.path(), true).instance);
-  // A directory that cannot hold a lock file says why.
-  const SingleInstance::Claim missing = SingleInstance::claim(a.path() + "/missing", true);
-  EXPECT_FALSE(missing.instance);
-  EXPECT_FALSE(missing.heldElsewhere);
-  EXPECT_NE(missing.error.find("instance.lock"), std::string::npos) << missing.error;
+}
+
+// The folders of one start are its own: a start that shares only the cache (or configuration) folder
+// with a running one does not run beside it, and knows the other is on another data directory; one on
+// the same data directory knows it is, whichever of the shared folders it finds held first.
+TEST_F(SingleInstanceTest, NoFolderIsSharedWithAStartOnAnotherDataDirectory) {
+  testsupport::TempDir root;
+  const std::string r = root.path();
+  for (const char* name : {"dataA", "dataB", "cache", "cacheB", "configA", "configB", "a0", "z9"})
+    ASSERT_TRUE(core::Paths::createDirectories(r + "/" + name));
+  SingleInstance::Claim first = SingleInstance::claim({r + "/dataA", r + "/cache", r + "/configA"}, false);
+  ASSERT_TRUE(first.instance) << first.error;
+  EXPECT_TRUE(first.notLocked.empty());
+
+  struct Case {
+    const char* name;
+    std::vector<std::string> folders;
+    std::string held;
+    bool sameData;
+  };
+  const Case cases[] = {
+      {"another data directory, the same cache",
+       {r + "/dataB", r + "/cache", r + "/configB"},
+       r + "/cache",
+       false},
+      {"another data directory, the same configuration",
+       {r + "/dataB", r + "/cacheB", r + "/configA"},
+       r + "/configA",
+       false},
+      {"the same data directory, other folders",
+       {r + "/dataA", r + "/cacheB", r + "/configB"},
+       r + "/dataA",
+       true},
+      {"the same folders given in another order",
+       {r + "/dataA", r + "/configA", r + "/cache"},
+       r + "/cache",
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const SingleInstance::Claim second = SingleInstance::claim(c.folders, false);
+    EXPECT_FALSE(second.instance);
+    EXPECT_TRUE(second.heldElsewhere);
+    EXPECT_EQ(second.holder, ::getpid());
+    EXPECT_EQ(second.heldDirectory, c.held);
+    EXPECT_EQ(second.sameDataDirectory, c.sameData);
+  }
+  // A start that stops at a held folder lets go of the folders it had locked before it: a0 sorts
+  // before the held cache, z9 after it.
+  EXPECT_TRUE(SingleInstance::claim({r + "/a0", r + "/cache"}, false).heldElsewhere);
+  EXPECT_TRUE(SingleInstance::claim({r + "/a0", r + "/z9"}, false).instance);
+  // One folder given twice is locked once.
+  EXPECT_TRUE(SingleInstance::claim({r + "/dataB", r + "/dataB", r + "/cacheB"}, false).instance);
+}
+
+TEST_F(SingleInstanceTest, ALockPathThatIsRefusedStopsTheStartWithItsReason) {
+  testsupport::TempDir root;
+  const std::string r = root.path();
+  for (const char* name : {"data", "cache", "config"})
+    ASSERT_TRUE(core::Paths::createDirectories(r + "/" + name));
+  ASSERT_TRUE(core::Paths::createDirectories(r + "/config/instance.lock"));
+  const std::vector<std::string> folders = {r + "/data", r + "/cache", r + "/config"};
+  const SingleInstance::Claim claim = SingleInstance::claim(folders, true);
+  EXPECT_FALSE(claim.instance);
+  EXPECT_FALSE(claim.heldElsewhere);
+  EXPECT_NE(claim.error.find(r + "/config/instance.lock"), std::string::npos) << claim.error;
+  // Refused, it holds nothing: once the directory is gone, a start runs.
+  ASSERT_TRUE(core::Paths::removeAll(r + "/config/instance.lock"));
+  EXPECT_TRUE(SingleInstance::claim(folders, true).instance);
+}
+
+// A data directory that cannot hold a lock file (it is missing and cannot be made, or read-only) is
+// told, and kept to one instance all the same, by the name of the instance's socket.
+TEST_F(SingleInstanceTest, ADataDirectoryWithoutALockFileIsStillKeptToOneInstance) {
+  testsupport::TempDir root;
+  const std::string data = root.path() + "/missing/data";
+  SingleInstance::Claim first = SingleInstance::claim({data, root.path()}, false);
+  ASSERT_TRUE(first.instance) << first.error;
+  ASSERT_EQ(first.notLocked.size(), 1u);
+  EXPECT_NE(first.notLocked[0].find(data), std::string::npos) << first.notLocked[0];
+  const SingleInstance::Claim second = SingleInstance::claim({data}, false);
+  EXPECT_FALSE(second.instance);
+  EXPECT_TRUE(second.heldElsewhere);
+  EXPECT_TRUE(second.sameDataDirectory);
+  EXPECT_EQ(SingleInstance::askToRaise(data, "", 5), SingleInstance::Answer::NoWindow);
 }
 
 TEST_F(SingleInstanceTest, ARaiseRunsOnTheMainLoopWithTheStartupIdOrSaysThereIsNoWindow) {

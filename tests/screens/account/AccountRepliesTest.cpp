@@ -2,6 +2,7 @@
 // text or in a short message, nothing is stored or opened as if the server had agreed, and the form
 // still works with a good reply afterwards.
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -42,15 +43,22 @@ bool endsInTheFormsOwnText(const std::string& reply) {
 
 // The table of hostile replies, made once. The 100,000-entry reply costs its parse (some seconds
 // under the sanitizers) and is refused by the client layer the same way on every path; each test runs
-// it on its first path only (`withTheLongList`).
-const std::vector<testsupport::HostileReply>& hostile(bool withTheLongList) {
+// it on its first path only (`withTheLongList`). A command (a registration, a password change, a check
+// that says yes) takes a number for the "Body" as done: it is left out of a command's table
+// (`command`), and the rule itself is tested with the clients (tests/service/UserClientTest.cpp).
+const std::vector<testsupport::HostileReply>& hostile(bool withTheLongList, bool command = false) {
   static const std::vector<testsupport::HostileReply> all = testsupport::hostileReplies();
-  static const std::vector<testsupport::HostileReply> shorter = [] {
+  auto without = [](const std::vector<std::string>& names) {
     std::vector<testsupport::HostileReply> out;
     for (const testsupport::HostileReply& r : all)
-      if (r.name != "100,000 entries") out.push_back(r);
+      if (std::find(names.begin(), names.end(), r.name) == names.end()) out.push_back(r);
     return out;
-  }();
+  };
+  static const std::vector<testsupport::HostileReply> shorter = without({"100,000 entries"});
+  static const std::vector<testsupport::HostileReply> commands = without({"number for the body"});
+  static const std::vector<testsupport::HostileReply> shorterCommands =
+      without({"100,000 entries", "number for the body"});
+  if (command) return withTheLongList ? commands : shorterCommands;
   return withTheLongList ? all : shorter;
 }
 
@@ -61,6 +69,7 @@ struct FormCase {
   std::function<void()> ask;          // the tap that asks the server
   std::string screen;                 // on top under the alert, and after it
   std::function<void()> nothingDone;  // asserts that nothing was taken as agreed
+  bool command = false;               // a number for the "Body" is done (no hostile reply then)
 };
 
 TEST_F(AccountReplies, EveryFormSaysWhatWentWrongAndStoresNothing) {
@@ -88,7 +97,7 @@ TEST_F(AccountReplies, EveryFormSaysWhatWentWrongAndStoresNothing) {
          h().settle();
          ASSERT_TRUE(h().tap(*reg.btnRegist()));
        },
-       "RegisterViewController", [&] { EXPECT_EQ(regNav->viewControllers().size(), 2u); }},
+       "RegisterViewController", [&] { EXPECT_EQ(regNav->viewControllers().size(), 2u); }, true},
       {"login", "/api/1.0/json/User/login", LoginViewController::kLoginFailedMessage,
        [&] {
          h().setRoot(loginNav);
@@ -102,7 +111,7 @@ TEST_F(AccountReplies, EveryFormSaysWhatWentWrongAndStoresNothing) {
        }},
   };
   for (const FormCase& form : forms) {
-    for (const testsupport::HostileReply& r : hostile(&form == &forms.front())) {
+    for (const testsupport::HostileReply& r : hostile(&form == &forms.front(), form.command)) {
       SCOPED_TRACE(form.name + ": " + r.name);
       fault(testsupport::withPath(r.fault, form.path));
       form.ask();
@@ -179,7 +188,7 @@ TEST_F(AccountReplies, EveryFormSaysWhatWentWrongAndStoresNothing) {
   fill(*pwd->setPasswordField(), "abc1234");
   fill(*pwd->setPasswordField2(), "abc1234");
   leaveFields();
-  for (const testsupport::HostileReply& r : hostile(false)) {
+  for (const testsupport::HostileReply& r : hostile(false, true)) {
     SCOPED_TRACE("password change: " + r.name);
     fault(testsupport::withPath(r.fault, "/api/1.0/json/user/ResetPassWord/*"));
     ASSERT_TRUE(h().tap(*pwd->submitButton()));
@@ -201,7 +210,7 @@ TEST_F(AccountReplies, EveryFormSaysWhatWentWrongAndStoresNothing) {
   const core::Value sexBefore = userInfo()["Sex"];
   const std::string shownBefore = data->lab_sex()->text();
   const std::string other = shownBefore == "女" ? "男" : "女";
-  for (const testsupport::HostileReply& r : hostile(false)) {
+  for (const testsupport::HostileReply& r : hostile(false, true)) {
     SCOPED_TRACE("personal data: " + r.name);
     fault(testsupport::withPath(r.fault, "/api/1.0/json/user/SetPersonalDetails"));
     ASSERT_TRUE(h().tap(*data->editButton(PersonalDataViewController::kSexTag)));
@@ -217,7 +226,7 @@ TEST_F(AccountReplies, EveryFormSaysWhatWentWrongAndStoresNothing) {
 
   // A nick name whose check is answered in the wrong shape is not sent.
   const std::string nickBefore = data->lab_nicheng()->text();
-  for (const testsupport::HostileReply& r : hostile(false)) {
+  for (const testsupport::HostileReply& r : hostile(false, true)) {
     SCOPED_TRACE("nick name check: " + r.name);
     fault(testsupport::withPath(r.fault, "/api/1.0/json/user/CheckNewUsername/*"));
     server().clearJournal();
@@ -239,7 +248,7 @@ TEST_F(AccountReplies, EveryFormSaysWhatWentWrongAndStoresNothing) {
   // An avatar upload answered in the wrong shape failed: the toast, and the new avatar stays.
   const std::string face = core::Paths::temporary() + "/face.jpg";
   std::ofstream(face, std::ios::binary) << *ui::ImageCodec::encodeJPEG(rampBitmap(40, 40), 0.8);
-  for (const testsupport::HostileReply& r : hostile(false)) {
+  for (const testsupport::HostileReply& r : hostile(false, true)) {
     SCOPED_TRACE("avatar upload: " + r.name);
     fault(testsupport::withPath(r.fault, "/api/1.0/json/user/SetPhoto"));
     ASSERT_TRUE(h().tap(*data->avatarButton()));
@@ -280,9 +289,9 @@ TEST_F(AccountReplies, EveryStepOfTheAccountRoadsSaysWhatWentWrong) {
     return endsInTheFormsOwnText(reply) ? own : kMalformed;
   };
   bool first = true;
-  auto each = [&](const std::string& step, const std::string& path,
-                  const std::function<void(const std::string&)>& run) {
-    for (const testsupport::HostileReply& r : hostile(first)) {
+  auto steps = [&](const std::string& step, const std::string& path, bool command,
+                   const std::function<void(const std::string&)>& run) {
+    for (const testsupport::HostileReply& r : hostile(first, command)) {
       SCOPED_TRACE(step + ": " + r.name);
       fault(testsupport::withPath(r.fault, path));
       run(r.name);
@@ -290,12 +299,20 @@ TEST_F(AccountReplies, EveryStepOfTheAccountRoadsSaysWhatWentWrong) {
     }
     first = false;
   };
+  using Run = std::function<void(const std::string&)>;
+  auto each = [&](const std::string& step, const std::string& path, const Run& run) {
+    steps(step, path, false, run);
+  };
+  // A step whose request is a command: a number for the "Body" is done there.
+  auto eachCommand = [&](const std::string& step, const std::string& path, const Run& run) {
+    steps(step, path, true, run);
+  };
 
   // Recovery by e-mail: the alert, and the screen stays.
   auto byMail = std::make_shared<FindPasswordViewController>();
   open<FindPasswordViewController>(make("login"), byMail);
   fill(*byMail->emailField(), "user01@example.com");
-  each("recovery by e-mail", "/api/1.0/json/User/FindPassword/*", [&](const std::string& r) {
+  eachCommand("recovery by e-mail", "/api/1.0/json/User/FindPassword/*", [&](const std::string& r) {
     ASSERT_TRUE(h().tap(*byMail->findButton()));
     settleAll();
     EXPECT_EQ(alertMessage(), expected(r, requestFailed));
@@ -310,7 +327,7 @@ TEST_F(AccountReplies, EveryStepOfTheAccountRoadsSaysWhatWentWrong) {
     settleAll();
     EXPECT_EQ(alertMessage(), expected(r, requestFailed));
   });
-  each("number availability", "/api/1.0/json/user/CheckNewUsername/*", [&](const std::string& r) {
+  eachCommand("number availability", "/api/1.0/json/user/CheckNewUsername/*", [&](const std::string& r) {
     fill(*reg.txtPhone(), "13900000009");
     leaveFields();
     settleAll();
@@ -328,7 +345,7 @@ TEST_F(AccountReplies, EveryStepOfTheAccountRoadsSaysWhatWentWrong) {
   fill(*recovery.txtAccountName(), "user01@example.com");
   fill(*recovery.txtSMS(), kImageCode);
   waitReplies();
-  each("recovery by address", "/api/1.0/json/User/FindPassword/*", [&](const std::string& r) {
+  eachCommand("recovery by address", "/api/1.0/json/User/FindPassword/*", [&](const std::string& r) {
     ASSERT_TRUE(h().tap(*recovery.btnFindpwd()));
     settleAll();
     EXPECT_EQ(alertMessage(), expected(r, requestFailed));
@@ -344,7 +361,7 @@ TEST_F(AccountReplies, EveryStepOfTheAccountRoadsSaysWhatWentWrong) {
   fill(*reset.txtPassword(), "abc123");
   fill(*reset.txtPassword2(), "abc123");
   leaveFields();
-  each("password reset", "/api/1.0/json/user/MotifyPassword", [&](const std::string& r) {
+  eachCommand("password reset", "/api/1.0/json/user/MotifyPassword", [&](const std::string& r) {
     ASSERT_TRUE(h().tap(*reset.resetButton()));
     settleAll();
     EXPECT_EQ(alertMessage(), expected(r, requestFailed));
@@ -376,7 +393,7 @@ TEST_F(AccountReplies, EveryStepOfTheAccountRoadsSaysWhatWentWrong) {
   auto verify = make(EmailVerifyViewController::kIdentifier);
   static_cast<EmailVerifyViewController&>(*verify).setEmail("user01@example.com");
   auto& mail = open<EmailVerifyViewController>(make("login"), verify);
-  each("e-mail resend", "/api/1.0/json/user/ReSendEmail", [&](const std::string& r) {
+  eachCommand("e-mail resend", "/api/1.0/json/user/ReSendEmail", [&](const std::string& r) {
     ASSERT_TRUE(h().tap(*mail.btn_reSendEmail()));
     waitReplies();
     auto* toast = static_cast<ProgressHUD*>(h().tagged(VDNetworkHelper::kToastTag));
@@ -391,7 +408,7 @@ TEST_F(AccountReplies, EveryStepOfTheAccountRoadsSaysWhatWentWrong) {
   auto& bind = open<Bind>(make("login"), make(Bind::kIdentifier));
   waitReplies();
   fill(*bind.txtPhone(), "13800000001");
-  each("SMS request", "/api/1.0/json/sys/ApplyForVerification/*", [&](const std::string&) {
+  eachCommand("SMS request", "/api/1.0/json/sys/ApplyForVerification/*", [&](const std::string&) {
     ASSERT_TRUE(h().tap(*bind.btnCaptcha()));
     settleAll();
     EXPECT_EQ(alertMessage(), Bind::kTooManyRequests);
@@ -409,7 +426,7 @@ TEST_F(AccountReplies, EveryStepOfTheAccountRoadsSaysWhatWentWrong) {
   ASSERT_TRUE(h().tap(*bind.btnPhoneBind()));
   settleAll();
   auto& second = shown<PhoneBindViewController2>();
-  each("SMS code check", "/api/1.0/json/sys/CheckSMSCode/*", [&](const std::string&) {
+  eachCommand("SMS code check", "/api/1.0/json/sys/CheckSMSCode/*", [&](const std::string&) {
     server().clearJournal();
     fill(*second.txtCaptcha(), kSMSCode);
     ASSERT_TRUE(h().tap(*second.btnPhoneBind()));
@@ -426,8 +443,8 @@ TEST_F(AccountReplies, EveryStepOfTheAccountRoadsSaysWhatWentWrong) {
     EXPECT_EQ(userInfo()["Tel"].toString(), "13800000001");
   });
   for (const char* reply :
-       {R"({"Body":true,"State":false,"Message":""})", R"({"Body":true,"State":"0","Message":""})",
-        R"({"Body":true,"State":null,"Message":""})"}) {
+       {R"({"Body":true,"State":false,"Message":""})", R"({"Body":true,"State":"1","Message":""})",
+        R"({"Body":true,"Message":""})", R"({"Body":true,"State":null,"Message":""})"}) {
     SCOPED_TRACE(reply);
     fault(core::Dictionary{{"path", "/api/1.0/json/user/CancelTel"}, {"body", reply}});
     fill(*second.txtCaptcha(), kSMSCode);
@@ -437,6 +454,14 @@ TEST_F(AccountReplies, EveryStepOfTheAccountRoadsSaysWhatWentWrong) {
     EXPECT_EQ(userInfo()["Tel"].toString(), "13800000001");
     if (h().alert()) dismissAlert();
   }
+  // A "State" of 0 written as a text is the unbinding done, as the number is.
+  fault(core::Dictionary{{"path", "/api/1.0/json/user/CancelTel"}, {"body", R"({"Body":true,"State":"0"})"}});
+  fill(*second.txtCaptcha(), kSMSCode);
+  ASSERT_TRUE(h().tap(*second.btnPhoneBind()));
+  settleAll();
+  EXPECT_EQ(alertMessage(), PhoneBindViewController2::kUnbound);
+  EXPECT_EQ(userInfo()["Tel"].toString(), "");
+  if (h().alert()) dismissAlert();
 
   // A phone account's e-mail change: the alert, and the label and the session keep the old address.
   logIn("demo", "demo123");
@@ -449,7 +474,7 @@ TEST_F(AccountReplies, EveryStepOfTheAccountRoadsSaysWhatWentWrong) {
   ASSERT_TRUE(safe.isTel());
   const std::string shownEmail = safe.lab_phone()->text();
   const core::Value storedEmail = userInfo()["Email"];
-  each("e-mail change", "/api/1.0/json/user/SetPersonalDetails", [&](const std::string& r) {
+  eachCommand("e-mail change", "/api/1.0/json/user/SetPersonalDetails", [&](const std::string& r) {
     ASSERT_TRUE(h().tap(*safe.btnPhone()));
     ASSERT_NE(h().alert(), nullptr);
     fill(*h().alert()->textFieldAtIndex(0), "neu@example.com");

@@ -6,6 +6,7 @@
 
 #include "app/AppPaths.h"
 #include "app/ReplyCheck.h"
+#include "screens/answering/FavouriteToggle.h"
 #include "screens/answering/QuestionNotesScreen.h"
 #include "tests/screens/answering/AnsweringFixture.h"
 #include "tests/support/HostileReplies.h"
@@ -77,13 +78,13 @@ TEST_F(AnsweringReplies, FavouritesNotesAndTheReplyLogSayWhatWentWrongAndTheRunG
     fault(testsupport::withPath(r.fault, "/api/1.0/json/favour/addfavour"));
     command("favClick/");
     EXPECT_FALSE(test->IsFav);
-    EXPECT_EQ(toast(), ExammingViewController::kFavAddFailed);
+    EXPECT_EQ(toast(), FavouriteToggle::kFavAddFailed);
     waitOutToast();
     test->IsFav = true;
     fault(testsupport::withPath(r.fault, "/api/1.0/json/favour/CancelToFavIDs/*"));
     command("favClick/");
     EXPECT_TRUE(test->IsFav);
-    EXPECT_EQ(toast(), ExammingViewController::kFavCancelFailed);
+    EXPECT_EQ(toast(), FavouriteToggle::kFavCancelFailed);
     waitOutToast();
 
     // The notes: both replies come wrong; the notes screen opens with nothing, and the toast says why.
@@ -118,7 +119,7 @@ TEST_F(AnsweringReplies, FavouritesNotesAndTheReplyLogSayWhatWentWrongAndTheRunG
   current()->IsFav = false;
   command("favClick/");
   EXPECT_TRUE(current()->IsFav);
-  EXPECT_EQ(toast(), ExammingViewController::kFavAdded);
+  EXPECT_EQ(toast(), FavouriteToggle::kFavAdded);
   waitOutToast();
   notes.reset();
   command("noteClick/%E7%AC%94%E8%AE%B0");

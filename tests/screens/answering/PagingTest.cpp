@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "screens/answering/PageMove.h"
 #include "tests/screens/answering/AnsweringFixture.h"
 #include "ui/FrameTimer.h"
 #include "widgets/Dialog.h"
@@ -53,10 +54,10 @@ TEST_F(Paging, AFullBuildLoadsTheQuestionAndTheNeighboursThatExist) {
 TEST_F(Paging, TheEndsOfTheSetAreToldAndNothingMoves) {
   open(questions(1));
   ASSERT_TRUE(h().tap(*screen().nextButton()));
-  EXPECT_EQ(toast(), ExammingViewController::kLastQuestion);
+  EXPECT_EQ(toast(), PageMove::kLastQuestion);
   h().advance(2);  // the toast goes
   ASSERT_TRUE(h().tap(*screen().previousButton()));
-  EXPECT_EQ(toast(), ExammingViewController::kFirstQuestion);
+  EXPECT_EQ(toast(), PageMove::kFirstQuestion);
   run(1);
   EXPECT_EQ(viewsHold(), (std::vector<int>{0}));
   EXPECT_EQ(screen().pageScrollView()->contentOffset().x, 0);

@@ -4,7 +4,9 @@
 
 #include "screens/answering/AnsweringSettingsScreen.h"
 #include "screens/answering/ErrorFeedbackScreen.h"
+#include "screens/answering/FavouriteToggle.h"
 #include "screens/answering/QuestionNotesScreen.h"
+#include "screens/answering/StyleExplainBanner.h"
 #include "tests/screens/answering/AnsweringFixture.h"
 #include "ui/AlertView.h"
 
@@ -59,7 +61,7 @@ TEST_F(Tools, AFavouriteIsAddedThenCancelledAtTheServerAndThePageStarFollows) {
   open(tests, 1);
   screen().favClick();
   EXPECT_TRUE(tests[1]->IsFav);
-  EXPECT_EQ(toast(), ExammingViewController::kFavAdded);
+  EXPECT_EQ(toast(), FavouriteToggle::kFavAdded);
   EXPECT_EQ(count(visibleScripts(), "updateFavImage()"), 1);
   settleRequests();
   const auto adds = requests("favour/addfavour");
@@ -75,7 +77,7 @@ TEST_F(Tools, AFavouriteIsAddedThenCancelledAtTheServerAndThePageStarFollows) {
   h().advance(2);
   screen().favClick();
   EXPECT_FALSE(tests[1]->IsFav);
-  EXPECT_EQ(toast(), ExammingViewController::kFavCancelled);
+  EXPECT_EQ(toast(), FavouriteToggle::kFavCancelled);
   EXPECT_EQ(count(visibleScripts(), "updateFavImageR()"), 1);
   settleRequests();
   const auto cancels = requests("favour/CancelToFavIDs");
@@ -95,15 +97,15 @@ TEST_F(Tools, AFavouriteTheServerRefusesOrNeverAnswersIsTakenBack) {
   const Case cases[] = {
       {"add without an answer", false,
        core::Dictionary{{"path", "/api/1.0/json/favour/addfavour"}, {"drop", true}, {"count", 5}},
-       ExammingViewController::kFavAddFailed, "updateFavImageR()"},
+       FavouriteToggle::kFavAddFailed, "updateFavImageR()"},
       {"add refused", false,
        core::Dictionary{{"path", "/api/1.0/json/favour/addfavour"},
                         {"body", core::Dictionary{{"Body", core::Value()}, {"Message", "x"}}}},
-       ExammingViewController::kFavAddFailed, "updateFavImageR()"},
+       FavouriteToggle::kFavAddFailed, "updateFavImageR()"},
       {"cancel refused", true,
        core::Dictionary{{"path", "/api/1.0/json/favour/CancelToFavIDs/*"},
                         {"body", core::Dictionary{{"Body", false}}}},
-       ExammingViewController::kFavCancelFailed, "updateFavImage()"},
+       FavouriteToggle::kFavCancelFailed, "updateFavImage()"},
   };
   logIn("user01", "secret1");
   for (const Case& c : cases) {
@@ -150,7 +152,7 @@ TEST_F(Tools, TheBannerShowsEachGroupOnceWithItsRange) {
   EXPECT_EQ(bannerText(), "(1-5)题\n\n每题只有一个正确答案");
   h().settle(1);
   EXPECT_FALSE(bannerText().empty());
-  h().advance(ExammingViewController::kBannerSeconds);
+  h().advance(StyleExplainBanner::kBannerSeconds);
   EXPECT_EQ(bannerText(), "");  // gone after 5 s
 
   screen().skipTestWithIndex(4);
@@ -184,8 +186,8 @@ TEST_F(Tools, TheBannerShowsEachGroupOnceWithItsRange) {
   for (int n = 0; n < 5; ++n) titled.push_back(question(n, "单选题", "甲"));
   titled.push_back(question(5, "多选题", "乙"));
   titled.push_back(question(6, "单选题", "甲"));
-  EXPECT_EQ(ExammingViewController::styleExplainTitle(titled, 6), "(1-7)题");
-  EXPECT_EQ(ExammingViewController::styleExplainTitle(titled, 5), "(6)题");
+  EXPECT_EQ(StyleExplainBanner::styleExplainTitle(titled, 6), "(1-7)题");
+  EXPECT_EQ(StyleExplainBanner::styleExplainTitle(titled, 5), "(6)题");
 }
 
 TEST_F(Tools, TheNotesScreenIsPushedOnceAfterBothRepliesWithEachOwnNoteOnce) {

@@ -7,6 +7,7 @@
 #include "tests/support/RunUntil.h"
 #include "widgets/ProgressHUD.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -28,6 +29,7 @@
 #include "ui/BarButtonItem.h"
 #include "ui/Canvas.h"
 #include "ui/Image.h"
+#include "ui/KeyboardFocus.h"
 #include "ui/NavigationController.h"
 #include "ui/NavigationItem.h"
 #include "ui/test/Harness.h"
@@ -276,6 +278,26 @@ TEST_F(SidePanel, MenuButtonAndTapOnTheStripOpenAndCloseWithoutBounce) {
   ASSERT_EQ(slides().size(), 1u);
   EXPECT_EQ(slides()[0].duration, 0.2);
   EXPECT_EQ(slides()[0].curve, ui::AnimationCurve::Linear);
+}
+
+// Escape closes the open menu as a tap on the strip does (one slide of 0.2 s, no bounce), and does
+// nothing with the centre on show; the menu button stays in the keyboard's chain while the menu is open.
+TEST_F(SidePanel, EscapeClosesTheMenuAsATapOnTheStripDoes) {
+  showMain();
+  ui::KeyboardFocus keys(h().window());
+  EXPECT_FALSE(keys.press(ui::Key::Escape));
+  openLeft();
+  std::vector<ui::View*> chain;
+  for (const auto& stop : keys.chain()) chain.push_back(stop.view);
+  EXPECT_NE(std::find(chain.begin(), chain.end(), menuButton()), chain.end()) << "the menu button";
+  h().animations().clear();
+  EXPECT_TRUE(keys.press(ui::Key::Escape));
+  EXPECT_EQ(side_->state(), SidePanelController::kCenterVisible);
+  EXPECT_EQ(side_->tapView(), nullptr);
+  h().advance(0.2);
+  EXPECT_TRUE(side_->leftPanelContainer()->isHidden());
+  ASSERT_EQ(slides().size(), 1u);
+  EXPECT_EQ(slides()[0].duration, 0.2);
 }
 
 TEST_F(SidePanel, DragsOnTheTapViewAlwaysStartAndCloseHalfWayInHalfTheTime) {

@@ -1,7 +1,7 @@
 // Replies of the wrong shape to every request the notes screens and the error reports make, each
 // driven as a person would: the screen says what went wrong (the screens' own failure texts where they
-// have one), keeps what it showed, never reports a save or a delete as done, and the next tap against
-// the normal reply works.
+// have one), keeps what it showed, never reports a save or a delete as done on a reply that does not
+// say so, and the next tap against the normal reply works.
 
 #include <set>
 
@@ -115,16 +115,21 @@ TEST_F(NotesReplies, MyNotesDeleteOpenAndEditSayWhatWentWrongAndKeepTheNote) {
   ASSERT_EQ(shown(), std::vector<std::string>{kSeeded});
   for (const testsupport::HostileReply& r : testsupport::hostileReplies()) {
     SCOPED_TRACE(r.name);
+    // A number confirms a delete or an edit (tests/screens/notes/NoteAnswersTest.cpp): only the
+    // question is asked with it here.
+    const bool confirms = r.name == "number for the body";
 
     // Delete: the toast of a refused deletion, the note stays listed.
-    fault(testsupport::withPath(r.fault, "/api/1.0/json/exam/DeleteUserNote/*"));
-    openOptions();
-    tap(row().deleteButton);
-    confirmDeletion(MainNoteViewController::kDeleteQuestion);
-    EXPECT_EQ(toast(), MainNoteViewController::kDeleteFailedToast);
-    EXPECT_EQ(shown(), std::vector<std::string>{kSeeded});
-    EXPECT_FALSE(notes.hasPlaceholderRow());
-    waitOutToast();
+    if (!confirms) {
+      fault(testsupport::withPath(r.fault, "/api/1.0/json/exam/DeleteUserNote/*"));
+      openOptions();
+      tap(row().deleteButton);
+      confirmDeletion(MainNoteViewController::kDeleteQuestion);
+      EXPECT_EQ(toast(), MainNoteViewController::kDeleteFailedToast);
+      EXPECT_EQ(shown(), std::vector<std::string>{kSeeded});
+      EXPECT_FALSE(notes.hasPlaceholderRow());
+      waitOutToast();
+    }
 
     // The note's question: the toast that it cannot be found, the list stays on top.
     fault(testsupport::withPath(r.fault, "/api/1.0/json/exam/FTbyAID/GKSample/1003"));
@@ -140,6 +145,7 @@ TEST_F(NotesReplies, MyNotesDeleteOpenAndEditSayWhatWentWrongAndKeepTheNote) {
     waitOutToast();
 
     // Edit: the sheet's failure toast; the sheet stays open with the typed text, the list unchanged.
+    if (confirms) continue;
     fault(testsupport::withPath(r.fault, "/api/1.0/json/exam/SetUserNoteByID/*"));
     openOptions();
     tap(row().editButton);
@@ -197,6 +203,7 @@ TEST_F(NotesReplies, AQuestionsNotesPagesDeletionsAddsAndReloadsSayWhatWentWrong
     EXPECT_EQ(rowTexts(allNotes_->viewArr()), listed);
     waitOutToast();
 
+    if (r.name == "number for the body") continue;  // a number confirms a delete
     fault(testsupport::withPath(r.fault, "/api/1.0/json/exam/DeleteUserNote/*"));
     allNotes_->myTabelView()->setContentOffset({0, 0});  // the panel is row 0
     if (panel().optionsView()->isHidden()) tapInPanel(*panel().showOptionButton());
@@ -250,7 +257,7 @@ TEST_F(NotesReplies, AQuestionsNotesPagesDeletionsAddsAndReloadsSayWhatWentWrong
 TEST_F(NotesReplies, SendingListingAndDeletingReportsSayWhatWentWrong) {
   ErrorFeedbackViewController& report = openReport();
   ASSERT_TRUE(h().tap(*h().button("答案有误")));
-  for (const testsupport::HostileReply& r : testsupport::hostileReplies()) {
+  for (const testsupport::HostileReply& r : testsupport::hostileRepliesToACommand()) {
     SCOPED_TRACE(r.name);
     fault(testsupport::withPath(r.fault, "/api/1.0/json/user/UserSuggestion"));
     tapTitled(ErrorFeedbackViewController::kSubmitTitle);

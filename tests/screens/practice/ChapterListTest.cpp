@@ -5,7 +5,9 @@
 
 #include "app/AppPaths.h"
 #include "platform/core/PropertyList.h"
+#include "platform/core/PropertyListWriter.h"
 #include "platform/runloop/BlockingCall.h"
+#include "questions/ChapterResultFile.h"
 #include "screens/practice/ChaptListViewController.h"
 #include "tests/screens/practice/PracticeFixture.h"
 
@@ -157,6 +159,24 @@ TEST_F(ChapterList, AChapterFinishedMeanwhileIsColouredWhenTheReadOnReturnIsBack
   settleAll();
   EXPECT_EQ(rows(*list->tableView()),
             (std::vector<std::string>{"地理常识|共22题", "历史常识|共20题(答对：7题，正确率：35%)"}));
+}
+
+// The first result of a chapter, stored as the running application stores it (its write queued off the
+// main thread), shows when the list comes back, whether the file has been written by then or not.
+TEST_F(ChapterList, AFirstResultStillOnItsWayToTheDiskShowsOnReturn) {
+  ChaptListViewController* list = walk(0, {"常识综合", "人文常识"});
+  ASSERT_NE(list, nullptr);
+  navigation().pushViewController(std::make_shared<ui::ViewController>(), false);
+  h().settle();
+  const ChapterResultFile file(ChapterResultFile::pathFor(AppPaths::recordSavePath(), true));
+  ASSERT_FALSE(std::filesystem::exists(file.path()));
+  ASSERT_TRUE(file.store(result("112", "user01", review_test::kSubject, 7, "35%")));  // queued: the app runs
+  navigation().popViewController(false);
+  settleAll();
+  EXPECT_EQ(rows(*list->tableView()),
+            (std::vector<std::string>{"地理常识|共22题", "历史常识|共20题(答对：7题，正确率：35%)"}));
+  rl::ScopedAllowBlocking test;
+  core::PropertyListWriter::shared().flush();
 }
 
 TEST_F(ChapterList, TheLoginCheckAsksAGuestToLogIn) {

@@ -1,8 +1,9 @@
 // The learning records read from a history file written as the answering screen writes it: the rows of
 // the chosen bank only, with their mode names and dates; a row reopens its run with its replies at its
 // question (the first one when that question is gone); a run whose questions left the bank gives the
-// alert and stays listed; no records show the empty view. The three-tab screen over the same records,
-// the favourites and the wrong-answer views.
+// alert and stays listed; the rows hold what they show and a touched row reads its record's set then (a
+// record the file no longer holds gives the alert, and the list reads the file again); no records show
+// the empty view. The three-tab screen over the same records, the favourites and the wrong-answer views.
 
 #include "screens/records/LearningRecordViewController.h"
 #include "screens/records/MainLearningRecordViewController.h"
@@ -162,6 +163,74 @@ TEST_F(LearningRecords, ARunWhoseQuestionsLeftTheBankShowsTheAlertAndStays) {
   EXPECT_EQ(storedHistory("user01", kSubject).size(), 4u);
 }
 
+// The rows hold what they show; a touched row reads its record's replies and question set from the file
+// then: a set and replies changed on disk since the list was read are the ones that open.
+TEST_F(LearningRecords, RowsHoldWhatTheyShowAndATouchReadsTheRecordsSet) {
+  writeSampleHistory();
+  auto* list = open<LearningRecordViewController>("learningRecord");
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(list->learningRecordList().size(), 4u);
+  for (const core::Value& row : list->learningRecordList().array()) {
+    EXPECT_FALSE(row.contains("TestsJSON"));
+    EXPECT_FALSE(row["ReplyRecord"].contains("TestsRecord"));
+  }
+
+  core::Value banks = storedBanks("user01");
+  banks[1]["LearningRecordArr"].array().set(
+      0, record(2, "四则运算", "2013-07-08 12:30:00", questionSet("四则运算", {{"ATEST", "1302,1303"}}),
+                {{"1302", "B"}, {"1303", "A"}}, "1303"));
+  writeHistory("user01", banks);
+  ASSERT_TRUE(tapRow(*list->learningRecordTableView(), 0));
+  ASSERT_NE(answering(), nullptr);
+  EXPECT_EQ(states(), (std::vector<std::string>{"1302:2:B", "1303:3:A"}));
+  EXPECT_EQ(answering()->pager()->currentTest()->AllTestID, "1303");
+  EXPECT_EQ(answering()->testsJSON["Body"]["Sessions"][0]["ATestid"].toString(), "1302,1303");
+}
+
+// A record the file no longer holds when its row is touched gives the alert of a run that cannot open;
+// the list then shows what the file holds (an unreadable file put aside, as every read does).
+TEST_F(LearningRecords, ARecordTheFileNoLongerHoldsShowsTheAlertAndTheListReadsAgain) {
+  struct Case {
+    const char* name;
+    std::function<void()> change;
+    std::vector<std::string> firstRowsAfter;
+    bool putAside;
+  };
+  const Case cases[] = {
+      {"the file removed", [] { std::filesystem::remove(historyPath("user01")); }, {}, false},
+      {"the file damaged", [] { std::ofstream(historyPath("user01")) << "<plist><array><dict>"; }, {}, true},
+      {"the record replaced by a later run of its chapter",
+       [] {
+         core::Value banks = storedBanks("user01");
+         banks[1]["LearningRecordArr"].array().set(
+             0, record(0, "四则运算", "2013-07-09 18:00:00", arithmeticSet(), {{"1301", "A"}}, "1303"));
+         writeHistory("user01", banks);
+       },
+       {"【练习模式】 四则运算|2013年07月09日 18:00:00", "【练习模式】 前两题|2013年07月07日 09:05:10"},
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(historyPath("user01") + ".unreadable");
+    writeSampleHistory();
+    auto* list = open<LearningRecordViewController>("learningRecord");
+    ASSERT_NE(list, nullptr);
+    c.change();
+    ASSERT_TRUE(tapRow(*list->learningRecordTableView(), 0));
+    EXPECT_EQ(answering(), nullptr);
+    EXPECT_EQ(alertText(), "学习记录|" + nodata());
+    ASSERT_TRUE(press("OK"));
+    EXPECT_EQ(h().topScreen(), list);
+    std::vector<std::string> rows = rowsShown(*list->learningRecordTableView());
+    rows.resize(std::min(rows.size(), c.firstRowsAfter.size()));
+    EXPECT_EQ(rows, c.firstRowsAfter);
+    EXPECT_EQ(list->nullRecordView()->isHidden(), !c.firstRowsAfter.empty());
+    EXPECT_EQ(std::filesystem::exists(historyPath("user01") + ".unreadable"), c.putAside);
+    list->navigationController()->popViewController(false);
+    h().settle();
+  }
+}
+
 TEST_F(LearningRecords, WithoutRecordsOfTheBankTheEmptyViewShows) {
   struct Case {
     const char* name;
@@ -252,8 +321,20 @@ TEST_F(LearningRecords, TheTabScreenShowsWrongAnswerViewsFavouritesAndRecords) {
   ASSERT_NE(answering(), nullptr);
   EXPECT_EQ(answering()->pager()->currentTest()->AllTestID, "1303");
 
-  // "WrongRedo" for the first showing; the favourites tab shown twice (on its way out and back).
-  EXPECT_EQ(events(), (std::vector<std::string>{"WrongRedo", "MyFavorites", "MyFavorites", "LearnRecord"}));
+  // A record the file no longer holds: the toast, and the tab shows what the file holds.
+  navigation().popViewController(false);
+  settleRequests();
+  std::filesystem::remove(historyPath("user01"));
+  ASSERT_TRUE(tapRow(*tabs->recordTableView(), 1));
+  EXPECT_EQ(h().topScreen(), tabs.get());
+  EXPECT_NE(h().label(nodata()), nullptr);
+  EXPECT_FALSE(tabs->nilLabel()->isHidden());
+  EXPECT_TRUE(tabs->recordTableView()->isHidden());
+
+  // "WrongRedo" for the first showing; the favourites tab shown twice (on its way out and back); the
+  // records tab once more as the answering screen goes back to it.
+  EXPECT_EQ(events(), (std::vector<std::string>{"WrongRedo", "MyFavorites", "MyFavorites", "LearnRecord",
+                                                "LearnRecord"}));
 }
 
 }  // namespace

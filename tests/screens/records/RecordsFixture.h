@@ -80,6 +80,11 @@ class RecordsFixture : public ReviewFixture {
     rl::ScopedAllowBlocking test;
     return LearningRecordFile(historyPath(user)).records(bank);
   }
+  // The whole history file of `user` (its bank entries), read by the test.
+  static core::Value storedBanks(const std::string& user) {
+    rl::ScopedAllowBlocking test;
+    return LearningRecordFile(historyPath(user)).read();
+  }
   // A learning record as the answering screen stores one.
   static core::Value record(int mode, const std::string& chapter, const std::string& saveTime,
                             const core::Value& set, const std::vector<std::pair<std::string, std::string>>& replies,

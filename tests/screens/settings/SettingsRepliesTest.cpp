@@ -25,7 +25,8 @@ TEST_F(SettingsReplies, AFeedbackSendAnsweredInTheWrongShapeIsNotTakenAsSent) {
     settleRequests();
     h().drainMain();
   };
-  for (const testsupport::HostileReply& r : testsupport::hostileReplies()) {
+  // (A number for the "Body" is a sent feedback: a command's rule takes it as done.)
+  for (const testsupport::HostileReply& r : testsupport::hostileRepliesToACommand()) {
     SCOPED_TRACE(r.name);
     fault(testsupport::withPath(r.fault, "/api/1.0/json/user/UserSuggestion"));
     send("一条意见");

@@ -35,7 +35,7 @@ TEST_F(UpdateRunTest, AFailedStepShowsItsAlertAndClosesThePanelWhileTheRunGoesOn
   EXPECT_FALSE(p.outcome->result.load());
   EXPECT_FALSE(p.onWindow());
   ASSERT_TRUE(runUntil([&] { return !alertMessages().empty(); }, 5));
-  EXPECT_EQ(alertMessages(), std::vector<std::string>{"提示/更新失败"});
+  EXPECT_EQ(alertMessages(), std::vector<std::string>{"提示/更新失败：更新包不是有效的数据库文件"});
   ASSERT_TRUE(h().press("确定"));
   // The live bank is the one it was; the later packet was fetched and applied; the directories are gone.
   EXPECT_EQ(readAll(bankPath()), original);

@@ -46,6 +46,7 @@
 #include "ui/ScreenDescription.h"
 #include "ui/TextField.h"
 #include "ui/Window.h"
+#include "widgets/SidePanelController.h"
 
 extern char** environ;
 
@@ -56,6 +57,7 @@ namespace {
 struct Node {
   int depth = 0;
   std::string role, name, description, states;
+  std::optional<std::string> text;  // what its text interface reads (none without one)
   bool has(const std::string& state) const {
     return ("," + states + ",").find("," + state + ",") != std::string::npos;
   }
@@ -117,12 +119,14 @@ class Tree {
       std::stringstream split(line);
       std::string field;
       while (std::getline(split, field, '\t')) fields.push_back(unescaped(field));
-      fields.resize(5);
+      fields.resize(6);
       if (fields[0] == "page") {
-        tree.nodes.push_back({-1, "page", fields[1], "", ""});
+        tree.nodes.push_back({-1, "page", fields[1], "", "", std::nullopt});
         continue;
       }
-      tree.nodes.push_back({std::atoi(fields[0].c_str()), fields[1], fields[2], fields[3], fields[4]});
+      std::optional<std::string> text;
+      if (!fields[5].empty()) text = fields[5].substr(1);
+      tree.nodes.push_back({std::atoi(fields[0].c_str()), fields[1], fields[2], fields[3], fields[4], text});
     }
     std::filesystem::remove(out);
     if (std::getenv("VD_A11Y_DUMP")) std::fprintf(stderr, "%s\n", tree.dump().c_str());
@@ -169,8 +173,15 @@ class Tree {
   }
   bool mentions(const std::string& text) const {
     for (const auto& n : nodes)
-      if (n.name.find(text) != std::string::npos || n.description.find(text) != std::string::npos) return true;
+      if (n.name.find(text) != std::string::npos || n.description.find(text) != std::string::npos ||
+          (n.text && n.text->find(text) != std::string::npos))
+        return true;
     return false;
+  }
+  // Where the first node of `role` named `name` comes in the reading (-1 when nowhere).
+  int indexOf(const std::string& role, const std::string& name) const {
+    const Node* n = find(role, name);
+    return n ? static_cast<int>(n - nodes.data()) : -1;
   }
   // Controls a person would press that have no name to hear.
   std::vector<std::string> unnamedControls() const {
@@ -186,8 +197,8 @@ class Tree {
   std::string dump() const {
     std::string out;
     for (const auto& n : nodes)
-      out += std::string(2 * std::max(n.depth, 0), ' ') + n.role + " \"" + n.name + "\" (" + n.description + ") [" + n.states +
-             "]\n";
+      out += std::string(2 * std::max(n.depth, 0), ' ') + n.role + " \"" + n.name + "\" (" + n.description +
+             ") [" + n.states + "]" + (n.text ? " =" + *n.text : std::string()) + "\n";
     return out;
   }
 };
@@ -232,6 +243,7 @@ class AppInWindow {
 
   WindowSession& s() { return *window_; }
   MainInterfaceViewController1* home() { return home_screen_; }
+  AppDelegate& delegate() { return *delegate_; }
 
   std::string top() {
     ui::NavigationController* nav = home_screen_ ? home_screen_->navigationController() : nullptr;
@@ -253,16 +265,20 @@ class AppInWindow {
 
 }  // namespace
 
-// The application has its names, and the home screen's controls are buttons with the names on them, or
-// their pictures' meanings; no mirror is heard as an anonymous widget.
+// The application and its window are named as the desktop entry names them, and the home screen's
+// controls are buttons with the names on them, or their pictures' meanings; no mirror is heard as an
+// anonymous widget.
 TEST(AccessibilityWindow, TheHomeScreenIsHeardByItsNames) {
   AppInWindow app;
   printControls(app.s().app().keyWindow());
   const Tree tree = Tree::until(app.s(), [](const Tree& t) { return t.find("push button", "登录"); });
   ASSERT_FALSE(tree.nodes.empty()) << "the application is not on the accessibility bus";
   EXPECT_EQ(tree.nodes[0].role, "application");
-  EXPECT_EQ(tree.nodes[0].name, "vardo");
+  EXPECT_EQ(tree.nodes[0].name, "瓦朵题库");
   EXPECT_EQ(tree.nodes[0].description, "瓦朵题库");
+  ASSERT_GE(tree.nodes.size(), 2u);
+  EXPECT_EQ(tree.nodes[1].role, "frame");
+  EXPECT_EQ(tree.nodes[1].name, "瓦朵题库") << "the window's title";
   EXPECT_NE(tree.find("push button", "登录"), nullptr) << tree.dump();
   const auto unnamed = tree.unnamedControls();
   EXPECT_TRUE(unnamed.empty()) << unnamed.size() << " controls without a name, first " << unnamed.front() << "\n"
@@ -270,8 +286,9 @@ TEST(AccessibilityWindow, TheHomeScreenIsHeardByItsNames) {
   for (const auto& n : tree.nodes) EXPECT_NE(n.name, "VdMirror") << tree.dump();
 }
 
-// The login screen: its fields are text boxes named by their placeholders, the user name's value is
-// heard, the password never is; the two check boxes say whether they are ticked.
+// The login screen is read as it shows, top to bottom: its fields are text boxes named by their
+// placeholders, whose text a screen reader reads back, the user name's, never the password's; the two
+// check boxes say whether they are ticked.
 TEST(AccessibilityWindow, TheLoginScreenTellsItsFieldsAndChecksButNeverThePassword) {
   AppInWindow app;
   LoginViewController* login = app.openLogin();
@@ -290,16 +307,35 @@ TEST(AccessibilityWindow, TheLoginScreenTellsItsFieldsAndChecksButNeverThePasswo
 
   const Tree tree = Tree::until(app.s(), [&](const Tree& t) {
     const Node* field = t.find("text", name.placeholder());
-    return field && field->description == "user01";
+    return field && field->text == "user01";
   });
   const Node* nameBox = tree.find("text", name.placeholder());
   ASSERT_NE(nameBox, nullptr) << tree.dump();
-  EXPECT_EQ(nameBox->description, "user01");
+  EXPECT_EQ(nameBox->text, "user01") << tree.dump();
   EXPECT_TRUE(nameBox->has("editable"));
   const Node* passwordBox = tree.find("text", password.placeholder());
   ASSERT_NE(passwordBox, nullptr) << tree.dump();
-  EXPECT_EQ(passwordBox->description, "");
+  EXPECT_EQ(passwordBox->text, std::nullopt) << "a secure field has no text to read";
   EXPECT_FALSE(tree.mentions("secret1")) << "the password is exposed:\n" << tree.dump();
+
+  // Top to bottom: the bar, the fields, the check boxes, the buttons.
+  const std::vector<std::pair<std::string, std::string>> reading = {
+      {"push button", "返回"},
+      {"label", "登录"},
+      {"text", name.placeholder()},
+      {"text", password.placeholder()},
+      {"check box", "记住密码"},
+      {"check box", "自动登录"},
+      {"push button", login->loginButton()->currentTitle()},
+      {"push button", "注册"},
+      {"push button", "找回密码"}};
+  int previous = -1;
+  for (const auto& [role, label] : reading) {
+    const int at = tree.indexOf(role, label);
+    EXPECT_GT(at, previous) << role << " \"" << label << "\" is not read after the one above it:\n"
+                            << tree.dump();
+    previous = std::max(previous, at);
+  }
 
   const Node* remember = tree.find("check box", "记住密码");
   const Node* automatic = tree.find("check box", "自动登录");
@@ -312,6 +348,24 @@ TEST(AccessibilityWindow, TheLoginScreenTellsItsFieldsAndChecksButNeverThePasswo
   EXPECT_TRUE(unnamed.empty()) << unnamed.size() << " controls without a name, first " << unnamed.front() << "\n"
                                << tree.dump();
 
+  // A field made secure while it shows (as the registration form turns its number field into a password
+  // field) has no text to read from then on; made plain again, it reads its text again.
+  name.setSecureTextEntry(true);
+  const Tree secured = Tree::until(app.s(), [&](const Tree& t) {
+    const Node* box = t.find("text", name.placeholder());
+    return box && !box->text;
+  });
+  ASSERT_NE(secured.find("text", name.placeholder()), nullptr) << secured.dump();
+  EXPECT_EQ(secured.find("text", name.placeholder())->text, std::nullopt) << secured.dump();
+  EXPECT_FALSE(secured.mentions("user01")) << secured.dump();
+  name.setSecureTextEntry(false);
+  const Tree plain = Tree::until(app.s(), [&](const Tree& t) {
+    const Node* box = t.find("text", name.placeholder());
+    return box && box->text == "user01";
+  });
+  ASSERT_NE(plain.find("text", name.placeholder()), nullptr) << plain.dump();
+  EXPECT_EQ(plain.find("text", name.placeholder())->text, "user01") << plain.dump();
+
   // A click on "自动登录" ticks it (and "记住密码" with it), and the tree says so.
   app.s().click(WindowSession::frameOf(*login->btnAutoLogin()).center());
   ASSERT_TRUE(app.s().waitFor([&] { return login->btnAutoLogin()->isSelected(); }));
@@ -322,6 +376,24 @@ TEST(AccessibilityWindow, TheLoginScreenTellsItsFieldsAndChecksButNeverThePasswo
   ASSERT_NE(ticked.find("check box", "自动登录"), nullptr);
   EXPECT_TRUE(ticked.find("check box", "自动登录")->has("checked")) << ticked.dump();
   EXPECT_TRUE(ticked.find("check box", "记住密码")->has("checked")) << ticked.dump();
+}
+
+// The side menu of a logged-in user: its header (a picture, the nick name and "个人中心" under one button
+// that opens my centre) is one button named by its texts, heard once; the menu button keeps its name.
+TEST(AccessibilityWindow, TheMenusHeaderIsOneButtonNamedByItsTexts) {
+  AppInWindow app;
+  app.delegate().userSession().set("userInfo", core::Dictionary{{"UserName", "user01"}, {"NickName", "小明"}});
+  auto* side = dynamic_cast<SidePanelController*>(app.delegate().sidePanelVC().get());
+  ASSERT_NE(side, nullptr);
+  side->toggleLeftPanel();
+  ASSERT_TRUE(app.s().waitFor([&] { return side->state() == SidePanelController::kLeftVisible; }));
+  app.s().settle();
+  const Tree tree = Tree::until(app.s(), [](const Tree& t) { return t.find("push button", "小明, 个人中心"); });
+  EXPECT_NE(tree.find("push button", "小明, 个人中心"), nullptr) << tree.dump();
+  EXPECT_EQ(tree.find("label", "小明"), nullptr) << "the nick name is heard twice:\n" << tree.dump();
+  const auto unnamed = tree.unnamedControls();
+  EXPECT_TRUE(unnamed.empty()) << unnamed.size() << " controls without a name, first " << unnamed.front() << "\n"
+                               << tree.dump();
 }
 
 // The login pressed with no user name: the alert is a dialog named by its title, its message its

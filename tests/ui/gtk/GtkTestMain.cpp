@@ -1,5 +1,7 @@
-// The window tests' main: one Xvfb for the whole binary (so the tests need no display of the machine's),
-// started on a free display number and stopped by its process id at the end.
+// The window tests' main: one display server for the whole binary (so the tests need no display of the
+// machine's), stopped by its process id at the end: an Xvfb on a free display number, or, with
+// VD_WINDOW_DISPLAY=wayland, weston's headless backend on a socket of its own (the window then talks
+// Wayland, and the tests reach it through the model: tests/ui/gtk/WindowSession.h).
 
 #include <filesystem>
 #include <fcntl.h>
@@ -7,12 +9,17 @@
 #include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <X11/Xlib.h>
@@ -78,6 +85,68 @@ bool mapExtraKeys(const std::vector<KeySym>& symbols) {
   return next == symbols.size();
 }
 
+// Starts weston's headless backend on a socket in a runtime folder of its own and returns its pid (with
+// WAYLAND_DISPLAY and XDG_RUNTIME_DIR set for this process, DISPLAY unset), or -1. weston says when it
+// takes clients through the service manager's notification protocol (its systemd-notify module, on a
+// socket of ours). Its log goes to `log`.
+pid_t startWeston(const std::string& runtime, const std::string& log) {
+  const std::string notifyPath = runtime + "/ready";
+  const int notify = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (notify < 0) return -1;
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (notifyPath.size() >= sizeof address.sun_path) return -1;
+  std::memcpy(address.sun_path, notifyPath.c_str(), notifyPath.size() + 1);
+  if (::bind(notify, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    ::close(notify);
+    return -1;
+  }
+  ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+  ::setenv("NOTIFY_SOCKET", notifyPath.c_str(), 1);  // for weston alone: unset again below
+  const std::string socket = "vd-window-tests";
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  const std::string socketArg = "--socket=" + socket;
+  const char* argv[] = {"weston",        "--backend=headless-backend.so", socketArg.c_str(), "--width=640",
+                        "--height=960",  "--idle-time=0", "--modules=systemd-notify.so", nullptr};
+  pid_t pid = -1;
+  const int rc = posix_spawnp(&pid, "weston", &actions, nullptr, const_cast<char* const*>(argv), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::unsetenv("NOTIFY_SOCKET");
+  if (rc != 0) {
+    ::close(notify);
+    return -1;
+  }
+  // READY=1 once it takes clients; a weston that stops first failed.
+  bool ready = false;
+  for (int waited = 0; !ready && waited < 60; ++waited) {
+    pollfd p{notify, POLLIN, 0};
+    if (::poll(&p, 1, 1000) > 0) {
+      char message[512];
+      const ssize_t n = ::recv(notify, message, sizeof message - 1, 0);
+      if (n > 0) {
+        message[n] = 0;
+        ready = std::strstr(message, "READY=1") != nullptr;
+      }
+    }
+    if (!ready && ::waitpid(pid, nullptr, WNOHANG) == pid) {
+      ::close(notify);
+      return -1;
+    }
+  }
+  ::close(notify);
+  if (!ready) {
+    ::kill(pid, SIGTERM);
+    ::waitpid(pid, nullptr, 0);
+    return -1;
+  }
+  ::setenv("WAYLAND_DISPLAY", socket.c_str(), 1);
+  ::unsetenv("DISPLAY");
+  return pid;
+}
+
 #ifdef VD_WINDOW_TEST_ACCESSIBILITY
 // A session bus of the program's own (it knows of the desktop's accessibility bus only, which its
 // launcher starts when GTK first asks for it), its address in DBUS_SESSION_BUS_ADDRESS; the bus's
@@ -118,37 +187,75 @@ pid_t startSessionBus() {
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
-  // GTK's user data of a run of its own (the file chooser's recent files, which a pick adds to and which
-  // make the next chooser open on that list): nothing of the user's, nothing of an earlier run.
-  static std::string dataHome = (std::filesystem::temp_directory_path() / "vd-gtk-data-XXXXXX").string();
-  if (!::mkdtemp(dataHome.data())) {
-    std::fprintf(stderr, "gtk tests: no temporary folder for GTK's user data\n");
+  // A desktop user's folders of the run's own (home, and the data, cache, configuration and state folders
+  // in it), empty at the start and named in VD_DESKTOP_HOME: nothing of the user's is read or written
+  // (the file chooser's recent files among them), nothing of an earlier run, and a test can tell what a
+  // run left outside the application's own folders.
+  static std::string desktopHome = (std::filesystem::temp_directory_path() / "vd-desktop-XXXXXX").string();
+  if (!::mkdtemp(desktopHome.data())) {
+    std::fprintf(stderr, "gtk tests: no temporary folder for the desktop user's folders\n");
     return 1;
   }
-  ::setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
   std::atexit([] {
     std::error_code ignored;
-    std::filesystem::remove_all(dataHome, ignored);
+    std::filesystem::remove_all(desktopHome, ignored);
   });
-  static pid_t xvfb = -1;
-  xvfb = startXvfb();
-  if (xvfb < 0) {
-    std::fprintf(stderr, "gtk tests: Xvfb could not be started (is the xvfb package installed?)\n");
-    return 1;
+  ::setenv("VD_DESKTOP_HOME", desktopHome.c_str(), 1);
+  for (const auto& [variable, folder] : {std::pair{"HOME", "home"}, {"XDG_DATA_HOME", "home/.local/share"},
+                                         {"XDG_CACHE_HOME", "home/.cache"}, {"XDG_CONFIG_HOME", "home/.config"},
+                                         {"XDG_STATE_HOME", "home/.local/state"}}) {
+    const std::string path = desktopHome + "/" + folder;
+    std::error_code ignored;
+    std::filesystem::create_directories(path, ignored);
+    ::setenv(variable, path.c_str(), 1);
   }
-  // 中, 文, 样 and 例, as Unicode key symbols.
-  if (!mapExtraKeys({0x1004E2D, 0x1006587, 0x1006837, 0x1004F8B}))
-    std::fprintf(stderr, "gtk tests: no spare key codes for Chinese\n");
-  // X11 under Xvfb; no accessibility bus (but for the accessibility tests) or settings daemon to look
-  // for; keys through GTK's own input method, so the tests see what a keyboard types.
-  ::setenv("GDK_BACKEND", "x11", 1);
+  const char* wanted = std::getenv("VD_WINDOW_DISPLAY");
+  const bool wayland = wanted && std::string(wanted) == "wayland";
+  static pid_t server = -1;
+  if (wayland) {
+    static std::string runtime = (std::filesystem::temp_directory_path() / "vd-weston-XXXXXX").string();
+    if (!::mkdtemp(runtime.data())) {
+      std::fprintf(stderr, "gtk tests: no runtime folder for weston\n");
+      return 1;
+    }
+    std::atexit([] {
+      std::error_code ignored;
+      std::filesystem::remove_all(runtime, ignored);
+    });
+    const std::string log = runtime + ".log";
+    server = startWeston(runtime, log);
+    if (server < 0) {
+      std::fprintf(stderr, "gtk tests: weston could not be started (is the weston package installed?); its log:\n");
+      if (FILE* f = std::fopen(log.c_str(), "r")) {
+        char line[512];
+        while (std::fgets(line, sizeof line, f)) std::fputs(line, stderr);
+        std::fclose(f);
+      }
+      return 1;
+    }
+    std::printf("gtk tests: on weston's headless backend (WAYLAND_DISPLAY=%s)\n", std::getenv("WAYLAND_DISPLAY"));
+    ::setenv("GDK_BACKEND", "wayland", 1);
+  } else {
+    server = startXvfb();
+    if (server < 0) {
+      std::fprintf(stderr, "gtk tests: Xvfb could not be started (is the xvfb package installed?)\n");
+      return 1;
+    }
+    // 中, 文, 样 and 例, as Unicode key symbols.
+    if (!mapExtraKeys({0x1004E2D, 0x1006587, 0x1006837, 0x1004F8B}))
+      std::fprintf(stderr, "gtk tests: no spare key codes for Chinese\n");
+    // X11 under Xvfb; keys through GTK's own input method, so the tests see what a keyboard types.
+    ::setenv("GDK_BACKEND", "x11", 1);
+    ::unsetenv("WAYLAND_DISPLAY");
+  }
+  // No accessibility bus (but for the accessibility tests) or settings daemon to look for.
 #ifdef VD_WINDOW_TEST_ACCESSIBILITY
   static pid_t bus = -1;
   bus = startSessionBus();
   if (bus < 0) {
     std::fprintf(stderr, "gtk tests: no session bus could be started (is the dbus package installed?)\n");
-    ::kill(xvfb, SIGTERM);
-    ::waitpid(xvfb, nullptr, 0);
+    ::kill(server, SIGTERM);
+    ::waitpid(server, nullptr, 0);
     return 1;
   }
   std::atexit([] {
@@ -160,12 +267,11 @@ int main(int argc, char** argv) {
 #endif
   ::setenv("GSETTINGS_BACKEND", "memory", 1);
   ::setenv("GTK_IM_MODULE", "gtk-im-context-simple", 1);
-  ::unsetenv("WAYLAND_DISPLAY");
-  // The X server goes last, after the libraries' own exit handlers (WebKit lets go of its web context
-  // then, and that still talks to the display).
+  // The display server goes last, after the libraries' own exit handlers (WebKit lets go of its web
+  // context then, and that still talks to the display).
   std::atexit([] {
-    ::kill(xvfb, SIGTERM);
-    ::waitpid(xvfb, nullptr, 0);
+    ::kill(server, SIGTERM);
+    ::waitpid(server, nullptr, 0);
   });
   return RUN_ALL_TESTS();
 }

@@ -1,6 +1,9 @@
 // The keyboard in the real window, with real key events (XTEST through xdotool): Tab through the login
 // screen's focus chain with the ring drawn, user name and password typed with a Tab between them, an
-// alert answered with Return and with Escape, and the next question with the Right key.
+// alert answered with Return and with Escape, and the next question with the Right key; then the
+// application as it starts, against the loopback server: the side menu left with Escape, Return in the
+// password field logging in, the note sheet taking the keys as it opens, notices and guides going with
+// Escape and Return.
 
 #include <gtest/gtest.h>
 
@@ -10,25 +13,52 @@
 #include <string>
 #include <vector>
 
+#include <gtk/gtk.h>
+#include <stdlib.h>
+
+#include <filesystem>
+
+#include "app/AppDelegate.h"
 #include "app/AppPaths.h"
+#include "app/AppServices.h"
 #include "app/SubjectChoice.h"
+#include "app/VDHelper.h"
 #include "app/VDViewControllerFactory.h"
+#include "dao/BankLocation.h"
+#include "librarys/http/HTTPCookieStorage.h"
+#include "librarys/http/HTTPRequest.h"
 #include "model/TestPager.h"
+#include "platform/core/Bundle.h"
+#include "platform/core/UserDefaults.h"
+#include "platform/runloop/OperationQueue.h"
 #include "questions/AnsweringScreen.h"
 #include "screens/AllScreens.h"
 #include "screens/account/LoginViewController.h"
 #include "screens/answering/ExammingViewController.h"
+#include "screens/home/MainInterfaceViewController1.h"
+#include "screens/notes/UpdateNoteViewController.h"
+#include "screens/settings/InformViewController.h"
+#include "service/ServerConfig.h"
+#include "service/ServiceShell.h"
+#include "statistics/UsageStats.h"
+#include "tests/support/FixedReachability.h"
+#include "tests/support/RequestsIdle.h"
 #include "tests/support/SampleQuestions.h"
+#include "tests/support/ServerJournal.h"
 #include "tests/support/TempDir.h"
 #include "tests/ui/gtk/WindowSession.h"
+#include "tools/testserver/apiserver/ApiServer.h"
 #include "ui/AlertLayer.h"
 #include "ui/AlertView.h"
+#include "ui/BarButtonItem.h"
 #include "ui/Button.h"
 #include "ui/KeyboardFocus.h"
 #include "ui/NavigationController.h"
 #include "ui/TextField.h"
+#include "ui/TextView.h"
 #include "ui/WebView.h"
 #include "ui/Window.h"
+#include "widgets/SidePanelController.h"
 
 using gtktest::WindowSession;
 
@@ -211,4 +241,243 @@ TEST_F(Keys, TheRightKeyGoesToTheNextQuestion) {
   ASSERT_EQ(evaluate(*page, "document.getElementById('box').blur(); 'ok'"), "ok");
   key("Right");
   ASSERT_TRUE(s_.waitFor([&] { return pager->currentTest() == questions[1]; }));
+}
+
+namespace {
+
+testserver::ApiServer& server() {
+  static testserver::ApiServer s;
+  return s;
+}
+
+// The application as a person starts it, with the sample subject chosen and its bank on the device,
+// against the loopback server; the notices the server answers are the test's.
+class AppKeys : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (server().port() == 0) {
+      ASSERT_TRUE(server().start()) << server().failure();
+    }
+    ASSERT_TRUE(server().reset());
+    ::setenv(ServerConfig::kMainAPIBaseEnv, server().mainBase().c_str(), 1);
+    ::setenv(ServerConfig::kUpdateCentreBaseEnv, server().updateBase().c_str(), 1);
+    ::setenv(ServerConfig::kResourceRootEnv, server().origin().c_str(), 1);
+    ServerConfig::reload();
+    core::Bundle::resetMain();
+    installApplicationServiceShell();
+    UsageStats::reset();
+    HTTPRequest::clearSession();
+    HTTPCookieStorage::sharedHTTPCookieStorage().removeAllCookies();
+    registerEveryScreen();
+    auto& defaults = core::UserDefaults::standard();
+    defaults.setBool("isFirstOpen", true);  // a later start: no welcome pages
+    defaults.setBool("isFirstMain", false);
+    defaults.setBool("isFirstLoginApp", false);
+    defaults.setBool("isAutoLogon", false);
+    defaults.synchronize();
+  }
+  void TearDown() override {
+    window_.reset();
+    setServiceShell({});
+    BankLocation::set({});
+    HTTPRequest::clearSession();
+    HTTPCookieStorage::sharedHTTPCookieStorage().removeAllCookies();
+    registerEveryScreen();
+  }
+
+  WindowSession& s() { return *window_; }
+  ui::KeyboardFocus& focus() { return s().presenter().keyboardFocus(); }
+  ui::View* focused() {
+    const auto f = focus().focused();
+    return f ? f->view : nullptr;
+  }
+  void key(const std::string& keysym) {
+    s().key(keysym);
+    s().settle();
+  }
+
+  // Launched, with the notices of `scenario` ("[]": none), and the main screen on show.
+  void launch(const std::string& notices) {
+    ASSERT_TRUE(server().scenario(R"({"state": "bank", "notices": )" + notices + "}"));
+    window_ = std::make_unique<WindowSession>();
+    AppServices services;
+    services.reachabilityForInternetConnection = [] {
+      return std::make_shared<testsupport::FixedReachability>(2);
+    };
+    delegate_ = std::make_shared<AppDelegate>(services);
+    s().app().setDelegate(delegate_);
+    ASSERT_TRUE(s().app().launch());
+    s().open();
+    ASSERT_TRUE(
+        SubjectChoice::saveQuoteProduct(core::Dictionary{{"Key", "常识综合（样例）"}, {"Value", kSubject}}));
+    AppPaths::installBankLocation();
+    std::filesystem::copy_file(
+        std::filesystem::path(testserver::ApiServer::defaultSampleDir()) / "GKSample.db",
+        AppPaths::dbSavePath() + "/" + kSubject + ".db", std::filesystem::copy_options::overwrite_existing);
+    showMain();
+  }
+  void showMain() {
+    VDHelper::showMainVC();
+    home_ = dynamic_cast<MainInterfaceViewController1*>(delegate_->mainInterfaceVC().get());
+    ASSERT_NE(home_, nullptr);
+    settleRequests();
+  }
+  void settleRequests() {
+    EXPECT_TRUE(s().waitFor([] { return testsupport::requestsIdle(); }, 20));
+    s().settle();
+  }
+  SidePanelController& side() {
+    return *std::dynamic_pointer_cast<SidePanelController>(delegate_->sidePanelVC());
+  }
+  // The menu button the side panel puts on the home screen's bar.
+  ui::View* menuButton() {
+    ui::NavigationController* nav = home_->navigationController();
+    if (!nav || nav->navigationBar().leftItemViews().empty()) return nullptr;
+    return nav->navigationBar().leftItemViews().front().get();
+  }
+  ui::View* overlayWith(const std::string& className) {
+    for (const auto& o : s().app().keyWindow().overlays())
+      if (o->className() == className && o->viewIfLoaded() && o->viewIfLoaded()->window())
+        return o->viewIfLoaded();
+    return nullptr;
+  }
+
+  static constexpr const char* kSubject = "GKSample";
+  testsupport::TempHome home_dir_{"vd-gtk-appkeys"};
+  std::unique_ptr<WindowSession> window_;
+  std::shared_ptr<AppDelegate> delegate_;
+  MainInterfaceViewController1* home_ = nullptr;
+};
+
+}  // namespace
+
+// The side menu from the keyboard: the menu button opens it and keeps the focus (its ring drawn), Tab
+// goes on into the menu's header and rows, Escape leaves it with the focus back on the menu button;
+// opened with the mouse, Escape leaves it too.
+TEST_F(AppKeys, TheSideMenuIsLeftWithEscape) {
+  ASSERT_NO_FATAL_FAILURE(launch("[]"));
+  ASSERT_NE(menuButton(), nullptr);
+  for (int i = 0; i < 30 && focused() != menuButton(); ++i) key("Tab");
+  ASSERT_EQ(focused(), menuButton());
+  key("Return");
+  ASSERT_TRUE(s().waitFor([&] { return side().state() == SidePanelController::kLeftVisible; }));
+  s().settle();
+  EXPECT_EQ(focused(), menuButton()) << "the menu button keeps the focus";
+  const ui::Rect menu = WindowSession::frameOf(*menuButton());
+  const gtktest::Shot open = s().shot();
+  gtktest::keepShot(open, "keys-side-menu-open");
+  const std::uint32_t ring = open.at({menu.midX(), menu.minY() - 2});
+  EXPECT_GT(gtktest::channel(ring, 2), gtktest::channel(ring, 0) + 60) << "no ring round the menu button";
+  // The chain: the menu's header, the menu button, the eight rows.
+  std::vector<ui::View*> chain;
+  for (const auto& stop : focus().chain()) chain.push_back(stop.view);
+  EXPECT_EQ(chain.size(), 10u);
+  EXPECT_NE(std::find(chain.begin(), chain.end(), menuButton()), chain.end());
+  key("Tab");
+  ASSERT_NE(focused(), menuButton());
+  ASSERT_NE(focused(), nullptr);
+  EXPECT_TRUE(focused()->isDescendantOf(*side().leftPanelContainer())) << "Tab goes into the menu";
+  gtktest::keepShot(s().shot(), "keys-side-menu-row");
+  key("Escape");
+  ASSERT_TRUE(s().waitFor([&] { return side().state() == SidePanelController::kCenterVisible; }));
+  s().settle();
+  EXPECT_EQ(focused(), menuButton()) << "the focus is back on the menu button";
+  gtktest::keepShot(s().shot(), "keys-side-menu-closed");
+
+  s().click(WindowSession::frameOf(*menuButton()).center());
+  ASSERT_TRUE(s().waitFor([&] { return side().state() == SidePanelController::kLeftVisible; }));
+  s().settle();
+  key("Escape");
+  ASSERT_TRUE(s().waitFor([&] { return side().state() == SidePanelController::kCenterVisible; }));
+}
+
+// Return in the password field logs in, as the login button does: the server receives the login of
+// the name and password typed.
+TEST_F(AppKeys, ReturnInThePasswordFieldLogsIn) {
+  ASSERT_NO_FATAL_FAILURE(launch("[]"));
+  s().click(WindowSession::frameOf(*home_->loginButton()).center());
+  ASSERT_TRUE(s().waitFor([&] {
+    return home_->navigationController()->topViewController()->className() == "LoginViewController";
+  }));
+  s().settle();
+  auto* login = dynamic_cast<LoginViewController*>(home_->navigationController()->topViewController());
+  ASSERT_NE(login, nullptr);
+  s().click(WindowSession::frameOf(*login->usernameField()).center());
+  ASSERT_TRUE(s().waitFor([&] { return login->usernameField()->isEditing(); }));
+  s().type("user01");
+  key("Tab");
+  ASSERT_TRUE(login->pwdField()->isEditing());
+  s().type("secret1");
+  ASSERT_TRUE(s().waitFor([&] { return login->pwdField()->text() == "secret1"; }));
+  ASSERT_TRUE(server().clearJournal());
+  key("Return");
+  std::vector<core::Value> logins;
+  ASSERT_TRUE(s().waitFor(
+      [&] { return !(logins = testsupport::journalRequests(server(), "User/login")).empty(); }, 20))
+      << "no login reached the server";
+  const core::Value sent = JSONValue(logins.front()["body"].toString());
+  EXPECT_EQ(sent["UserName"].toString(), "user01");
+  EXPECT_EQ(sent["Pwd"].toString(), "secret1");
+  ASSERT_TRUE(s().waitFor([&] { return delegate_->userSession().contains("userInfo"); }, 20));
+}
+
+// The note sheet puts the caret in its box as it opens: keys typed at once, with no click, go into the
+// note.
+TEST_F(AppKeys, TheNoteSheetOpensWithTheCaretInItsBox) {
+  ASSERT_NO_FATAL_FAILURE(launch("[]"));
+  auto sheet = std::dynamic_pointer_cast<UpdateNoteViewController>(
+      VDViewControllerFactory::shareFactory().instantiateViewControllerWithIdentifier("updateNote"));
+  ASSERT_NE(sheet, nullptr);
+  sheet->setUnID(1);
+  sheet->setNoteStr("记住");
+  sheet->showOnWindow();
+  s().settle();
+  ui::TextView* box = sheet->noteTextView();
+  ASSERT_NE(box, nullptr);
+  ASSERT_TRUE(s().waitFor([&] { return box->isEditing(); }));
+  EXPECT_EQ(focused(), box);
+  s().type("abc");
+  ASSERT_TRUE(s().waitFor([&] { return box->text().find("abc") != std::string::npos; }))
+      << "typed keys did not reach the note: " << box->text();
+  EXPECT_NE(box->text().find("记住"), std::string::npos);
+  gtktest::keepShot(s().shot(), "keys-note-sheet");
+}
+
+// A notice and a first visit's guide take the focus as they show, and go with Return or Escape; the
+// keys reach nothing under them.
+TEST_F(AppKeys, NoticesAndGuidesGoWithReturnAndEscape) {
+  ASSERT_NO_FATAL_FAILURE(launch("null"));  // the server's own notices
+  ASSERT_TRUE(s().waitFor([&] { return overlayWith("InformViewController"); }, 20)) << "no notice showed";
+  s().settle();
+  ASSERT_NE(focused(), nullptr);
+  EXPECT_TRUE(focused()->isDescendantOf(*overlayWith("InformViewController")));
+  gtktest::keepShot(s().shot(), "keys-notice");
+  key("Return");
+  ASSERT_TRUE(s().waitFor([&] { return !overlayWith("InformViewController"); }));
+
+  // The home screen's guide, over the window.
+  core::UserDefaults::standard().setBool("isFirstMain", true);
+  home_->showPromptImage();
+  s().settle();
+  ui::View* guide = focused();
+  ASSERT_NE(guide, nullptr);
+  EXPECT_EQ(guide->superview(), &s().app().keyWindow()) << "the guide has the focus";
+  gtktest::keepShot(s().shot(), "keys-guide");
+  auto kept = guide->shared_from_this();
+  key("Escape");
+  ASSERT_TRUE(s().waitFor([&] { return kept->superview() == nullptr; }));
+
+  // A notice closed with Escape, a guide with Return.
+  auto notice = VDViewControllerFactory::shareFactory().instantiateViewControllerWithIdentifier("inform");
+  ASSERT_NE(notice, nullptr);
+  s().app().keyWindow().addOverlay(notice);
+  s().settle();
+  key("Escape");
+  ASSERT_TRUE(s().waitFor([&] { return !overlayWith("InformViewController"); }));
+  home_->showPromptImage();
+  s().settle();
+  kept = focused()->shared_from_this();
+  key("Return");
+  ASSERT_TRUE(s().waitFor([&] { return kept->superview() == nullptr; }));
+  EXPECT_EQ(home_->navigationController()->viewControllers().size(), 1u) << "a key went on under the guide";
 }

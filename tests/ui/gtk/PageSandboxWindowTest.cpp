@@ -27,7 +27,7 @@
 #include "tests/screens/answering/qpage/QuestionPageSupport.h"
 #include "tests/support/TempDir.h"
 #include "tests/ui/gtk/WindowSession.h"
-#include "ui/gtk/WebKitEngine.h"
+#include "ui/gtk/WebKitContext.h"
 
 using gtktest::WindowSession;
 namespace fs = std::filesystem;
@@ -72,13 +72,15 @@ std::string evaluate(WindowSession& s, ui::WebView& web, const std::string& scri
   return result.value_or("(no answer)");
 }
 
+// What the pages of the window write to their console while it lives.
 struct Console {
-  Console() {
-    ui::gtk::WebKitEngine::setConsoleListener([this](const ui::gtk::WebKitEngine::ConsoleMessage& m) {
+  explicit Console(WindowSession& s) : webKit(s.presenter().webKitContext()) {
+    webKit->setConsoleListener([this](const ui::gtk::WebKitContext::ConsoleMessage& m) {
       messages.push_back(m.level + ": " + m.text);
     });
   }
-  ~Console() { ui::gtk::WebKitEngine::setConsoleListener({}); }
+  ~Console() { webKit->setConsoleListener({}); }
+  std::shared_ptr<ui::gtk::WebKitContext> webKit;
   bool has(const std::string& part) const {
     for (const auto& m : messages)
       if (m.find(part) != std::string::npos) return true;
@@ -195,7 +197,7 @@ TEST_F(PageSandbox, HostileQuestionTextsRunNothingReadNothingAndReachNoServer) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Console console;
+    Console console(s_);
     owner_->calls.clear();
     auto question = show("题干" + c.text + "请作答");
     if (c.clickId) click(c.clickId);
@@ -215,7 +217,7 @@ TEST_F(PageSandbox, HostileQuestionTextsRunNothingReadNothingAndReachNoServer) {
     EXPECT_EQ(canary.connections(), 0) << "the canary was reached";
   }
   // Even a script that does run (one the application evaluates) reaches no server.
-  Console console;
+  Console console(s_);
   evaluate(s_, web(), "fetch('" + canary.url("/fetch") + "').catch(function () {}); var x = new XMLHttpRequest();"
                       " x.open('GET', '" + canary.url("/xhr") + "'); try { x.send(); } catch (e) {} 1");
   EXPECT_TRUE(s_.waitFor([&] { return console.has("blocked by the page policy: connect-src"); }))
@@ -224,7 +226,7 @@ TEST_F(PageSandbox, HostileQuestionTextsRunNothingReadNothingAndReachNoServer) {
 }
 
 TEST_F(PageSandbox, OrdinaryMarkupAndACachedImageShowAndTheBridgeAnswers) {
-  Console console;
+  Console console(s_);
   auto question = show(
       "<p>第一段</p><p>H<sub>2</sub>O 与 x<sup>2</sup></p>"
       "<table class='given' border='1'><tr><td>甲</td><td>乙</td></tr></table>看图[cached.png]");
@@ -294,7 +296,7 @@ TEST_F(PageSandbox, BankTextTappedReachesNoCommandAndThePagesOwnControlsStillAns
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Console console;
+    Console console(s_);
     auto question = show("题干" + c.text + "请作答");
     owner_->calls.clear();
     click("x");

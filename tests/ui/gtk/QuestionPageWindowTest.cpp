@@ -19,7 +19,7 @@
 #include "tests/support/TempDir.h"
 #include "tests/ui/gtk/WindowSession.h"
 #include "ui/PageResources.h"
-#include "ui/gtk/WebKitEngine.h"
+#include "ui/gtk/WebKitContext.h"
 
 using gtktest::WindowSession;
 
@@ -32,15 +32,16 @@ std::string evaluate(WindowSession& s, ui::WebView& web, const std::string& scri
   return result.value_or("(no answer)");
 }
 
-// Every console message of every page while it lives.
+// Every console message of every page of the window while it lives.
 struct ConsoleRecorder {
-  ConsoleRecorder() {
-    ui::gtk::WebKitEngine::setConsoleListener([this](const ui::gtk::WebKitEngine::ConsoleMessage& m) {
+  explicit ConsoleRecorder(WindowSession& s) : webKit(s.presenter().webKitContext()) {
+    webKit->setConsoleListener([this](const ui::gtk::WebKitContext::ConsoleMessage& m) {
       all.push_back(m.level + ": " + m.text);
       if (m.level == "error") errors.push_back(m.text);
     });
   }
-  ~ConsoleRecorder() { ui::gtk::WebKitEngine::setConsoleListener({}); }
+  ~ConsoleRecorder() { webKit->setConsoleListener({}); }
+  std::shared_ptr<ui::gtk::WebKitContext> webKit;
   std::vector<std::string> all;
   std::vector<std::string> errors;
 };
@@ -50,8 +51,8 @@ struct ConsoleRecorder {
 // The console reports the page's own errors and those of scripts run in it: without that, the
 // test below could not tell a page whose scripts fail from one that works.
 TEST(QuestionPageWindow, TheConsoleReportsScriptErrors) {
-  ConsoleRecorder console;
   WindowSession s;
+  ConsoleRecorder console(s);
   auto owner = std::make_shared<qpage::RecordingOwner>();
   s.app().keyWindow().setRootViewController(owner);
   s.open();
@@ -91,8 +92,8 @@ TEST(QuestionPageWindow, AClickOnAnOptionAnswersThroughThePageBridge) {
   core::Bundle::resetMain();
   ASSERT_TRUE(SubjectChoice::saveQuoteProduct(core::Dictionary{{"Key", "常识"}, {"Value", "GKSample"}}));
   registerExamScreens();
-  ConsoleRecorder console;
   WindowSession s;
+  ConsoleRecorder console(s);
   auto owner = std::make_shared<qpage::RecordingOwner>();
   s.app().keyWindow().setRootViewController(owner);
   s.open();

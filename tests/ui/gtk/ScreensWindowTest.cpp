@@ -378,11 +378,12 @@ TEST(ScreensWindow, TheAnsweringScreensPageViewsComeBackCleanForTheNextRun) {
   // What the pages write to their console: a view whose scripts or handlers were set up again over those
   // of the run before would report each line more than once.
   auto console = std::make_shared<std::vector<std::string>>();
-  ui::gtk::WebKitEngine::setConsoleListener(
-      [console](const ui::gtk::WebKitEngine::ConsoleMessage& m) { console->push_back(m.text); });
+  const auto webKit = tour.s().presenter().webKitContext();
+  webKit->setConsoleListener(
+      [console](const ui::gtk::WebKitContext::ConsoleMessage& m) { console->push_back(m.text); });
   std::vector<std::set<GtkWidget*>> widgets;
   // The pool is filled once the window has painted.
-  ASSERT_TRUE(tour.s().waitFor([] { return ui::gtk::WebKitEngine::pooledViews() == 3; }));
+  ASSERT_TRUE(tour.s().waitFor([&] { return webKit->pool().readyViews() == 3; }));
   for (const Run& run : runs) {
     SCOPED_TRACE(run.chapter);
     SettingDefaults::setFontSize(run.fontSize);
@@ -453,10 +454,10 @@ TEST(ScreensWindow, TheAnsweringScreensPageViewsComeBackCleanForTheNextRun) {
       return true;
     })) << "the answering screen did not go";
     // Its views are back, ready for the next screen.
-    ASSERT_TRUE(tour.s().waitFor([] { return ui::gtk::WebKitEngine::pooledViews() == 3; }));
+    ASSERT_TRUE(tour.s().waitFor([&] { return webKit->pool().readyViews() == 3; }));
     tour.s().settle();
   }
-  ui::gtk::WebKitEngine::setConsoleListener({});
+  webKit->setConsoleListener({});
   // Each run took the views the run before gave back.
   EXPECT_EQ(widgets[1], widgets[0]);
   EXPECT_EQ(widgets[2], widgets[1]);

@@ -76,7 +76,7 @@ TEST(WebKitEngineWindow, PagesShareOneWebProcessEvenAfterEveryPageHasGone) {
   s.open();
   std::set<int> started;
   {
-    ui::gtk::WebKitEngine first, second;
+    ui::gtk::WebKitEngine first(s.presenter().webKitContext()), second(s.presenter().webKitContext());
     show(s, first, "first");
     // One process (a window closed before may leave one on its way out for a moment).
     ASSERT_TRUE(s.waitFor([] { return webProcesses().size() == 1; })) << webProcesses().size();
@@ -85,7 +85,7 @@ TEST(WebKitEngineWindow, PagesShareOneWebProcessEvenAfterEveryPageHasGone) {
     EXPECT_EQ(webProcesses(), started);
   }
   // Every page has gone; the next one still finds the process running.
-  ui::gtk::WebKitEngine later;
+  ui::gtk::WebKitEngine later(s.presenter().webKitContext());
   show(s, later, "later");
   EXPECT_EQ(webProcesses(), started);
 }

@@ -1,7 +1,13 @@
 #pragma once
-// One application in a real window under the tests' Xvfb: the model, the GTK presenter, pictures of
-// the window (imagemagick's import) and real X input (xdotool). Points are window points: the window
-// shows one model point per pixel.
+// One application in a real window under the tests' display server: the model, the GTK presenter,
+// pictures of the window and input. Points are window points: the window shows one model point per pixel.
+// - Under Xvfb (the default): pictures as the X server shows them (imagemagick's import) and real X
+//   input (xdotool).
+// - Under weston (GtkTestMain with VD_WINDOW_DISPLAY=wayland), where a client can neither send input nor
+//   read the screen back: the window's content as GTK draws it, and input through the model: touches at
+//   the place (and, over a page, the page's own mouse events at that point of its document), text put
+//   into the field that edits, keys through the window's key router (the keys it leaves to a text field
+//   or a page are played there: Return, BackSpace, and the page's scroll keys).
 
 #include <functional>
 #include <memory>
@@ -10,6 +16,7 @@
 #include "ui/Application.h"
 #include "ui/Image.h"
 #include "ui/View.h"
+#include "ui/WebView.h"
 #include "ui/gtk/GtkPresenter.h"
 
 namespace gtktest {
@@ -39,6 +46,8 @@ class WindowSession {
   ui::Application& app() { return *app_; }
   ui::gtk::GtkPresenter& presenter() { return *presenter_; }
   void open();  // shows the window and waits for it to be painted
+  // Whether the tests' display is weston (input through the model), not Xvfb.
+  static bool onWayland();
 
   // A wait ends on the event it waits for, however long a busy machine takes to bring it: this deadline
   // only ends a wait that would never end (a hang), with the test's own message rather than ctest's
@@ -67,6 +76,12 @@ class WindowSession {
 
  private:
   void runBeside(const std::string& command);  // runs it while the window runs, until it ends
+  // Input through the model (Wayland).
+  void touch(ui::Point from, ui::Point to, int steps);
+  bool clickPage(ui::WebView& page, ui::Point windowPoint);
+  std::string evaluate(ui::WebView& page, const std::string& script);
+  void modelKey(const std::string& keysym);
+  std::weak_ptr<ui::View> pageWithKeys_;  // the page clicked last, which takes the scroll keys
 
   std::unique_ptr<ui::Application> app_;
   std::unique_ptr<ui::gtk::GtkPresenter> presenter_;

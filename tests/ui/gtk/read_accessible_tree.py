@@ -1,8 +1,9 @@
 #!/usr/bin/python3
 # Prints the accessibility tree of one application as the desktop's accessibility bus shows it to a
 # screen reader: one line per node, depth first, as
-#   depth <TAB> role <TAB> name <TAB> description <TAB> states (comma-separated)
-# with tabs, newlines and backslashes escaped. The application is the one of the process id given;
+#   depth <TAB> role <TAB> name <TAB> description <TAB> states (comma-separated) <TAB> text
+# with tabs, newlines and backslashes escaped, where text is what the node's text interface reads, after
+# a "=" ("" when the node has none). The application is the one of the process id given;
 # nothing is printed while no such application is registered. At most 4000 nodes, 60 levels deep.
 #
 # With --pages, the trees that the application's web processes put on the accessibility bus for their
@@ -103,6 +104,15 @@ def page_trees(pid, out):
                     stack.extend((kid[1], depth + 1) for kid in reversed(kids) if kid[0] == name)
 
 
+def text_of(node):
+    """What the node's text interface reads, after a "=" ("" without one). The whole text is asked for
+    with its length: GTK 4.8 answers nothing for an open end."""
+    if "Text" not in node.get_interfaces():
+        return ""
+    count = Atspi.Text.get_character_count(node)
+    return "=" + escaped(Atspi.Text.get_text(node, 0, count) if count > 0 else "")
+
+
 def main():
     pid = int(sys.argv[1])
     Atspi.set_timeout(5000, 10000)
@@ -121,7 +131,7 @@ def main():
                 states = node.get_state_set().get_states()
                 line = "\t".join([str(depth), escaped(node.get_role_name()), escaped(node.get_name()),
                                   escaped(node.get_description()),
-                                  ",".join(Atspi.StateType(s).value_nick for s in states)])
+                                  ",".join(Atspi.StateType(s).value_nick for s in states), text_of(node)])
                 children = [node.get_child_at_index(k) for k in range(node.get_child_count())]
             except GLib.Error:
                 continue

@@ -62,6 +62,10 @@ bool ApiServer::start(const ApiServerOptions& options) {
     args.push_back("--port");
     args.push_back(std::to_string(options.port));
   }
+  if (!options.stateDir.empty()) {
+    args.push_back("--state");
+    args.push_back(options.stateDir);
+  }
   std::string line;
   pid_ = spawnChildServer(std::move(args), line, failure_);
   if (pid_ <= 0) return false;

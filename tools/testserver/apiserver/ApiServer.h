@@ -27,6 +27,7 @@ struct ApiServerOptions {
   bool fixedCodes = false;  // image code "8888", SMS code "666666"
   bool verbose = false;     // the server's request log on stderr
   int port = 0;             // the port to listen on; 0: a free one
+  std::string stateDir;     // --state: the folder that keeps the users' data and sessions; empty: none
 };
 
 class ApiServer {

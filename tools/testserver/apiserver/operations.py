@@ -21,15 +21,82 @@ COUNT_KEYS = ["错三次或以上", "错两次", "错一次"]
 ERROR_LABELS = ["试题有错字;", "试题重复了;", "答案有误;", "其他;"]
 NOT_LOGGED_IN = "请先登录"
 LOGGED_IN_ELSEWHERE = "您的帐号已在其他设备登录，请重新登录"
+SESSION_LOST = "登录已失效，请重新登录"
 
 
 class Env:
-    def __init__(self, body, message="", extra=None, cookie=None, login_state=None):
+    def __init__(self, body, message="", extra=None, cookie=None, login_state=None, removed=None):
         self.body = body
         self.message = message
         self.extra = extra or {}
         self.cookie = cookie
         self.login_state = login_state
+        self.removed = removed  # a delete: how many records went
+
+
+# --- the shapes of an answer ---
+
+# The forms in which the server may say a few of its answers, each one the application must take (scenario
+# "answers"). The first form of each is the default. "user_id": the login record's "ID" as a number or as
+# a text of digits. "note_saved": a saved note answered with its id, that id as a text, true, or a given
+# non-zero number. "note_deleted": a deleted note answered with 1, the number of notes removed (the note
+# and the replies under it), 1 as a text, true, or a given non-zero number. "confirmed": every other
+# command answered with true or false as booleans, as 1 and 0, or as a given non-zero number and 0.
+ANSWER_FORMS = {
+    "user_id": ("number", "digits"),
+    "note_saved": ("id", "text", "true"),
+    "note_deleted": ("one", "count", "text", "true"),
+    "confirmed": ("true", "number"),
+}
+NUMBER_FORMS = ("note_saved", "note_deleted", "confirmed")
+NOTE_SAVE = "1.0/json/exam/SetUserNoteByID/{}/{}"
+NOTE_DELETE = "1.0/json/exam/DeleteUserNote/{}/{}"
+LOGIN = "1.0/json/User/login"
+
+
+def default_answers():
+    return {name: forms[0] for name, forms in ANSWER_FORMS.items()}
+
+
+def answers_error(doc):
+    """Why `doc` is not a set of answer forms, or None."""
+    if not isinstance(doc, dict):
+        return "answers must be an object"
+    for name, form in doc.items():
+        if name not in ANSWER_FORMS:
+            return "unknown answer %r" % name
+        number = name in NUMBER_FORMS and isinstance(form, int) and not isinstance(form, bool) and form != 0
+        if not number and form not in ANSWER_FORMS[name]:
+            return "answers.%s must be one of %s%s" % (name, ", ".join(ANSWER_FORMS[name]),
+                                                       " or a non-zero integer" if name in NUMBER_FORMS else "")
+    return None
+
+
+def _say(form, value, done):
+    """A done/not-done answer in `form`: the value as it is ("id", "one"), as a text, true, or a number."""
+    if not done:
+        return 0
+    if isinstance(form, int):
+        return form
+    return {"text": str(value), "true": True}.get(form, value)
+
+
+def shaped(answers, pattern, env):
+    """`env` answered in the forms `answers` chooses (operation `pattern`)."""
+    body = env.body
+    if pattern == LOGIN and isinstance(body, dict) and answers["user_id"] == "digits":
+        body = dict(body, ID=str(body["ID"]))
+    elif pattern == NOTE_SAVE and isinstance(body, int) and not isinstance(body, bool):
+        body = _say(answers["note_saved"], body, body != 0)
+    elif pattern == NOTE_DELETE and isinstance(body, int) and not isinstance(body, bool):
+        form = answers["note_deleted"]
+        body = _say(form, env.removed if form == "count" else 1, body != 0)
+    elif isinstance(body, bool) and answers["confirmed"] != "true":
+        form = answers["confirmed"]
+        body = _say(1 if form == "number" else form, 1, body)
+    else:
+        return env
+    return Env(body, env.message, env.extra, env.cookie, env.login_state, env.removed)
 
 
 class Json:
@@ -719,7 +786,7 @@ def op_delete_note(app, call, nid, ename):
                     doomed.add(x["id"])
                     break
     st.notes = [x for x in st.notes if x["id"] not in doomed]
-    return Env(1, "删除成功")
+    return Env(1, "删除成功", removed=len(doomed))
 
 
 def op_ft_by_aid(app, call, ename, aid):

@@ -7,8 +7,8 @@ the app without any outside server. Python 3 standard library only.
 Binds 127.0.0.1 only (port 0, the default, picks a free one). The first output line is "PORT <n>";
 --port-file F also writes the number to F. It exits on SIGTERM, after --idle-timeout seconds without a
 request, after --max-lifetime seconds, or when the --parent-pid process is gone. With --state DIR it
-keeps what its users made in DIR/state.json (read at the start, written before the reply to each request
-that changed it); without, it starts fresh every time.
+keeps what its users made, and their sessions, in DIR/state.json (read at the start, written before the
+reply to each request that changed it); without, it starts fresh every time.
 
 Paths (see README.md for the operations):
   /api/...            main API base            /uc/api/...        update centre
@@ -57,6 +57,7 @@ def default_scenario(fixed_codes):
         "forced_logout": "once",  # a replaced session's "LoginState" 2: "once" or "always"
         "stats_config": {"config_update": "No"},
         "stats_reply": '{"success": "ok"}',  # the text that answers a well-formed log upload
+        "answers": ops.default_answers(),  # the forms of a few answers, see operations.ANSWER_FORMS
     }
 
 
@@ -151,7 +152,15 @@ class App:
                 os.replace(tmp, self.state_file)
                 self.saved_seq = seq
             except OSError as e:
+                # The last whole state stays; this one is written again by the next request.
                 sys.stderr.write("apiserver: cannot write %s: %s\n" % (self.state_file, e))
+                try:
+                    os.remove(tmp)
+                except OSError:
+                    pass
+                with self.lock:
+                    if self.saved_text == text:
+                        self.saved_text = None
 
     @property
     def catalog(self):
@@ -470,9 +479,17 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 call = ops.Call(method, base, rest, query, self.headers, body, user, state, tokens,
                                 self.server.server_address[1])
                 if login and user is None:
-                    result = ops.Env(None, ops.LOGGED_IN_ELSEWHERE if state == 2 else ops.NOT_LOGGED_IN)
+                    if state == 0 and app.store.unknown_session(tokens):
+                        # A session this server does not know (its kept state is gone): the client is
+                        # told to log in again, as when its session was replaced.
+                        state, message = 2, ops.SESSION_LOST
+                    else:
+                        message = ops.LOGGED_IN_ELSEWHERE if state == 2 else ops.NOT_LOGGED_IN
+                    result = ops.Env(None, message)
                 else:
                     result = fn(app, call, *values)
+                if isinstance(result, ops.Env):
+                    result = ops.shaped(app.scenario["answers"], pattern, result)
         if chosen is None:
             doc = {"Body": None, "Message": "请求方法不正确" if found else "接口不存在"}
             if base == "main":
@@ -636,6 +653,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
                     error = self.check_scenario(doc)
                     if error:
                         return self.hook_reply({"ok": False, "error": error}, 400)
+                    if "answers" in doc:  # the forms given change, the others stay
+                        doc = dict(doc, answers=dict(app.scenario["answers"], **doc["answers"]))
                     app.scenario.update(doc)
                 return self.hook_reply(app.scenario)
             if name == "codes":
@@ -687,6 +706,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return "notices must be a list or null"
         if "stats_reply" in doc and not isinstance(doc["stats_reply"], str):
             return "stats_reply must be a text"
+        if "answers" in doc:
+            return ops.answers_error(doc["answers"])
         return None
 
     def hook_reply(self, doc, status=200):

@@ -2,17 +2,19 @@
 feedback, notices, avatars and the mail outbox. `Store()` is a fresh, seeded state.
 
 What a user made (accounts, favourites, wrong answers, answers, notes, reply logs, feedback and error
-reports, avatars, pending e-mail checks) can be kept: `saved()` is it as a JSON document, `restore(doc)`
-takes such a document back. Sessions, codes and the clock are never kept: after a restart the app logs
-in again. `restore` accepts only the document `saved()` writes (version 1): every field of its type,
-numbers in range, at most MAX_STATE_BYTES in all (the caller checks the size); anything else raises
-StateError and leaves the store as it was.
+reports, avatars, pending e-mail checks) and the sessions of its users can be kept: `saved()` is it as a
+JSON document, `restore(doc)` takes such a document back, so a restarted server knows who is logged in.
+Codes and the clock are never kept. `restore` accepts only the document `saved()` writes (version 1; a
+document written before sessions were kept has none): every field of its type, numbers in range, at
+most MAX_STATE_BYTES in all (the caller checks the size), at most MAX_SESSIONS sessions, at most one
+live session per user; anything else raises StateError and leaves the store as it was.
 
 Every method is called with the server's lock held.
 """
 
 import base64
 import binascii
+import collections
 import math
 import random
 import re
@@ -28,6 +30,11 @@ EMAIL_RE = re.compile(r"^[A-Za-z0-9._%+-]+@[A-Za-z0-9.-]+\.[A-Za-z]{2,}$")
 STATE_VERSION = 1
 MAX_STATE_BYTES = 64 << 20
 MAX_ID = 1 << 53
+MAX_SESSIONS = 100000
+# The session tokens of requests answered as a session this server no longer knows, remembered so that
+# each is told once (at most this many, the oldest forgotten first).
+MAX_FORGOTTEN_TOKENS = 1000
+TOKEN_RE = re.compile(r"^[0-9a-f]{32}$")
 
 
 class StateError(ValueError):
@@ -113,6 +120,7 @@ class Store:
         self.users = {}
         self.next_user_id = 1
         self.sessions = {}  # token -> {"user": id, "replaced": bool}
+        self.warned = collections.OrderedDict()  # tokens of replaced sessions told once, then forgotten
         self.image_codes = {}  # guid -> code
         self.sms_codes = {}  # phone -> code
         self.sms_phone = {}  # code -> phone
@@ -170,6 +178,7 @@ class Store:
             "mail_tokens": dict(self.mail_tokens),
             "reply_logs": self.reply_logs,
             "feedback": self.feedback,
+            "sessions": [[t, s["user"], s["replaced"]] for t, s in self.sessions.items()],
         }
 
     def restore(self, doc):
@@ -249,6 +258,22 @@ class Store:
                        for k, v in _dict(doc.get("mail_tokens"), "mail_tokens").items()}
         reply_logs = [_dict(e, "a reply log") for e in _list(doc.get("reply_logs"), "reply_logs")]
         feedback = [_dict(e, "a feedback") for e in _list(doc.get("feedback"), "feedback")]
+        # A state written before sessions were kept has none: its users log in again.
+        kept_sessions = _list(doc.get("sessions", []), "sessions")
+        _want(len(kept_sessions) <= MAX_SESSIONS, "more than %d sessions" % MAX_SESSIONS)
+        sessions, live = {}, {}
+        for e in kept_sessions:
+            _want(isinstance(e, list) and len(e) == 3 and isinstance(e[2], bool),
+                  "a session is not [token, user, replaced]")
+            token = _text(e[0], "a session's token", 64)
+            _want(TOKEN_RE.match(token) is not None, "a session's token is not one this server makes")
+            _want(token not in sessions, "a session's token repeats")
+            uid = _int(e[1], "a session's user", 1)
+            _want(uid in users, "a session names user %d, who is not kept" % uid)
+            if not e[2]:
+                _want(uid not in live, "user %d has two live sessions" % uid)
+                live[uid] = token
+            sessions[token] = {"user": uid, "replaced": e[2]}
         # Taken only once all of it has passed.
         self.users, self.next_user_id = users, next_user_id
         self.favourites, self.wrong, self.answers = favourites, wrong, answers
@@ -256,7 +281,10 @@ class Store:
         self.suggestions, self.next_suggestion_id = suggestions, next_suggestion_id
         self.avatars, self.mail_tokens = avatars, mail_tokens
         self.reply_logs, self.feedback = reply_logs, feedback
-        self.sessions = {}
+        self.sessions = sessions
+        self.warned = collections.OrderedDict()
+        for uid, token in live.items():
+            users[uid].token = token
 
     # --- clock ---
 
@@ -368,8 +396,17 @@ class Store:
         if replaced is not None:
             if warn_once:
                 del self.sessions[replaced]
+                self.warned[replaced] = True
+                while len(self.warned) > MAX_FORGOTTEN_TOKENS:
+                    self.warned.popitem(last=False)
             return None, 2
         return None, 0
+
+    def unknown_session(self, tokens):
+        """Whether the tokens a request carried name a session this server does not know: one it never
+        made, or one whose kept state is gone (a server started afresh, a reset). A replaced session
+        that was told once is known: it is over."""
+        return any(t not in self.sessions and t not in self.warned for t in tokens)
 
     # --- codes ---
 

@@ -1,6 +1,7 @@
 // What a run leaves on disk and sends, without a screen: the learning history (replacing the record of
 // a chapter left at the same question, five runs per bank, other banks kept), the run in progress, the
-// chapter result file, files that cannot be read put aside, and the reply-log document.
+// recorder that writes both from the run it is given, the chapter result file, files that cannot be read
+// put aside, and the reply-log document.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -22,6 +23,7 @@
 #include "questions/LearningRecordFile.h"
 #include "questions/RecordArrayFile.h"
 #include "questions/ReplyLogRequest.h"
+#include "questions/RunRecorder.h"
 #include "tests/support/TempDir.h"
 #include "util/MD5Digest.h"
 
@@ -222,6 +224,69 @@ TEST_F(RecordFiles, TheScreensReadsAreRefusedOnTheRunningMainThread) {
     EXPECT_TRUE(read);
   }
 #endif
+}
+
+// The recorder writes the run it is given, into the folders and under the user, bank and module that
+// run names; what it stores follows the run's mode, replies and user.
+TEST_F(RecordFiles, TheRecorderStoresTheRunItIsGiven) {
+  struct Case {
+    const char* name;
+    const char* user;
+    AnsweringMode mode;
+    bool unSaveRecord;
+    bool replied;
+    bool history, last;
+  };
+  const Case cases[] = {
+      {"a user's run with a reply", "user01", AnsweringMode::Practice, false, true, true, true},
+      {"no reply given", "user01", AnsweringMode::Exam, false, false, false, true},
+      {"reading mode", "user01", AnsweringMode::Reading, false, true, false, false},
+      {"a run that keeps no run in progress", "user01", AnsweringMode::Practice, true, true, true, false},
+      {"a guest", "", AnsweringMode::Practice, false, true, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const testsupport::TempDir folder{"vd-recorder"};
+    RunRecorder::Run run;
+    run.userName = c.user;
+    run.subjectEName = "GKOther";
+    run.learningRecordDirectory = folder.path() + "/lr";
+    run.lastLearningRecordDirectory = folder.path() + "/la";
+    std::filesystem::create_directories(run.learningRecordDirectory);
+    std::filesystem::create_directories(run.lastLearningRecordDirectory);
+    run.currentModule = 9;
+    run.mode = c.mode;
+    run.chapterName = "第九章";
+    run.tests = {question("1", "ATEST", "A"), question("2", "JDTEST", "x")};
+    if (c.replied) run.tests[1]->reply = "文字";
+    run.current = run.tests[1];
+    run.now = core::Date{1700000000.0};
+    run.unSaveRecord = c.unSaveRecord;
+
+    RunRecorder recorder;
+    recorder.saveToLastLearningRecord(run);
+    recorder.saveToLearningRecord(run);
+    core::PropertyListWriter::shared().flush();
+    const std::string file = stringFromMD5(std::string(c.user)).value_or("nobody");
+    const LastLearningRecordFile last(run.lastLearningRecordDirectory + "/" + file);
+    const LearningRecordFile history(run.learningRecordDirectory + "/" + file);
+    rl::ScopedAllowBlocking test;
+    EXPECT_EQ(!last.read().isNil(), c.last);
+    EXPECT_EQ(history.records("GKOther").size(), c.history ? 1u : 0u);
+    if (c.last) {
+      EXPECT_TRUE(LastLearningRecordFile::matches(last.read(), "GKOther", 9));
+      EXPECT_EQ(last.read()["LearningRecordArr"]["ReplyRecord"]["CurrentID"].toString(), "2");
+      EXPECT_EQ(recorder.chapterCurrentID(), "2");
+      recorder.delectLastLearningRecord(run);
+      core::PropertyListWriter::shared().flush();
+      EXPECT_TRUE(last.read().isNil()) << "a submission takes the run in progress away";
+    }
+    if (c.history) {
+      const core::Value record = history.records("GKOther")[0]["ReplyRecord"];
+      EXPECT_EQ(record["ChapterName"].toString(), "第九章");
+      EXPECT_EQ(record["ExamingMode"].toInt(), static_cast<int>(c.mode));
+    }
+  }
 }
 
 TEST_F(RecordFiles, OneChapterResultPerChapterUserAndBank) {

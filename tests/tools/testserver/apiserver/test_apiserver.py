@@ -971,7 +971,9 @@ class Hooks(ServerCase):
         c.hook("POST", "reset")
         self.assertEqual(c.hook("GET", "state?user=user01")["favourites"], [])
         self.assertEqual(c.get("1.0/json/sys/GetAnnouncement/1.0/" + V)["Body"], notices)
-        self.assertEqual(c.get("1.0/json/user/GetPrimary")["LoginState"], 0)  # sessions are gone too
+        # Sessions are gone too: the one the client still holds is told to log in again.
+        gone = c.get("1.0/json/user/GetPrimary")
+        self.assertEqual((gone["LoginState"], gone["Body"]), (2, None))
 
     def test_gzip_of_json_replies(self):
         c = self.c
@@ -1068,7 +1070,9 @@ class KeptState(unittest.TestCase):
         again = Client(port)
         after = again.hook("GET", "state?user=user01")
         self.assertEqual(after, before)
-        self.assertEqual(again.get("1.0/json/user/GetPrimary")["LoginState"], 0)  # sessions are not kept
+        self.assertEqual(again.get("1.0/json/user/GetPrimary")["LoginState"], 0)  # a client never logged in
+        again.jar = dict(c.jar)
+        self.assertEqual(again.get("1.0/json/user/GetPrimary")["LoginState"], 1)  # the session is kept
         self.assertTrue(again.login()["Body"])
         mine = again.get("1.0/json/exam/GetMyNote/%s/1001" % V)["Body"]
         self.assertEqual([(n["ID"], n["UserNoteContent"]) for n in mine], [(note, "重启后还在的笔记")])

@@ -1,0 +1,200 @@
+#include "screens/answering/PageStrip.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "app/VDHelper.h"
+#include "platform/runloop/RunLoop.h"
+#include "screens/answering/BaseTestHtmlViewController.h"
+#include "screens/answering/TestHtmlVCFactory.h"
+#include "screens/answering/WebViewScriptTarget.h"
+#include "ui/Application.h"
+#include "ui/Window.h"
+#include "widgets/Dialog.h"
+
+namespace {
+
+// The page scripts of VDHelper::pageScript.
+constexpr int kUpdateFavImage = 4;
+constexpr int kUpdateFavImageR = 5;
+
+}  // namespace
+
+PageStrip::PageStrip(std::weak_ptr<TestHtmlPageOwner> owner, Events events)
+    : owner_(std::move(owner)), events_(std::move(events)) {}
+
+std::shared_ptr<ui::ScrollView> PageStrip::loadScrollView(ui::Rect frame,
+                                                          std::weak_ptr<ui::ScrollViewDelegate> delegate) {
+  myScrollView_ = std::make_shared<ui::ScrollView>(frame);
+  myScrollView_->setAutoresizingMask(ui::kAutoresizingFlexibleHeight);
+  myScrollView_->setPagingEnabled(true);
+  myScrollView_->setShowsHorizontalScrollIndicator(false);
+  myScrollView_->setBounces(false);
+  myScrollView_->setAlwaysBounceVertical(false);
+  myScrollView_->setDecelerationRate(1.0);
+  myScrollView_->setScrollViewDelegate(std::move(delegate));
+  return myScrollView_;
+}
+
+std::shared_ptr<TestPager> PageStrip::pager() const {
+  auto owner = owner_.lock();
+  return owner ? owner->testPager() : nullptr;
+}
+
+int PageStrip::testCount() const {
+  auto p = pager();
+  return p ? static_cast<int>(p->testArray().size()) : 0;
+}
+
+int PageStrip::currentIndex() const {
+  if (!myScrollView_) return 0;
+  const int index = static_cast<int>(myScrollView_->contentOffset().x / kPageWidth);
+  return std::clamp(index, 0, std::max(0, testCount() - 1));
+}
+
+std::shared_ptr<ui::WebView> PageStrip::pageWebView(int index) const {
+  return index >= 1 && index <= 3 ? webViews_[index - 1] : nullptr;
+}
+
+std::shared_ptr<BaseTestHtmlViewController> PageStrip::basetestVC(int index) const {
+  return index >= 1 && index <= 3 ? pages_[index - 1] : nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Building
+
+void PageStrip::initialize(std::weak_ptr<ui::ScrollViewDelegate> pageDelegate) {
+  for (int i = 0; i < 3; ++i) {
+    if (webViews_[i]) webViews_[i]->removeFromSuperview();
+    auto web = std::make_shared<ui::WebView>(ui::Rect(0, 0, kPageWidth, myScrollView_->bounds().height()));
+    web->setTag(i + 1);
+    web->setAutoresizingMask(ui::kAutoresizingFlexibleHeight);
+    web->scrollView().setScrollViewDelegate(pageDelegate);
+    // The neighbours, out of sight beside it, show once the pages have loaded: until then the window
+    // does not render them (the first time, a page view's rendering starts up) beside the question on show.
+    web->setHidden(i > 0);
+    myScrollView_->addSubview(web);
+    webViews_[i] = web;
+  }
+}
+
+void PageStrip::resetScrollView(int index) {
+  isFirstHud_ = true;
+  loadNumber_ = 0;
+  const double x = kPageWidth * index;
+  auto place = [&](int view, double at) {
+    ui::Rect frame = webViews_[view]->frame();
+    frame.origin = {at, 0};
+    webViews_[view]->setFrame(frame);
+  };
+  place(0, x);
+  place(1, x - kPageWidth);
+  place(2, x + kPageWidth);
+  if (events_.placed) events_.placed();
+  myScrollView_->setContentOffset({x, 0});
+
+  // The neighbours drop the pages they held before (a page must not answer for a question it no longer
+  // shows). The question on show loads first, alone, and its neighbours once it has loaded: the three
+  // pages share one web process, and the first would otherwise wait on the other two.
+  for (int view : {1, 2})
+    if (pages_[view]) {
+      pages_[view].reset();
+      webViews_[view]->stopLoading();
+      webViews_[view]->stringByEvaluatingJavaScriptFromString("document.body.innerHTML='';", {});
+    }
+  neighboursOf_ = index;
+  setWebViewContent(index, webViews_[0], std::nullopt);
+}
+
+void PageStrip::loadNeighbours(int index) {
+  const int count = testCount();
+  if (count >= 2 && index > 0) setWebViewContent(index - 1, webViews_[1], std::nullopt);
+  if (count >= 2 && index < count - 1) setWebViewContent(index + 1, webViews_[2], std::nullopt);
+}
+
+void PageStrip::setWebViewContent(int index, const std::shared_ptr<ui::WebView>& webView,
+                                  std::optional<double> x) {
+  auto testPager = pager();
+  if (!testPager || index < 0 || index >= testCount() || !webView) return;
+  const auto& test = testPager->testArray()[static_cast<std::size_t>(index)];
+  testPager->setCurrentLoadTest(test);
+  if (webView->tag() == 1 && isFirstHud_)
+    Dialog::Instance()->showProgress(ui::Application::shared().keyWindow());
+  webView->stopLoading();
+  webView->stringByEvaluatingJavaScriptFromString("document.body.innerHTML='';", {});
+  if (x) {
+    ui::Rect frame = webView->frame();
+    frame.origin.x = *x;
+    webView->setFrame(frame);
+  }
+  ++loadNumber_;
+  loadContentView(test, index, webView);
+}
+
+void PageStrip::loadContentView(const std::shared_ptr<Questions>& test, int index,
+                                const std::shared_ptr<ui::WebView>& webView) {
+  const int slot = webView->tag() - 1;
+  if (slot < 0 || slot > 2) return;
+  auto page = TestHtmlVCFactory::createTestHtmlVC(test->type, owner_.lock(), webView);
+  pages_[slot] = page;  // the earlier page of this view is dropped: its load never completes
+  std::weak_ptr<PageStrip> weak = weak_from_this();
+  if (!page) {
+    // A question of a type no page shows: count it as loaded, on the next turn (after the other loads
+    // of this build have been counted).
+    rl::RunLoop::main().post([weak] {
+      if (auto self = weak.lock()) self->loadFinish();
+    });
+    return;
+  }
+  page->AsynloadWebViewHtml([weak] {
+    if (auto self = weak.lock()) self->loadFinish();
+  });
+}
+
+void PageStrip::loadFinish() {
+  if (loadNumber_ > 0) --loadNumber_;
+  if (loadNumber_ == 0 && neighboursOf_ >= 0) {
+    // The question on show has loaded: now its neighbours (counted loads again until they have).
+    const int index = neighboursOf_;
+    neighboursOf_ = -1;
+    loadNeighbours(index);
+  }
+  if (loadNumber_ > 0) return;
+  for (const auto& web : webViews_)
+    if (web) web->setHidden(false);
+  if (events_.loaded) events_.loaded();
+  if (!isFirstHud_) return;
+  myScrollView_->setContentSize({kPageWidth * testCount(), myScrollView_->bounds().height()});
+  if (events_.built) events_.built(currentIndex());
+  // The view between the other two is the current page.
+  double xs[3];
+  for (int i = 0; i < 3; ++i) xs[i] = webViews_[i]->frame().origin.x;
+  std::sort(xs, xs + 3);
+  myScrollView_->setContentOffset({xs[1], 0});
+  myScrollView_->setContentInset({});
+  Dialog::Instance()->hideProgress();
+  isFirstHud_ = false;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// The pages, for the screen's tools
+
+void PageStrip::runVisiblePageScript(int jsType) {
+  if (!myScrollView_) return;
+  WebViewScriptTarget t1(webViews_[0]), t2(webViews_[1]), t3(webViews_[2]);
+  VDHelper::jsClickType(webViews_[0] ? &t1 : nullptr, webViews_[1] ? &t2 : nullptr,
+                        webViews_[2] ? &t3 : nullptr, *myScrollView_, jsType);
+}
+
+void PageStrip::showFavourite(const std::shared_ptr<Questions>& test, bool fav) {
+  for (int i = 0; i < 3; ++i)
+    if (pages_[i] && webViews_[i] && pages_[i]->testAtPagePosition() == test) {
+      WebViewScriptTarget target(webViews_[i]);
+      VDHelper::jsClickType(target, fav ? kUpdateFavImage : kUpdateFavImageR);
+    }
+}
+
+void PageStrip::displayExplain(bool show) {
+  for (const auto& page : pages_)
+    if (page) page->displayExplain(show);
+}
