@@ -301,18 +301,33 @@ bool Road::scrollIntoView(const ui::View& view) {
 }
 
 bool Road::back() {
-  auto* bar = find<ui::NavigationBar>([](ui::NavigationBar& b) { return b.topItem() != nullptr; });
-  if (!bar) return false;
-  const std::string title = bar->hasBackButton() ? bar->backButtonTitle() : "返回";
-  ui::Button* button = nullptr;
-  std::function<void(ui::View&)> look = [&](ui::View& v) {
-    if (auto* b = dynamic_cast<ui::Button*>(&v); b && !button && !visibleRect(*b).isEmpty()) {
-      auto* item = dynamic_cast<ui::BarButtonView*>(b);
-      if (b->currentTitle() == title || (item && item->item() && item->item()->title() == title)) button = b;
-    }
-    for (auto& child : v.subviews()) look(*child);
+  // The back button of the bar on show: its bar button, or the button titled as the bar's back item.
+  auto backButton = [this]() -> ui::Button* {
+    auto* bar = find<ui::NavigationBar>([](ui::NavigationBar& b) { return b.topItem() != nullptr; });
+    if (!bar) return nullptr;
+    const std::string title = bar->hasBackButton() ? bar->backButtonTitle() : "返回";
+    ui::Button* button = nullptr;
+    std::function<void(ui::View&)> look = [&](ui::View& v) {
+      if (auto* b = dynamic_cast<ui::Button*>(&v); b && !button && !visibleRect(*b).isEmpty()) {
+        auto* item = dynamic_cast<ui::BarButtonView*>(b);
+        if (b->currentTitle() == title || (item && item->item() && item->item()->title() == title)) button = b;
+      }
+      for (auto& child : v.subviews()) look(*child);
+    };
+    look(*bar);
+    return button;
   };
-  look(*bar);
+  ui::Button* button = backButton();
+  if (!button) return false;
+  // A screen that reloads as it shows again lays its progress panel over the bar a moment: the finger
+  // taps once the button is what the window would hand the touch to.
+  ui::Window& window = session_->app().keyWindow();
+  waitFor([&] {
+    button = backButton();
+    if (!button) return true;
+    const ui::View* hit = window.hitTest(visibleRect(*button).center());
+    return hit && hit->isDescendantOf(*button);
+  });
   return button && click(*button);
 }
 

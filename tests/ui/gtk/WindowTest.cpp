@@ -333,7 +333,7 @@ TEST(Window, TheFirstScreenAfterAFreshStart) {
     })) << "the search field never took touches";
     s.click(fieldCenter);
     // On a machine busy on every core the click can take many seconds to come through.
-    ASSERT_TRUE(s.waitFor([&] { return search->searchField().isEditing(); }, 30)) << "the field did not begin editing";
+    ASSERT_TRUE(s.waitFor([&] { return search->searchField().isEditing(); })) << "the field did not begin editing";
     s.type("样例");
     EXPECT_TRUE(s.waitFor([&] { return search->text() == "样例"; })) << "the bar holds \"" << search->text() << "\"";
     keep(s.shot(), "subject-search");
