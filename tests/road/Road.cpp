@@ -310,7 +310,8 @@ bool Road::back() {
     std::function<void(ui::View&)> look = [&](ui::View& v) {
       if (auto* b = dynamic_cast<ui::Button*>(&v); b && !button && !visibleRect(*b).isEmpty()) {
         auto* item = dynamic_cast<ui::BarButtonView*>(b);
-        if (b->currentTitle() == title || (item && item->item() && item->item()->title() == title)) button = b;
+        if (b->currentTitle() == title || (item && item->item() && item->item()->title() == title))
+          button = b;
       }
       for (auto& child : v.subviews()) look(*child);
     };
