@@ -3,8 +3,9 @@
 
     scripts/build_times.py build [--top N] [--units N]
 
-Prints, as Markdown tables: the wall time of the build and the processor time of its steps, split into
-the compiles of the libraries, of the test programs, the links and the rest; the targets by compile time
+Prints, as Markdown tables: the wall time of the build and the time of its steps (each step's duration,
+summed: on a quiet machine its processor time, on a loaded one more), split into the compiles of the
+libraries, of the test programs, the links and the rest; the targets by compile time
 (sources, seconds per unit, link); the slowest units. The figures are the steps' own times as ninja saw
 them: on a machine shared with other work they grow with its load, so compare two trees built back to
 back on the same machine (docs/build-time.md).
@@ -87,7 +88,7 @@ def main():
             groups["other (bundle, sample bank, pictures)"] += took
     total = sum(groups.values())
     print(f"{args.build}: {len(entries)} steps, wall {(last - first) / 1000:.0f} s, "
-          f"processor time of the steps {total / 1000:.0f} s\n")
+          f"time of the steps, summed {total / 1000:.0f} s\n")
     print("| part | s | share |\n|---|---:|---:|")
     for name, ms in groups.most_common():
         print(f"| {name} | {ms / 1000:.0f} | {100 * ms / total:.0f}% |")

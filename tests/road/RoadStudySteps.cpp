@@ -289,7 +289,7 @@ void answerOnPage(Road& road, const std::string& letter) {
   })) << "the window does not show option " << letter << " chosen";
 }
 
-std::string wrongLetter(const Questions& q) { return q.Answer == "A" ? "B" : "A"; }
+std::string wrongChoice(const Questions& q) { return q.Answer == "A" ? "B" : "A"; }
 
 void nextQuestion(Road& road, int n) {
   ExammingViewController* exam = questionScreen(road);
@@ -329,7 +329,7 @@ void examLastQuestion(Road& road, StudyState& state) {
   nextQuestion(road, 2);
   if (::testing::Test::HasFatalFailure()) return;
   ExammingViewController* exam = questionScreen(road);
-  answerOnPage(road, wrongLetter(*exam->testPager()->currentTest()));
+  answerOnPage(road, wrongChoice(*exam->testPager()->currentTest()));
   EXPECT_EQ(exam->testPager()->testArray()[1]->state, AnswerState::Wrong);
   state.examAnswered = 2;
   // The last question is left unanswered; its page has the submit button.
