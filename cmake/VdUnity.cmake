@@ -37,7 +37,8 @@ set(VD_UNITY_ALONE
   screens/notes/ErrorFeedbackViewController.cpp screens/notes/MainNoteViewController.cpp
   screens/notes/MyNoteViewController.cpp
   screens/records/TestsRankViewController.cpp
-  screens/settings/FeedbackViewController.cpp screens/settings/SettingsScreens.cpp)
+  screens/settings/FeedbackViewController.cpp screens/settings/SettingsScreens.cpp
+  tests/ui/gtk/PiecesWindowTest.cpp tests/ui/gtk/QuestionPageWindowTest.cpp)
 
 # vd_unity_collect(<dir> <out>): every target defined in <dir> and the folders under it.
 function(vd_unity_collect dir out)
