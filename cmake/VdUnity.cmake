@@ -38,6 +38,11 @@ set(VD_UNITY_ALONE
   screens/notes/MyNoteViewController.cpp
   screens/records/TestsRankViewController.cpp
   screens/settings/FeedbackViewController.cpp screens/settings/SettingsScreens.cpp
+  # Test sources whose case table, screen alias or pixel and script helpers are named as a neighbour's
+  # (Case, Screen, rgba8, evaluate).
+  tests/platform/net/ProxyTest.cpp
+  tests/screens/account/PersonalDataViewControllerTest.cpp tests/screens/account/RegisterViewControllerTest.cpp
+  tests/screens/account/SMSNotifierViewControllerTest.cpp
   tests/ui/gtk/PiecesWindowTest.cpp tests/ui/gtk/QuestionPageWindowTest.cpp)
 
 # vd_unity_collect(<dir> <out>): every target defined in <dir> and the folders under it.
