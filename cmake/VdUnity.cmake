@@ -39,8 +39,10 @@ set(VD_UNITY_ALONE
   screens/records/TestsRankViewController.cpp
   screens/settings/FeedbackViewController.cpp screens/settings/SettingsScreens.cpp
   # Test sources whose case table, screen alias or pixel and script helpers are named as a neighbour's
-  # (Case, Screen, rgba8, evaluate).
+  # (Case, Screen, Recorder, reply, event, rgba8, evaluate).
   tests/platform/net/ProxyTest.cpp
+  tests/screens/subject/SingleSeriesTest.cpp tests/statistics/StatsUploadTest.cpp tests/ui/SearchBarTest.cpp
+  tests/ui/WebViewTest.cpp
   tests/screens/account/PersonalDataViewControllerTest.cpp tests/screens/account/RegisterViewControllerTest.cpp
   tests/screens/account/SMSNotifierViewControllerTest.cpp
   tests/ui/gtk/PiecesWindowTest.cpp tests/ui/gtk/QuestionPageWindowTest.cpp)
