@@ -11,6 +11,16 @@ function(vd_add_test name)
   if(TARGET vd_bundle)
     add_dependencies(${name} vd_bundle)
   endif()
+  # A program whose tests the sanitizer tree never runs (a label its test preset leaves out) is built
+  # there only on request, and its tests are not listed.
+  if(VD_SANITIZE)
+    foreach(label IN LISTS T_LABELS)
+      if(label IN_LIST VD_SANITIZER_SKIPS_LABELS)
+        set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL ON)
+        return()
+      endif()
+    endforeach()
+  endif()
   # Labels and environment are lists, which gtest_discover_tests cannot pass through to the tests it
   # finds; a second include file, read by ctest after the discovery, sets them on every found test.
   set(env "VARDO_BUNDLE=${VD_BUNDLE_DIR}" "VD_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
@@ -28,20 +38,26 @@ function(vd_add_test name)
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${props})
 endfunction()
 
-# vd_add_window_test(NAME TEST ctest-name LABELS l1 [l2...] [TIMEOUT seconds] SOURCES a.cpp ... LIBS lib ...
-#                    [ENV VAR=value ...])
+# vd_add_window_test(NAME TEST ctest-name LABELS l1 [l2...] [TIMEOUT seconds] [OWN_MAIN] SOURCES a.cpp ...
+#                    LIBS lib ... [ENV VAR=value ...])
 # A window test program: its sources with the window tests' main (tests/ui/gtk/GtkTestMain, which starts
 # an Xvfb of the program's own) and X session driver (WindowSession), linked with the GTK presenter and
 # registered as one ctest test, so the whole program shares one X server. TIMEOUT defaults to 600.
-# Like the unit tests, it sees no session bus.
+# The main and the driver are compiled once, into vd_window_test_main and vd_window_session
+# (tests/ui/gtk); OWN_MAIN compiles the main into the program itself instead, for a program that builds
+# it with definitions of its own. Like the unit tests, it sees no session bus.
 function(vd_add_window_test name)
-  cmake_parse_arguments(T "" "TEST;TIMEOUT" "LABELS;SOURCES;LIBS;ENV" ${ARGN})
+  cmake_parse_arguments(T "OWN_MAIN" "TEST;TIMEOUT" "LABELS;SOURCES;LIBS;ENV" ${ARGN})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 600)
   endif()
-  add_executable(${name} ${T_SOURCES} ${PROJECT_SOURCE_DIR}/tests/ui/gtk/GtkTestMain.cpp
-                 ${PROJECT_SOURCE_DIR}/tests/ui/gtk/WindowSession.cpp)
-  target_link_libraries(${name} PRIVATE vd_gtk ${T_LIBS} GTest::gtest Threads::Threads)
+  add_executable(${name} ${T_SOURCES})
+  if(T_OWN_MAIN)
+    target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/ui/gtk/GtkTestMain.cpp)
+  else()
+    target_link_libraries(${name} PRIVATE vd_window_test_main)
+  endif()
+  target_link_libraries(${name} PRIVATE vd_window_session vd_gtk ${T_LIBS} GTest::gtest Threads::Threads)
   pkg_check_modules(${name}_X REQUIRED IMPORTED_TARGET pango x11 gtk4)
   target_link_libraries(${name} PRIVATE PkgConfig::${name}_X)
   if(TARGET vd_bundle)

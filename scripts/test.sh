@@ -12,9 +12,11 @@
 #      each test so runs once, the unit tests under the sanitizers;
 #   4. each fuzz target for a short while (scripts/fuzz.sh: the fuzz build makes only the targets and the
 #      libraries they link, not the whole tree a third time).
-# Every tree links with mold, or lld, when installed (cmake/VdLinker.cmake). Each step prints its wall
-# time. VD_FUZZ_SECONDS sets the fuzzing time per target (default 20; under CI 5, which shortens a run on
-# a two-core machine by about a minute and a half against 20).
+# Every tree links with mold, or lld, when installed (cmake/VdLinker.cmake). The default preset compiles
+# the libraries in unity batches and every test source on its own, the sanitizer preset the reverse
+# (cmake/VdUnity.cmake; docs/build-time.md has the figures). Each step prints its wall time.
+# VD_FUZZ_SECONDS sets the fuzzing time per target (default 20; under CI 5, which shortens a run on a
+# two-core machine by about a minute and a half against 20).
 # Under CI (CI=true) the default tree is built without debug information and the sanitizer tree with line
 # tables only (-g1: its reports keep their file and line), and each tree is removed once its tests have
 # passed: a CI machine's disk can be small, and every test program links the libraries it uses.

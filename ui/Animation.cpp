@@ -129,12 +129,12 @@ std::uint64_t nextGroup() {
   return ++group;
 }
 
-double clockNow() { return rl::RunLoop::main().now(); }
+double animationClockNow() { return rl::RunLoop::main().now(); }
 
 // Closes a block: its records go to the log and its completion is scheduled.
 void closeBlock(Block block) {
   const std::uint64_t group = nextGroup();
-  const double now = clockNow();
+  const double now = animationClockNow();
   auto entry = std::make_shared<Pending>();
   entry->group = group;
   AnimationLog* log = currentAnimationLog();
@@ -219,7 +219,7 @@ void recordLayerAnimation(View& view, AnimatableProperty property, AnimationValu
   r.to = std::move(to);
   r.duration = duration;
   r.curve = curve;
-  r.startTime = clockNow();
+  r.startTime = animationClockNow();
   r.group = nextGroup();
   r.id = std::move(key);
   log->append(std::move(r));

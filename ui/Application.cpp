@@ -15,7 +15,7 @@ namespace ui {
 
 namespace {
 Application* gCurrent = nullptr;
-void post(const char* name) { core::NotificationCenter::defaultCenter().post(name); }
+void postNotification(const char* name) { core::NotificationCenter::defaultCenter().post(name); }
 std::unique_ptr<Application>& defaultApplication() {
   static std::unique_ptr<Application> app;
   return app;
@@ -67,7 +67,7 @@ bool Application::launch() {
   auto d = delegate_;
   d->window = window_;
   const bool ok = d->didFinishLaunching(*this);
-  post(kApplicationDidFinishLaunchingNotification);
+  postNotification(kApplicationDidFinishLaunchingNotification);
   becomeActive();
   return ok;
 }
@@ -76,31 +76,31 @@ void Application::resignActive() {
   if (!active_) return;
   active_ = false;
   if (auto d = delegate_) d->willResignActive(*this);
-  post(kApplicationWillResignActiveNotification);
+  postNotification(kApplicationWillResignActiveNotification);
 }
 
 void Application::enterBackground() {
   resignActive();
   if (auto d = delegate_) d->didEnterBackground(*this);
-  post(kApplicationDidEnterBackgroundNotification);
+  postNotification(kApplicationDidEnterBackgroundNotification);
 }
 
 void Application::enterForeground() {
   if (auto d = delegate_) d->willEnterForeground(*this);
-  post(kApplicationWillEnterForegroundNotification);
+  postNotification(kApplicationWillEnterForegroundNotification);
 }
 
 void Application::becomeActive() {
   if (active_) return;
   active_ = true;
   if (auto d = delegate_) d->didBecomeActive(*this);
-  post(kApplicationDidBecomeActiveNotification);
+  postNotification(kApplicationDidBecomeActiveNotification);
 }
 
 void Application::terminate(int status) {
   rl::ScopedAllowBlocking exiting;  // what is left to write is written before the process ends
   if (auto d = delegate_) d->willTerminate(*this);
-  post(kApplicationWillTerminateNotification);
+  postNotification(kApplicationWillTerminateNotification);
   if (terminateHandler_) {
     auto handler = terminateHandler_;
     handler(status);

@@ -23,7 +23,7 @@ class NavigationContainerView : public View {
   }
 };
 
-void warn(const std::string& message) { std::fprintf(stderr, "ui: %s\n", message.c_str()); }
+void warnNavigation(const std::string& message) { std::fprintf(stderr, "ui: %s\n", message.c_str()); }
 
 }  // namespace
 
@@ -101,7 +101,8 @@ ViewController* NavigationController::visibleViewController() const {
 bool NavigationController::pushViewController(std::shared_ptr<ViewController> vc, bool animated) {
   detail::assertMainThread("NavigationController::pushViewController");
   if (!vc || !accepts(*vc)) {
-    warn("pushViewController: " + (vc ? vc->className() : std::string("null")) + " cannot be pushed");
+    warnNavigation("pushViewController: " + (vc ? vc->className() : std::string("null")) +
+                   " cannot be pushed");
     return false;
   }
   detail::Transition::finishAll();
@@ -173,12 +174,13 @@ bool NavigationController::setViewControllers(std::vector<std::shared_ptr<ViewCo
   for (auto& vc : vcs) {
     const bool known = vc && std::any_of(stack_.begin(), stack_.end(), [&](auto& s) { return s == vc; });
     if (!vc || !seen.insert(vc.get()).second || (!known && !accepts(*vc))) {
-      warn("setViewControllers: the list has a null, repeated or foreign screen; the stack is unchanged");
+      warnNavigation(
+          "setViewControllers: the list has a null, repeated or foreign screen; the stack is unchanged");
       return false;
     }
   }
   if (vcs.empty()) {
-    warn("setViewControllers: an empty list; the stack is unchanged");
+    warnNavigation("setViewControllers: an empty list; the stack is unchanged");
     return false;
   }
   detail::Transition::finishAll();

@@ -7,7 +7,7 @@
 namespace ui {
 
 namespace {
-void post(const char* name, TextField& field) {
+void postFieldNotification(const char* name, TextField& field) {
   core::NotificationCenter::defaultCenter().post(name,
                                                  std::static_pointer_cast<void>(field.shared_from_this()));
 }
@@ -62,7 +62,7 @@ void TextField::editingDidBegin() {
   if (clearsOnBeginEditing_ && !text().empty()) setText("");
   if (auto d = delegate()) d->textFieldDidBeginEditing(*this);
   sendActionsForControlEvents(ControlEvent::EditingDidBegin);
-  post(kTextFieldTextDidBeginEditingNotification, *this);
+  postFieldNotification(kTextFieldTextDidBeginEditingNotification, *this);
 }
 
 bool TextField::delegateShouldEndEditing() {
@@ -73,7 +73,7 @@ bool TextField::delegateShouldEndEditing() {
 void TextField::editingDidEnd() {
   if (auto d = delegate()) d->textFieldDidEndEditing(*this);
   sendActionsForControlEvents(ControlEvent::EditingDidEnd);
-  post(kTextFieldTextDidEndEditingNotification, *this);
+  postFieldNotification(kTextFieldTextDidEndEditingNotification, *this);
 }
 
 bool TextField::delegateShouldChange(Range16 range, const std::string& replacement) {
@@ -83,7 +83,7 @@ bool TextField::delegateShouldChange(Range16 range, const std::string& replaceme
 
 void TextField::textDidChange() {
   sendActionsForControlEvents(ControlEvent::EditingChanged);
-  post(kTextFieldTextDidChangeNotification, *this);
+  postFieldNotification(kTextFieldTextDidChangeNotification, *this);
 }
 
 void TextField::tappedInside() {

@@ -6,7 +6,7 @@
 namespace ui {
 
 namespace {
-void post(const char* name, TextView& view) {
+void postTextViewNotification(const char* name, TextView& view) {
   core::NotificationCenter::defaultCenter().post(name,
                                                  std::static_pointer_cast<void>(view.shared_from_this()));
 }
@@ -42,7 +42,7 @@ bool TextView::delegateShouldBeginEditing() {
 
 void TextView::editingDidBegin() {
   if (auto d = delegate()) d->textViewDidBeginEditing(*this);
-  post(kTextViewTextDidBeginEditingNotification, *this);
+  postTextViewNotification(kTextViewTextDidBeginEditingNotification, *this);
 }
 
 bool TextView::delegateShouldEndEditing() {
@@ -52,7 +52,7 @@ bool TextView::delegateShouldEndEditing() {
 
 void TextView::editingDidEnd() {
   if (auto d = delegate()) d->textViewDidEndEditing(*this);
-  post(kTextViewTextDidEndEditingNotification, *this);
+  postTextViewNotification(kTextViewTextDidEndEditingNotification, *this);
 }
 
 bool TextView::delegateShouldChange(Range16 range, const std::string& replacement) {
@@ -62,7 +62,7 @@ bool TextView::delegateShouldChange(Range16 range, const std::string& replacemen
 
 void TextView::textDidChange() {
   if (auto d = delegate()) d->textViewDidChange(*this);
-  post(kTextViewTextDidChangeNotification, *this);
+  postTextViewNotification(kTextViewTextDidChangeNotification, *this);
 }
 
 void TextView::touchesBegan(const TouchSet& touches) {

@@ -5,7 +5,7 @@
 #include "librarys/http/DataCompressor.h"
 
 namespace {
-constexpr const char* kVerb = "Decompression";
+constexpr const char* kDecompressionVerb = "Decompression";
 }  // namespace
 
 struct DataDecompressor::Stream {
@@ -118,7 +118,7 @@ bool DataDecompressor::uncompressDataFromFile(const std::string& sourcePath,
     sawInput = true;
     return d.uncompressBytes(chunk, err);
   };
-  if (!gzipdetail::convertFile(kVerb, sourcePath, destinationPath, convert, error)) {
+  if (!gzipdetail::convertFile(kDecompressionVerb, sourcePath, destinationPath, convert, error)) {
     if (limitExceeded) *limitExceeded = d.outputLimitExceeded();
     d.closeStream();
     return false;
@@ -135,7 +135,9 @@ bool DataDecompressor::uncompressDataFromFile(const std::string& sourcePath,
   return true;
 }
 
-core::Error DataDecompressor::inflateErrorWithCode(int code) { return gzipdetail::codeError(kVerb, code); }
+core::Error DataDecompressor::inflateErrorWithCode(int code) {
+  return gzipdetail::codeError(kDecompressionVerb, code);
+}
 
 core::Error DataDecompressor::inflateLimitError(std::uint64_t maxLength) {
   return gzipdetail::makeError("Decompression of data failed because the inflated data is larger than " +

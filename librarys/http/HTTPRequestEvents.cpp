@@ -25,7 +25,7 @@ constexpr const char* kSSLText =
     ": SSL problem (Possible causes may include a bad/expired/self-signed certificate, clock set to wrong "
     "date)";
 
-core::Value underlyingValue(const core::Error& e) {
+core::Value underlyingErrorValue(const core::Error& e) {
   return core::Value(
       core::Dictionary{{"domain", e.domain}, {"code", e.code}, {"description", e.description}});
 }
@@ -211,10 +211,10 @@ bool HTTPRequest::keepInMemory(std::string_view bytes) {
 
 core::Error HTTPRequest::tooLargeBodyError() const {
   core::Error e = makeError(ConnectionFailureErrorType, "A connection failure occurred");
-  e.userInfo.set(kHTTPUnderlyingErrorKey,
-                 underlyingValue(core::Error(net::kNetworkErrorDomain, net::kNetworkDataLengthExceedsMaximum,
-                                             "The response body is larger than " +
-                                                 std::to_string(impl_->maxResponseDataSize) + " bytes")));
+  e.userInfo.set(kHTTPUnderlyingErrorKey, underlyingErrorValue(core::Error(
+                                              net::kNetworkErrorDomain, net::kNetworkDataLengthExceedsMaximum,
+                                              "The response body is larger than " +
+                                                  std::to_string(impl_->maxResponseDataSize) + " bytes")));
   return e;
 }
 
@@ -312,7 +312,7 @@ void HTTPRequest::handleStreamComplete() {
                                                            impl_->downloadDestinationPath + "'");
               fileErr->userInfo.set(
                   kHTTPUnderlyingErrorKey,
-                  underlyingValue(core::Error("NSPOSIXErrorDomain", code, std::strerror(code))));
+                  underlyingErrorValue(core::Error("NSPOSIXErrorDomain", code, std::strerror(code))));
               std::remove(inflating.c_str());
             }
           }
@@ -326,7 +326,7 @@ void HTTPRequest::handleStreamComplete() {
                                                          "' to '" + impl_->downloadDestinationPath + "'");
             fileErr->userInfo.set(
                 kHTTPUnderlyingErrorKey,
-                underlyingValue(core::Error("NSPOSIXErrorDomain", code, std::strerror(code))));
+                underlyingErrorValue(core::Error("NSPOSIXErrorDomain", code, std::strerror(code))));
           } else {
             impl_->temporaryUncompressedDataDownloadPath.clear();
             removeTemporaryDownloadFile();
@@ -340,7 +340,7 @@ void HTTPRequest::handleStreamComplete() {
                                                          impl_->downloadDestinationPath + "'");
             fileErr->userInfo.set(
                 kHTTPUnderlyingErrorKey,
-                underlyingValue(core::Error("NSPOSIXErrorDomain", code, std::strerror(code))));
+                underlyingErrorValue(core::Error("NSPOSIXErrorDomain", code, std::strerror(code))));
           } else {
             impl_->temporaryFileDownloadPath.clear();
           }

@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr unsigned kStreamEvents =
+constexpr unsigned kWatchedStreamEvents =
     net::kEventHasBytesAvailable | net::kEventErrorOccurred | net::kEventEndEncountered;
 
 int poolPort(const core::URL& url) { return url.port < 0 ? 0 : url.port; }
@@ -176,7 +176,7 @@ void HTTPRequest::startRequest() {
   if (!impl_->readStreamIsScheduled && !contextState().bandwidth.isAsleep()) scheduleReadStream();
 
   std::weak_ptr<HTTPRequest> weak = self;
-  impl_->readStream->setClient(kStreamEvents, [weak](net::ReadStreamEvent event) {
+  impl_->readStream->setClient(kWatchedStreamEvents, [weak](net::ReadStreamEvent event) {
     if (auto request = weak.lock()) request->handleNetworkEvent(event);
   });
   if (!impl_->readStream->open()) {

@@ -49,7 +49,7 @@ void JsonUTF8Stream::keepRemainder() {
 
 namespace {
 
-constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
 
 // The number of continuation bytes a lead byte announces and the allowed range of the byte after
 // it (which excludes overlong forms, UTF-16 surrogates and code points above U+10FFFF); 0 for a byte
@@ -194,7 +194,7 @@ bool JsonUTF8Stream::isValidUTF8(std::string_view text) {
     while (end - p >= 8) {
       std::uint64_t word;
       std::memcpy(&word, p, 8);
-      if (word & kHigh) break;
+      if (word & kHighBits) break;
       p += 8;
     }
     if (p >= end) break;

@@ -7,7 +7,7 @@
 #include "librarys/sqldb/SQLStatement.h"
 
 namespace {
-std::string lowercased(std::string_view s) {
+std::string lowercasedName(std::string_view s) {
   std::string out(s);
   std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
   return out;
@@ -73,7 +73,7 @@ const std::map<std::string, int>& SQLResultSet::columnNameToIndexMap() {
       const int count = sqlite3_column_count(st);
       for (int i = 0; i < count; ++i) {
         const char* name = sqlite3_column_name(st, i);
-        columnNameToIndexMap_[lowercased(name ? name : "")] = i;
+        columnNameToIndexMap_[lowercasedName(name ? name : "")] = i;
       }
       columnNamesSetup_ = true;
     }
@@ -88,7 +88,7 @@ void SQLResultSet::setColumnNameToIndexMap(std::map<std::string, int> map) {
 
 int SQLResultSet::columnIndexForName(std::string_view columnName) {
   const auto& map = columnNameToIndexMap();
-  auto found = map.find(lowercased(columnName));
+  auto found = map.find(lowercasedName(columnName));
   return found == map.end() ? -1 : found->second;
 }
 
@@ -197,7 +197,7 @@ std::optional<core::Dictionary> SQLResultSet::resultDict() {
   // In column order, under the lower-cased names of the map.
   const int count = sqlite3_column_count(st);
   for (int i = 0; i < count; ++i) {
-    const std::string key = lowercased(columnNameForIndex(i));
+    const std::string key = lowercasedName(columnNameForIndex(i));
     auto found = map.find(key);
     if (found != map.end() && found->second == i) row.set(key, objectForColumnIndex(i));
   }

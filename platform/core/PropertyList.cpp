@@ -25,7 +25,7 @@ struct PlistFree {
 };
 using PlistPtr = std::unique_ptr<void, PlistFree>;
 
-constexpr int kMaxDepth = 512;
+constexpr int kMaxPlistDepth = 512;
 
 std::uint64_t readBigEndian(std::string_view b, std::size_t at, std::size_t size) {
   std::uint64_t v = 0;
@@ -79,7 +79,7 @@ std::string textOf(const char* s) {
 }
 
 Value toValue(plist_t node, int depth) {
-  if (!node || depth > kMaxDepth) return Value();
+  if (!node || depth > kMaxPlistDepth) return Value();
   switch (plist_get_node_type(node)) {
     case PLIST_BOOLEAN: {
       uint8_t b = 0;
@@ -176,7 +176,7 @@ Value toValue(plist_t node, int depth) {
 
 // Nullptr when the value holds something a property list cannot.
 plist_t toNode(const Value& v, int depth) {
-  if (depth > kMaxDepth) return nullptr;
+  if (depth > kMaxPlistDepth) return nullptr;
   switch (v.type()) {
     case Value::Type::Bool:
       return plist_new_bool(v.boolean() ? 1 : 0);

@@ -14,7 +14,7 @@ namespace {
 bool isAsciiSpace(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
 }
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDecimalDigit(char c) { return c >= '0' && c <= '9'; }
 
 bool isUnicodeSpace(char32_t c) {
   return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
@@ -313,7 +313,7 @@ std::int64_t integerValue(std::string_view s) {
   using u128 = unsigned __int128;
   const u128 limit = static_cast<u128>(std::numeric_limits<std::int64_t>::max()) + 1;  // 2^63
   u128 m = 0;
-  for (; i < s.size() && isDigit(s[i]); ++i) {
+  for (; i < s.size() && isDecimalDigit(s[i]); ++i) {
     if (m <= limit) m = m * 10 + static_cast<unsigned>(s[i] - '0');
   }
   if (neg) return m >= limit ? std::numeric_limits<std::int64_t>::min() : -static_cast<std::int64_t>(m);
@@ -332,7 +332,9 @@ double doubleValue(std::string_view s) {
   bool neg = false;
   if (i < s.size() && (s[i] == '-' || s[i] == '+')) neg = s[i++] == '-';
   // Plain decimal numbers only: no "inf", "nan" or hexadecimal forms.
-  if (i >= s.size() || !(isDigit(s[i]) || (s[i] == '.' && i + 1 < s.size() && isDigit(s[i + 1])))) return 0;
+  if (i >= s.size() ||
+      !(isDecimalDigit(s[i]) || (s[i] == '.' && i + 1 < s.size() && isDecimalDigit(s[i + 1]))))
+    return 0;
   double v = 0;
   auto r = std::from_chars(s.data() + i, s.data() + s.size(), v, std::chars_format::general);
   if (r.ec == std::errc::result_out_of_range) {

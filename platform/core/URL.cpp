@@ -9,11 +9,13 @@ namespace core {
 namespace {
 
 bool isAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-bool isUnreserved(char c) { return isAlpha(c) || isDigit(c) || c == '-' || c == '.' || c == '_' || c == '~'; }
+bool isAsciiDigit(char c) { return c >= '0' && c <= '9'; }
+bool isUnreserved(char c) {
+  return isAlpha(c) || isAsciiDigit(c) || c == '-' || c == '.' || c == '_' || c == '~';
+}
 
 bool keptByUrlEscaping(char c) {
-  if (isAlpha(c) || isDigit(c)) return true;
+  if (isAlpha(c) || isAsciiDigit(c)) return true;
   switch (c) {
     case '!':
     case '$':
@@ -49,7 +51,7 @@ void appendEscaped(std::string& out, unsigned char c) {
 }
 
 int hexValue(char c) {
-  if (isDigit(c)) return c - '0';
+  if (isAsciiDigit(c)) return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
@@ -79,7 +81,8 @@ Parts split(std::string_view s) {
   std::size_t i = 0;
   if (!s.empty() && isAlpha(s[0])) {
     std::size_t j = 1;
-    while (j < s.size() && (isAlpha(s[j]) || isDigit(s[j]) || s[j] == '+' || s[j] == '-' || s[j] == '.')) ++j;
+    while (j < s.size() && (isAlpha(s[j]) || isAsciiDigit(s[j]) || s[j] == '+' || s[j] == '-' || s[j] == '.'))
+      ++j;
     if (j < s.size() && s[j] == ':') {
       p.scheme = toLower(s.substr(0, j));
       i = j + 1;
@@ -177,7 +180,7 @@ bool applyAuthority(URL& url, std::string_view authority) {
     if (port.size() > 5) return false;
     int v = 0;
     for (char c : port) {
-      if (!isDigit(c)) return false;
+      if (!isAsciiDigit(c)) return false;
       v = v * 10 + (c - '0');
     }
     if (v > 65535) return false;

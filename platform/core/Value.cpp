@@ -629,7 +629,7 @@ Value deepCopyOf(const Value& v, CopyPath& path) {
   return v;
 }
 
-constexpr int kMaxDepth = 512;  // deeper nesting (or a cycle) is not walked further
+constexpr int kMaxWalkDepth = 512;  // deeper nesting (or a cycle) is not walked further
 
 std::string indentOf(int level) { return std::string(static_cast<std::size_t>(level) * 4, ' '); }
 
@@ -723,7 +723,7 @@ std::string describeAt(const Value& v, int level, bool nested) {
     case Value::Type::Date:
       return describeDate(v.date());
     case Value::Type::Array: {
-      if (level > kMaxDepth) return "(...)";
+      if (level > kMaxWalkDepth) return "(...)";
       std::string out = nested ? indentOf(level) : "";
       out += "(\n";
       const Array a = v.array();
@@ -739,7 +739,7 @@ std::string describeAt(const Value& v, int level, bool nested) {
       return out;
     }
     case Value::Type::Dictionary: {
-      if (level > kMaxDepth) return "{...}";
+      if (level > kMaxWalkDepth) return "{...}";
       std::string out = nested ? indentOf(level) : "";
       out += "{\n";
       for (const auto& [k, item] : v.dict()) {
@@ -791,7 +791,7 @@ bool equalAt(const Value& a, const Value& b, int depth) {
     case T::Array: {
       Array x = a.array(), y = b.array();
       if (x.sameAs(y)) return true;
-      if (x.size() != y.size() || depth > kMaxDepth) return false;
+      if (x.size() != y.size() || depth > kMaxWalkDepth) return false;
       for (std::size_t i = 0; i < x.size(); ++i) {
         if (!equalAt(x.items()[i], y.items()[i], depth + 1)) return false;
       }
@@ -800,7 +800,7 @@ bool equalAt(const Value& a, const Value& b, int depth) {
     case T::Dictionary: {
       Dictionary x = a.dict(), y = b.dict();
       if (x.sameAs(y)) return true;
-      if (x.size() != y.size() || depth > kMaxDepth) return false;
+      if (x.size() != y.size() || depth > kMaxWalkDepth) return false;
       for (const auto& [k, item] : x) {
         if (!y.contains(k) || !equalAt(item, y.get(k), depth + 1)) return false;
       }

@@ -17,19 +17,19 @@
 namespace net {
 namespace {
 
-std::string lower(std::string s) {
+std::string lowerCased(std::string s) {
   for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return s;
 }
 
-std::string trim(std::string_view s) {
+std::string trimmed(std::string_view s) {
   std::size_t b = 0, e = s.size();
   while (b < e && (s[b] == ' ' || s[b] == '\t')) ++b;
   while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t')) --e;
   return std::string(s.substr(b, e - b));
 }
 
-bool isTokenChar(char c) {
+bool isAuthTokenChar(char c) {
   return std::isalnum(static_cast<unsigned char>(c)) ||
          std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
 }
@@ -48,27 +48,27 @@ std::vector<std::string> splitItems(std::string_view s) {
     }
     if (c == '"') quoted = !quoted;
     if (c == ',' && !quoted) {
-      out.push_back(trim(cur));
+      out.push_back(trimmed(cur));
       cur.clear();
     } else {
       cur += c;
     }
   }
-  out.push_back(trim(cur));
+  out.push_back(trimmed(cur));
   return out;
 }
 
 // "name=value" (value possibly quoted) → true with the parts.
 bool parseParam(const std::string& item, std::string& name, std::string& value) {
   std::size_t i = 0;
-  while (i < item.size() && isTokenChar(item[i]) && item[i] != '=') ++i;
+  while (i < item.size() && isAuthTokenChar(item[i]) && item[i] != '=') ++i;
   if (i == 0) return false;
   std::size_t j = i;
   while (j < item.size() && (item[j] == ' ' || item[j] == '\t')) ++j;
   if (j >= item.size() || item[j] != '=') return false;
-  std::string rest = trim(std::string_view(item).substr(j + 1));
+  std::string rest = trimmed(std::string_view(item).substr(j + 1));
   if (rest.empty() || rest[0] == '=') return false;  // a Base64 token's padding, not a parameter
-  name = lower(item.substr(0, i));
+  name = lowerCased(item.substr(0, i));
   if (rest[0] == '"') {
     value.clear();
     for (std::size_t k = 1; k < rest.size() && rest[k] != '"'; ++k) {
@@ -256,11 +256,11 @@ std::string randomHex(std::size_t bytes) {
 bool isAnswerableDigest(const AuthChallenge& c) {
   if (c.params.find("nonce") == c.params.end()) return false;
   auto algorithm = c.params.find("algorithm");
-  return algorithm == c.params.end() || lower(algorithm->second) == "md5";
+  return algorithm == c.params.end() || lowerCased(algorithm->second) == "md5";
 }
 
 int schemeRank(const std::string& scheme) {
-  std::string s = lower(scheme);
+  std::string s = lowerCased(scheme);
   if (s == "ntlm") return 3;
   if (s == "digest") return 2;
   if (s == "basic") return 1;
@@ -290,12 +290,12 @@ std::vector<AuthChallenge> parseAuthChallenges(const std::vector<std::string>& h
       std::string name, v;
       // A new challenge starts with a scheme name followed by a space or nothing.
       std::size_t i = 0;
-      while (i < item.size() && isTokenChar(item[i])) ++i;
+      while (i < item.size() && isAuthTokenChar(item[i])) ++i;
       bool startsChallenge = i > 0 && (i == item.size() || item[i] == ' ' || item[i] == '\t');
       if (startsChallenge) {
         AuthChallenge c;
         c.scheme = item.substr(0, i);
-        std::string rest = trim(std::string_view(item).substr(i));
+        std::string rest = trimmed(std::string_view(item).substr(i));
         if (!rest.empty()) {
           if (parseParam(rest, name, v))
             c.params[name] = v;
@@ -318,7 +318,7 @@ std::vector<AuthChallenge> HTTPAuthentication::challengesOf(const HTTPMessage& r
   const HeaderList& lines =
       response.headerLines().empty() ? response.allHeaderFields() : response.headerLines();
   for (const auto& [name, value] : lines)
-    if (lower(name) == lower(header)) values.push_back(value);
+    if (lowerCased(name) == lowerCased(header)) values.push_back(value);
   return parseAuthChallenges(values);
 }
 
@@ -399,7 +399,7 @@ HTTPAuthentication::Validity HTTPAuthentication::validity(const HTTPMessage& res
     // A fresh nonce is taken only from a challenge that could have started the exchange: a stale one
     // without a nonce, or with an algorithm other than MD5, is not answered.
     auto stale = same->params.find("stale");
-    if (stale != same->params.end() && lower(stale->second) == "true" && isAnswerableDigest(*same)) {
+    if (stale != same->params.end() && lowerCased(stale->second) == "true" && isAnswerableDigest(*same)) {
       takeChallenge(*same);
       step_ = 0;
       return Validity::Valid;
@@ -428,7 +428,7 @@ bool HTTPAuthentication::apply(HTTPMessage& request, const AuthCredentials& cred
     std::string qop;
     if (p.count("qop")) {
       for (const std::string& q : splitItems(p.at("qop")))
-        if (lower(q) == "auth") qop = "auth";
+        if (lowerCased(q) == "auth") qop = "auth";
       if (qop.empty()) return false;  // only "auth-int" offered
     }
     char nc[9];

@@ -34,6 +34,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// A wait ends on what it waits for (a window, a process's end), however long a busy machine takes: the
+// deadline only ends one that would never end, with the test's own message.
+constexpr double kHangSeconds = 120;
+
 // A started vardo: its process, its standard error in a file.
 struct Started {
   pid_t pid = -1;
@@ -195,7 +199,7 @@ TEST(SingleInstanceWindow, ASecondStartOnTheSameDataRaisesTheFirstWindowAndAnoth
   } stop{a, b};
   ASSERT_GT(a.pid, 0);
   Window wa = 0;
-  ASSERT_TRUE(screen.waitFor([&] { return (wa = screen.windowOf(a.pid)) != 0; }, 60)) << a.err();
+  ASSERT_TRUE(screen.waitFor([&] { return (wa = screen.windowOf(a.pid)) != 0; }, kHangSeconds)) << a.err();
 
   // Its identity: the application id as the X11 class (what the desktop entry's StartupWMClass names),
   // and an icon.
@@ -212,27 +216,27 @@ TEST(SingleInstanceWindow, ASecondStartOnTheSameDataRaisesTheFirstWindowAndAnoth
   // Another data directory: a second application beside the first, its window over it.
   b = start(homeB.path(), logs.path() + "/b.err");
   Window wb = 0;
-  ASSERT_TRUE(screen.waitFor([&] { return (wb = screen.windowOf(b.pid)) != 0; }, 60)) << b.err();
+  ASSERT_TRUE(screen.waitFor([&] { return (wb = screen.windowOf(b.pid)) != 0; }, kHangSeconds)) << b.err();
   EXPECT_GT(screen.indexOf(wb), screen.indexOf(wa));
 
   // The first one's directory again: it raises the first window and ends without a window of its own.
   Started again = start(homeA.path(), logs.path() + "/again.err");
-  ASSERT_TRUE(again.waitEnd(30)) << "the second start did not end";
+  ASSERT_TRUE(again.waitEnd(kHangSeconds)) << "the second start did not end";
   EXPECT_EQ(again.status, 0) << again.err();
   EXPECT_NE(again.err().find("its window was brought to the front"), std::string::npos) << again.err();
-  EXPECT_TRUE(screen.waitFor([&] { return screen.indexOf(wa) > screen.indexOf(wb); }, 10))
+  EXPECT_TRUE(screen.waitFor([&] { return screen.indexOf(wa) > screen.indexOf(wb); }, kHangSeconds))
       << "the first window was not raised over the other";
 
   // Headless on a directory in use: it does not run.
   Started headless = start(homeA.path(), logs.path() + "/headless.err", {"--headless", "--print-screens"});
-  ASSERT_TRUE(headless.waitEnd(30));
+  ASSERT_TRUE(headless.waitEnd(kHangSeconds));
   EXPECT_EQ(headless.status, 1) << headless.err();
   EXPECT_NE(headless.err().find("does not start on the same files"), std::string::npos) << headless.err();
 
   // A killed instance leaves no lock behind: the next start on its directory runs.
   a.stop(SIGKILL);
   Started after = start(homeA.path(), logs.path() + "/after.err", {"--headless", "--print-screens"});
-  ASSERT_TRUE(after.waitEnd(60));
+  ASSERT_TRUE(after.waitEnd(kHangSeconds));
   EXPECT_EQ(after.status, 0) << after.err();
 }
 

@@ -128,7 +128,7 @@ class Gallery {
       return false;
     });
     if (!cell || !road_.click(*cell)) return false;
-    road_.waitFor([&] { return road_.topScreen() != from; }, 20);
+    road_.waitFor([&] { return road_.topScreen() != from; });
     road_.settle();
     return road_.topName() == expectedScreen;
   }
@@ -186,7 +186,7 @@ bool openAnswering(Road& road, Gallery& gallery, const QuestionsArray& questions
     ExammingViewController* s = answering(road);
     return s && s->loadNumber() == 0 && s->scrollSlide() == 0 && road::pageOnShow(road) &&
            s->view().isUserInteractionEnabled();
-  }, 60);
+  });
   if (!ready) return false;
   road.settle();
   if (screen->styleHud()) {
@@ -339,7 +339,7 @@ TEST(Gallery, EveryScreenInTheWindowWithContent) {
         })) << "the help page shows nothing";
         road.settle();
         // Painted: the page's grey ground shows in the window.
-        EXPECT_TRUE(road.waitFor([&] { return road.window().shot().at({160, 300}) != 0xFFFFFFFFu; }, 10))
+        EXPECT_TRUE(road.waitFor([&] { return road.window().shot().at({160, 300}) != 0xFFFFFFFFu; }))
             << "the help page is not painted";
         gallery.picture(id);
         continue;
@@ -426,7 +426,7 @@ TEST(Gallery, EveryScreenInTheWindowWithContent) {
     ASSERT_TRUE(road.waitFor([&] {
       ExammingViewController* screen = road::questionScreen(road);
       return screen && screen->loadNumber() == 0 && road::pageOnShow(road);
-    }, 60)) << road.describe();
+    })) << road.describe();
     road.settle();
     // The error report, from the button at the foot of a practice page.
     ui::Button* report = road.find<ui::Button>([](ui::Button& b) {
@@ -443,7 +443,7 @@ TEST(Gallery, EveryScreenInTheWindowWithContent) {
     ui::WebView* page = road::pageOnShow(road);
     ASSERT_NE(page, nullptr);
     ASSERT_TRUE(road.clickInPage(*page, "input[name='笔记']")) << "the page has no note tool";
-    ASSERT_TRUE(road.waitFor([&] { return road.topName() == "AllNoteViewController"; }, 30)) << road.describe();
+    ASSERT_TRUE(road.waitFor([&] { return road.topName() == "AllNoteViewController"; })) << road.describe();
     road.settle();
     gallery.picture("allNote");
 

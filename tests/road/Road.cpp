@@ -133,7 +133,7 @@ bool Road::waitFor(const std::function<bool()>& done, double seconds) {
 }
 
 void Road::settle() {
-  waitFor([] { return testsupport::requestsIdle(); }, 30);
+  waitFor([] { return testsupport::requestsIdle(); });
   session_->settle();
 }
 
@@ -245,22 +245,22 @@ bool Road::clickRow(const std::string& text) {
 
 bool Road::typeInto(ui::TextField& field, const std::string& text) {
   if (!field.isEditing()) {
-    if (!click(field) || !waitFor([&] { return field.isEditing(); }, 10)) return false;
+    if (!click(field) || !waitFor([&] { return field.isEditing(); })) return false;
   }
   session_->settle();
   const std::string expected = field.text() + text;
   session_->type(text);
-  return waitFor([&] { return field.text() == expected; }, 20);
+  return waitFor([&] { return field.text() == expected; });
 }
 
 bool Road::typeInto(ui::TextView& view, const std::string& text) {
   if (!view.isEditing()) {
-    if (!click(view) || !waitFor([&] { return view.isEditing(); }, 10)) return false;
+    if (!click(view) || !waitFor([&] { return view.isEditing(); })) return false;
   }
   session_->settle();
   const std::string expected = view.text() + text;
   session_->type(text);
-  return waitFor([&] { return view.text() == expected; }, 20);
+  return waitFor([&] { return view.text() == expected; });
 }
 
 bool Road::answerAlert(const std::string& buttonTitle) {
@@ -294,24 +294,40 @@ bool Road::scrollIntoView(const ui::View& view) {
     const ui::Point from{area.midX(), dy < 0 ? area.maxY() - 10 : area.minY() + 10};
     session_->drag(from, {from.x, from.y + dy});
     session_->settle();
-    waitFor([&] { return !scroller->isDragging() && !scroller->isDecelerating(); }, 10);
+    waitFor([&] { return !scroller->isDragging() && !scroller->isDecelerating(); });
   }
   return visibleRect(view) == frame;
 }
 
 bool Road::back() {
-  auto* bar = find<ui::NavigationBar>([](ui::NavigationBar& b) { return b.topItem() != nullptr; });
-  if (!bar) return false;
-  const std::string title = bar->hasBackButton() ? bar->backButtonTitle() : "返回";
-  ui::Button* button = nullptr;
-  std::function<void(ui::View&)> look = [&](ui::View& v) {
-    if (auto* b = dynamic_cast<ui::Button*>(&v); b && !button && !visibleRect(*b).isEmpty()) {
-      auto* item = dynamic_cast<ui::BarButtonView*>(b);
-      if (b->currentTitle() == title || (item && item->item() && item->item()->title() == title)) button = b;
-    }
-    for (auto& child : v.subviews()) look(*child);
+  // The back button of the bar on show: its bar button, or the button titled as the bar's back item.
+  auto backButton = [this]() -> ui::Button* {
+    auto* bar = find<ui::NavigationBar>([](ui::NavigationBar& b) { return b.topItem() != nullptr; });
+    if (!bar) return nullptr;
+    const std::string title = bar->hasBackButton() ? bar->backButtonTitle() : "返回";
+    ui::Button* button = nullptr;
+    std::function<void(ui::View&)> look = [&](ui::View& v) {
+      if (auto* b = dynamic_cast<ui::Button*>(&v); b && !button && !visibleRect(*b).isEmpty()) {
+        auto* item = dynamic_cast<ui::BarButtonView*>(b);
+        if (b->currentTitle() == title || (item && item->item() && item->item()->title() == title))
+          button = b;
+      }
+      for (auto& child : v.subviews()) look(*child);
+    };
+    look(*bar);
+    return button;
   };
-  look(*bar);
+  ui::Button* button = backButton();
+  if (!button) return false;
+  // A screen that reloads as it shows again lays its progress panel over the bar a moment: the finger
+  // taps once the button is what the window would hand the touch to.
+  ui::Window& window = session_->app().keyWindow();
+  waitFor([&] {
+    button = backButton();
+    if (!button) return true;
+    const ui::View* hit = window.hitTest(visibleRect(*button).center());
+    return hit && hit->isDescendantOf(*button);
+  });
   return button && click(*button);
 }
 
@@ -320,7 +336,7 @@ bool Road::back() {
 std::string Road::evaluate(ui::WebView& page, const std::string& script) {
   std::optional<std::string> result;
   page.stringByEvaluatingJavaScriptFromString(script, [&](const std::string& r) { result = r; });
-  waitFor([&] { return result.has_value(); }, 20);
+  waitFor([&] { return result.has_value(); });
   return result.value_or("");
 }
 

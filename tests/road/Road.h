@@ -63,7 +63,8 @@ class Road {
   gtktest::WindowSession& window() { return *session_; }
 
   // ---- waiting (the window runs meanwhile; never a sleep) ----
-  bool waitFor(const std::function<bool()>& done, double seconds = 20);
+  // Until done(): a busy machine makes the wait longer, never a failure (WindowSession::kHangSeconds).
+  bool waitFor(const std::function<bool()>& done, double seconds = gtktest::WindowSession::kHangSeconds);
   // Until the window has nothing left to do and no request of the application is on its way.
   void settle();
 

@@ -57,7 +57,7 @@ ui::WebView* waitForQuestion(Road& road, int number) {
     const std::string heading = std::to_string(number) + "/" +
                                 std::to_string(screen->testPager()->testArray().size()) + "、";
     return road.evaluate(*shown, "document.body.innerText").find(heading) != std::string::npos;
-  }, 60);
+  });
   road.settle();
   return shown ? pageOnShow(road) : nullptr;
 }
@@ -108,12 +108,12 @@ int pixelsOn(Road& road, ui::WebView& page, const std::function<bool(int, int, i
 bool showsGreenMark(Road& road, ui::WebView& page) {
   return road.waitFor([&] {
     return pixelsOn(road, page, [](int r, int g, int b) { return g > 80 && r < 90 && b < 110 && g > r + 40; }) > 40;
-  }, 20);
+  });
 }
 bool showsRedMark(Road& road, ui::WebView& page) {
   return road.waitFor([&] {
     return pixelsOn(road, page, [](int r, int g, int b) { return r > 200 && g < 80 && b < 80; }) > 40;
-  }, 20);
+  });
 }
 
 // Clicks one of the tools in the row at the page's end (favourite, note, mark, redo), once the page's
@@ -174,7 +174,7 @@ void chapterList(Road& road) {
 
 void rightAnswer(Road& road) {
   ASSERT_TRUE(road.clickRow(kChapter));
-  ASSERT_TRUE(road.waitFor([&] { return questionScreen(road) != nullptr; }, 30)) << road.describe();
+  ASSERT_TRUE(road.waitFor([&] { return questionScreen(road) != nullptr; })) << road.describe();
   ExammingViewController* screen = questionScreen(road);
   EXPECT_EQ(screen->currentMode(), AnsweringMode::Practice);
   ui::WebView* page = waitForQuestion(road, 1);
@@ -233,13 +233,13 @@ void imageFullScreen(Road& road) {
     viewer = road.find<ui::WebView>([&](ui::WebView& w) { return road.visibleRect(w).width() >= 320; });
     return viewer && road.evaluate(*viewer, "(function(){var i=document.images[0];"
                                             "return i&&i.complete?String(i.naturalWidth):'';})()") == "500";
-  }, 20)) << "the map did not open full screen";
+  })) << "the map did not open full screen";
   // The map's greens in the window.
   EXPECT_TRUE(road.waitFor([&] {
     return pixelsOn(road, *viewer, [](int r, int g, int b) {
       return std::abs(r - 70) < 40 && std::abs(g - 130) < 40 && std::abs(b - 90) < 40;
     }) > 2000;
-  }, 20)) << "the window does not show the map";
+  })) << "the window does not show the map";
   road.settle();
 }
 
@@ -252,7 +252,7 @@ void favouriteKept(Road& road) {
   Questions* q = currentQuestion(road);
   ASSERT_FALSE(q->IsFav);
   ASSERT_TRUE(road.clickInPage(*page, "#fav"));
-  ASSERT_TRUE(road.waitFor([&] { return q->IsFav; }, 20)) << "the star kept nothing:\n" << road.describe();
+  ASSERT_TRUE(road.waitFor([&] { return q->IsFav; })) << "the star kept nothing:\n" << road.describe();
   EXPECT_TRUE(road.waitFor([&] {
     return road.evaluate(*page, "document.getElementById('fav').getAttribute('src')") == "ic_t_fav_true.png";
   })) << "the page's star did not fill";
@@ -286,13 +286,13 @@ void favourites(Road& road) {
   ASSERT_NE(result, nullptr);
   ASSERT_TRUE(road.click(*result->exitButton()));
   // Back on the chapter's level, which shows the practice's result on its row.
-  ASSERT_TRUE(road.waitFor([&] { return road.topName() == "ChaptListViewController"; }, 30)) << road.describe();
+  ASSERT_TRUE(road.waitFor([&] { return road.topName() == "ChaptListViewController"; })) << road.describe();
   road.settle();
   EXPECT_TRUE(road.waitFor([&] { return road.labelContaining("答对：1题，正确率：50%") != nullptr; }))
       << road.describe();
   openFunction(road, kFavourites, "MyFavoriteViewController");
   if (::testing::Test::HasFatalFailure()) return;
-  ASSERT_TRUE(road.waitFor([&] { return road.row(kSubjectName) != nullptr; }, 30)) << road.describe();
+  ASSERT_TRUE(road.waitFor([&] { return road.row(kSubjectName) != nullptr; })) << road.describe();
   road.settle();
   EXPECT_NE(road.label("共1题"), nullptr) << road.describe();
 }
@@ -300,7 +300,7 @@ void favourites(Road& road) {
 void favouriteFound(Road& road) {
   ASSERT_TRUE(road.clickRow(kSubjectName));
   ASSERT_TRUE(road.waitFor([&] { return road.topName() == "MyFavoritesDetailViewController"; })) << road.describe();
-  ASSERT_TRUE(road.waitFor([&] { return road.labelContaining("我国地势的总体特征") != nullptr; }, 30))
+  ASSERT_TRUE(road.waitFor([&] { return road.labelContaining("我国地势的总体特征") != nullptr; }))
       << "the kept question is not among the favourites:\n" << road.describe();
   road.settle();
 }
@@ -308,7 +308,7 @@ void favouriteFound(Road& road) {
 void wrongBook(Road& road) {
   openFunction(road, kWrongRedo, "ErrorRedoViewController");
   if (::testing::Test::HasFatalFailure()) return;
-  ASSERT_TRUE(road.waitFor([&] { return road.row(kSubjectName) != nullptr; }, 30)) << road.describe();
+  ASSERT_TRUE(road.waitFor([&] { return road.row(kSubjectName) != nullptr; })) << road.describe();
   road.settle();
   EXPECT_NE(road.label("共1题"), nullptr) << road.describe();
 }
@@ -316,7 +316,7 @@ void wrongBook(Road& road) {
 void wrongBookDetail(Road& road) {
   ASSERT_TRUE(road.clickRow(kSubjectName));
   ASSERT_TRUE(road.waitFor([&] { return road.topName() == "ErrorRedoDetailViewController"; })) << road.describe();
-  ASSERT_TRUE(road.waitFor([&] { return road.labelContaining("我国面积最大的省级行政区") != nullptr; }, 30))
+  ASSERT_TRUE(road.waitFor([&] { return road.labelContaining("我国面积最大的省级行政区") != nullptr; }))
       << "the wrong answer is not in the wrong-answer book:\n" << road.describe();
   road.settle();
 }
@@ -328,13 +328,13 @@ void noteTyped(Road& road) {
   ui::Label* title = road.labelContaining("我国面积最大的省级行政区");
   ASSERT_NE(title, nullptr);
   ASSERT_TRUE(road.click(*title));
-  ASSERT_TRUE(road.waitFor([&] { return questionScreen(road) != nullptr; }, 30)) << road.describe();
+  ASSERT_TRUE(road.waitFor([&] { return questionScreen(road) != nullptr; })) << road.describe();
   ui::WebView* page = waitForQuestion(road, 1);
   ASSERT_NE(page, nullptr) << road.describe();
   dismissInstructions(road);
   clickPageTool(road, *page, "笔记");
   if (::testing::Test::HasFatalFailure()) return;
-  ASSERT_TRUE(road.waitFor([&] { return road.topName() == "AllNoteViewController"; }, 30)) << road.describe();
+  ASSERT_TRUE(road.waitFor([&] { return road.topName() == "AllNoteViewController"; })) << road.describe();
   road.settle();
   ui::TextView* text = nullptr;
   ASSERT_TRUE(road.waitFor([&] { return (text = road.find<ui::TextView>()) != nullptr; })) << road.describe();
@@ -343,9 +343,9 @@ void noteTyped(Road& road) {
 
 void noteAdded(Road& road) {
   ASSERT_TRUE(road.clickButton(MyNoteViewController::kAddTitle)) << road.describe();
-  EXPECT_TRUE(road.waitFor([&] { return road.label(MyNoteViewController::kAddedToast) != nullptr; }, 30))
+  EXPECT_TRUE(road.waitFor([&] { return road.label(MyNoteViewController::kAddedToast) != nullptr; }))
       << road.describe();
-  ASSERT_TRUE(road.waitFor([&] { return road.label(kNote) != nullptr; }, 30))
+  ASSERT_TRUE(road.waitFor([&] { return road.label(kNote) != nullptr; }))
       << "the question's notes do not show the note:\n" << road.describe();
   road.settle();
 }
@@ -353,7 +353,7 @@ void noteAdded(Road& road) {
 void myNotes(Road& road) {
   openFunction(road, kNotes, "MainNoteViewController", 30);
   if (::testing::Test::HasFatalFailure()) return;
-  ASSERT_TRUE(road.waitFor([&] { return road.labelContaining(kNote) != nullptr; }, 30))
+  ASSERT_TRUE(road.waitFor([&] { return road.labelContaining(kNote) != nullptr; }))
       << "my notes do not list the note:\n" << road.describe();
   road.settle();
 }

@@ -53,14 +53,10 @@ void backTo(Road& road, const std::string& screen) {
   for (int i = 0; i < 6 && road.topName() != screen; ++i) {
     const std::string from = road.topName();
     const ui::ViewController* fromScreen = road.topScreen();  // levels of one class follow each other
-    // A screen that reloads as it shows again may hold its bar's touches a moment: the finger tries again.
-    bool moved = false;
-    for (int attempt = 0; attempt < 3 && !moved; ++attempt) {
-      road.settle();
-      ASSERT_TRUE(road.back()) << "no way back from " << from;
-      moved = road.waitFor([&] { return road.topScreen() != fromScreen; }, 8);
-    }
-    ASSERT_TRUE(moved) << road.describe();
+    // Road::back() taps once the bar takes touches; the screen goes once its move has run.
+    road.settle();
+    ASSERT_TRUE(road.back()) << "no way back from " << from;
+    ASSERT_TRUE(road.waitFor([&] { return road.topScreen() != fromScreen; })) << road.describe();
     road.settle();
   }
   ASSERT_EQ(road.topName(), screen) << road.describe();
@@ -137,7 +133,7 @@ void subject(Road& road) {
 
 void homeWithGuide(Road& road) {
   ASSERT_TRUE(road.clickRow(kSubject));
-  ASSERT_TRUE(road.waitFor([&] { return road.topName() == "MainInterfaceViewController1"; }, 30))
+  ASSERT_TRUE(road.waitFor([&] { return road.topName() == "MainInterfaceViewController1"; }))
       << road.describe();
   road.settle();
   EXPECT_EQ(road.app().context()->subject().product.value, "GKSample");
@@ -176,12 +172,11 @@ void downloadProgress(Road& road) {
   ASSERT_TRUE(road.waitFor([&] {
     UpdateSoftwareViewController* panel = downloadPanel(road);
     return panel && panel->processView() && panel->processView()->progress() > 0.2f;
-  }, 60)) << "no progress shown:\n" << road.describe();
+  })) << "no progress shown:\n" << road.describe();
 }
 
 void bankInstalled(Road& road) {
-  ASSERT_TRUE(road.waitFor(
-      [&] { return road.app().context()->paths().isHavefileName() && !downloadPanel(road); }, 120))
+  ASSERT_TRUE(road.waitFor([&] { return road.app().context()->paths().isHavefileName() && !downloadPanel(road); }))
       << "the bank was not installed:\n"
       << road.describe();
   road.settle();
@@ -227,7 +222,7 @@ void loggedIn(Road& road) {
   ASSERT_TRUE(road.click(*login));
   ASSERT_TRUE(road.waitFor([&] {
     return road.app().userSession()["userInfo"]["UserName"].toString() == kUser && onHome(road);
-  }, 30)) << road.describe();
+  })) << road.describe();
   road.settle();
   EXPECT_EQ(homeScreen(road)->registButton()->currentTitle(), "注销");
 }
@@ -242,7 +237,7 @@ void searchResults(Road& road) {
   ASSERT_NE(bar, nullptr) << road.describe();
   ASSERT_TRUE(road.typeInto(bar->searchField(), kSearchWords));
   road.window().key("Return");
-  ASSERT_TRUE(road.waitFor([&] { return road.labelContaining("查找到") != nullptr; }, 30)) << road.describe();
+  ASSERT_TRUE(road.waitFor([&] { return road.labelContaining("查找到") != nullptr; })) << road.describe();
   road.settle();
 }
 
@@ -253,7 +248,7 @@ void questionPage(Road& road) {
   ASSERT_TRUE(road.waitFor([&] {
     ExammingViewController* screen = questionScreen(road);
     return screen && screen->loadNumber() == 0 && pageOnShow(road);
-  }, 60)) << "the question page did not load:\n" << road.describe();
+  })) << "the question page did not load:\n" << road.describe();
   road.settle();
   ui::WebView* page = pageOnShow(road);
   ASSERT_NE(page, nullptr);
@@ -269,7 +264,7 @@ void questionPageRead(Road& road) {
   ASSERT_NE(pageOnShow(road), nullptr);
   // WebKit paints on its own time: the question's text shows as ink on the page's white.
   const ui::Rect page = road.visibleRect(*pageOnShow(road));
-  EXPECT_TRUE(road.waitFor([&] { return road.window().shot().inkIn(page, 0xFFFFFFFF) > 500; }, 20))
+  EXPECT_TRUE(road.waitFor([&] { return road.window().shot().inkIn(page, 0xFFFFFFFF) > 500; }))
       << "the question page shows no text in the window";
 }
 
@@ -293,9 +288,9 @@ void loggedOut(Road& road) {
 void automaticLogin(Road& road) {
   road.stop();
   road.start();
-  ASSERT_TRUE(road.waitFor([&] { return homeScreen(road) && road.topName() == "MainInterfaceViewController1"; }, 30))
+  ASSERT_TRUE(road.waitFor([&] { return homeScreen(road) && road.topName() == "MainInterfaceViewController1"; }))
       << "the next start does not open on the home screen:\n" << road.describe();
-  ASSERT_TRUE(road.waitFor([&] { return road.app().userSession()["userInfo"]["UserName"].toString() == kUser; }, 30))
+  ASSERT_TRUE(road.waitFor([&] { return road.app().userSession()["userInfo"]["UserName"].toString() == kUser; }))
       << "no automatic login on the next start";
   road.settle();
   EXPECT_EQ(homeScreen(road)->registButton()->currentTitle(), "注销");

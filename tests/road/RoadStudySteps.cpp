@@ -68,7 +68,7 @@ bool answeringSettled(Road& road) {
 // Waits for the answering screen's pages and takes away the group instructions that lie over the first
 // question of a group (a click beside their box).
 void answeringReady(Road& road) {
-  ASSERT_TRUE(road.waitFor([&] { return answeringSettled(road); }, 60))
+  ASSERT_TRUE(road.waitFor([&] { return answeringSettled(road); }))
       << "the question pages did not load:\n" << road.describe();
   road.settle();
   if (questionScreen(road)->styleHud()) {
@@ -206,7 +206,7 @@ void nightPage(Road& road, StudyState& state) {
     const gtktest::Shot shot = road.window().shot();
     return gtktest::near(shot.at({area.midX(), area.maxY() - 90}), kNightBackgroundPixel, 12) &&
            shot.inkIn(area, kNightBackgroundPixel) > 500;
-  }, 20)) << "the window does not show the night page";
+  })) << "the window does not show the night page";
 }
 
 // ---- 2. a simulated exam ----
@@ -223,7 +223,7 @@ void examSubjects(Road& road) {
   ASSERT_TRUE(road.waitFor([&] {
     auto* subjects = dynamic_cast<ExamSetting1ViewController*>(road.topScreen());
     return subjects && subjects->sbjArr().size() > 0;
-  }, 30)) << road.describe();
+  })) << road.describe();
   road.settle();
   auto* subjects = dynamic_cast<ExamSetting1ViewController*>(road.topScreen());
   // Every subject of the bank, "(part)subject", checked.
@@ -239,7 +239,7 @@ void examSubjects(Road& road) {
 
 void examStyles(Road& road) {
   ASSERT_TRUE(road.clickButton(ExamSetting1ViewController::kNextTitle)) << road.describe();
-  ASSERT_TRUE(road.waitFor([&] { return road.topName() == "ExamSetting2ViewController"; }, 30)) << road.describe();
+  ASSERT_TRUE(road.waitFor([&] { return road.topName() == "ExamSetting2ViewController"; })) << road.describe();
   road.settle();
   ui::TableViewCell* single = road.row(kSingleChoiceStyle);
   ASSERT_NE(single, nullptr) << road.describe();
@@ -286,16 +286,16 @@ void answerOnPage(Road& road, const std::string& letter) {
         if (gtktest::channel(c, 2) > gtktest::channel(c, 0) + 80) ++blue;
       }
     return blue >= 8;
-  }, 10)) << "the window does not show option " << letter << " chosen";
+  })) << "the window does not show option " << letter << " chosen";
 }
 
-std::string wrongLetter(const Questions& q) { return q.Answer == "A" ? "B" : "A"; }
+std::string wrongChoice(const Questions& q) { return q.Answer == "A" ? "B" : "A"; }
 
 void nextQuestion(Road& road, int n) {
   ExammingViewController* exam = questionScreen(road);
   ASSERT_NE(exam, nullptr);
   ASSERT_TRUE(road.click(*exam->nextButton()));
-  ASSERT_TRUE(road.waitFor([&] { return exam->currentIndex() == n - 1 && answeringSettled(road); }, 30))
+  ASSERT_TRUE(road.waitFor([&] { return exam->currentIndex() == n - 1 && answeringSettled(road); }))
       << "the next button did not move to question " << n << ":\n" << road.describe();
   road.settle();
   EXPECT_TRUE(pageShowsQuestion(road, n, kExamQuestions)) << "the page on show is not question " << n;
@@ -303,7 +303,7 @@ void nextQuestion(Road& road, int n) {
 
 void examQuestion(Road& road, StudyState& state) {
   ASSERT_TRUE(road.clickButton(ExamSetting2ViewController::kStartTitle)) << road.describe();
-  ASSERT_TRUE(road.waitFor([&] { return questionScreen(road) != nullptr; }, 30)) << road.describe();
+  ASSERT_TRUE(road.waitFor([&] { return questionScreen(road) != nullptr; })) << road.describe();
   answeringReady(road);
   if (::testing::Test::HasFatalFailure()) return;
   ExammingViewController* exam = questionScreen(road);
@@ -329,7 +329,7 @@ void examLastQuestion(Road& road, StudyState& state) {
   nextQuestion(road, 2);
   if (::testing::Test::HasFatalFailure()) return;
   ExammingViewController* exam = questionScreen(road);
-  answerOnPage(road, wrongLetter(*exam->testPager()->currentTest()));
+  answerOnPage(road, wrongChoice(*exam->testPager()->currentTest()));
   EXPECT_EQ(exam->testPager()->testArray()[1]->state, AnswerState::Wrong);
   state.examAnswered = 2;
   // The last question is left unanswered; its page has the submit button.
@@ -375,7 +375,7 @@ void examResult(Road& road, StudyState& state) {
       if (r["decoded_path"].toString().find("/replylog") != std::string::npos && r["status"].toInt() == 200)
         log = JSONValue(r["body"].toString());
     return log.isDictionary();
-  }, 30)) << "no reply log was sent";
+  })) << "no reply log was sent";
   EXPECT_EQ(log["TestNum"].toString(), std::to_string(state.examAnswered));
   EXPECT_EQ(log["RightTestNum"].toString(), std::to_string(state.examRight));
   EXPECT_EQ(log["ReplyLogArr"].size(), static_cast<std::size_t>(state.examAnswered));
@@ -423,7 +423,7 @@ core::Value statisticsReply(Road& road) {
 void statistics(Road& road) {
   backTo(road, "MainInterfaceViewController1");
   clickFunction(road, kStatistics);
-  ASSERT_TRUE(road.waitFor([&] { return road.find<StatisticsTableCell>() != nullptr || road.alert(); }, 30))
+  ASSERT_TRUE(road.waitFor([&] { return road.find<StatisticsTableCell>() != nullptr || road.alert(); }))
       << road.describe();
   road.settle();
   ASSERT_EQ(road.alert(), nullptr) << road.alertText();

@@ -42,7 +42,7 @@ TEST(Road, TheWholeApplicationAsANewUserMeetsIt) {
     // Every page of the road shares one web process (one that a page of the step before held may still be
     // on its way out).
     if (reached) {
-      EXPECT_TRUE(road.waitFor([] { return road::Road::webProcesses() <= 1; }, 20))
+      EXPECT_TRUE(road.waitFor([] { return road::Road::webProcesses() <= 1; }))
           << road::Road::webProcesses() << " web processes";
     }
     // How long each step took, for the log (never asserted).

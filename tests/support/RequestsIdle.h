@@ -4,8 +4,8 @@
 // main thread). Main thread; a fixture waits for it with runUntil (RunUntil.h), then settles its screens.
 
 #include "librarys/http/HTTPRequest.h"
+#include "platform/runloop/OperationQueue.h"
 #include "service/AbstractService.h"
-#include "tests/support/RequestsIdle.h"
 
 namespace testsupport {
 

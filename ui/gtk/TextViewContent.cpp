@@ -17,7 +17,7 @@ namespace {
 
 constexpr double kInset = 8;  // the text's distance from the view's edges
 
-void onInsertText(GtkTextBuffer* buffer, GtkTextIter* location, const char* text, int length, gpointer self) {
+void onBufferInsertText(GtkTextBuffer* buffer, GtkTextIter* location, const char* text, int length, gpointer self) {
   const std::string inserted(text, length < 0 ? std::strlen(text) : static_cast<std::size_t>(length));
   if (!static_cast<TextViewContent*>(self)->offerInsert(inserted, gtk_text_iter_get_offset(location)))
     g_signal_stop_emission_by_name(buffer, "insert-text");
@@ -61,7 +61,7 @@ void TextViewContent::attached(Mirror& mirror) {
   look_ = gtk_text_buffer_create_tag(buffer_, nullptr, nullptr);
   applyLook();
   showModelText();
-  g_signal_connect(buffer_, "insert-text", G_CALLBACK(onInsertText), this);
+  g_signal_connect(buffer_, "insert-text", G_CALLBACK(onBufferInsertText), this);
   g_signal_connect(buffer_, "delete-range", G_CALLBACK(onDeleteRange), this);
   g_signal_connect_after(buffer_, "changed", G_CALLBACK(onChanged), this);
   if (view_->isEditing()) {

@@ -77,7 +77,7 @@ MATCHER(SaysOnlyTheOneReport, "one \"Binary Images:\" and no blocking or hang me
 
 // Runs fn on a stack with no caller above it, so that its exception finds no handler (as one escaping
 // the application's main loop), rather than the test framework's.
-[[noreturn]] void runWithoutCallers(void (*fn)()) {
+[[noreturn]] void runCallerless(void (*fn)()) {
   static ucontext_t caller;
   static ucontext_t fresh;
   static std::vector<char> stack(1 << 20);
@@ -205,7 +205,7 @@ TEST_F(CrashDelivery, UncaughtExceptionPostsOneReportToTheServerThenEndsBySIGABR
   EXPECT_EXIT(
       {
         launchLikeTheApp();
-        runWithoutCallers(crash_delivery::uncaughtExceptionAfterLaunch);
+        runCallerless(crash_delivery::uncaughtExceptionAfterLaunch);
       },
       ::testing::KilledBySignal(SIGABRT),
       "terminate called after throwing an instance of 'std::runtime_error'");

@@ -14,7 +14,7 @@ namespace {
 
 using namespace httptest;
 
-core::Value echoOf(const std::shared_ptr<HTTPRequest>& request) {
+core::Value echoIn(const std::shared_ptr<HTTPRequest>& request) {
   return JSONValue(request->responseString().value_or(""));
 }
 
@@ -42,7 +42,7 @@ TEST_F(Connections, AKeptAliveConnectionIsReusedByItsId) {
   runAsync(second);
   ASSERT_FALSE(second->error());
   EXPECT_EQ(second->connectionID(), first->connectionID());
-  EXPECT_EQ(echoOf(second)["connection_requests"].toInt(), 2);  // the second request on that connection
+  EXPECT_EQ(echoIn(second)["connection_requests"].toInt(), 2);  // the second request on that connection
   // No new connection other than the one that asked for the count.
   EXPECT_EQ(server().connectionCount(), connectionsBefore + 1);
 
@@ -50,7 +50,7 @@ TEST_F(Connections, AKeptAliveConnectionIsReusedByItsId) {
   auto third = makeRequest("/echo");
   third->startSynchronous();
   EXPECT_EQ(third->connectionID(), first->connectionID());
-  EXPECT_EQ(echoOf(third)["connection_requests"].toInt(), 3);
+  EXPECT_EQ(echoIn(third)["connection_requests"].toInt(), 3);
 }
 
 TEST_F(Connections, AConnectionInUseIsNotSharedAndABusyOneGetsANewId) {
@@ -256,7 +256,7 @@ TEST_F(Redirects, A302TurnsAPostIntoAGetAndA307KeepsMethodAndBody) {
   moved->appendPostData("payload");
   moved->startSynchronous();
   ASSERT_FALSE(moved->error());
-  core::Value e1 = echoOf(moved);
+  core::Value e1 = echoIn(moved);
   EXPECT_EQ(e1["method"].toString(), "GET");
   EXPECT_EQ(e1["body_length"].toInt(), 0);
   std::string value;
@@ -272,7 +272,7 @@ TEST_F(Redirects, A302TurnsAPostIntoAGetAndA307KeepsMethodAndBody) {
   kept->appendPostData("payload");
   kept->startSynchronous();
   ASSERT_FALSE(kept->error());
-  core::Value e2 = echoOf(kept);
+  core::Value e2 = echoIn(kept);
   EXPECT_EQ(e2["method"].toString(), "POST");
   EXPECT_EQ(e2["body"].toString(), "payload");
   EXPECT_TRUE(echoHasHeader(e2, "X-Custom"));

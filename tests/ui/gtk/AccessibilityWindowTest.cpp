@@ -104,7 +104,7 @@ class Tree {
     if (rc != 0) return tree;
     int status = 0;
     bool ended = false;
-    s.waitFor([&] { return ended = ended || ::waitpid(child, &status, WNOHANG) == child; }, 30);
+    s.waitFor([&] { return ended = ended || ::waitpid(child, &status, WNOHANG) == child; });
     if (!ended) {
       ::kill(child, SIGKILL);
       ::waitpid(child, &status, 0);
@@ -276,7 +276,7 @@ class AppInWindow {
   }
   LoginViewController* openLogin() {
     s().click(WindowSession::frameOf(*home_screen_->loginButton()).center());
-    EXPECT_TRUE(s().waitFor([&] { return top() == "LoginViewController"; }, 30));
+    EXPECT_TRUE(s().waitFor([&] { return top() == "LoginViewController"; }));
     s().settle();
     return dynamic_cast<LoginViewController*>(home_screen_->navigationController()->topViewController());
   }
@@ -496,7 +496,7 @@ TEST(AccessibilityWindow, TheQuestionPageReachesTheBus) {
                                                   *asking = false;
                                                 });
     return false;
-  }, 60)) << "the first page did not show";
+  })) << "the first page did not show";
   if (screen->styleHud()) {
     app.s().click({20, 400});
     ASSERT_TRUE(app.s().waitFor([&] { return screen->styleHud() == nullptr; }));

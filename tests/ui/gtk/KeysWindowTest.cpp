@@ -90,7 +90,7 @@ class Keys : public ::testing::Test {
   std::string evaluate(ui::WebView& page, const std::string& script) {
     auto result = std::make_shared<std::optional<std::string>>();  // an answer may come after the wait
     page.stringByEvaluatingJavaScriptFromString(script, [result](const std::string& r) { *result = r; });
-    EXPECT_TRUE(s_.waitFor([&] { return result->has_value(); }, 20)) << script;
+    EXPECT_TRUE(s_.waitFor([&] { return result->has_value(); })) << script;
     return result->value_or("(no answer)");
   }
   ui::View* focused() {
@@ -209,7 +209,8 @@ TEST_F(Keys, TheRightKeyGoesToTheNextQuestion) {
   ASSERT_NE(screen, nullptr);
   const auto pager = screen->testPager();
   nav_->pushViewController(screen, false);
-  ASSERT_TRUE(s_.waitFor([&] { return screen->view().isUserInteractionEnabled() && screen->pageScrollView(); }, 60));
+  ASSERT_TRUE(
+      s_.waitFor([&] { return screen->view().isUserInteractionEnabled() && screen->pageScrollView(); }));
   s_.settle();
   if (screen->styleHud()) {
     s_.click({20, 400});
@@ -381,7 +382,7 @@ class AppKeys : public ::testing::Test {
     settleRequests();
   }
   void settleRequests() {
-    EXPECT_TRUE(s().waitFor([] { return testsupport::requestsIdle(); }, 20));
+    EXPECT_TRUE(s().waitFor([] { return testsupport::requestsIdle(); }));
     s().settle();
   }
   SidePanelController& side() {
@@ -547,12 +548,12 @@ TEST_F(AppKeys, ReturnInThePasswordFieldLogsIn) {
   key("Return");
   std::vector<core::Value> logins;
   ASSERT_TRUE(s().waitFor(
-      [&] { return !(logins = testsupport::journalRequests(server(), "User/login")).empty(); }, 20))
+      [&] { return !(logins = testsupport::journalRequests(server(), "User/login")).empty(); }))
       << "no login reached the server";
   const core::Value sent = JSONValue(logins.front()["body"].toString());
   EXPECT_EQ(sent["UserName"].toString(), "user01");
   EXPECT_EQ(sent["Pwd"].toString(), "secret1");
-  ASSERT_TRUE(s().waitFor([&] { return delegate_->userSession().contains("userInfo"); }, 20));
+  ASSERT_TRUE(s().waitFor([&] { return delegate_->userSession().contains("userInfo"); }));
 }
 
 // The note sheet puts the caret in its box as it opens: keys typed at once, with no click, go into the
@@ -581,7 +582,7 @@ TEST_F(AppKeys, TheNoteSheetOpensWithTheCaretInItsBox) {
 // keys reach nothing under them.
 TEST_F(AppKeys, NoticesAndGuidesGoWithReturnAndEscape) {
   ASSERT_NO_FATAL_FAILURE(launch("null"));  // the server's own notices
-  ASSERT_TRUE(s().waitFor([&] { return overlayWith("InformViewController"); }, 20)) << "no notice showed";
+  ASSERT_TRUE(s().waitFor([&] { return overlayWith("InformViewController"); })) << "no notice showed";
   s().settle();
   ASSERT_NE(focused(), nullptr);
   EXPECT_TRUE(focused()->isDescendantOf(*overlayWith("InformViewController")));

@@ -70,7 +70,7 @@ class Canary {
 std::string evaluate(WindowSession& s, ui::WebView& web, const std::string& script) {
   std::optional<std::string> result;
   web.stringByEvaluatingJavaScriptFromString(script, [&](const std::string& r) { result = r; });
-  EXPECT_TRUE(s.waitFor([&] { return result.has_value(); }, 60)) << script;
+  EXPECT_TRUE(s.waitFor([&] { return result.has_value(); })) << script;
   return result.value_or("(no answer)");
 }
 
@@ -123,7 +123,7 @@ class PageSandbox : public ::testing::Test {
     EXPECT_NE(page_, nullptr);
     bool loaded = false;
     if (page_) page_->AsynloadWebViewHtml([&] { loaded = true; });
-    EXPECT_TRUE(s_.waitFor([&] { return loaded; }, 60)) << "the question page did not load";
+    EXPECT_TRUE(s_.waitFor([&] { return loaded; })) << "the question page did not load";
     return question;
   }
 
@@ -233,7 +233,7 @@ TEST_F(PageSandbox, HostileQuestionTextsRunNothingReadNothingAndReachNoServer) {
                "').catch(function () {}); var x = new XMLHttpRequest();"
                " x.open('GET', '" +
                canary.url("/xhr") + "'); try { x.send(); } catch (e) {} 1");
-  EXPECT_TRUE(s_.waitFor([&] { return console.has("blocked by the page policy: connect-src"); }, 20))
+  EXPECT_TRUE(s_.waitFor([&] { return console.has("blocked by the page policy: connect-src"); }))
       << console.all();
   EXPECT_EQ(canary.connections(), 0);
 }
@@ -254,7 +254,7 @@ TEST_F(PageSandbox, OrdinaryMarkupAndACachedImageShowAndTheBridgeAnswers) {
             "vdbundle://images/cached.png true");
 
   click("radio_A");
-  ASSERT_TRUE(s_.waitFor([&] { return question->state != AnswerState::NotAnswered; }, 20))
+  ASSERT_TRUE(s_.waitFor([&] { return question->state != AnswerState::NotAnswered; }))
       << "the click did not reach the page's controller\n"
       << console.all();
   EXPECT_EQ(question->state, AnswerState::Right);
@@ -316,7 +316,7 @@ TEST_F(PageSandbox, BankTextTappedReachesNoCommandAndThePagesOwnControlsStillAns
               "0");
     clickTitle();
     click("radio_A");
-    ASSERT_TRUE(s_.waitFor([&] { return question->state != AnswerState::NotAnswered; }, 20))
+    ASSERT_TRUE(s_.waitFor([&] { return question->state != AnswerState::NotAnswered; }))
         << "the page's own option did not answer\n"
         << console.all();
     EXPECT_EQ(question->reply, "A");

@@ -469,7 +469,7 @@ TEST(PiecesWindow, TheWindowAndAPageViewMakeNoPictureOfTheirOwn) {
   screen->view().addSubview(web);
   web->loadHTMLString("<!DOCTYPE html><body style='margin:0;background:#1040c0'><p>题目</p>", std::nullopt);
   s.open();
-  ASSERT_TRUE(s.waitFor([&] { return !web->isLoading(); }, 60));
+  ASSERT_TRUE(s.waitFor([&] { return !web->isLoading(); }));
   ASSERT_TRUE(s.settle());
 
   const ui::Size window = s.app().keyWindow().bounds().size;
@@ -485,12 +485,10 @@ TEST(PiecesWindow, TheWindowAndAPageViewMakeNoPictureOfTheirOwn) {
   // What a person sees: the white screen, and the page's blue where the page view is (once WebKit has
   // painted it).
   Shot shot;
-  EXPECT_TRUE(s.waitFor(
-      [&] {
-        shot = s.shot();
-        return pixelsNear(shot, {10, 300, 300, 80}, 0x1040C0FF, 24) > 20000;
-      },
-      30));
+  EXPECT_TRUE(s.waitFor([&] {
+    shot = s.shot();
+    return pixelsNear(shot, {10, 300, 300, 80}, 0x1040C0FF, 24) > 20000;
+  }));
   gtktest::keepShot(shot, "pieces-no-own-picture");
   EXPECT_GT(pixelsNear(shot, {10, 70, 300, 20}, 0xFFFFFFFF, 8), 5000);
 }

@@ -27,7 +27,7 @@ namespace {
 std::string evaluate(WindowSession& s, ui::WebView& web, const std::string& script) {
   std::optional<std::string> result;
   web.stringByEvaluatingJavaScriptFromString(script, [&](const std::string& r) { result = r; });
-  EXPECT_TRUE(s.waitFor([&] { return result.has_value(); }, 20)) << script;
+  EXPECT_TRUE(s.waitFor([&] { return result.has_value(); })) << script;
   return result.value_or("(no answer)");
 }
 
@@ -70,9 +70,9 @@ TEST(QuestionPageWindow, TheConsoleReportsScriptErrors) {
       "<script>undefinedFunction();</script>"
       "<script src='missing-script.js'></script></body></html>",
       ui::PageResources::bundleBaseURL());
-  ASSERT_TRUE(s.waitFor([&] { return recorder->finished == 1; }, 60)) << "the page did not load";
+  ASSERT_TRUE(s.waitFor([&] { return recorder->finished == 1; })) << "the page did not load";
   evaluate(s, web, "nothing.here()");
-  EXPECT_TRUE(s.waitFor([&] { return console.errors.size() >= 3; }, 20));
+  EXPECT_TRUE(s.waitFor([&] { return console.errors.size() >= 3; }));
   auto has = [&](const std::vector<std::string>& list, const std::string& part) {
     for (const auto& m : list)
       if (m.find(part) != std::string::npos) return true;
@@ -103,7 +103,7 @@ TEST(QuestionPageWindow, AClickOnAnOptionAnswersThroughThePageBridge) {
   ASSERT_NE(page, nullptr);
   bool loaded = false;
   page->AsynloadWebViewHtml([&] { loaded = true; });
-  ASSERT_TRUE(s.waitFor([&] { return loaded; }, 60)) << "the question page did not load";
+  ASSERT_TRUE(s.waitFor([&] { return loaded; })) << "the question page did not load";
   ui::WebView& web = *owner->webViews[0];
   // The template's scripts and jQuery are there.
   EXPECT_EQ(evaluate(s, web, "typeof jQuery + ',' + typeof radioReplyClick + ',' + typeof displayRadioResult"),
@@ -119,7 +119,7 @@ TEST(QuestionPageWindow, AClickOnAnOptionAnswersThroughThePageBridge) {
   const ui::Rect frame = WindowSession::frameOf(web);
   ASSERT_TRUE(frame.contains({frame.minX() + x + w / 2, frame.minY() + y + h / 2})) << box;
   s.click({frame.minX() + x + w / 2, frame.minY() + y + h / 2});
-  ASSERT_TRUE(s.waitFor([&] { return question->state != AnswerState::NotAnswered; }, 20))
+  ASSERT_TRUE(s.waitFor([&] { return question->state != AnswerState::NotAnswered; }))
       << "the click did not reach the page's controller";
   EXPECT_EQ(question->state, AnswerState::Wrong);
   EXPECT_EQ(question->reply, "B");

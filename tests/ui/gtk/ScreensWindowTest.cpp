@@ -169,7 +169,7 @@ class Tour {
     auto user = std::make_shared<User>(delegate_->context()->services());
     user->delegate = reply;
     user->login(R"({"UserName":"user01","Pwd":"secret1"})");
-    ASSERT_TRUE(s().waitFor([&] { return reply->ok.has_value(); }, 20));
+    ASSERT_TRUE(s().waitFor([&] { return reply->ok.has_value(); }));
     ASSERT_TRUE(*reply->ok);
   }
 
@@ -182,7 +182,7 @@ class Tour {
   }
 
   void settleRequests() {
-    EXPECT_TRUE(s().waitFor([] { return testsupport::requestsIdle(); }, 20));
+    EXPECT_TRUE(s().waitFor([] { return testsupport::requestsIdle(); }));
     s().settle();
   }
 
@@ -312,7 +312,7 @@ TEST(ScreensWindow, TheAnsweringScreen) {
           asking->pending = false;
         });
     return false;
-  }, 60)) << "the first page did not show";
+  })) << "the first page did not show";
   // The screen takes touches once its neighbours' pages have loaded too, and the group's
   // instructions come up then.
   ASSERT_TRUE(tour.s().waitFor([&] { return screen->view().isUserInteractionEnabled(); }));
@@ -356,7 +356,7 @@ TEST(ScreensWindow, TheAnsweringScreensPageViewsComeBackCleanForTheNextRun) {
   auto evaluate = [&tour](ui::WebView& web, const std::string& script) {
     auto answer = std::make_shared<std::optional<std::string>>();
     web.stringByEvaluatingJavaScriptFromString(script, [answer](const std::string& r) { *answer = r; });
-    EXPECT_TRUE(tour.s().waitFor([&] { return answer->has_value(); }, 30)) << script;
+    EXPECT_TRUE(tour.s().waitFor([&] { return answer->has_value(); })) << script;
     return answer->value_or("(no answer)");
   };
   struct Run {
@@ -380,7 +380,7 @@ TEST(ScreensWindow, TheAnsweringScreensPageViewsComeBackCleanForTheNextRun) {
       [console](const ui::gtk::WebKitContext::ConsoleMessage& m) { console->push_back(m.text); });
   std::vector<std::set<GtkWidget*>> widgets;
   // The pool is filled once the window has painted.
-  ASSERT_TRUE(tour.s().waitFor([&] { return webKit->pool().readyViews() == 3; }, 30));
+  ASSERT_TRUE(tour.s().waitFor([&] { return webKit->pool().readyViews() == 3; }));
   for (const Run& run : runs) {
     SCOPED_TRACE(run.chapter);
     SettingDefaults::setFontSize(run.fontSize);
@@ -390,7 +390,7 @@ TEST(ScreensWindow, TheAnsweringScreensPageViewsComeBackCleanForTheNextRun) {
                                                    run.chapter, run.mode);
     ASSERT_NE(screen, nullptr);
     tour.nav_->pushViewController(screen, false);
-    ASSERT_TRUE(tour.s().waitFor([&] { return screen->pageWebView(1) && screen->loadNumber() == 0; }, 60));
+    ASSERT_TRUE(tour.s().waitFor([&] { return screen->pageWebView(1) && screen->loadNumber() == 0; }));
     tour.s().settle();
     std::set<GtkWidget*> shown;
     std::vector<std::weak_ptr<ui::WebView>> views;
@@ -424,7 +424,7 @@ TEST(ScreensWindow, TheAnsweringScreensPageViewsComeBackCleanForTheNextRun) {
       ++questionPages;
       const std::string line = run.chapter + " view " + std::to_string(v);
       evaluate(*screen->pageWebView(v), "console.log('" + line + "'); 'logged'");
-      ASSERT_TRUE(tour.s().waitFor([&] { return std::count(console->begin(), console->end(), line) >= 1; }, 20))
+      ASSERT_TRUE(tour.s().waitFor([&] { return std::count(console->begin(), console->end(), line) >= 1; }))
           << line;
       tour.s().settle();
       EXPECT_EQ(std::count(console->begin(), console->end(), line), 1) << line;
@@ -450,9 +450,9 @@ TEST(ScreensWindow, TheAnsweringScreensPageViewsComeBackCleanForTheNextRun) {
       for (const auto& w : views)
         if (!w.expired()) return false;
       return true;
-    }, 30)) << "the answering screen did not go";
+    })) << "the answering screen did not go";
     // Its views are back, ready for the next screen.
-    ASSERT_TRUE(tour.s().waitFor([&] { return webKit->pool().readyViews() == 3; }, 30));
+    ASSERT_TRUE(tour.s().waitFor([&] { return webKit->pool().readyViews() == 3; }));
     tour.s().settle();
   }
   webKit->setConsoleListener({});
@@ -535,17 +535,17 @@ TEST(SilentKeyringWindow, TheStartWithAnAutomaticLoginPaintsAndAnswersWhileTheKe
     ui::NavigationController* nav = home->navigationController();
     return nav && nav->topViewController() ? nav->topViewController()->className() : std::string();
   };
-  ASSERT_TRUE(tour.s().waitFor([&] { return top() == "LoginViewController"; }, 30));
+  ASSERT_TRUE(tour.s().waitFor([&] { return top() == "LoginViewController"; }));
   const bool clickAnsweredWhileWaiting = !frames->keychainAnswered;
   ASSERT_TRUE(tour.s().waitFor(
-      [&] { return frames->paintedWhileWaiting >= kFramesWhileWaiting || frames->keychainAnswered; }, 90));
+      [&] { return frames->paintedWhileWaiting >= kFramesWhileWaiting || frames->keychainAnswered; }));
   const int paintedWhileWaiting = frames->paintedWhileWaiting;
   gtktest::keepShot(tour.s().shotAsShown(), "silent-keyring-login");
 
   // The keychain answers from its file, and the automatic login goes on with the kept account.
-  const bool answered = tour.s().waitFor([&] { return frames->keychainAnswered.load(); }, 60);
+  const bool answered = tour.s().waitFor([&] { return frames->keychainAnswered.load(); });
   const bool loggedIn =
-      answered && tour.s().waitFor([&] { return tour.delegate_->userSession().contains("userInfo"); }, 30);
+      answered && tour.s().waitFor([&] { return tour.delegate_->userSession().contains("userInfo"); });
   g_signal_handler_disconnect(clock, painting);
   gtk_widget_remove_tick_callback(toplevel, ticking);
   EXPECT_TRUE(clickAnsweredWhileWaiting) << "the click was answered only after the keychain";

@@ -62,16 +62,13 @@ void show(WindowSession& s, ui::gtk::WebKitEngine& engine, const std::string& ti
     engine.evaluate("document.title", [asked](const std::string& r) { *asked = r; });
   };
   ask();
-  EXPECT_TRUE(s.waitFor(
-      [&] {
-        if (!*asked) return false;
-        if (**asked == title) return true;
-        asked->reset();
-        ask();
-        return false;
-      },
-      30))
-      << title;
+  EXPECT_TRUE(s.waitFor([&] {
+    if (!*asked) return false;
+    if (**asked == title) return true;
+    asked->reset();
+    ask();
+    return false;
+  })) << title;
 }
 
 TEST(WebKitEngineWindow, PagesShareOneWebProcessEvenAfterEveryPageHasGone) {
@@ -82,7 +79,7 @@ TEST(WebKitEngineWindow, PagesShareOneWebProcessEvenAfterEveryPageHasGone) {
     ui::gtk::WebKitEngine first(s.presenter().webKitContext()), second(s.presenter().webKitContext());
     show(s, first, "first");
     // One process (a window closed before may leave one on its way out for a moment).
-    ASSERT_TRUE(s.waitFor([] { return webProcesses().size() == 1; }, 30)) << webProcesses().size();
+    ASSERT_TRUE(s.waitFor([] { return webProcesses().size() == 1; })) << webProcesses().size();
     started = webProcesses();
     show(s, second, "second");
     EXPECT_EQ(webProcesses(), started);

@@ -74,7 +74,7 @@ TEST(WebKitLibraryDeathTest, WithoutWebKitThePagesStayBlankAndTheApplicationGoes
         s.open();
         auto watch = std::make_shared<PageWatch>();
         auto web = pageOn(s, watch);
-        const bool ended = s.waitFor([&] { return watch->finished + watch->failed > 0; }, 30);
+        const bool ended = s.waitFor([&] { return watch->finished + watch->failed > 0; });
         // The page view is a blank one (no WebKit view as its peer), and the window still paints.
         const bool blank = dynamic_cast<ui::gtk::WebKitEngine*>(&web->engine()) == nullptr;
         const bool named =
@@ -144,17 +144,17 @@ TEST(WebKitLibraryWindow, TheFirstFrameComesWithoutWebKitWhichLoadsOnceItIsUp) {
                                             f->webKitThen = webKitMapped();
                                           }),
                                           &first);
-  ASSERT_TRUE(s.waitFor([&] { return first.painted; }, 30));
+  ASSERT_TRUE(s.waitFor([&] { return first.painted; }));
   g_signal_handler_disconnect(gtk_widget_get_frame_clock(toplevel), handler);
   EXPECT_FALSE(first.webKitThen) << "WebKit was loaded before the first frame";
   // Then it loads by itself, with no page asked for yet, and a page is WebKit's and comes in.
-  ASSERT_TRUE(s.waitFor([] { return ui::gtk::WebKitLibrary::loaded() != nullptr; }, 60))
+  ASSERT_TRUE(s.waitFor([] { return ui::gtk::WebKitLibrary::loaded() != nullptr; }))
       << ui::gtk::WebKitLibrary::failure();
   EXPECT_TRUE(webKitMapped());
   auto watch = std::make_shared<PageWatch>();
   auto web = pageOn(s, watch);
   EXPECT_NE(dynamic_cast<ui::gtk::WebKitEngine*>(&web->engine()), nullptr);
-  EXPECT_TRUE(s.waitFor([&] { return watch->finished > 0; }, 60));
+  EXPECT_TRUE(s.waitFor([&] { return watch->finished > 0; }));
   EXPECT_EQ(watch->failed, 0);
 }
 

@@ -103,13 +103,13 @@ bool WindowSession::onWayland() {
 
 void WindowSession::open() {
   presenter_->show();
-  ASSERT_TRUE(presenter_->settle(20)) << "the window was not painted";
+  ASSERT_TRUE(settle()) << "the window was not painted";
   if (onWayland()) return;
   window_ = std::to_string(presenter_->x11WindowId());
   ASSERT_NE(window_, "0");
   // The keyboard goes to this window (Xvfb runs no window manager to give it the focus).
   run("xdotool windowfocus --sync " + window_);
-  presenter_->settle();
+  settle();
 }
 
 bool WindowSession::waitFor(const std::function<bool()>& done, double seconds) {
@@ -117,7 +117,7 @@ bool WindowSession::waitFor(const std::function<bool()>& done, double seconds) {
 }
 
 Shot WindowSession::shot() {
-  presenter_->settle();
+  settle();
   return shotAsShown();
 }
 
@@ -195,7 +195,7 @@ std::string WindowSession::windowNamed(const std::string& title) {
         while (!id.empty() && (id.back() == '\n' || id.back() == ' ')) id.pop_back();
         return !id.empty();
       },
-      10);
+      kHangSeconds);
   return id;
 }
 
@@ -215,7 +215,7 @@ void WindowSession::runBeside(const std::string& command) {
   ::close(fd);
   ::unlink(marker);
   run("(" + command + "; touch " + marker + ") >/dev/null 2>&1 &");
-  EXPECT_TRUE(presenter_->runUntil([&] { return ::access(marker, F_OK) == 0; }, 30)) << command;
+  EXPECT_TRUE(waitFor([&] { return ::access(marker, F_OK) == 0; })) << command;
   ::unlink(marker);
 }
 

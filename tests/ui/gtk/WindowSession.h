@@ -49,9 +49,14 @@ class WindowSession {
   // Whether the tests' display is weston (input through the model), not Xvfb.
   static bool onWayland();
 
-  // Runs the window until done() or `seconds`.
-  bool waitFor(const std::function<bool()>& done, double seconds = 10);
-  bool settle() { return presenter_->settle(); }
+  // A wait ends on the event it waits for, however long a busy machine takes to bring it: this deadline
+  // only ends a wait that would never end (a hang), with the test's own message rather than ctest's
+  // time-out. A test waits for what it needs next, never for a time.
+  static constexpr double kHangSeconds = 120;
+  // Runs the window until done() (false when it does not come before `seconds`).
+  bool waitFor(const std::function<bool()>& done, double seconds = kHangSeconds);
+  // Runs the window until nothing is left to do and what the model holds is painted (GtkPresenter::settle).
+  bool settle() { return presenter_->settle(kHangSeconds); }
   Shot shot();
   // The window as it shows this moment, without waiting for anything on its way (a move) to end.
   Shot shotAsShown();
@@ -61,8 +66,8 @@ class WindowSession {
   void drag(ui::Point from, ui::Point to);
   void type(const std::string& text);
   void key(const std::string& keysym);
-  // Another window of the application (a file chooser): its X id by its title ("" when none shows within
-  // a few seconds); keys and text sent to it.
+  // Another window of the application (a file chooser): its X id by its title, once it shows ("" when
+  // none does); keys and text sent to it.
   std::string windowNamed(const std::string& title);
   void keysTo(const std::string& window, const std::string& keysyms);
   void typeTo(const std::string& window, const std::string& text);

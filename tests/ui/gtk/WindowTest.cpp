@@ -20,12 +20,13 @@
 #include "platform/core/Paths.h"
 #include "platform/core/UserDefaults.h"
 #include "screens/AllScreens.h"
-#include "tests/ui/gtk/WindowSession.h"
 #include "tests/support/FixedReachability.h"
+#include "tests/support/RequestsIdle.h"
+#include "tests/ui/gtk/WindowSession.h"
 #include "ui/AlertLayer.h"
 #include "ui/AlertPanel.h"
-#include "ui/Button.h"
 #include "ui/AlertView.h"
+#include "ui/Button.h"
 #include "ui/ImagePickerController.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
@@ -215,14 +216,14 @@ std::shared_ptr<PageScreen> openPage(WindowSession& s, const std::shared_ptr<Pag
   ui::PageResources::trustInlineHandler(
       "event.stopPropagation(); vdCommand('vdprotocol://replyclickOK/B'); return false;");
   page->web->loadHTMLString(kPage, ui::PageResources::bundleBaseURL());
-  EXPECT_TRUE(s.waitFor([&] { return recorder->finished == 1; }, 60)) << "the page did not load";
+  EXPECT_TRUE(s.waitFor([&] { return recorder->finished == 1; })) << "the page did not load";
   return page;
 }
 
 std::string evaluate(WindowSession& s, ui::WebView& web, const std::string& script) {
   std::optional<std::string> result;
   web.stringByEvaluatingJavaScriptFromString(script, [&](const std::string& r) { result = r; });
-  EXPECT_TRUE(s.waitFor([&] { return result.has_value(); }, 20)) << script;
+  EXPECT_TRUE(s.waitFor([&] { return result.has_value(); })) << script;
   return result.value_or("(no answer)");
 }
 
@@ -321,16 +322,18 @@ TEST(Window, TheFirstScreenAfterAFreshStart) {
     // through the field's native peer.
     auto* search = findVisible<ui::SearchBar>(window, [](ui::SearchBar& b) { return wholeOnShow(b); });
     ASSERT_NE(search, nullptr) << "the subject choice shows no search bar";
-    // The choice asks for its subjects under a progress panel that takes every touch: the field takes
-    // the click once the panel has gone.
+    // The choice asks for its subjects under a progress panel that takes every touch. The panel shows
+    // once the request has started, a moment after the welcome pages end (on a busy machine, after the
+    // field has taken touches for a while), and goes once the answer (here, the failure) has come: the
+    // field takes the click once that request has ended and nothing lies over it.
     const ui::Point fieldCenter = WindowSession::frameOf(search->searchField()).center();
     ASSERT_TRUE(s.waitFor([&] {
       const ui::View* hit = window.hitTest(fieldCenter);
-      return hit && hit->isDescendantOf(search->searchField());
-    }, 30)) << "the search field never took touches";
+      return testsupport::requestsIdle() && hit && hit->isDescendantOf(search->searchField());
+    })) << "the search field never took touches";
     s.click(fieldCenter);
     // On a machine busy on every core the click can take many seconds to come through.
-    ASSERT_TRUE(s.waitFor([&] { return search->searchField().isEditing(); }, 30)) << "the field did not begin editing";
+    ASSERT_TRUE(s.waitFor([&] { return search->searchField().isEditing(); })) << "the field did not begin editing";
     s.type("样例");
     EXPECT_TRUE(s.waitFor([&] { return search->text() == "样例"; })) << "the bar holds \"" << search->text() << "\"";
     keep(s.shot(), "subject-search");
@@ -581,7 +584,7 @@ TEST(Window, AnAlertOverAWebViewCoversIt) {
   const ui::Rect frame = WindowSession::frameOf(*page->web);
   const ui::Point pagePoint{frame.minX() + 8, frame.maxY() - 8};
   const std::uint32_t red = 0xD02020FF;
-  EXPECT_TRUE(s.waitFor([&] { return gtktest::near(s.shot().at(pagePoint), red, 8); }, 20))
+  EXPECT_TRUE(s.waitFor([&] { return gtktest::near(s.shot().at(pagePoint), red, 8); }))
       << "the page was not painted";
 
   auto alert = std::make_shared<ui::AlertView>("提示", "", std::weak_ptr<ui::AlertViewDelegate>{}, "取消",
@@ -660,13 +663,13 @@ TEST(Window, TheImagePickerChoosesAFileInTheFileChooser) {
       s.keysTo(chooser, "ctrl+l");
       s.typeTo(chooser, path);
       s.keysTo(chooser, "Return");
-      ASSERT_TRUE(s.waitFor([&] { return recorder->picked.has_value(); }, 20)) << "nothing was picked";
+      ASSERT_TRUE(s.waitFor([&] { return recorder->picked.has_value(); })) << "nothing was picked";
       EXPECT_EQ(recorder->picked->path, path);
       ASSERT_NE(recorder->picked->originalImage, nullptr);
       EXPECT_EQ(recorder->picked->originalImage->size(), (ui::Size{6, 4}));
     } else {
       s.keysTo(chooser, "Escape");
-      EXPECT_TRUE(s.waitFor([&] { return recorder->cancels == 1; }, 20)) << "no cancel";
+      EXPECT_TRUE(s.waitFor([&] { return recorder->cancels == 1; })) << "no cancel";
     }
     EXPECT_TRUE(s.waitFor([&] { return !picker->isChoosing() && !root->presentedViewController(); }));
   }
