@@ -177,7 +177,7 @@ TEST_F(PracticeWindow, ThePageJumpIsTypedIntoTheAlertsField) {
   detail->setChapterid("1221");
   detail->setNavTitle("四则运算");
   nav_->pushViewController(detail, false);
-  ASSERT_TRUE(s_->waitFor([&] { return detail->pageCount() == 3; }, 20)) << "the chapter did not load";
+  ASSERT_TRUE(s_->waitFor([&] { return detail->pageCount() == 3; })) << "the chapter did not load";
   s_->settle();
   keep(s_->shot(), "practice-fastlearn");
 

@@ -109,7 +109,7 @@ TEST(RecordsWindow, EachScreenDrawsItsRowsAndAGuideItemOpensItsArticle) {
     auto user = std::make_shared<User>(delegate->context()->services());
     user->delegate = reply;
     user->login(R"({"UserName":"user01","Pwd":"secret1"})");
-    ASSERT_TRUE(s.waitFor([&] { return reply->reply.has_value(); }, 20));
+    ASSERT_TRUE(s.waitFor([&] { return reply->reply.has_value(); }));
     ASSERT_TRUE(reply->reply->isDictionary());
     delegate->userSession().set("userInfo", (*reply->reply)["Body"].deepCopy());
     const std::string set =
@@ -130,7 +130,7 @@ TEST(RecordsWindow, EachScreenDrawsItsRowsAndAGuideItemOpensItsArticle) {
       ASSERT_NE(screen, nullptr);
       window.setRootViewController(std::make_shared<ui::NavigationController>(screen));
       ui::TableView* table = nullptr;
-      ASSERT_TRUE(s.waitFor([&] { return (table = firstTableWithRows(screen->view())) != nullptr; }, 20))
+      ASSERT_TRUE(s.waitFor([&] { return (table = firstTableWithRows(screen->view())) != nullptr; }))
           << "no rows on show";
       s.settle();
       const Shot shot = s.shot();
@@ -159,7 +159,7 @@ TEST(RecordsWindow, EachScreenDrawsItsRowsAndAGuideItemOpensItsArticle) {
         ASSERT_TRUE(s.waitFor([&] {
           const Shot now = s.shot();
           return now.inkIn(page, now.at({page.maxX() - 2, page.maxY() - 2})) > 200;
-        }, 30)) << "the article page shows nothing";
+        })) << "the article page shows nothing";
         keep(s.shot(), "records-examGuideContent");
       }
     }

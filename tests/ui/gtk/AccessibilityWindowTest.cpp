@@ -220,7 +220,7 @@ bool activateNode(WindowSession& s, const std::string& name) {
   if (rc != 0) return false;
   int status = 0;
   bool ended = false;
-  s.waitFor([&] { return ended = ended || ::waitpid(child, &status, WNOHANG) == child; }, 30);
+  s.waitFor([&] { return ended = ended || ::waitpid(child, &status, WNOHANG) == child; });
   if (!ended) {
     ::kill(child, SIGKILL);
     ::waitpid(child, &status, 0);
@@ -549,7 +549,7 @@ TEST(AccessibilityWindow, TheQuestionIsHeardFromTheWindowAndAnsweredThroughIt) {
                                << tree.dump();
 
   ASSERT_TRUE(activateNode(app.s(), "B.选项B")) << "the option has no action to do";
-  ASSERT_TRUE(app.s().waitFor([&] { return questions[0]->reply == "B"; }, 20))
+  ASSERT_TRUE(app.s().waitFor([&] { return questions[0]->reply == "B"; }))
       << "the question was not answered";
   EXPECT_EQ(questions[0]->state, AnswerState::Wrong);
   const Tree answered = Tree::until(app.s(), [](const Tree& t) {
@@ -575,6 +575,6 @@ TEST(AccessibilityWindow, TheQuestionIsHeardFromTheWindowAndAnsweredThroughIt) {
       "String(document.getElementById('radio_B').checked) + ' ' + "
       "getComputedStyle(document.getElementById('Explain_Area')).display",
       [result](const std::string& r) { *result = r; });
-  EXPECT_TRUE(app.s().waitFor([&] { return !result->empty(); }, 20));
+  EXPECT_TRUE(app.s().waitFor([&] { return !result->empty(); }));
   EXPECT_EQ(*result, "true block");
 }

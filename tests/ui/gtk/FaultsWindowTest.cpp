@@ -147,8 +147,8 @@ TEST(FaultsWindow, ADataFolderThatFillsUpDuringPracticeIsToldInTheWindowAndLoses
   login->setUsernameFieldText("user01");
   login->setPwdFieldText("secret1");
   login->loginAction();
-  ASSERT_TRUE(s.waitFor([&] { return delegate->userSession().contains("userInfo"); }, 20));
-  ASSERT_TRUE(s.waitFor([] { return testsupport::requestsIdle(); }, 20));
+  ASSERT_TRUE(s.waitFor([&] { return delegate->userSession().contains("userInfo"); }));
+  ASSERT_TRUE(s.waitFor([] { return testsupport::requestsIdle(); }));
   s.settle();
 
   SaveFailureNotice::install();
@@ -156,7 +156,7 @@ TEST(FaultsWindow, ADataFolderThatFillsUpDuringPracticeIsToldInTheWindowAndLoses
   auto screen = testsupport::answeringScreenOver(questions);
   ASSERT_NE(screen, nullptr);
   nav->pushViewController(screen, false);
-  ASSERT_TRUE(s.waitFor([&] { return screen->view().isUserInteractionEnabled(); }, 60));
+  ASSERT_TRUE(s.waitFor([&] { return screen->view().isUserInteractionEnabled(); }));
   s.settle();
   if (screen->styleHud()) {
     s.click({20, 400});
@@ -165,7 +165,7 @@ TEST(FaultsWindow, ADataFolderThatFillsUpDuringPracticeIsToldInTheWindowAndLoses
   auto moveTo = [&](ui::Button* button, const std::shared_ptr<Questions>& question) {
     ASSERT_TRUE(s.waitFor([&] { return screen->view().isUserInteractionEnabled(); }));
     s.click(WindowSession::frameOf(*button).center());
-    ASSERT_TRUE(s.waitFor([&] { return screen->testPager()->currentTest() == question; }, 20));
+    ASSERT_TRUE(s.waitFor([&] { return screen->testPager()->currentTest() == question; }));
     s.settle();
     saved();
   };
@@ -200,7 +200,7 @@ TEST(FaultsWindow, ADataFolderThatFillsUpDuringPracticeIsToldInTheWindowAndLoses
   {
     const FileSizeLimit full(1);
     s.click(optionB);
-    ASSERT_TRUE(s.waitFor([&] { return shown->state != AnswerState::NotAnswered; }, 20));
+    ASSERT_TRUE(s.waitFor([&] { return shown->state != AnswerState::NotAnswered; }));
     saved();
   }
   ASSERT_TRUE(s.waitFor([&] { return window.alertLayer().topPanel() != nullptr; }));

@@ -275,9 +275,8 @@ TEST_F(Keys, TheAnswerBoxIsTypedIntoAndLeftWithTab) {
           return false;
         page = web.get();
         return true;
-      },
-      60));
-  ASSERT_TRUE(s_.waitFor([&] { return screen->styleHud() == nullptr; }, 30));
+      }));
+  ASSERT_TRUE(s_.waitFor([&] { return screen->styleHud() == nullptr; }));
   s_.settle();
   const auto active = [&] {
     return evaluate(*page,
@@ -285,9 +284,9 @@ TEST_F(Keys, TheAnswerBoxIsTypedIntoAndLeftWithTab) {
   };
   for (int i = 0; i < 30 && focused() != page; ++i) key("Tab");
   ASSERT_EQ(focused(), page);
-  ASSERT_TRUE(s_.waitFor([&] { return active() == "fav"; }, 20)) << active();
+  ASSERT_TRUE(s_.waitFor([&] { return active() == "fav"; })) << active();
   key("Tab");
-  ASSERT_TRUE(s_.waitFor([&] { return active() == "textarea_reply"; }, 20)) << active();
+  ASSERT_TRUE(s_.waitFor([&] { return active() == "textarea_reply"; })) << active();
   s_.type("zi xi");
   key("Return");
   s_.type("dong");
@@ -295,9 +294,9 @@ TEST_F(Keys, TheAnswerBoxIsTypedIntoAndLeftWithTab) {
     return evaluate(*page, "document.getElementById('textarea_reply').value") == "zi xi\ndong";
   })) << "the keys did not reach the box";
   key("Tab");
-  ASSERT_TRUE(s_.waitFor([&] { return q->reply == "zi xi\ndong"; }, 20))
+  ASSERT_TRUE(s_.waitFor([&] { return q->reply == "zi xi\ndong"; }))
       << "leaving the box did not answer: " << q->reply;
-  ASSERT_TRUE(s_.waitFor([&] { return active() == "favStrBtn"; }, 20)) << active();
+  ASSERT_TRUE(s_.waitFor([&] { return active() == "favStrBtn"; })) << active();
   EXPECT_TRUE(s_.waitFor([&] {
     return evaluate(*page, "getComputedStyle(document.getElementById('Explain_Area')).display") == "block";
   })) << "the answer shows no explanation";
@@ -415,8 +414,8 @@ class AppKeys : public ::testing::Test {
     s().type("secret1");
     ASSERT_TRUE(s().waitFor([&] { return login->pwdField()->text() == "secret1"; }));
     key("Return");
-    ASSERT_TRUE(s().waitFor([&] { return delegate_->userSession().contains("userInfo"); }, 20));
-    ASSERT_TRUE(s().waitFor([&] { return top() == "MainInterfaceViewController1"; }, 20));
+    ASSERT_TRUE(s().waitFor([&] { return delegate_->userSession().contains("userInfo"); }));
+    ASSERT_TRUE(s().waitFor([&] { return top() == "MainInterfaceViewController1"; }));
     settleRequests();
   }
   std::string top() {
@@ -431,8 +430,8 @@ class AppKeys : public ::testing::Test {
     if (!screen) return nullptr;
     home_->navigationController()->pushViewController(screen, false);
     EXPECT_TRUE(
-        s().waitFor([&] { return screen->view().isUserInteractionEnabled() && pageOnShow(*screen); }, 60));
-    EXPECT_TRUE(s().waitFor([&] { return screen->styleHud() == nullptr; }, 30));
+        s().waitFor([&] { return screen->view().isUserInteractionEnabled() && pageOnShow(*screen); }));
+    EXPECT_TRUE(s().waitFor([&] { return screen->styleHud() == nullptr; }));
     s().settle();
     return screen;
   }
@@ -451,7 +450,7 @@ class AppKeys : public ::testing::Test {
   std::string evaluate(ui::WebView& page, const std::string& script) {
     auto result = std::make_shared<std::optional<std::string>>();  // an answer may come after the wait
     page.stringByEvaluatingJavaScriptFromString(script, [result](const std::string& r) { *result = r; });
-    EXPECT_TRUE(s().waitFor([&] { return result->has_value(); }, 20)) << script;
+    EXPECT_TRUE(s().waitFor([&] { return result->has_value(); })) << script;
     return result->value_or("(no answer)");
   }
   // The page's focused element: its id, else its name, else its value.
@@ -467,8 +466,8 @@ class AppKeys : public ::testing::Test {
       const std::string before = activeIn(page);
       ui::View* const was = focused();
       key("Tab");
-      if (!s().waitFor([&] { return focused() != was || activeIn(page) != before; }, 20)) return false;
-      if (focused() == &page && !s().waitFor([&] { return !activeIn(page).empty(); }, 20)) return false;
+      if (!s().waitFor([&] { return focused() != was || activeIn(page) != before; })) return false;
+      if (focused() == &page && !s().waitFor([&] { return !activeIn(page).empty(); })) return false;
       if (activeIn(page) == element) return true;
     }
     return false;
@@ -633,18 +632,18 @@ TEST_F(AppKeys, AChapterIsAnsweredStarredAndNotedWithTheKeysAlone) {
   for (std::size_t n = 0; n < questions.size(); ++n) {
     SCOPED_TRACE("question " + std::to_string(n + 1));
     ASSERT_TRUE(
-        s().waitFor([&] { return exam->currentIndex() == static_cast<int>(n) && pageOnShow(*exam); }, 30));
+        s().waitFor([&] { return exam->currentIndex() == static_cast<int>(n) && pageOnShow(*exam); }));
     ui::WebView& page = *pageOnShow(*exam);
     ASSERT_TRUE(tabInPageTo(page, "fav")) << "Tab does not reach the page's star";
     EXPECT_EQ(focused(), &page);
     key("Tab");
-    ASSERT_TRUE(s().waitFor([&] { return activeIn(page) == "radio_A"; }, 10)) << activeIn(page);
+    ASSERT_TRUE(s().waitFor([&] { return activeIn(page) == "radio_A"; })) << activeIn(page);
     if (n == 1) gtktest::keepShot(s().shot(), "keys-page-option-ring");
     for (char c = 'A'; c < chosen[n][0]; ++c) key("Down");
-    ASSERT_TRUE(s().waitFor([&] { return activeIn(page) == "radio_" + chosen[n]; }, 10)) << activeIn(page);
+    ASSERT_TRUE(s().waitFor([&] { return activeIn(page) == "radio_" + chosen[n]; })) << activeIn(page);
     EXPECT_EQ(questions[n]->state, AnswerState::NotAnswered) << "an arrow chose an option";
     key("space");
-    ASSERT_TRUE(s().waitFor([&] { return questions[n]->reply == chosen[n]; }, 10)) << questions[n]->reply;
+    ASSERT_TRUE(s().waitFor([&] { return questions[n]->reply == chosen[n]; })) << questions[n]->reply;
     if (n + 1 < questions.size()) key("Right");
   }
   ui::WebView& last = *pageOnShow(*exam);
@@ -652,7 +651,7 @@ TEST_F(AppKeys, AChapterIsAnsweredStarredAndNotedWithTheKeysAlone) {
   ASSERT_TRUE(server().clearJournal());
   key("Return");
   std::vector<core::Value> logs;
-  ASSERT_TRUE(s().waitFor([&] { return !(logs = sent("/replylog")).empty(); }, 30))
+  ASSERT_TRUE(s().waitFor([&] { return !(logs = sent("/replylog")).empty(); }))
       << "no reply log reached the server";
   const core::Value log = JSONValue(logs.front()["body"].toString());
   EXPECT_EQ(log["TestNum"].toString(), "3");
@@ -662,9 +661,9 @@ TEST_F(AppKeys, AChapterIsAnsweredStarredAndNotedWithTheKeysAlone) {
     answers.push_back(entry["AllTestID"].toString() + "=" + entry["Answer"].toString());
   EXPECT_EQ(answers, (std::vector<std::string>{"1000=A", "1001=C", "1002=D"}));
   ASSERT_TRUE(
-      s().waitFor([&] { return overlayWith("TestResultViewController") || exam->testResultVC(); }, 20));
+      s().waitFor([&] { return overlayWith("TestResultViewController") || exam->testResultVC(); }));
   exam->resultViewExitClick();
-  ASSERT_TRUE(s().waitFor([&] { return top() == "MainInterfaceViewController1"; }, 20));
+  ASSERT_TRUE(s().waitFor([&] { return top() == "MainInterfaceViewController1"; }));
   s().settle();
 
   // Practice: the star, and a note.
@@ -675,7 +674,7 @@ TEST_F(AppKeys, AChapterIsAnsweredStarredAndNotedWithTheKeysAlone) {
   ASSERT_TRUE(tabInPageTo(page, "fav"));
   key("Return");
   std::vector<core::Value> favourites;
-  ASSERT_TRUE(s().waitFor([&] { return !(favourites = sent("favour/addfavour")).empty(); }, 20))
+  ASSERT_TRUE(s().waitFor([&] { return !(favourites = sent("favour/addfavour")).empty(); }))
       << "no favourite reached the server";
   EXPECT_NE(favourites.front()["body"].toString().find("1000"), std::string::npos)
       << favourites.front()["body"].toString();
@@ -683,20 +682,20 @@ TEST_F(AppKeys, AChapterIsAnsweredStarredAndNotedWithTheKeysAlone) {
   // Shift+Tab goes back through the page; Tab past its end leaves it for the window's next stop.
   ASSERT_TRUE(tabInPageTo(page, "笔记"));
   key("ISO_Left_Tab");
-  ASSERT_TRUE(s().waitFor([&] { return activeIn(page) == "favStrBtn"; }, 10)) << activeIn(page);
+  ASSERT_TRUE(s().waitFor([&] { return activeIn(page) == "favStrBtn"; })) << activeIn(page);
   ASSERT_TRUE(tabInPageTo(page, "批阅"));
   key("Tab");
-  ASSERT_TRUE(s().waitFor([&] { return focused() != &page; }, 10)) << "Tab did not leave the page";
+  ASSERT_TRUE(s().waitFor([&] { return focused() != &page; })) << "Tab did not leave the page";
   EXPECT_EQ(activeIn(page), "");
 
   ASSERT_TRUE(tabInPageTo(page, "笔记"));
   key("Return");
-  ASSERT_TRUE(s().waitFor([&] { return top() == "AllNoteViewController"; }, 30)) << top();
+  ASSERT_TRUE(s().waitFor([&] { return top() == "AllNoteViewController"; })) << top();
   auto* notes = dynamic_cast<AllNoteViewController*>(home_->navigationController()->topViewController());
   ASSERT_NE(notes, nullptr);
   ASSERT_NE(notes->myNoteVC(), nullptr);
   ui::TextView* box = notes->myNoteVC()->noteTextView();
-  ASSERT_TRUE(s().waitFor([&] { return box->isEditing(); }, 10)) << "the note box did not take the caret";
+  ASSERT_TRUE(s().waitFor([&] { return box->isEditing(); })) << "the note box did not take the caret";
   s().type("keys note");
   ASSERT_TRUE(s().waitFor([&] { return box->text() == "keys note"; })) << box->text();
   gtktest::keepShot(s().shot(), "keys-question-note");
@@ -710,7 +709,7 @@ TEST_F(AppKeys, AChapterIsAnsweredStarredAndNotedWithTheKeysAlone) {
   ASSERT_TRUE(server().clearJournal());
   key("Return");
   std::vector<core::Value> saved;
-  ASSERT_TRUE(s().waitFor([&] { return !(saved = sent("SetUserNoteByID")).empty(); }, 20))
+  ASSERT_TRUE(s().waitFor([&] { return !(saved = sent("SetUserNoteByID")).empty(); }))
       << "no note reached the server";
   const std::string body = saved.front()["body"].toString() + saved.front()["decoded_path"].toString();
   EXPECT_NE(body.find("keys note"), std::string::npos) << body;

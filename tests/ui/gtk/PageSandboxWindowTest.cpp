@@ -436,10 +436,10 @@ TEST_F(PageSandbox, HostileTextsLeaveEveryOptionPaintedOnTopAndAnswering) {
       ASSERT_TRUE(letterBox.has_value());
       EXPECT_GT(letterBox->width(), 2);
       // (once the window has drawn the page as it now stands: on a busy machine that may take a while)
-      EXPECT_TRUE(s_.waitFor([&] { return s_.shot().inkIn(*letterBox, 0xffffffff) > 0; }, 30))
+      EXPECT_TRUE(s_.waitFor([&] { return s_.shot().inkIn(*letterBox, 0xffffffff) > 0; }))
           << "the letter " << l << " is not painted";
       click("radio_" + l);
-      EXPECT_TRUE(s_.waitFor([&] { return question->reply == l; }, 20))
+      EXPECT_TRUE(s_.waitFor([&] { return question->reply == l; }))
           << "the bridge did not get " << l << "\n"
           << console.all();
     }
@@ -466,7 +466,7 @@ TEST_F(PageSandbox, QuestionsSwappedIntoOneViewLeaveNothingOfTheOneBefore) {
   EXPECT_EQ(evaluate(s_, web(), "getComputedStyle(document.getElementById('MainTitle_Area')).fontSize"),
             "28px");
   click("radio_B");
-  ASSERT_TRUE(s_.waitFor([&] { return first->state == AnswerState::Wrong; }, 20)) << console.all();
+  ASSERT_TRUE(s_.waitFor([&] { return first->state == AnswerState::Wrong; })) << console.all();
   ASSERT_EQ(evaluate(s_, web(), "getComputedStyle(document.getElementById('Explain_Area')).display"),
             "block");
   const std::string firstKey = evaluate(s_, web(), "document.body.getAttribute('data-vd')");
@@ -518,7 +518,7 @@ TEST_F(PageSandbox, QuestionsSwappedIntoOneViewLeaveNothingOfTheOneBefore) {
   click("checkbox_A");
   click("checkbox_C");
   click("btnShowAnswer");
-  ASSERT_TRUE(s_.waitFor([&] { return second->state == AnswerState::Right; }, 20)) << console.all();
+  ASSERT_TRUE(s_.waitFor([&] { return second->state == AnswerState::Right; })) << console.all();
   EXPECT_EQ(second->reply, "AC");
   EXPECT_EQ(evaluate(s_, web(), "document.documentElement.hasAttribute('data-heard')"), "false");
   const std::string secondKey = evaluate(s_, web(), "document.body.getAttribute('data-vd')");
@@ -534,7 +534,7 @@ TEST_F(PageSandbox, QuestionsSwappedIntoOneViewLeaveNothingOfTheOneBefore) {
                      " document.querySelectorAll('#MarkBtn_Area input[type=button]').length"),
             "0|1");
   click("radio_D");
-  ASSERT_TRUE(s_.waitFor([&] { return third->reply == "D"; }, 20)) << console.all();
+  ASSERT_TRUE(s_.waitFor([&] { return third->reply == "D"; })) << console.all();
   EXPECT_EQ(evaluate(s_, web(), "document.getElementById('radio_A').disabled"),
             "false");  // the exam marks nothing
   EXPECT_FALSE(console.has("error:")) << console.all();
