@@ -55,32 +55,32 @@ const std::map<std::string, std::string>& mimeTypesByExtension() {
 
 namespace {
 
-HTTPRequestContext& defaults() { return *HTTPRequestContext::defaultContext(); }
+HTTPRequestContext& sessionDefaults() { return *HTTPRequestContext::defaultContext(); }
 
 }  // namespace
 
 std::vector<HTTPRequest::SessionCredentials>& HTTPRequest::sessionCredentialsStore() {
-  return defaults().state_->sessionCredentials;
+  return sessionDefaults().state_->sessionCredentials;
 }
 
 std::vector<HTTPRequest::SessionCredentials>& HTTPRequest::sessionProxyCredentialsStore() {
-  return defaults().state_->sessionProxyCredentials;
+  return sessionDefaults().state_->sessionProxyCredentials;
 }
 
 void HTTPRequest::storeAuthenticationCredentialsInSessionStore(const SessionCredentials& entry) {
-  defaults().storeAuthenticationCredentialsInSessionStore(entry);
+  sessionDefaults().storeAuthenticationCredentialsInSessionStore(entry);
 }
 
 void HTTPRequest::storeProxyAuthenticationCredentialsInSessionStore(const SessionCredentials& entry) {
-  defaults().storeProxyAuthenticationCredentialsInSessionStore(entry);
+  sessionDefaults().storeProxyAuthenticationCredentialsInSessionStore(entry);
 }
 
 void HTTPRequest::removeAuthenticationCredentialsFromSessionStore(const core::Value& credentials) {
-  defaults().removeAuthenticationCredentialsFromSessionStore(credentials);
+  sessionDefaults().removeAuthenticationCredentialsFromSessionStore(credentials);
 }
 
 void HTTPRequest::removeProxyAuthenticationCredentialsFromSessionStore(const core::Value& credentials) {
-  defaults().removeProxyAuthenticationCredentialsFromSessionStore(credentials);
+  sessionDefaults().removeProxyAuthenticationCredentialsFromSessionStore(credentials);
 }
 
 std::optional<HTTPRequest::SessionCredentials> HTTPRequest::findSessionAuthenticationCredentials() const {
@@ -122,42 +122,42 @@ std::optional<HTTPRequest::SessionCredentials> HTTPRequest::findSessionProxyAuth
 
 void HTTPRequest::saveCredentials(const core::Value& credential, const std::string& host, int port,
                                   const std::string& protocol, const std::string& realm) {
-  defaults().saveCredentials(credential, host, port, protocol, realm);
+  sessionDefaults().saveCredentials(credential, host, port, protocol, realm);
 }
 
 core::Value HTTPRequest::savedCredentialsForHost(const std::string& host, int port,
                                                  const std::string& protocol, const std::string& realm) {
-  return defaults().savedCredentialsForHost(host, port, protocol, realm);
+  return sessionDefaults().savedCredentialsForHost(host, port, protocol, realm);
 }
 
 void HTTPRequest::removeCredentialsForHost(const std::string& host, int port, const std::string& protocol,
                                            const std::string& realm) {
-  defaults().removeCredentialsForHost(host, port, protocol, realm);
+  sessionDefaults().removeCredentialsForHost(host, port, protocol, realm);
 }
 
 void HTTPRequest::saveCredentialsForProxy(const core::Value& credential, const std::string& host, int port,
                                           const std::string& realm) {
-  defaults().saveCredentialsForProxy(credential, host, port, realm);
+  sessionDefaults().saveCredentialsForProxy(credential, host, port, realm);
 }
 
 core::Value HTTPRequest::savedCredentialsForProxy(const std::string& host, int port, const std::string&,
                                                   const std::string& realm) {
-  return defaults().savedCredentialsForProxy(host, port, realm);
+  return sessionDefaults().savedCredentialsForProxy(host, port, realm);
 }
 
 void HTTPRequest::removeCredentialsForProxy(const std::string& host, int port, const std::string& realm) {
-  defaults().removeCredentialsForProxy(host, port, realm);
+  sessionDefaults().removeCredentialsForProxy(host, port, realm);
 }
 
-std::vector<HTTPCookie> HTTPRequest::sessionCookies() { return defaults().sessionCookies(); }
+std::vector<HTTPCookie> HTTPRequest::sessionCookies() { return sessionDefaults().sessionCookies(); }
 
 void HTTPRequest::setSessionCookies(std::optional<std::vector<HTTPCookie>> cookies) {
-  defaults().setSessionCookies(std::move(cookies));
+  sessionDefaults().setSessionCookies(std::move(cookies));
 }
 
-void HTTPRequest::addSessionCookie(const HTTPCookie& cookie) { defaults().addSessionCookie(cookie); }
+void HTTPRequest::addSessionCookie(const HTTPCookie& cookie) { sessionDefaults().addSessionCookie(cookie); }
 
-void HTTPRequest::clearSession() { defaults().clearSession(); }
+void HTTPRequest::clearSession() { sessionDefaults().clearSession(); }
 
 // ---------------------------------------------------------------------------------------------------
 // User agent
@@ -183,11 +183,11 @@ std::optional<std::string> HTTPRequest::userAgentFromBundleInfo(const core::Valu
 }
 
 std::optional<std::string> HTTPRequest::defaultUserAgentString() {
-  return defaults().defaultUserAgentString();
+  return sessionDefaults().defaultUserAgentString();
 }
 
 void HTTPRequest::setDefaultUserAgentString(std::optional<std::string> agent) {
-  defaults().setDefaultUserAgentString(std::move(agent));
+  sessionDefaults().setDefaultUserAgentString(std::move(agent));
 }
 
 // ---------------------------------------------------------------------------------------------------

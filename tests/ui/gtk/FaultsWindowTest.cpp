@@ -17,12 +17,12 @@
 #include <optional>
 #include <string>
 
+#include "app/AppContext.h"
 #include "app/AppDelegate.h"
 #include "app/AppPaths.h"
 #include "app/AppServices.h"
 #include "app/SaveFailureNotice.h"
-#include "app/SubjectChoice.h"
-#include "dao/BankLocation.h"
+#include "app/VDViewControllerFactory.h"
 #include "librarys/http/HTTPCookieStorage.h"
 #include "librarys/http/HTTPRequest.h"
 #include "platform/core/Bundle.h"
@@ -110,7 +110,6 @@ TEST(FaultsWindow, ADataFolderThatFillsUpDuringPracticeIsToldInTheWindowAndLoses
   ::setenv(ServerConfig::kMainAPIBaseEnv, server().mainBase().c_str(), 1);
   ::setenv(ServerConfig::kUpdateCentreBaseEnv, server().updateBase().c_str(), 1);
   ::setenv(ServerConfig::kResourceRootEnv, server().origin().c_str(), 1);
-  ServerConfig::reload();
   core::Bundle::resetMain();
   installApplicationServiceShell();
   UsageStats::reset();
@@ -132,9 +131,8 @@ TEST(FaultsWindow, ADataFolderThatFillsUpDuringPracticeIsToldInTheWindowAndLoses
   ASSERT_TRUE(s.app().launch());
   s.open();
   ui::Window& window = s.app().keyWindow();
-  ASSERT_TRUE(
-      SubjectChoice::saveQuoteProduct(core::Dictionary{{"Key", "常识综合（样例）"}, {"Value", kSubject}}));
-  AppPaths::installBankLocation();
+  ASSERT_TRUE(delegate->context()->chooseSubject(
+      core::Dictionary{{"Key", "常识综合（样例）"}, {"Value", kSubject}}));
   fs::copy_file(fs::path(testserver::ApiServer::defaultSampleDir()) / "GKSample.db",
                 AppPaths::dbSavePath() + "/" + kSubject + ".db", fs::copy_options::overwrite_existing);
   delegate->userSession().set("appInfo", core::Dictionary{{"Name", "常识综合（样例）"}, {"EName", kSubject}});
@@ -143,7 +141,7 @@ TEST(FaultsWindow, ADataFolderThatFillsUpDuringPracticeIsToldInTheWindowAndLoses
   s.settle();
 
   // The user signs in (the run in progress is kept under the user's name).
-  auto login = std::make_shared<LoginViewController>();
+  auto login = std::make_shared<LoginViewController>(delegate->context());
   login->setUsernameFieldText("user01");
   login->setPwdFieldText("secret1");
   login->loginAction();
@@ -153,7 +151,7 @@ TEST(FaultsWindow, ADataFolderThatFillsUpDuringPracticeIsToldInTheWindowAndLoses
 
   SaveFailureNotice::install();
   const QuestionsArray questions = testsupport::sampleChoiceQuestions(4);
-  auto screen = testsupport::answeringScreenOver(questions);
+  auto screen = testsupport::answeringScreenOver(delegate->context()->factory(), questions);
   ASSERT_NE(screen, nullptr);
   nav->pushViewController(screen, false);
   ASSERT_TRUE(s.waitFor([&] { return screen->view().isUserInteractionEnabled(); }));
@@ -226,7 +224,6 @@ TEST(FaultsWindow, ADataFolderThatFillsUpDuringPracticeIsToldInTheWindowAndLoses
 
   SaveFailureNotice::uninstall();
   setServiceShell({});
-  BankLocation::set({});
   HTTPRequest::clearSession();
   HTTPCookieStorage::sharedHTTPCookieStorage().removeAllCookies();
 }
