@@ -52,6 +52,8 @@ function(vd_add_window_test name)
     set(T_TIMEOUT 600)
   endif()
   add_executable(${name} ${T_SOURCES})
+  # Every window test program joins vd_window_tests (the top CMakeLists.txt), which CI builds.
+  set_property(GLOBAL APPEND PROPERTY VD_WINDOW_TEST_PROGRAMS ${name})
   if(T_OWN_MAIN)
     target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/ui/gtk/GtkTestMain.cpp)
   else()

@@ -24,7 +24,7 @@ std::optional<std::string> sentUserAgent(const std::shared_ptr<HTTPRequest>& req
   return std::nullopt;
 }
 
-bool hasCookieNamed(const std::vector<HTTPCookie>& cookies, const std::string& name) {
+bool cookiesHoldName(const std::vector<HTTPCookie>& cookies, const std::string& name) {
   for (const HTTPCookie& c : cookies)
     if (c.name == name) return true;
   return false;
@@ -86,21 +86,21 @@ TEST_F(Contexts, ARequestTakesTheSwitchesOfItsOwnContext) {
 TEST_F(Contexts, CookiesAResponseSetsJoinTheSessionOfTheRequestsContextOnly) {
   auto mine = std::make_shared<HTTPRequestContext>();
   auto other = std::make_shared<HTTPRequestContext>();
-  const bool defaultHadIt = hasCookieNamed(HTTPRequest::sessionCookies(), "contextProbe");
+  const bool defaultHadIt = cookiesHoldName(HTTPRequest::sessionCookies(), "contextProbe");
 
   auto set = HTTPRequest::requestWithURL(url("/cookie?set=contextProbe%3D1"), mine);
   set->startSynchronous();
   ASSERT_FALSE(set->error());
 
-  EXPECT_TRUE(hasCookieNamed(mine->sessionCookies(), "contextProbe"));
-  EXPECT_FALSE(hasCookieNamed(other->sessionCookies(), "contextProbe"));
-  EXPECT_EQ(hasCookieNamed(HTTPRequest::sessionCookies(), "contextProbe"), defaultHadIt);
+  EXPECT_TRUE(cookiesHoldName(mine->sessionCookies(), "contextProbe"));
+  EXPECT_FALSE(cookiesHoldName(other->sessionCookies(), "contextProbe"));
+  EXPECT_EQ(cookiesHoldName(HTTPRequest::sessionCookies(), "contextProbe"), defaultHadIt);
 
   // Clearing one context's session leaves the other's as it was.
   other->addSessionCookie(HTTPCookie{"otherProbe", "2", "settings.example", "/", std::nullopt, false, false});
   mine->clearSession();
   EXPECT_TRUE(mine->sessionCookies().empty());
-  EXPECT_TRUE(hasCookieNamed(other->sessionCookies(), "otherProbe"));
+  EXPECT_TRUE(cookiesHoldName(other->sessionCookies(), "otherProbe"));
 }
 
 }  // namespace
