@@ -65,6 +65,7 @@ struct WebKitViewPool::Handlers {
     if (event != WEBKIT_LOAD_FINISHED) return;
     g_signal_handlers_disconnect_by_func(view, reinterpret_cast<gpointer>(&warmUpLoaded), self);
     auto* pool = static_cast<WebKitViewPool*>(self);
+    pool->warmUpPending_ = false;
     if (std::find(pool->pool_.begin(), pool->pool_.end(), view) != pool->pool_.end())
       pool->showEmptyPage(view);
   }
@@ -312,21 +313,32 @@ void WebKitViewPool::askForWarmUpPage() {
   const WebEngine::WarmUpBuilder& builder = WebEngine::warmUpPage();
   if (warmUpAsked_ || !builder) return;
   warmUpAsked_ = true;
+  warmUpPending_ = true;
   builder([pool = this, alive = std::weak_ptr<int>(alive_)](std::string html, std::string baseURL) {
-    if (html.empty() || alive.expired()) return;
+    if (alive.expired()) return;
+    if (html.empty()) {
+      pool->warmUpPending_ = false;
+      return;
+    }
     pool->warmUp(
         std::make_unique<WarmUpPage>(WarmUpPage{std::move(html), std::move(baseURL), 0, pool, alive}));
   });
 }
 
 void WebKitViewPool::warmUp(std::unique_ptr<WarmUpPage> page) {
-  if (!holdsProcess_) return;
+  if (!holdsProcess_) {
+    warmUpPending_ = false;
+    return;
+  }
   const auto ready = std::find_if(pool_.begin(), pool_.end(), isReady);
   if (ready == pool_.end()) {
     // The pool's views have not loaded their empty page yet: a little later, a few times at most.
     constexpr int kTries = 20;
     constexpr guint kRetryMs = 100;
-    if (++page->tries >= kTries) return;
+    if (++page->tries >= kTries) {
+      warmUpPending_ = false;
+      return;
+    }
     g_timeout_add_once(
         kRetryMs,
         [](gpointer data) {

@@ -73,6 +73,9 @@ class WebKitViewPool {
   void setHolder(GtkWidget* holder);
   // The views in the pool ready to be taken (their empty page loaded).
   int readyViews() const;
+  // True from the warm-up page being asked for until it has loaded in a view of the pool (or will not):
+  // meanwhile one of the pool's views may be busy with it, not ready to be taken.
+  bool warmingUp() const { return warmUpPending_; }
 
  private:
   struct WarmUpPage;
@@ -107,6 +110,7 @@ class WebKitViewPool {
   bool waitsForProcess_ = false;  // the filling waits for a view in the shared process
   GtkWidget* holder_ = nullptr;
   bool warmUpAsked_ = false;
+  bool warmUpPending_ = false;
 };
 
 }  // namespace ui::gtk

@@ -379,10 +379,13 @@ TEST(ScreensWindow, TheAnsweringScreensPageViewsComeBackCleanForTheNextRun) {
   webKit->setConsoleListener(
       [console](const ui::gtk::WebKitContext::ConsoleMessage& m) { console->push_back(m.text); });
   std::vector<std::set<GtkWidget*>> widgets;
-  // The pool is filled once the window has painted.
-  ASSERT_TRUE(tour.s().waitFor([&] { return webKit->pool().readyViews() == 3; }));
+  // The pool is filled once the window has painted, and its warm-up page (asked for once, early) has
+  // come and gone: a run that began while a view of the pool was busy with it would have a new view made.
+  const auto poolReady = [&] { return webKit->pool().readyViews() == 3 && !webKit->pool().warmingUp(); };
   for (const Run& run : runs) {
     SCOPED_TRACE(run.chapter);
+    ASSERT_TRUE(tour.s().waitFor(poolReady));
+    tour.s().settle();
     SettingDefaults::setFontSize(run.fontSize);
     SettingDefaults::setNightMode(run.night);
     auto screen = testsupport::answeringScreenOver(VDViewControllerFactory::shareFactory(),
