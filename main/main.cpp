@@ -87,6 +87,8 @@ int main(int argc, char** argv) {
     std::cerr << "vardo: --print-screens goes with --headless\n";
     return 2;
   }
+  // The window's environment is set before the font worker below starts reading it.
+  if (!headless) ui::gtk::GtkPresenter::setUpEnvironment();
   // The fonts are made ready on a worker while the start goes on (the display opens, the window is made);
   // the first text laid out takes them over.
   ui::PangoTextMeasurer::startLoadingFonts();

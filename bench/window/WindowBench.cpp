@@ -153,6 +153,7 @@ int runProject(std::int64_t t0) {
   };
   mark("main");
   ui::gtk::GtkPresenter::setUpHeap();  // as the application's start does
+  ui::gtk::GtkPresenter::setUpEnvironment();
   ui::PangoTextMeasurer::startLoadingFonts();
   std::string why;
   if (!ui::gtk::GtkPresenter::canOpenWindow(&why)) {
@@ -343,6 +344,7 @@ void press(ui::Button& button) { button.sendActionsForControlEvents(ui::ControlE
 
 int runRoad(std::int64_t t0) {
   ui::gtk::GtkPresenter::setUpHeap();
+  ui::gtk::GtkPresenter::setUpEnvironment();
   ui::PangoTextMeasurer::startLoadingFonts();
   std::string why;
   if (!ui::gtk::GtkPresenter::canOpenWindow(&why)) {

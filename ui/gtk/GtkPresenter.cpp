@@ -209,9 +209,22 @@ std::string& shaderCacheSetHere() {
 
 void keepShaderCacheInOwnFolder() {
   const char* current = std::getenv("MESA_SHADER_CACHE_DIR");
-  if (current && shaderCacheSetHere() != current) return;
-  shaderCacheSetHere() = core::Paths::join(core::Paths::caches(), "mesa");
+  if (current && shaderCacheSetHere() != current) return;  // the user's own
+  std::string folder = core::Paths::join(core::Paths::caches(), "mesa");
+  if (current && folder == current) return;  // as it is: the environment is written only when it changes
+  shaderCacheSetHere() = std::move(folder);
   setenv("MESA_SHADER_CACHE_DIR", shaderCacheSetHere().c_str(), 1);
+}
+
+// What the window's libraries and the web process read from the environment. A value the user set
+// stands.
+void setWindowEnvironment() {
+  if (::geteuid() == 0) setenv("WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS", "1", 0);
+  // The question pages are text and small pictures: the web process paints them on the processor, and
+  // only composites with GL, instead of keeping a GL painter's textures and caches for each page view
+  // (about 45 MB less with the three page views of the answering screen).
+  setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", 0);
+  keepShaderCacheInOwnFolder();
 }
 
 }  // namespace
@@ -233,14 +246,12 @@ bool GtkPresenter::canOpenWindow(std::string* why) {
   return true;
 }
 
+void GtkPresenter::setUpEnvironment() { setWindowEnvironment(); }
+
 GtkPresenter::GtkPresenter(Application& app, std::string title) : impl_(std::make_unique<Impl>(app)) {
-  if (::geteuid() == 0) setenv("WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS", "1", 0);
-  // The web process starts later and inherits this environment; a value the user set stands.
-  // The question pages are text and small pictures: the web process paints them on the processor, and
-  // only composites with GL, instead of keeping a GL painter's textures and caches for each page view
-  // (about 45 MB less with the three page views of the answering screen).
-  setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", 0);
-  keepShaderCacheInOwnFolder();
+  // The web process starts later and inherits this environment (set already by setUpEnvironment() at a
+  // start that called it: then nothing changes here).
+  setWindowEnvironment();
   // The names the desktop's accessibility bus gives the application: the program and the name people
   // know it by.
   const core::Bundle& bundle = core::Bundle::main();

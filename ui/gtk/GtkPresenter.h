@@ -55,6 +55,10 @@ class GtkPresenter {
   // workers) share two arenas rather than take one each, up to eight a processor, and keep the pages of
   // each. First thing in main(): glibc fixes the number once the ninth thread has allocated.
   static void setUpHeap();
+  // Sets what the window's libraries and its web process read from the environment. Called before any
+  // thread starts: the C library's setenv() may move the environment under a thread reading it (the
+  // font worker's Pango and fontconfig do), so nothing is added to it once threads run.
+  static void setUpEnvironment();
 
   // The window's title: `title`, or the name people know the application by (the bundle's display name,
   // as the desktop entry names it).

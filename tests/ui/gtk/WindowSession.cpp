@@ -80,8 +80,10 @@ WindowSession::WindowSession() {
   rl::RunLoop::setMainThread();
   rl::RunLoop::main().clear();
   rl::RunLoop::main().setClock(rl::Clock::real());
-  // As the application's start does (once a process): the fonts are made ready on a worker while the
-  // window is made, and the first text the window lays out takes them over.
+  // As the application's start does (once a process): the window's environment set first, then the
+  // fonts made ready on a worker while the window is made; the first text the window lays out takes them
+  // over.
+  ui::gtk::GtkPresenter::setUpEnvironment();
   ui::PangoTextMeasurer::startLoadingFonts();
   ui::TextMeasurer::setCurrent(std::make_shared<ui::PangoTextMeasurer>());
   app_ = std::make_unique<ui::Application>();
