@@ -29,6 +29,7 @@
 #include "platform/core/Bundle.h"
 #include "platform/core/Text.h"
 #include "platform/core/UserDefaults.h"
+#include "platform/runloop/DispatchQueue.h"
 #include "platform/runloop/RunLoop.h"
 #include "screens/AllScreens.h"
 #include "service/ServerConfig.h"
@@ -239,7 +240,7 @@ TEST_F(CrashDelivery, AbortOfTheRunningApplicationPostsOneReportAndSaysNothingEl
           ui::test::Harness harness;
           if (!harness.launch(std::make_shared<AppDelegate>(AppServices::standard()))) std::exit(3);
           if (!c.otherThread) crash_delivery::abortInTheApplication();
-          std::thread(crash_delivery::abortInTheApplication).detach();
+          rl::DispatchQueue::global().async([] { crash_delivery::abortInTheApplication(); });
           rl::RunLoop::main().run();
           std::exit(4);
         },
