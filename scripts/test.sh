@@ -52,6 +52,10 @@ step() {
   step_started=$SECONDS
 }
 step_done() { echo "== done in $((SECONDS - step_started)) s =="; }
+# Within a step: the build's wall time apart from the tests'.
+part_started=$SECONDS
+part() { part_started=$SECONDS; }
+part_done() { echo "-- $1: $((SECONDS - part_started)) s --"; }
 
 step "include rules"
 /usr/bin/python3 -B scripts/check_layers.py
@@ -62,10 +66,14 @@ step "build and tests"
 cmake --preset default "${ci_flags[@]}" >/dev/null
 if [ "${CI:-}" = "true" ]; then
   # The application and the programs of the window tests (the vd_window_tests target).
+  part
   cmake --build --preset default -j "$jobs" --target vardo vd_window_tests
+  part_done build
+  part
   # One window test at a time: each runs an Xvfb, the application and WebKit's processes, and on a small
   # machine several at once starve each other past their waits.
   ctest --preset default -L "$window_labels" -j 1
+  part_done tests
 else
   cmake --build --preset default -j "$jobs"
   ctest --preset default
@@ -75,8 +83,12 @@ step_done
 
 step "sanitizer build (address, undefined) and tests"
 cmake --preset asan "${asan_flags[@]}" >/dev/null
+part
 cmake --build --preset asan -j "$jobs"
+part_done build
+part
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --preset asan
+part_done tests
 drop_tree build-asan
 step_done
 
