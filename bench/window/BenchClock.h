@@ -16,6 +16,11 @@ namespace winbench {
 
 inline std::int64_t nowUs() { return g_get_monotonic_time(); }
 
+// The programs wait for events (a frame, a page painted, a screen on show), each wait ending on its event;
+// this deadline, as long as the window tests', only ends a hang. A machine busy with other work makes the
+// waits longer, never a failure.
+constexpr double kHangSeconds = 120;
+
 // Every frame the window paints, by the time its paint ended.
 class PaintWatch {
  public:

@@ -33,6 +33,7 @@ struct Peer {
   bool probing = false;
   bool painted = false;
   std::int64_t paintedAt = 0;
+  bool webProcessGone = false;
 };
 
 std::string readFile(const std::string& path) {
@@ -64,7 +65,7 @@ void probe(Peer& peer, const std::string& text) {
 }
 
 // Loads page `index` and runs until WebKit has painted it and the window has shown that; the time from
-// the load to that frame, in milliseconds (negative on time-out).
+// the load to that frame, in milliseconds, or -1 when that hangs or the web process has gone.
 double showPage(Peer& peer, int index) {
   const std::string html = readFile(peer.pagesDir + "/page-" + std::to_string(index) + ".html");
   const std::string text = "第" + std::to_string(index + 1) + "题";
@@ -73,14 +74,20 @@ double showPage(Peer& peer, int index) {
   webkit_web_view_load_html(peer.view, html.c_str(), peer.base.c_str());
   const bool ok = winbench::runUntil(
       [&] {
+        if (peer.webProcessGone) return true;
         if (!peer.painted) {
           if (!peer.probing) probe(peer, text);
           return false;
         }
         return peer.paints.firstPaintAfter(peer.paintedAt) != 0;
       },
-      60);
-  if (!ok) return -1;
+      winbench::kHangSeconds);
+  if (!ok || peer.webProcessGone) {
+    std::fprintf(stderr, "window_peer: page %d %s\n", index + 1,
+                 peer.webProcessGone ? "not shown: the web process has gone"
+                                     : "not shown: its text was never painted");
+    return -1;
+  }
   return static_cast<double>(peer.paints.firstPaintAfter(peer.paintedAt) - start) / 1000.0;
 }
 
@@ -120,13 +127,28 @@ int main(int argc, char** argv) {
   gtk_window_present(GTK_WINDOW(peer.window));
   mark("shown");
   peer.paints.attach(peer.window);
-  if (!winbench::runUntil([&] { return !peer.paints.paints().empty(); }, 30)) return 1;
+  g_signal_connect(peer.view, "web-process-terminated",
+                   G_CALLBACK(+[](WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
+                     static_cast<Peer*>(data)->webProcessGone = true;
+                   }),
+                   &peer);
+  if (!winbench::runUntil([&] { return !peer.paints.paints().empty(); }, winbench::kHangSeconds)) {
+    std::fprintf(stderr, "window_peer: no first frame\n");
+    return 1;
+  }
   winbench::report("first_frame_ms", static_cast<double>(peer.paints.paints().front() - t0) / 1000.0);
   winbench::reportText("renderer", winbench::rendererOf(peer.window));
 
-  // The first page: what a one-view program pays to show a question from its start.
-  winbench::report("open_ms", showPage(peer, 0));
-  for (int i = 1; i <= moves; ++i) winbench::report("move_ms", showPage(peer, i));
+  // The first page: what a one-view program pays to show a question from its start. A page that does
+  // not come ends the run: the next would wait on the same fault.
+  const double open = showPage(peer, 0);
+  if (open < 0) return 1;
+  winbench::report("open_ms", open);
+  for (int i = 1; i <= moves; ++i) {
+    const double move = showPage(peer, i);
+    if (move < 0) return 1;
+    winbench::report("move_ms", move);
+  }
   winbench::runUntil([] { return false; }, 1.5);  // at rest, as the window's side
   const winbench::Memory memory = winbench::memoryOf(static_cast<int>(::getpid()));
   winbench::report("pss_mb", memory.pssMB);

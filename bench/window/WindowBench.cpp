@@ -1,9 +1,9 @@
 // window_bench: the application's window beside a minimal WebKitGTK program (window_peer) showing the
 // same question pages, in one run on one display, so that the machine's load falls on both alike.
 //
-//   window_bench [--rounds N]      (on a display: xvfb-run -a window_bench)
+//   window_bench [--rounds N] [--road]      (on a display: xvfb-run -a window_bench)
 //
-// Each round starts the application's window (this program with --project) and the peer, one after the
+// Each round starts the application's window (this program with --window-side) and the peer, one after the
 // other, each in a process of its own with a GL shader cache of its own kept through the run (the first
 // round finds both empty, the later ones both filled, as a user's later starts do), and reads what they
 // measured:
@@ -15,7 +15,7 @@
 //   move's end; for the peer, the next page loaded into its view and painted; and the frames painted a
 //   second during the move;
 // - memory: the proportional set size of the process and all its children (WebKit's) after 12 moves.
-// Each round then walks the road (this program with --road, on a home of its own): home, logged in,
+// Each round then walks the road (this program with --road-side, on a home of its own): home, logged in,
 // the chapter practice reached through its screens, a chapter opened from its row four times (the
 // row's tap to the frame that shows its first question painted by WebKit: the first open, then the
 // later ones, each after going back to the chapters), 12 moves, the wrong-answer book, an exam set and
@@ -26,7 +26,12 @@
 // move of every round for the moves). VD_BENCH_VERBOSE=1 prints each start's steps and first frame, each
 // move's parts and each process's memory (its PSS and its own, anonymous, memory) on standard error,
 // VD_BENCH_MAPS=1 also the largest mappings of each; VD_BENCH_HOLD=S keeps the road at the exam and the
-// peer after its moves S seconds more, for a look at their processes.
+// peer after its moves S seconds more, for a look at their processes. --road leaves the window's side out
+// (the road and the peer only).
+//
+// Each wait ends on its event; kHangSeconds (BenchClock.h) only ends a hang, and the step that hung is
+// named on standard error: a run on a machine busy with other work takes longer, and fails only on a
+// fault.
 
 #include <fcntl.h>
 #include <gtk/gtk.h>
@@ -62,7 +67,6 @@
 #include "platform/runloop/RunLoop.h"
 #include "questions/AnsweringScreen.h"
 #include "screens/AllScreens.h"
-#include "screens/answering/BaseTestHtmlViewController.h"
 #include "screens/answering/ExammingViewController.h"
 #include "screens/answering/PageStrip.h"
 #include "screens/answering/QuestionImageStep.h"
@@ -96,6 +100,8 @@ extern char** environ;
 namespace {
 
 using winbench::nowUs;
+// Every wait of the two sides ends on its event; this deadline only ends a hang.
+constexpr double kHang = winbench::kHangSeconds;
 
 constexpr int kQuestions = 20;
 constexpr int kMoves = 12;
@@ -105,7 +111,11 @@ std::shared_ptr<Questions> question(int n) { return testsupport::sampleChoiceQue
 
 std::string titleOf(int n) { return "第" + std::to_string(n + 1) + "题"; }
 
-// ---- the application's side (window_bench --project T0) ----
+// The run starts itself as each of its programs: the window's side and the road.
+constexpr const char* kWindowRun = "--window-side";
+constexpr const char* kRoadRun = "--road-side";
+
+// ---- the application's side (window_bench --window-side T0) ----
 
 // Asks a page again and again whether WebKit has painted `text` (BenchClock.h's probe); once it has,
 // the window is asked for a frame (WebKit's frame may have reached the window already, and then no
@@ -152,6 +162,10 @@ int runProject(std::int64_t t0) {
       std::fprintf(stderr, "start: %s %.1f ms\n", what, static_cast<double>(nowUs() - t0) / 1000.0);
   };
   mark("main");
+  auto fail = [](const char* where) {
+    std::fprintf(stderr, "window_bench: the window stopped at %s\n", where);
+    return 1;
+  };
   ui::gtk::GtkPresenter::setUpHeap();  // as the application's start does
   ui::gtk::GtkPresenter::setUpEnvironment();
   ui::PangoTextMeasurer::startLoadingFonts();
@@ -187,10 +201,10 @@ int runProject(std::int64_t t0) {
     if (gtk_widget_get_visible(w)) toplevel = w;
     g_object_unref(w);
   }
-  if (!toplevel) return 1;
+  if (!toplevel) return fail("the window (none on show)");
   winbench::PaintWatch paints;
   paints.attach(toplevel);
-  if (!window.runUntil([&] { return !paints.paints().empty(); }, 30)) return 1;
+  if (!window.runUntil([&] { return !paints.paints().empty(); }, kHang)) return fail("the first frame");
   winbench::report("first_frame_ms", static_cast<double>(paints.paints().front() - t0) / 1000.0);
   winbench::reportText("renderer", winbench::rendererOf(toplevel));
 
@@ -203,27 +217,28 @@ int runProject(std::int64_t t0) {
   delegate->userSession().set("appInfo", core::Dictionary{{"Name", "常识综合（样例）"}, {"EName", kSubject}});
   auto nav = std::make_shared<ui::NavigationController>(std::make_shared<ui::ViewController>());
   app.keyWindow().setRootViewController(nav);
-  window.settle(10);
+  if (!window.settle(kHang)) return fail("the empty screen");
   const std::int64_t ready = paints.paints().front() + 2'000'000;
   window.runUntil([&] { return nowUs() >= ready; }, 10);
 
   auto screen = testsupport::answeringScreenOver(delegate->context()->factory(),
                                                  testsupport::sampleChoiceQuestions(kQuestions));
-  if (!screen) return 1;
+  if (!screen) return fail("the answering screen (not made)");
   const std::int64_t open = nowUs();
   nav->pushViewController(screen, false);
-  window.runUntil([&] { return screen->pageWebView(1) != nullptr; }, 30);
-  if (!screen->pageWebView(1)) return 1;
+  if (!window.runUntil([&] { return screen->pageWebView(1) != nullptr; }, kHang))
+    return fail("the answering screen's page view");
   PaintProbe first(*screen->pageWebView(1), titleOf(0), toplevel);
-  window.runUntil([&] { return first.poll() && paints.firstPaintAfter(first.paintedAt()) != 0; }, 60);
+  if (!window.runUntil([&] { return first.poll() && paints.firstPaintAfter(first.paintedAt()) != 0; }, kHang))
+    return fail("the first question painted");
   const std::int64_t opened = first.paintedAt() ? paints.firstPaintAfter(first.paintedAt()) : 0;
   if (std::getenv("VD_BENCH_VERBOSE"))
     std::fprintf(stderr, "open: page painted %.1f ms, shown %.1f ms\n", (first.paintedAt() - open) / 1000.0,
                  (opened - open) / 1000.0);
-  if (!opened) return 1;
   winbench::report("open_ms", static_cast<double>(opened - open) / 1000.0);
-  window.runUntil([&] { return screen->loadNumber() == 0; }, 60);
-  window.settle(10);
+  if (!window.runUntil([&] { return screen->loadNumber() == 0; }, kHang))
+    return fail("the neighbours' pages");
+  if (!window.settle(kHang)) return fail("the answering screen at rest");
 
   for (int move = 1; move <= kMoves; ++move) {
     // The view that holds the next question (it stands a page to the right).
@@ -231,7 +246,7 @@ int runProject(std::int64_t t0) {
     std::shared_ptr<ui::WebView> target;
     for (int v = 1; v <= 3; ++v)
       if (auto web = screen->pageWebView(v); web && web->frame().origin.x == next) target = web;
-    if (!target) return 1;
+    if (!target) return fail("the next question's page view");
     PaintProbe probe(*target, titleOf(move), toplevel);
     const std::int64_t click = nowUs();
     screen->nextButton()->sendActionsForControlEvents(ui::ControlEvent::TouchUpInside);
@@ -250,17 +265,17 @@ int runProject(std::int64_t t0) {
         }),
         &last);
     std::int64_t& moved = last.at;
-    window.runUntil(
+    const bool done = window.runUntil(
         [&] {
           ended(last);
           const bool painted = probe.poll();
           return moved && paints.firstPaintAfter(moved) != 0 && painted &&
                  paints.firstPaintAfter(probe.paintedAt()) != 0;
         },
-        30);
+        kHang);
     g_signal_handler_disconnect(gtk_widget_get_frame_clock(toplevel), update);
-    const std::int64_t shown = probe.paintedAt() ? paints.firstPaintAfter(probe.paintedAt()) : 0;
-    if (!moved || !shown) return 1;
+    if (!done) return fail("a move");
+    const std::int64_t shown = paints.firstPaintAfter(probe.paintedAt());
     const std::int64_t end = std::max(paints.firstPaintAfter(moved), shown);
     if (std::getenv("VD_BENCH_VERBOSE"))
       std::fprintf(stderr,
@@ -271,8 +286,9 @@ int runProject(std::int64_t t0) {
     const std::int64_t lastPaint = paints.firstPaintAfter(moved);
     winbench::report("fps",
                      paints.paintsBetween(click, lastPaint) / (static_cast<double>(lastPaint - click) / 1e6));
-    window.runUntil([&] { return screen->loadNumber() == 0; }, 30);
-    window.settle(10);
+    if (!window.runUntil([&] { return screen->loadNumber() == 0; }, kHang))
+      return fail("the pages after a move");
+    if (!window.settle(kHang)) return fail("the screen at rest after a move");
   }
   window.runUntil([] { return false; }, 1.5);  // at rest: the window has stopped painting a while
   const winbench::Memory memory = winbench::memoryOf(static_cast<int>(::getpid()));
@@ -282,7 +298,7 @@ int runProject(std::int64_t t0) {
   return 0;
 }
 
-// ---- the road (window_bench --road T0) ----
+// ---- the road (window_bench --road-side T0) ----
 // The application as a person walks it: home, the chapter practice reached through its screens, a
 // chapter opened from its row (four times: the first open and three later ones), 12 moves, the
 // wrong-answer book, an exam set and opened. Taps go to the model's window (hit-tested, as the window's
@@ -395,7 +411,7 @@ int runRoad(std::int64_t t0) {
     return 1;
   };
   auto home = [&] { return dynamic_cast<MainInterfaceViewController1*>(topScreen(model)); };
-  if (!window.runUntil([&] { return !paints.paints().empty() && home(); }, 60)) return fail("home");
+  if (!window.runUntil([&] { return !paints.paints().empty() && home(); }, kHang)) return fail("home");
   // Logged in, as the chapter practice asks.
   struct LoginReply : UserDelegate {
     std::optional<bool> ok;
@@ -409,10 +425,10 @@ int runRoad(std::int64_t t0) {
   auto user = std::make_shared<User>(delegate->context()->services());
   user->delegate = reply;
   user->login(R"({"UserName":"user01","Pwd":"secret1"})");
-  if (!window.runUntil([&] { return reply->ok.has_value(); }, 30) || !*reply->ok) return fail("login");
+  if (!window.runUntil([&] { return reply->ok.has_value(); }, kHang) || !*reply->ok) return fail("login");
   reply->user.set("Pwd", "secret1");
   delegate->userSession().set(SessionUser::kSessionKey, reply->user);  // as the login screen keeps it
-  window.settle(10);
+  if (!window.settle(kHang)) return fail("a screen at rest");
   // As a person takes a while to reach a chapter.
   const std::int64_t ready = paints.paints().front() + 2'000'000;
   window.runUntil([&] { return nowUs() >= ready; }, 10);
@@ -423,17 +439,19 @@ int runRoad(std::int64_t t0) {
   if (!function) return fail("the chapter practice function");
   press(*function);
   SimulateExamsViewController* hub = nullptr;
-  if (!window.runUntil([&] { return (hub = dynamic_cast<SimulateExamsViewController*>(topScreen(model))); }, 30))
+  if (!window.runUntil([&] { return (hub = dynamic_cast<SimulateExamsViewController*>(topScreen(model))); },
+                       kHang))
     return fail("the practice hub");
-  window.settle(10);
+  if (!window.settle(kHang)) return fail("a screen at rest");
   press(*hub->btnChapterPratice());
   for (const char* level : {kRoadLevel, kRoadSubject}) {
-    if (!window.runUntil([&] { return rowWith(model, level) != nullptr; }, 30)) return fail(level);
-    window.settle(10);
+    if (!window.runUntil([&] { return rowWith(model, level) != nullptr; }, kHang)) return fail(level);
+    if (!window.settle(kHang)) return fail("a screen at rest");
     tap(model, *rowWith(model, level));
   }
-  if (!window.runUntil([&] { return rowWith(model, kRoadChapter) != nullptr; }, 30)) return fail("the chapter row");
-  window.settle(10);
+  if (!window.runUntil([&] { return rowWith(model, kRoadChapter) != nullptr; }, kHang))
+    return fail("the chapter row");
+  if (!window.settle(kHang)) return fail("a screen at rest");
   ui::ViewController* chapters = topScreen(model);
 
   // The chapter opened from its row, again and again: the row's tap to the first question painted.
@@ -444,30 +462,35 @@ int runRoad(std::int64_t t0) {
     const std::int64_t tapped = nowUs();
     tap(model, *row);
     ExammingViewController* answering = nullptr;
-    if (!window.runUntil([&] {
-          answering = dynamic_cast<ExammingViewController*>(topScreen(model));
-          return answering && answering->pageWebView(1) && answering->testPager();
-        }, 30))
+    if (!window.runUntil(
+            [&] {
+              answering = dynamic_cast<ExammingViewController*>(topScreen(model));
+              return answering && answering->pageWebView(1) && answering->testPager();
+            },
+            kHang))
       return fail("the answering screen");
     const std::string number = "1/" + std::to_string(answering->testPager()->testArray().size()) + "、";
     PaintProbe first(*answering->pageWebView(1), number, toplevel);
-    window.runUntil([&] { return first.poll() && paints.firstPaintAfter(first.paintedAt()) != 0; }, 60);
-    const std::int64_t shown = first.paintedAt() ? paints.firstPaintAfter(first.paintedAt()) : 0;
-    if (!shown) return fail("the first question painted");
+    if (!window.runUntil([&] { return first.poll() && paints.firstPaintAfter(first.paintedAt()) != 0; },
+                         kHang))
+      return fail("the first question painted");
+    const std::int64_t shown = paints.firstPaintAfter(first.paintedAt());
     if (std::getenv("VD_BENCH_VERBOSE"))
       std::fprintf(stderr, "road open %d: page painted %.1f ms, shown %.1f ms\n", open + 1,
                    (first.paintedAt() - tapped) / 1000.0, (shown - tapped) / 1000.0);
     winbench::report(open == 0 ? "road_open_first_ms" : "road_open_later_ms",
                      static_cast<double>(shown - tapped) / 1000.0);
-    window.runUntil([&] { return answering->loadNumber() == 0; }, 60);
-    window.settle(10);
+    if (!window.runUntil([&] { return answering->loadNumber() == 0; }, kHang))
+      return fail("the neighbours' pages");
+    if (!window.settle(kHang)) return fail("a screen at rest");
     screen = answering->shared_from_this();
     if (open + 1 < kRoadOpens) {
       // Back to the chapters, a moment later.
       answering->navigationController()->popViewController(false);
       screen.reset();
-      if (!window.runUntil([&] { return topScreen(model) == chapters; }, 30)) return fail("back to the chapters");
-      window.settle(10);
+      if (!window.runUntil([&] { return topScreen(model) == chapters; }, kHang))
+        return fail("back to the chapters");
+      if (!window.settle(kHang)) return fail("a screen at rest");
       const std::int64_t later = nowUs() + 1'000'000;
       window.runUntil([&] { return nowUs() >= later; }, 5);
     }
@@ -478,73 +501,82 @@ int runRoad(std::int64_t t0) {
   if (answering->styleHud()) {  // the group's instructions go at a tap
     model.dispatchTouch(ui::TouchPhase::Began, {160, 450}, 0, rl::RunLoop::main().now());
     model.dispatchTouch(ui::TouchPhase::Ended, {160, 450}, 0, rl::RunLoop::main().now());
-    window.settle(10);
+    if (!window.settle(kHang)) return fail("a screen at rest");
   }
   for (int move = 0; move < kMoves; ++move) {
     const int from = answering->currentIndex();
     press(*answering->nextButton());
-    if (!window.runUntil([&] {
-          return answering->currentIndex() == from + 1 && answering->loadNumber() == 0 &&
-                 answering->scrollSlide() == 0 && !ui::FrameTimer::running();
-        }, 30))
+    if (!window.runUntil(
+            [&] {
+              return answering->currentIndex() == from + 1 && answering->loadNumber() == 0 &&
+                     answering->scrollSlide() == 0 && !ui::FrameTimer::running();
+            },
+            kHang))
       return fail("a move");
-    window.settle(10);
+    if (!window.settle(kHang)) return fail("a screen at rest");
   }
 
   // The wrong-answer book.
   answering->navigationController()->popToRootViewController(false);
   screen.reset();
-  if (!window.runUntil([&] { return home() != nullptr; }, 30)) return fail("home after the chapter");
-  window.settle(10);
+  if (!window.runUntil([&] { return home() != nullptr; }, kHang)) return fail("home after the chapter");
+  if (!window.settle(kHang)) return fail("a screen at rest");
   if (!home()->functionButton(kWrongRedoFunction)) return fail("the wrong-answer book function");
   press(*home()->functionButton(kWrongRedoFunction));
-  if (!window.runUntil([&] { return dynamic_cast<ErrorRedoViewController*>(topScreen(model)) != nullptr; }, 30))
+  if (!window.runUntil([&] { return dynamic_cast<ErrorRedoViewController*>(topScreen(model)) != nullptr; },
+                       kHang))
     return fail("the wrong-answer book");
-  window.settle(10);
+  if (!window.settle(kHang)) return fail("a screen at rest");
 
   // An exam: its subjects, one style's count, started.
   topScreen(model)->navigationController()->popToRootViewController(false);
-  if (!window.runUntil([&] { return home() != nullptr; }, 30)) return fail("home after the book");
-  window.settle(10);
+  if (!window.runUntil([&] { return home() != nullptr; }, kHang)) return fail("home after the book");
+  if (!window.settle(kHang)) return fail("a screen at rest");
   if (!home()->functionButton(kSimulatedExamFunction)) return fail("the exam function");
   press(*home()->functionButton(kSimulatedExamFunction));
   ExamSetting1ViewController* subjects = nullptr;
-  if (!window.runUntil([&] {
-        if (ui::AlertPanel* alert = model.alertLayer().topPanel()) {  // an earlier exam offered again
-          for (int b = 0; b < alert->numberOfButtons(); ++b)
-            if (alert->buttonTitleAtIndex(b) == "否" && alert->buttonView(b)) press(*alert->buttonView(b));
-          return false;
-        }
-        subjects = dynamic_cast<ExamSetting1ViewController*>(topScreen(model));
-        return subjects && subjects->sbjArr().size() > 0;
-      }, 30))
+  if (!window.runUntil(
+          [&] {
+            if (ui::AlertPanel* alert = model.alertLayer().topPanel()) {  // an earlier exam offered again
+              for (int b = 0; b < alert->numberOfButtons(); ++b)
+                if (alert->buttonTitleAtIndex(b) == "否" && alert->buttonView(b))
+                  press(*alert->buttonView(b));
+              return false;
+            }
+            subjects = dynamic_cast<ExamSetting1ViewController*>(topScreen(model));
+            return subjects && subjects->sbjArr().size() > 0;
+          },
+          kHang))
     return fail("the exam's subjects");
-  window.settle(10);
+  if (!window.settle(kHang)) return fail("a screen at rest");
   ui::Button* nextStep = buttonTitled(model, ExamSetting1ViewController::kNextTitle);
   if (!nextStep) return fail("the exam's next step");
   press(*nextStep);
-  if (!window.runUntil([&] { return dynamic_cast<ExamSetting2ViewController*>(topScreen(model)) != nullptr; }, 30))
+  if (!window.runUntil([&] { return dynamic_cast<ExamSetting2ViewController*>(topScreen(model)) != nullptr; },
+                       kHang))
     return fail("the exam's styles");
-  window.settle(10);
+  if (!window.settle(kHang)) return fail("a screen at rest");
   ui::TableViewCell* single = rowWith(model, "单项选择题");
   auto* count = single ? dynamic_cast<ui::TextField*>(single->viewWithTag(ExamSetting2ViewController::kCountFieldTag))
                        : nullptr;
   if (!count) return fail("the single-choice count");
   tap(model, *count);
   count->userInsertText("3");
-  window.settle(10);
+  if (!window.settle(kHang)) return fail("a screen at rest");
   ui::Button* start = buttonTitled(model, ExamSetting2ViewController::kStartTitle);
   if (!start) return fail("the exam's start");
   press(*start);
   ExammingViewController* exam = nullptr;
-  if (!window.runUntil([&] {
-        exam = dynamic_cast<ExammingViewController*>(topScreen(model));
-        return exam && exam->pageWebView(1) && exam->loadNumber() == 0;
-      }, 60))
+  if (!window.runUntil(
+          [&] {
+            exam = dynamic_cast<ExammingViewController*>(topScreen(model));
+            return exam && exam->pageWebView(1) && exam->loadNumber() == 0;
+          },
+          kHang))
     return fail("the exam");
   PaintProbe examPage(*exam->pageWebView(1), "1/3、", toplevel);
-  if (!window.runUntil([&] { return examPage.poll(); }, 60)) return fail("the exam's first question");
-  window.settle(10);
+  if (!window.runUntil([&] { return examPage.poll(); }, kHang)) return fail("the exam's first question");
+  if (!window.settle(kHang)) return fail("a screen at rest");
 
   window.runUntil([] { return false; }, 1.5);  // at rest
   const winbench::Memory memory = winbench::memoryOf(static_cast<int>(::getpid()));
@@ -559,14 +591,18 @@ int runRoad(std::int64_t t0) {
   return 0;
 }
 
-// ---- the run (window_bench [--rounds N]) ----
+// ---- the run (window_bench [--rounds N] [--road]) ----
 
 using Figures = std::map<std::string, std::vector<double>>;
 
-// Starts a program, reads its "name value" lines into `figures`; false when it fails or takes over
-// `seconds` (then it is killed, by its process id).
+// A program of the run ends itself once a wait of its own has hung (kHangSeconds), however busy the
+// machine; one still running after this long has stopped turning its main loop.
+constexpr double kChildHangSeconds = 15 * 60;
+
+// Starts a program, reads its "name value" lines into `figures`; false when it fails or has not ended
+// after kChildHangSeconds (then it is killed, by its process id).
 bool runChild(const std::vector<std::string>& args, Figures& figures,
-              std::map<std::string, std::string>& texts, double seconds) {
+              std::map<std::string, std::string>& texts) {
   int out[2];
   if (pipe2(out, O_CLOEXEC) != 0) return false;
   posix_spawn_file_actions_t actions;
@@ -585,7 +621,7 @@ bool runChild(const std::vector<std::string>& args, Figures& figures,
   }
   // Read until the program ends (its web processes may hold the pipe a little longer).
   std::string text;
-  const std::int64_t end = nowUs() + static_cast<std::int64_t>(seconds * 1e6);
+  const std::int64_t end = nowUs() + static_cast<std::int64_t>(kChildHangSeconds * 1e6);
   char buffer[4096];
   int status = 0;
   bool ended = false;
@@ -604,7 +640,8 @@ bool runChild(const std::vector<std::string>& args, Figures& figures,
   if (!ended) {
     kill(pid, SIGKILL);
     waitpid(pid, &status, 0);
-    std::fprintf(stderr, "window_bench: %s took too long\n", args[0].c_str());
+    const std::string what = args[0] + (args.size() > 1 && args[1].starts_with("--") ? " " + args[1] : "");
+    std::fprintf(stderr, "window_bench: %s did not end in %.0f s: killed\n", what.c_str(), kChildHangSeconds);
   }
   std::istringstream lines(text);
   for (std::string name, value; lines >> name >> value;) {
@@ -655,7 +692,7 @@ std::string self() {
   return path;
 }
 
-int runBench(int rounds) {
+int runBench(int rounds, bool roadOnly) {
   if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
     std::fprintf(stderr, "window_bench: no display; run it as: xvfb-run -a window_bench\n");
     return 2;
@@ -667,13 +704,21 @@ int runBench(int rounds) {
     std::fprintf(stderr, "window_bench: the question pages cannot be built (no bundle?)\n");
     return 1;
   }
-  // The application's servers: the loopback server, a process of this program (not of the window's).
+  // The application's servers: the loopback server, a process of this program (not of the window's). It
+  // lives as long as this program does, however long a round takes (by default it ends after five idle
+  // minutes, and a round with no request of the window's can take that on a busy machine: the road's
+  // start then met no server).
   testserver::ApiServer server;
-  if (!server.start()) {
+  testserver::ApiServerOptions serverOptions;
+  serverOptions.idleTimeoutSeconds = 0;
+  if (!server.start(serverOptions)) {
     std::fprintf(stderr, "window_bench: the loopback server did not start: %s\n", server.failure().c_str());
     return 1;
   }
-  server.scenario(R"({"state": "bank", "notices": []})");
+  if (!server.scenario(R"({"state": "bank", "notices": []})")) {
+    std::fprintf(stderr, "window_bench: the loopback server does not answer\n");
+    return 1;
+  }
   setenv(ServerConfig::kMainAPIBaseEnv, server.mainBase().c_str(), 1);
   setenv(ServerConfig::kUpdateCentreBaseEnv, server.updateBase().c_str(), 1);
   setenv(ServerConfig::kResourceRootEnv, server.origin().c_str(), 1);
@@ -683,7 +728,18 @@ int runBench(int rounds) {
 
   const std::string exe = self();
   const std::string peer = (std::filesystem::path(exe).parent_path() / "window_peer").string();
-  const std::string base = BaseTestHtmlViewController::bundleBaseURL();
+  // The peer reads the pages' files (style sheet, scripts, pictures) from the bundle's folder, as a
+  // minimal program would: the application's "vdbundle" scheme is served by the window alone. (Given
+  // that scheme, the peer's pages could not load their scripts, which put each question's text in:
+  // its first page never showed its text.)
+  gchar* bundleURI = g_filename_to_uri(
+      (std::filesystem::absolute(core::Bundle::main().resourcePath()) / "").c_str(), nullptr, nullptr);
+  if (!bundleURI) {
+    std::fprintf(stderr, "window_bench: the bundle's folder has no file URL\n");
+    return 1;
+  }
+  const std::string base = bundleURI;
+  g_free(bundleURI);
   Figures project, other;
   std::map<std::string, std::string> projectTexts, peerTexts;
   // The GL driver's shader cache of each side lives as long as the run, as a user's lives from one start
@@ -699,11 +755,12 @@ int runBench(int rounds) {
     // The two sides take turns at going first.
     for (int side = 0; side < 2; ++side) {
       const bool projectSide = (side + round) % 2 == 0;
+      if (projectSide && roadOnly) continue;
       setenv("MESA_SHADER_CACHE_DIR", (projectSide ? windowShaders : peerShaders).c_str(), 1);
       const std::string t0 = std::to_string(nowUs());
-      const bool ok = projectSide ? runChild({exe, "--project", t0}, project, projectTexts, 300)
-                                  : runChild({peer, t0, work + "/pages", base, std::to_string(kMoves)}, other,
-                                             peerTexts, 300);
+      const bool ok =
+          projectSide ? runChild({exe, kWindowRun, t0}, project, projectTexts)
+                      : runChild({peer, t0, work + "/pages", base, std::to_string(kMoves)}, other, peerTexts);
       if (!ok)
         std::fprintf(stderr, "window_bench: round %d: the %s failed\n", round + 1,
                      projectSide ? "window" : "peer");
@@ -716,9 +773,12 @@ int runBench(int rounds) {
     const std::string roadHome = work + "/road-" + std::to_string(round);
     std::filesystem::create_directories(roadHome);
     setenv("VARDO_HOME", roadHome.c_str(), 1);
-    server.scenario(R"({"state": "bank", "notices": []})");
+    if (!server.scenario(R"({"state": "bank", "notices": []})")) {
+      std::fprintf(stderr, "window_bench: round %d: the loopback server does not answer\n", round + 1);
+      break;
+    }
     setenv("MESA_SHADER_CACHE_DIR", windowShaders.c_str(), 1);
-    if (!runChild({exe, "--road", std::to_string(nowUs())}, project, projectTexts, 300))
+    if (!runChild({exe, kRoadRun, std::to_string(nowUs())}, project, projectTexts))
       std::fprintf(stderr, "window_bench: round %d: the road failed\n", round + 1);
   }
   std::filesystem::remove_all(work);
@@ -767,16 +827,19 @@ int runBench(int rounds) {
 
 int main(int argc, char** argv) {
   setenv("VARDO_BUNDLE", VD_BUNDLE_DIR, 0);  // the build tree's bundle, unless one is named
-  if (argc >= 3 && std::strcmp(argv[1], "--project") == 0) return runProject(std::atoll(argv[2]));
-  if (argc >= 3 && std::strcmp(argv[1], "--road") == 0) return runRoad(std::atoll(argv[2]));
+  if (argc >= 3 && std::strcmp(argv[1], kWindowRun) == 0) return runProject(std::atoll(argv[2]));
+  if (argc >= 3 && std::strcmp(argv[1], kRoadRun) == 0) return runRoad(std::atoll(argv[2]));
   int rounds = 3;
+  bool roadOnly = false;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc) {
       rounds = std::max(1, std::atoi(argv[++i]));
+    } else if (std::strcmp(argv[i], "--road") == 0) {
+      roadOnly = true;
     } else {
-      std::fprintf(stderr, "usage: window_bench [--rounds N]\n");
+      std::fprintf(stderr, "usage: window_bench [--rounds N] [--road]\n");
       return 2;
     }
   }
-  return runBench(rounds);
+  return runBench(rounds, roadOnly);
 }
