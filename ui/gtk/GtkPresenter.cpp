@@ -1,5 +1,6 @@
 #include "ui/gtk/GtkPresenter.h"
 
+#include <dirent.h>
 #include <gtk/gtk.h>
 #include <malloc.h>
 #include <unistd.h>
@@ -8,6 +9,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "platform/core/Bundle.h"
@@ -216,6 +218,24 @@ void keepShaderCacheInOwnFolder() {
   setenv("MESA_SHADER_CACHE_DIR", shaderCacheSetHere().c_str(), 1);
 }
 
+// Whether the system has a graphics processor that GL could draw with: a render node or card of the
+// kernel's DRM (Mesa's drivers, NVIDIA's with its DRM module), or NVIDIA's own device. Without one, GL is
+// Mesa's software rasteriser, unless software GL was asked for anyway (LIBGL_ALWAYS_SOFTWARE).
+bool hasGraphicsProcessor() {
+  if (const char* software = std::getenv("LIBGL_ALWAYS_SOFTWARE");
+      software && *software && std::strcmp(software, "0") != 0 && std::strcmp(software, "false") != 0)
+    return false;
+  if (::access("/dev/nvidiactl", F_OK) == 0) return true;
+  DIR* dri = ::opendir("/dev/dri");
+  if (!dri) return false;
+  bool found = false;
+  while (const dirent* entry = ::readdir(dri))
+    if (std::strncmp(entry->d_name, "renderD", 7) == 0 || std::strncmp(entry->d_name, "card", 4) == 0)
+      found = true;
+  ::closedir(dri);
+  return found;
+}
+
 // What the window's libraries and the web process read from the environment. A value the user set
 // stands.
 void setWindowEnvironment() {
@@ -224,6 +244,11 @@ void setWindowEnvironment() {
   // only composites with GL, instead of keeping a GL painter's textures and caches for each page view
   // (about 45 MB less with the three page views of the answering screen).
   setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", 0);
+  // Without a graphics processor GTK's GL renderer runs on Mesa's software GL, which compiles each of its
+  // shaders through LLVM (some 50 ms of the first frame) and keeps the compiler's and the shaders' state
+  // (about 75 MB) to draw a phone-sized window that GTK's cairo renderer draws on the processor directly.
+  // The pages' web process composites with GL all the same.
+  if (!hasGraphicsProcessor()) setenv("GSK_RENDERER", "cairo", 0);
   keepShaderCacheInOwnFolder();
 }
 

@@ -20,9 +20,10 @@
 // as the image picker's service (ui/gtk/FileChooserImagePicker.h); run() shows the
 // window and runs until it closes or the application terminates. Main thread only.
 //
-// Rendering: the renderer GTK chooses (GL where the display has it; GSK_RENDERER names another). The
-// mirrors hand their cairo pictures over as textures they own (ui/gtk/PictureTexture.h). Frames: the
-// window's frame clock drives the model's frame timers (ui/FrameTimer.h) in its update phase.
+// Rendering: GTK's GL renderer where the system has a graphics processor, its cairo renderer where GL
+// would be Mesa's software rasteriser (no GPU device, or LIBGL_ALWAYS_SOFTWARE); GSK_RENDERER names
+// another. The mirrors hand their cairo pictures over as textures they own (ui/gtk/PictureTexture.h). Frames:
+// the window's frame clock drives the model's frame timers (ui/FrameTimer.h) in its update phase.
 //
 // WebKit as root: its web process sandbox cannot start under root, so the presenter turns it off
 // (WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS=1) for that case only.
