@@ -218,9 +218,10 @@ void keepShaderCacheInOwnFolder() {
   setenv("MESA_SHADER_CACHE_DIR", shaderCacheSetHere().c_str(), 1);
 }
 
-// Whether the system has a graphics processor that GL could draw with: a render node or card of the
-// kernel's DRM (Mesa's drivers, NVIDIA's with its DRM module), or NVIDIA's own device. Without one, GL is
-// Mesa's software rasteriser, unless software GL was asked for anyway (LIBGL_ALWAYS_SOFTWARE).
+// Whether the system has a graphics processor that GL could draw with: a render node of the kernel's DRM
+// (Mesa's drivers, NVIDIA's with its DRM module), or NVIDIA's own device. Without one, GL is Mesa's
+// software rasteriser (a DRM card alone is a display controller, as a virtual machine's simple frame
+// buffer is), and so it is when software GL is asked for (LIBGL_ALWAYS_SOFTWARE).
 bool hasGraphicsProcessor() {
   if (const char* software = std::getenv("LIBGL_ALWAYS_SOFTWARE");
       software && *software && std::strcmp(software, "0") != 0 && std::strcmp(software, "false") != 0)
@@ -230,8 +231,7 @@ bool hasGraphicsProcessor() {
   if (!dri) return false;
   bool found = false;
   while (const dirent* entry = ::readdir(dri))
-    if (std::strncmp(entry->d_name, "renderD", 7) == 0 || std::strncmp(entry->d_name, "card", 4) == 0)
-      found = true;
+    if (std::strncmp(entry->d_name, "renderD", 7) == 0) found = true;
   ::closedir(dri);
   return found;
 }
