@@ -1,7 +1,8 @@
 // WebKit is loaded when the window wants pages, not at the process's start: the window paints its
 // first frame without it, then loads it on a worker and starts the pages' web process; a WebKit that
 // cannot be loaded leaves the pages blank and the application running. A program of its own: whether
-// WebKit is mapped says something only in a process where nothing has asked for it yet.
+// WebKit is mapped says something only in a process where nothing has asked for it yet. Also the renderer
+// the first frame is drawn with.
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
@@ -124,6 +125,35 @@ TEST(WebKitLibraryDeathTest, TemplatesMadeWhileWebKitLoadsDoNotStopTheMainThread
         std::_Exit(made > 0 && ui::gtk::WebKitLibrary::loaded() ? 0 : 1);
       },
       testing::ExitedWithCode(0), "");
+}
+
+// Where GL would be Mesa's software rasteriser the window draws with GTK's cairo renderer (GL's shader
+// compiles would hold up its first frame and keep tens of megabytes); a renderer the person named stands.
+// Each case in a child of its own: the renderer is chosen once, as the process first opens the window.
+TEST(WindowRendererDeathTest, SoftwareGLGivesCairoAndANamedRendererStands) {
+  struct Case {
+    const char* named;  // GSK_RENDERER, or nullptr for none
+    const char* expected;
+  };
+  for (const Case& c : {Case{nullptr, "GskCairoRenderer"}, Case{"gl", "GskGLRenderer"}}) {
+    SCOPED_TRACE(c.named ? c.named : "none named");
+    EXPECT_EXIT(
+        {
+          setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+          if (c.named)
+            setenv("GSK_RENDERER", c.named, 1);
+          else
+            unsetenv("GSK_RENDERER");
+          WindowSession s;
+          s.open();
+          GtkWidget* toplevel = shownToplevel();
+          GskRenderer* renderer = toplevel ? gtk_native_get_renderer(GTK_NATIVE(toplevel)) : nullptr;
+          const std::string type = renderer ? G_OBJECT_TYPE_NAME(renderer) : "none";
+          std::fprintf(stderr, "renderer %s\n", type.c_str());
+          std::_Exit(type == c.expected ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
+  }
 }
 
 TEST(WebKitLibraryWindow, TheFirstFrameComesWithoutWebKitWhichLoadsOnceItIsUp) {
