@@ -22,8 +22,8 @@
 //
 // Rendering: GTK's GL renderer where the system has a graphics processor, its cairo renderer where GL
 // would be Mesa's software rasteriser (no GPU device, or LIBGL_ALWAYS_SOFTWARE); GSK_RENDERER names
-// another. The mirrors hand their cairo pictures over as textures they own (ui/gtk/PictureTexture.h). Frames:
-// the window's frame clock drives the model's frame timers (ui/FrameTimer.h) in its update phase.
+// another. The mirrors hand their cairo pictures over as textures they own (ui/gtk/PictureTexture.h).
+// Frames: the window's frame clock drives the model's frame timers (ui/FrameTimer.h) in its update phase.
 //
 // WebKit as root: its web process sandbox cannot start under root, so the presenter turns it off
 // (WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS=1) for that case only.
