@@ -1,0 +1,74 @@
+# Precompiled headers. Most of what a unit of this tree costs the compiler is the standard library's
+# headers (and, in a test, GoogleTest's), read again per unit; each target group takes them precompiled
+# once instead:
+#   vd_std_pch   the standard headers most of the tree's units include (<string>, <memory>, <vector>,
+#                <functional>, ...), for the libraries, the application and the tools;
+#   vd_test_pch  the same and <gtest/gtest.h>, for the targets of tests/.
+# Only headers of the standard library and the test framework are precompiled: the project's own headers
+# are read by each unit as written, so a source that lacks one of them still fails to compile. (One that
+# lacks a standard header it uses compiles here and fails where VD_PCH is off: the default of a packager's
+# build, and a fuzz build.)
+#
+# VD_PCH (default OFF; the presets turn it on) turns them on. The fuzz targets and the benchmarks compile
+# with flags of their own and never take them. A unit whose flags differ from its holder's in a way the
+# compiler checks is refused the header (-Winvalid-pch, an error with -Werror): every unit that takes
+# one is compiled with -pthread (which defines _REENTRANT), as GTK's flags have some of them.
+option(VD_PCH "Precompile the standard headers and GoogleTest once per tree" OFF)
+
+set(VD_STD_PCH_HEADERS
+  <algorithm> <atomic> <cstddef> <cstdint> <functional> <map> <memory> <mutex> <optional> <string>
+  <string_view> <utility> <variant> <vector>)
+
+# vd_pch_holder(<name> <headers...>): an object library that compiles nothing but the precompiled header.
+function(vd_pch_holder name)
+  set(stub ${PROJECT_BINARY_DIR}/${name}.cpp)
+  if(NOT EXISTS ${stub})
+    file(WRITE ${stub} "// The unit ${name}'s precompiled header is made for.\n")
+  endif()
+  add_library(${name} OBJECT ${stub})
+  target_compile_options(${name} PRIVATE -pthread)
+  set(headers)
+  foreach(h IN LISTS ARGN)
+    list(APPEND headers "$<$<COMPILE_LANGUAGE:CXX>:${h}>")
+  endforeach()
+  target_precompile_headers(${name} PRIVATE ${headers})
+endfunction()
+
+# vd_pch_apply(): every library, program and test target of the tree takes its group's header.
+function(vd_pch_apply)
+  if(NOT VD_PCH OR VD_FUZZ)
+    return()
+  endif()
+  vd_pch_holder(vd_std_pch ${VD_STD_PCH_HEADERS})
+  if(TARGET GTest::gtest)
+    vd_pch_holder(vd_test_pch ${VD_STD_PCH_HEADERS} <gtest/gtest.h>)
+    target_link_libraries(vd_test_pch PRIVATE GTest::gtest GTest::gmock)
+  endif()
+  vd_unity_collect(${PROJECT_SOURCE_DIR} targets)
+  set(counts 0 0)
+  foreach(t IN LISTS targets)
+    if(t MATCHES "^vd_(std|test)_pch$")
+      continue()
+    endif()
+    get_target_property(type ${t} TYPE)
+    if(NOT type MATCHES "^(EXECUTABLE|STATIC_LIBRARY|OBJECT_LIBRARY)$")
+      continue()
+    endif()
+    get_target_property(source_dir ${t} SOURCE_DIR)
+    if(source_dir MATCHES "^${PROJECT_SOURCE_DIR}/(bench|fuzz)(/|$)")
+      continue()
+    endif()
+    string(FIND "${source_dir}/" "${PROJECT_SOURCE_DIR}/tests/" at)
+    if(at EQUAL 0)
+      get_target_property(libs ${t} LINK_LIBRARIES)
+      if(NOT TARGET vd_test_pch OR NOT libs MATCHES "(^|;)GTest::(gtest|gmock)(;|$)")
+        continue()
+      endif()
+      set(holder vd_test_pch)
+    else()
+      set(holder vd_std_pch)
+    endif()
+    target_compile_options(${t} PRIVATE -pthread)
+    target_precompile_headers(${t} REUSE_FROM ${holder})
+  endforeach()
+endfunction()
