@@ -24,11 +24,33 @@ bool ReplyCheck::bodyIsEmpty(const core::Value& reply) {
 }
 
 std::string ReplyCheck::failureMessage(const core::Value& reply) {
-  if (reply.isNilOrNull()) return core::Bundle::main().localizedString("requestFaile");
+  const core::Bundle& bundle = core::Bundle::main();
+  return failureMessage(reply, bundle.localizedString("requestFaile"),
+                        bundle.localizedString("nodataMessage"), EmptyRule::NoEntries);
+}
+
+std::string ReplyCheck::failureMessage(const core::Value& reply, const std::string& noReply,
+                                       const std::string& empty, EmptyRule rule) {
+  if (reply.isNilOrNull()) return noReply;
   const core::Value message = reply.isDictionary() ? reply["Message"] : core::Value();
   if (message.isString() && !message.str().empty()) return shortened(message.str());
-  if (bodyIsEmpty(reply)) return core::Bundle::main().localizedString("nodataMessage");
-  return kMalformedMessage;
+  bool held = false;
+  switch (rule) {
+    case EmptyRule::NoEntries:
+      held = bodyIsEmpty(reply);
+      break;
+    case EmptyRule::NoValue:
+      if (reply.isDictionary()) {
+        const core::Value body = reply["Body"];
+        held = body.isNull() || (body.isBool() && !body.toBool(false)) ||
+               (body.isNumber() && body.toDouble(1) == 0);
+      }
+      break;
+    case EmptyRule::NoQuestions:
+      held = bodyIsEmpty(reply) || bodyIsRecord(reply);
+      break;
+  }
+  return held ? empty : std::string(kMalformedMessage);
 }
 
 std::string ReplyCheck::shortened(const std::string& message) {

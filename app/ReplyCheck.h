@@ -30,10 +30,21 @@ class ReplyCheck {
   // the wrong shape, not empty).
   static bool bodyIsEmpty(const core::Value& reply);
 
+  // What counts as a reply that held nothing (told with the caller's "empty" text).
+  enum class EmptyRule {
+    NoEntries,    // bodyIsEmpty
+    NoValue,      // "Body" null, false or 0 (a yes/no answer that said no)
+    NoQuestions,  // bodyIsEmpty or bodyIsRecord (a set that gave no question)
+  };
+
   // What to tell the user about a reply a screen cannot use: the localized "requestFaile" when none
   // came; the reply's own "Message" when it is a non-empty text; the localized "nodataMessage" when its
   // "Body" is null or empty; kMalformedMessage otherwise.
   static std::string failureMessage(const core::Value& reply);
+  // The same order with the caller's texts: `noReply` when none came (null), the shortened "Message",
+  // `empty` when the reply held nothing by `rule`, kMalformedMessage otherwise.
+  static std::string failureMessage(const core::Value& reply, const std::string& noReply,
+                                    const std::string& empty, EmptyRule rule);
   // `message` cut to kMaxMessageLength characters (UTF-8).
   static std::string shortened(const std::string& message);
 };

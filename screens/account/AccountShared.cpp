@@ -5,14 +5,13 @@
 
 #include "app/AppContext.h"
 #include "app/AppShell.h"
-#include "app/ReplyCheck.h"
 #include "app/Session.h"
 #include "app/VDHelper.h"
 #include "app/VDViewControllerFactory.h"
 #include "platform/core/Bundle.h"
 #include "platform/core/Text.h"
+#include "screens/common/FailurePresenter.h"
 #include "service/ServiceShell.h"
-#include "ui/AlertView.h"
 #include "ui/NavigationController.h"
 #include "ui/Utf16.h"
 #include "ui/Window.h"
@@ -59,23 +58,11 @@ std::string maskedPhoneNumber(std::string_view number) {
 }
 
 void showAccountAlert(const std::string& message, const std::string& buttonTitle) {
-  const core::Bundle& bundle = core::Bundle::main();
-  auto alert = std::make_shared<ui::AlertView>(
-      bundle.localizedString("alertTitle"), message, std::weak_ptr<ui::AlertViewDelegate>(),
-      std::optional<std::string>(buttonTitle.empty() ? bundle.localizedString("OK") : buttonTitle));
-  alert->show();
+  FailurePresenter::notice(message, buttonTitle.empty() ? FailurePresenter::localized("OK") : buttonTitle);
 }
 
 std::string replyFailureText(const core::Value& reply, const std::string& fallback) {
-  if (reply.isNilOrNull()) return fallback;
-  const core::Value message = reply.isDictionary() ? reply["Message"] : core::Value();
-  if (message.isString() && !message.str().empty()) return ReplyCheck::shortened(message.str());
-  if (reply.isDictionary()) {
-    const core::Value body = reply["Body"];
-    if (body.isNull() || (body.isBool() && !body.toBool(false)) || (body.isNumber() && body.toDouble(1) == 0))
-      return fallback;
-  }
-  return ReplyCheck::kMalformedMessage;
+  return FailurePresenter::failureMessage(reply, {fallback, fallback, FailurePresenter::Empty::NoValue});
 }
 
 std::string replyMessage(const core::Value& reply) {
@@ -84,7 +71,7 @@ std::string replyMessage(const core::Value& reply) {
 
 std::string verificationMessage(const core::Value& reply) {
   const core::Value msg = reply.isDictionary() ? reply["msg"] : core::Value();
-  if (msg.isString() && !msg.str().empty()) return ReplyCheck::shortened(msg.str());
+  if (msg.isString() && !msg.str().empty()) return FailurePresenter::shortened(msg.str());
   return replyMessage(reply);
 }
 

@@ -50,9 +50,9 @@ std::string maskedPhoneNumber(std::string_view number);
 void showAccountAlert(const std::string& message, const std::string& buttonTitle = "");
 
 // What to tell the user about a reply that did not confirm what was asked: its "Message" (a non-empty
-// text, cut to ReplyCheck::kMaxMessageLength characters) when it has one; `fallback` when no reply
+// text, shortened by FailurePresenter) when it has one; `fallback` when no reply
 // came or the server refused without a text (a "Body" of false, 0 or null); for a reply of another
-// shape (no "Body", a list, a record, a list at the top...) ReplyCheck::kMalformedMessage.
+// shape (no "Body", a list, a record, a list at the top...) FailurePresenter::malformedMessage().
 std::string replyFailureText(const core::Value& reply, const std::string& fallback);
 // replyFailureText with the localized "requestFaile" text as the fallback.
 std::string replyMessage(const core::Value& reply);

@@ -5,15 +5,14 @@
 #include <cstdio>
 
 #include "app/AppContext.h"
-#include "app/ReplyCheck.h"
 #include "app/VDAppStatistics.h"
 #include "app/VDHelper.h"
-#include "app/VDNetworkHelper.h"
 #include "app/VDViewControllerFactory.h"
 #include "librarys/json/JsonWriter.h"
 #include "platform/core/Bundle.h"
 #include "screens/account/AccountShared.h"
 #include "screens/account/EmailWebViewController.h"
+#include "screens/common/FailurePresenter.h"
 #include "ui/NavigationController.h"
 #include "ui/WeakScreen.h"
 
@@ -152,8 +151,8 @@ void EmailVerifyViewController::didReSendEmail(bool ok, const core::Value& json)
   // A reply without a text says nothing on success and "requestFaile" on failure: never an empty toast.
   const core::Value text = json.isDictionary() ? json["Message"] : core::Value();
   if (text.isString() && !text.str().empty()) {
-    VDNetworkHelper::hudPrompt(ReplyCheck::shortened(text.str()));
+    FailurePresenter::toast(FailurePresenter::shortened(text.str()));
   } else if (!ok) {
-    VDNetworkHelper::hudPrompt(replyMessage(json));
+    FailurePresenter::toast(replyMessage(json));
   }
 }

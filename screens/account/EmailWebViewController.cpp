@@ -1,11 +1,11 @@
 #include "screens/account/EmailWebViewController.h"
 
 #include "app/AppContext.h"
-#include "app/ReplyCheck.h"
 #include "app/VDAppStatistics.h"
 #include "librarys/json/JsonParser.h"
 #include "platform/core/Bundle.h"
 #include "screens/account/AccountShared.h"
+#include "screens/common/FailurePresenter.h"
 #include "service/ApiClientSupport.h"
 #include "ui/NavigationController.h"
 #include "ui/WeakScreen.h"
@@ -93,7 +93,7 @@ void EmailWebViewController::readPage(const std::string& text) {
   // Only a "Body" that says true is a verified address: a page of another shape sends the user back.
   const bool ok = apiclient::bodyTrue(reply);
   const core::Value said = reply["Message"];
-  std::string message = said.isString() ? ReplyCheck::shortened(said.str()) : std::string();
+  std::string message = said.isString() ? FailurePresenter::shortened(said.str()) : std::string();
   if (message.empty() && !ok) message = replyMessage(reply);
   const auto w = ui::weakScreen(*this);
   auto alert = std::make_shared<UIAlertViewBlock>(

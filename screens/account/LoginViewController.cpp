@@ -5,7 +5,6 @@
 #include "app/AppShell.h"
 #include "app/AvatarFile.h"
 #include "app/ChosenSubject.h"
-#include "app/ReplyCheck.h"
 #include "app/Session.h"
 #include "app/VDAppStatistics.h"
 #include "app/VDHelper.h"
@@ -18,8 +17,8 @@
 #include "platform/runloop/TaskAndReply.h"
 #include "platform/security/Keychain.h"
 #include "screens/account/AccountShared.h"
+#include "screens/common/FailurePresenter.h"
 #include "screens/common/MainInterfaceScreen.h"
-#include "ui/AlertView.h"
 #include "ui/Application.h"
 #include "ui/BarButtonItem.h"
 #include "ui/Label.h"
@@ -355,10 +354,7 @@ void LoginViewController::closeLoginViewController() {
 // ---- login ----
 
 void LoginViewController::showAlert(const std::string& message) {
-  auto alert = std::make_shared<ui::AlertView>(localized("alertTitle"), message,
-                                               std::weak_ptr<ui::AlertViewDelegate>(),
-                                               std::optional<std::string>(localized("OK")));
-  alert->show();
+  FailurePresenter::notice(message, localized("OK"));
 }
 
 void LoginViewController::loginAction() {
@@ -377,7 +373,7 @@ void LoginViewController::loginAction() {
   AppShell* app = context_->shell();
   if (!app) return;
   if (!app->isReachable()) {
-    app->networkAlert(localized("alertNetwork"));
+    FailurePresenter::offline(*context_);
     return;
   }
   const auto body = JSONRepresentation(loginRequest(usernameFieldText_, pwdFieldText_));
@@ -448,7 +444,7 @@ void LoginViewController::personalDetailsArrived(const core::Value& details) {
   bool holdsDetails = false;
   for (const char* key : kDetailKeys) holdsDetails = holdsDetails || details["Body"].contains(key);
   if (details.isNil() || !holdsDetails) {
-    VDNetworkHelper::hudPrompt(kDetailsFailedToast);
+    FailurePresenter::toast(kDetailsFailedToast);
     return;
   }
   didGetPersonalDetails(details);
@@ -472,7 +468,7 @@ void LoginViewController::didGetPersonalDetails(const core::Value& json) {
 
 void LoginViewController::didAppInfo(bool ok, const core::Value& json) {
   // The application information that the other screens read: a record with a text "Name" and "EName".
-  const bool isAppInfo = ReplyCheck::bodyIsRecord(json) && json["Body"]["Name"].isString() &&
+  const bool isAppInfo = FailurePresenter::bodyIsRecord(json) && json["Body"]["Name"].isString() &&
                          json["Body"]["EName"].isString();
   if (!ok || !isAppInfo) {
     // A refusal (a null "Body") leaves the user logged in on this screen; no answer at all, or one

@@ -11,6 +11,7 @@
 #include "platform/runloop/DispatchQueue.h"
 #include "platform/security/Keychain.h"
 #include "screens/account/AccountShared.h"
+#include "screens/common/FailurePresenter.h"
 #include "ui/AlertView.h"
 #include "ui/BarButtonItem.h"
 #include "ui/NavigationController.h"
@@ -188,7 +189,7 @@ void PasswordSettingViewController::submitClickBtn() {
   AppShell* app = context_->shell();
   if (!app) return;
   if (!app->isReachable()) {
-    app->networkAlert(localized("alertNetwork"));
+    FailurePresenter::offline(*context_);
     return;
   }
   sentPassword_ = setPasswordField_->text();
@@ -198,10 +199,7 @@ void PasswordSettingViewController::submitClickBtn() {
 }
 
 void PasswordSettingViewController::showAlertView(const std::string& message) {
-  auto alert = std::make_shared<ui::AlertView>(localized("alertTitle"), message,
-                                               std::weak_ptr<ui::AlertViewDelegate>(),
-                                               std::optional<std::string>(localized("OK")));
-  alert->show();
+  FailurePresenter::notice(message, localized("OK"));
 }
 
 void PasswordSettingViewController::didResetPassWord(bool ok, const core::Value& json) {

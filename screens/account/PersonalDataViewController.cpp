@@ -6,7 +6,6 @@
 #include "app/Session.h"
 #include "app/VDAppStatistics.h"
 #include "app/VDHelper.h"
-#include "app/VDNetworkHelper.h"
 #include "librarys/json/JsonParser.h"
 #include "librarys/json/JsonWriter.h"
 #include "platform/core/Bundle.h"
@@ -14,6 +13,7 @@
 #include "platform/core/URL.h"
 #include "platform/runloop/TaskAndReply.h"
 #include "screens/account/AccountShared.h"
+#include "screens/common/FailurePresenter.h"
 #include "service/ApiClientSupport.h"
 #include "service/ServerConfig.h"
 #include "ui/BarButtonItem.h"
@@ -21,16 +21,12 @@
 #include "ui/TableViewCell.h"
 #include "ui/WeakScreen.h"
 #include "util/VDValidateHelper.h"
-#include "widgets/ProgressHUD.h"
 
 namespace {
 
 std::string localized(const char* key) { return core::Bundle::main().localizedString(key); }
 
 constexpr double kHeaderHeight = 150;
-constexpr double kToastMargin = 10;
-constexpr double kToastYOffset = 150;
-constexpr double kToastDuration = 1.0;
 constexpr double kZoomDuration = 1.0;
 constexpr const char* kSaveFailed = "头像保存失败";
 
@@ -165,10 +161,7 @@ void PersonalDataViewController::hidekeyboard() {
 }
 
 void PersonalDataViewController::showAlertView(const std::string& message) {
-  auto alert = std::make_shared<ui::AlertView>(localized("alertTitle"), message,
-                                               std::weak_ptr<ui::AlertViewDelegate>(),
-                                               std::optional<std::string>(localized("OK")));
-  alert->show();
+  FailurePresenter::notice(message, localized("OK"));
 }
 
 void PersonalDataViewController::setEditButtonsEnabled(bool enabled) {
@@ -323,7 +316,7 @@ void PersonalDataViewController::submitUpdate() {
     // Nothing goes out: the pending change is dropped with it.
     nickName_.reset();
     address_.reset();
-    app->networkAlert(localized("alertNetwork"));
+    FailurePresenter::offline(*context_);
     return;
   }
   centerBll_ = std::make_shared<Center>(context_->services());
@@ -400,7 +393,7 @@ void PersonalDataViewController::imagePickerControllerDidCancel(ui::ImagePickerC
 
 void PersonalDataViewController::pickerDismissed(const ui::PickedImage& info) {
   if (!info.editedImage || !info.editedImage->hasData()) {
-    VDNetworkHelper::hudPrompt(kUnreadablePicture);
+    FailurePresenter::toast(kUnreadablePicture);
     return;
   }
   const std::string name = userInfo()["UserName"].toString();
@@ -416,7 +409,7 @@ void PersonalDataViewController::pickerDismissed(const ui::PickedImage& info) {
 
 void PersonalDataViewController::avatarSaved(bool saved, const std::string& path) {
   if (!saved) {
-    VDNetworkHelper::hudPrompt(kSaveFailed);
+    FailurePresenter::toast(kSaveFailed);
     return;
   }
   isFullScreen_ = false;
@@ -450,13 +443,7 @@ void PersonalDataViewController::asynchronousUpload(const std::string& path) {
 
 void PersonalDataViewController::headPortraitFail() {
   if (!isViewLoaded()) return;
-  auto hud = ProgressHUD::showHUDAddedTo(view(), true);
-  hud->setMode(ProgressHUD::Mode::Text);
-  hud->setLabelText(kUploadFailed);
-  hud->setMargin(kToastMargin);
-  hud->setYOffset(kToastYOffset);
-  hud->setRemoveFromSuperViewOnHide(true);
-  hud->hide(true, kToastDuration);
+  FailurePresenter::toast(view(), kUploadFailed);
 }
 
 void PersonalDataViewController::touchesBegan(const ui::TouchSet& touches) {

@@ -5,6 +5,7 @@
 #include "app/VDViewControllerFactory.h"
 #include "librarys/json/JsonWriter.h"
 #include "screens/account/AccountShared.h"
+#include "screens/common/FailurePresenter.h"
 #include "ui/BarButtonItem.h"
 #include "ui/NavigationController.h"
 #include "ui/NavigationItem.h"
@@ -154,7 +155,7 @@ void SecuritySetupViewController::didSetPersonalDetails(bool ok, const core::Val
     showAlertView(replyMessage(json));
     return;
   }
-  showAlertView(json["Message"].toString());
+  showAlertView(FailurePresenter::shortened(json["Message"].toString()));
   core::Value info = accountUserInfo(*context_);
   if (info.isDictionary()) info.set("Email", strEmail_);
   lab_phone_->setText(strEmail_);

@@ -10,7 +10,6 @@
 #include "app/VDAppStatistics.h"
 #include "app/VDHelper.h"
 #include "app/VDViewControllerFactory.h"
-#include "platform/core/Bundle.h"
 #include "platform/runloop/RunLoop.h"
 #include "screens/answering/AnsweringSettingsScreen.h"
 #include "screens/answering/BaseTestHtmlViewController.h"
@@ -21,6 +20,7 @@
 #include "screens/answering/QuestionCardViewController.h"
 #include "screens/answering/QuestionNotesOpener.h"
 #include "screens/answering/StyleExplainBanner.h"
+#include "screens/common/FailurePresenter.h"
 #include "ui/Application.h"
 #include "ui/BarButtonItem.h"
 #include "ui/Image.h"
@@ -40,8 +40,6 @@ constexpr double kButtonSize = 44;
 constexpr double kFootHeight = kButtonSize + 12;
 constexpr double kOptionsWidth = 120;
 constexpr double kOptionsRowHeight = 44;
-
-std::string localized(const char* key) { return core::Bundle::main().localizedString(key); }
 
 double clockNow() { return rl::RunLoop::main().now(); }
 
@@ -446,7 +444,7 @@ void ExammingViewController::favClick() {
   AppShell* app = context_->shell();
   if (!testPager_ || testCount() == 0) return;
   if (!app || !app->isReachable()) {
-    if (app) app->networkAlert(localized("alertNetwork"));
+    FailurePresenter::offline(*context_);
     return;
   }
   favourite_->favClick(tests()[static_cast<std::size_t>(currentIndex())],

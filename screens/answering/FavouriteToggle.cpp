@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <utility>
 
-#include "app/VDNetworkHelper.h"
 #include "librarys/json/JsonWriter.h"
+#include "screens/common/FailurePresenter.h"
 
 class FavouriteToggle::FavouriteReply : public MyFavoriteDelegate {
  public:
@@ -48,7 +48,7 @@ void FavouriteToggle::favClick(const std::shared_ptr<Questions>& test, const std
     ids.push_back(core::Value(test->AllTestID));
     favoriteBLL_->cancelToFavIDs(bank, ids);
     favouriteChanged(test, false);
-    VDNetworkHelper::hudPrompt(kFavCancelled);
+    FailurePresenter::toast(kFavCancelled);
   } else {
     core::Value body = core::Dictionary{
         {"AllTestID", core::Value(static_cast<std::int64_t>(std::strtoll(test->AllTestID.c_str(), nullptr, 10)))},
@@ -57,7 +57,7 @@ void FavouriteToggle::favClick(const std::shared_ptr<Questions>& test, const std
         {"StarNum", core::Value("3")}};
     favoriteBLL_->addfavour(JSONRepresentation(body).value_or("{}"));
     favouriteChanged(test, true);
-    VDNetworkHelper::hudPrompt(kFavAdded);
+    FailurePresenter::toast(kFavAdded);
   }
 }
 
@@ -70,7 +70,7 @@ void FavouriteToggle::favouriteRefused(const std::shared_ptr<Questions>& test, b
   // A later toggle of the same question has its own request; only the latest change is taken back.
   if (!test || test->IsFav != fav) return;
   favouriteChanged(test, !fav);
-  VDNetworkHelper::hudPrompt(fav ? kFavAddFailed : kFavCancelFailed);
+  FailurePresenter::toast(fav ? kFavAddFailed : kFavCancelFailed);
 }
 
 void FavouriteToggle::didAddfavour(bool ok, const std::shared_ptr<Questions>& test) {

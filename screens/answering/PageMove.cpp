@@ -4,8 +4,8 @@
 #include <cmath>
 #include <utility>
 
-#include "app/VDNetworkHelper.h"
 #include "platform/runloop/RunLoop.h"
+#include "screens/common/FailurePresenter.h"
 
 namespace {
 
@@ -46,11 +46,11 @@ void PageMove::startMove(bool forward) {
   currentX_ = strip_.myScrollView()->contentOffset().x;
   const int index = strip_.currentIndex();
   if (forward && index >= count - 1) {
-    VDNetworkHelper::hudPrompt(kLastQuestion);
+    FailurePresenter::toast(kLastQuestion);
     return;
   }
   if (!forward && index <= 0) {
-    VDNetworkHelper::hudPrompt(kFirstQuestion);
+    FailurePresenter::toast(kFirstQuestion);
     return;
   }
   if (events_.touches) events_.touches(false);

@@ -3,10 +3,9 @@
 #include <utility>
 
 #include "app/AppContext.h"
-#include "app/ReplyCheck.h"
-#include "app/VDNetworkHelper.h"
 #include "app/VDViewControllerFactory.h"
 #include "screens/answering/QuestionNotesScreen.h"
+#include "screens/common/FailurePresenter.h"
 #include "ui/ViewController.h"
 
 QuestionNotesOpener::QuestionNotesOpener(std::shared_ptr<AppContext> context, Push push)
@@ -25,16 +24,16 @@ void QuestionNotesOpener::openMyNote(std::shared_ptr<MyNote> notes) {
 
 void QuestionNotesOpener::noteReplyOfShape(const core::Value& json) {
   // "Body" null or empty is no note; a forced logout has its own alert.
-  if (!noteFailure_.empty() || ReplyCheck::bodyIsRecordList(json, MyNote::kMaxNotesPerPage) ||
-      ReplyCheck::bodyIsEmpty(json) || json["LoginState"].toInt() == 2)
+  if (!noteFailure_.empty() || FailurePresenter::bodyIsRecordList(json, MyNote::kMaxNotesPerPage) ||
+      FailurePresenter::bodyIsEmpty(json) || json["LoginState"].toInt() == 2)
     return;
-  noteFailure_ = ReplyCheck::failureMessage(json);
+  noteFailure_ = FailurePresenter::failureMessage(json);
 }
 
 void QuestionNotesOpener::didGetMyNote(bool ok, const core::Value& json) {
   noteReplyOfShape(json);
   // Only a list of note records within the client's limit is read: anything else is no note.
-  if (ReplyCheck::bodyIsRecordList(json, MyNote::kMaxNotesPerPage)) {
+  if (FailurePresenter::bodyIsRecordList(json, MyNote::kMaxNotesPerPage)) {
     for (const core::Value& item : json["Body"].array()) {
       const core::Value id = item["ID"];
       bool kept = false;
@@ -49,7 +48,7 @@ void QuestionNotesOpener::didGetMyNote(bool ok, const core::Value& json) {
 void QuestionNotesOpener::didGetAllNoteByAID(bool ok, const core::Value& json) {
   noteReplyOfShape(json);
   allNoteJson_ =
-      ok && ReplyCheck::bodyIsRecordList(json, MyNote::kMaxNotesPerPage) ? json["Body"] : core::Value();
+      ok && FailurePresenter::bodyIsRecordList(json, MyNote::kMaxNotesPerPage) ? json["Body"] : core::Value();
   if (++noteReplies_ == 2) pushNotes();
 }
 
@@ -63,5 +62,5 @@ void QuestionNotesOpener::pushNotes() {
   }
   if (push_) push_(screen);
   // The notes screen opens with what came; a reply that came wrong also says so.
-  if (!noteFailure_.empty()) VDNetworkHelper::hudPrompt(noteFailure_);
+  if (!noteFailure_.empty()) FailurePresenter::toast(noteFailure_);
 }

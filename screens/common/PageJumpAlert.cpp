@@ -3,7 +3,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/AppAlerts.h"
+#include "screens/common/FailurePresenter.h"
 #include "screens/common/QuestionListPaging.h"
 #include "ui/AlertView.h"
 #include "widgets/UIAlertViewBlock.h"
@@ -28,12 +28,12 @@ std::optional<int> PageJumpAlert::pageToOpen(const std::string& typed, int curre
   const auto jump = QuestionListPaging::jump(typed, currentPage, pageCount);
   switch (jump.outcome) {
     case QuestionListPaging::Jump::SamePage:
-      AppAlerts::createAlert(QuestionListPaging::kSamePageTitle, samePageMessage,
-                             QuestionListPaging::kOKButton);
+      FailurePresenter::alert(QuestionListPaging::kSamePageTitle, samePageMessage,
+                              QuestionListPaging::kOKButton);
       return std::nullopt;
     case QuestionListPaging::Jump::OutOfRange:
-      AppAlerts::createAlert(QuestionListPaging::kSamePageTitle, QuestionListPaging::rangeMessage(pageCount),
-                             QuestionListPaging::kOKButton);
+      FailurePresenter::alert(QuestionListPaging::kSamePageTitle, QuestionListPaging::rangeMessage(pageCount),
+                              QuestionListPaging::kOKButton);
       return std::nullopt;
     case QuestionListPaging::Jump::OtherPage:
       break;

@@ -10,7 +10,6 @@
 #include "app/AppServices.h"
 #include "app/AppShell.h"
 #include "app/BankUpdateCheck.h"
-#include "app/ReplyCheck.h"
 #include "app/Session.h"
 #include "app/VDAppStatistics.h"
 #include "app/VDHelper.h"
@@ -32,6 +31,7 @@
 #include "screens/common/AnsweringLauncher.h"
 #include "screens/common/AutoLoginScreen.h"
 #include "screens/common/EvenMoreMenuRefresh.h"
+#include "screens/common/FailurePresenter.h"
 #include "screens/common/MainNoteScreen.h"
 #include "ui/Application.h"
 #include "ui/BarButtonItem.h"
@@ -42,7 +42,6 @@
 #include "ui/Window.h"
 #include "util/KeychainItemStore.h"
 #include "util/MD5Digest.h"
-#include "widgets/ProgressHUD.h"
 #include "widgets/UIAlertViewBlock.h"
 
 namespace {
@@ -422,7 +421,7 @@ void MainInterfaceViewController1::confirmLogout() {
         auto self = weak.lock();
         if (!self || cancelled) return;
         if (AppShell* app = self->context_->shell()) app->stopAutoLoginTimer();
-        self->showToast("已注销");
+        self->hudView_ = FailurePresenter::toast(self->view(), "已注销");
         self->Canceled();
       },
       "取消", std::vector<std::string>{"确定"});
@@ -443,22 +442,6 @@ void MainInterfaceViewController1::exitApp() {
 }
 
 // ---- operations ----
-
-void MainInterfaceViewController1::showAlertTitle(const std::string&, const std::string& message) {
-  auto alert = std::make_shared<ui::AlertView>(localized("alertTitle"), message,
-                                               std::weak_ptr<ui::AlertViewDelegate>(), std::string("OK"));
-  alert->show();
-}
-
-void MainInterfaceViewController1::showToast(const std::string& text) {
-  hudView_ = ProgressHUD::showHUDAddedTo(view(), true);
-  hudView_->setMode(ProgressHUD::Mode::Text);
-  hudView_->setLabelText(text);
-  hudView_->setMargin(kToastMargin);
-  hudView_->setYOffset(kToastYOffset);
-  hudView_->setRemoveFromSuperViewOnHide(true);
-  hudView_->hide(true, kToastDuration);
-}
 
 bool MainInterfaceViewController1::checkLoginGate(int) {
   if (isLoggedIn(*context_)) return true;
@@ -533,17 +516,17 @@ void MainInterfaceViewController1::getAppInfo(const std::string& bankShortName) 
     userBll_->delegate = weakAs<UserDelegate>();
     userBll_->appInfo(bankShortName);
   } else if (app) {
-    app->networkAlert(localized("alertNetwork"));
+    FailurePresenter::offline(*context_);
   }
 }
 
 void MainInterfaceViewController1::didAppInfo(bool ok, const core::Value& json) {
-  if (ok && ReplyCheck::bodyIsRecord(json)) {
+  if (ok && FailurePresenter::bodyIsRecord(json)) {
     session(*context_).set("appInfo", json["Body"]);
     VDNetworkHelper::setMinNavigationTitle(*context_);
     return;
   }
-  showAlertTitle("", ReplyCheck::failureMessage(json));
+  FailurePresenter::notice(FailurePresenter::failureMessage(json));
 }
 
 void MainInterfaceViewController1::didCheckAppVersion(bool ok, const core::Value& json) {
@@ -563,7 +546,7 @@ void MainInterfaceViewController1::didCheckAppVersion(bool ok, const core::Value
 void MainInterfaceViewController1::didGetRandomTest(bool ok, const core::Value& json) {
   if (!ok) {
     if (json["LoginState"].toInt() == 2) return;  // the forced logout has its own alert
-    showAlertTitle("", localized(json.isNilOrNull() ? "requestFaile" : "nodataMessage"));
+    FailurePresenter::notice(FailurePresenter::replyText(json, FailurePresenter::localized("nodataMessage")));
     return;
   }
   // The set reads the bank: built on a worker, opened when it is back (and only while this screen is).
@@ -579,7 +562,7 @@ void MainInterfaceViewController1::didGetRandomTest(bool ok, const core::Value& 
 
 void MainInterfaceViewController1::openRandomPractice(const std::optional<QuestionsArray>& tests) {
   if (!tests || tests->empty()) {
-    showAlertTitle("", localized("nodataMessage"));
+    FailurePresenter::notice(localized("nodataMessage"));
     return;
   }
   AnsweringLauncher::open(*context_, *this, *tests, nullptr,
@@ -598,12 +581,12 @@ void MainInterfaceViewController1::didGetMyNotes(bool ok, const core::Value& jso
   // (within the client's limit) also says what went wrong.
   const core::Value body = json["Body"];
   const bool noNotes = body.isArray() && body.size() == 0;
-  const bool usable = ok && ReplyCheck::bodyIsRecordList(json, MyNote::kMaxNotesPerPage);
+  const bool usable = ok && FailurePresenter::bodyIsRecordList(json, MyNote::kMaxNotesPerPage);
   if (auto* notes = dynamic_cast<MainNoteScreen*>(vc.get())) notes->setJson(usable ? body : core::Value());
   nav->pushViewController(vc, true);
   // The forced logout of "LoginState" 2 has its own alert.
   if (!usable && !noNotes && json["LoginState"].toInt() != 2)
-    showAlertTitle("", ReplyCheck::failureMessage(json));
+    FailurePresenter::notice(FailurePresenter::failureMessage(json));
 }
 
 // ---- question bank ----
@@ -793,7 +776,7 @@ void MainInterfaceViewController1::alertViewBlock(const std::string& identifier,
 
 void MainInterfaceViewController1::pushToExamingVC(const RestoredRun& input, bool isAllowSave) {
   if (input.tests.empty()) {
-    showAlertTitle("", localized("nodataMessage"));  // the run's questions are no longer in the bank
+    FailurePresenter::notice(localized("nodataMessage"));  // the run's questions are no longer in the bank
     return;
   }
   AnsweringLauncher::resume(*context_, *this, input,

@@ -62,9 +62,6 @@ class MainInterfaceViewController1 : public ui::ViewController,
   static constexpr const char* kIdentifier = "sidebar";
   static constexpr double kContentWidth = 320;
   static constexpr double kContentHeight = 460;
-  static constexpr double kToastMargin = 10;
-  static constexpr double kToastYOffset = 150;
-  static constexpr double kToastDuration = 1.0;
   static constexpr int kLoginButtonTag = 101;
   static constexpr int kRegistButtonTag = 102;
   static constexpr int kExamInfoTag = 12;
@@ -96,8 +93,6 @@ class MainInterfaceViewController1 : public ui::ViewController,
   void exitApp();
 
   // ---- operations ----
-  void showAlertTitle(const std::string& title, const std::string& message);
-  void showToast(const std::string& text);
   bool checkLoginGate(int tag);
   void configModalviewController(std::shared_ptr<ui::ViewController> vc);
   void closeCurrentModalViewController();
@@ -144,9 +139,9 @@ class MainInterfaceViewController1 : public ui::ViewController,
   void pushToExamingVC(const RestoredRun& input, bool isAllowSave);
 
   // ---- replies ----
-  // A reply of the wrong shape (ReplyCheck) is never used: the application information must be a
+  // A reply of the wrong shape (FailurePresenter) is never used: the application information must be a
   // record, the first page of notes a list of note records (within MyNote::kMaxNotesPerPage). The
-  // notes open empty then, under an alert with ReplyCheck::failureMessage; an empty page opens the
+  // notes open empty then, under an alert with FailurePresenter::failureMessage; an empty page opens the
   // empty list without one.
   void didServiceAnnouncement(bool ok, const core::Value& json) override;
   void didAppInfo(bool ok, const core::Value& json) override;

@@ -4,15 +4,14 @@
 
 #include "app/AppContext.h"
 #include "app/NotePageFiller.h"
-#include "app/ReplyCheck.h"
 #include "app/Session.h"
 #include "app/VDAppStatistics.h"
 #include "app/VDHelper.h"
-#include "app/VDNetworkHelper.h"
 #include "app/VDViewControllerFactory.h"
 #include "model/Note.h"
 #include "platform/core/Bundle.h"
 #include "platform/runloop/TaskAndReply.h"
+#include "screens/common/FailurePresenter.h"
 #include "screens/notes/MyNoteViewController.h"
 #include "screens/notes/NoteLayout.h"
 #include "service/ApiClientSupport.h"
@@ -247,7 +246,7 @@ void AllNoteViewController::loadFurtherPage() {
 }
 
 bool AllNoteViewController::pageIsUsable(const core::Value& reply) {
-  return ReplyCheck::bodyIsRecordList(reply, MyNote::kMaxNotesPerPage);
+  return FailurePresenter::bodyIsRecordList(reply, MyNote::kMaxNotesPerPage);
 }
 
 void AllNoteViewController::didGetAllNoteByAID(bool ok, const core::Value& json) {
@@ -281,9 +280,9 @@ void AllNoteViewController::mergeNotes(bool ok, NoteArray notes, bool replied) {
     }
   } else {
     if (!replied) {
-      VDNetworkHelper::hudPrompt(core::Bundle::main().localizedString("requestFaile"));
+      FailurePresenter::toast(core::Bundle::main().localizedString("requestFaile"));
     } else if (isLoading_) {
-      VDNetworkHelper::hudPrompt(kNoMoreToast);
+      FailurePresenter::toast(kNoMoreToast);
     }
     nextInitArray();
   }

@@ -2,7 +2,6 @@
 
 #include "app/AppContext.h"
 #include "app/AppShell.h"
-#include "app/ReplyCheck.h"
 #include "app/Session.h"
 #include "app/VDAppStatistics.h"
 #include "app/VDHelper.h"
@@ -10,7 +9,7 @@
 #include "dao/DBVersionDAO.h"
 #include "librarys/json/JsonWriter.h"
 #include "platform/core/Bundle.h"
-#include "ui/AlertView.h"
+#include "screens/common/FailurePresenter.h"
 #include "ui/BarButtonItem.h"
 #include "ui/GestureRecognizer.h"
 #include "ui/NavigationController.h"
@@ -175,7 +174,7 @@ void ErrorFeedbackViewController::submitClick() {
   }
   AppShell* app = context_->shell();
   if (app && !app->isReachable()) {
-    app->networkAlert(localized("alertNetwork"));
+    FailurePresenter::offline(*context_);
     return;
   }
   view().endEditing(true);
@@ -189,14 +188,14 @@ void ErrorFeedbackViewController::didErrorfeedback(bool ok, const core::Value& j
   // A refusal is always explained: the server's message, or a text of our own when there is none (a
   // "Body" of false, 0 or null is the server saying no; one of another kind, a malformed reply).
   std::string message = json.isDictionary() && json["Message"].isString()
-                            ? ReplyCheck::shortened(json["Message"].str())
+                            ? FailurePresenter::shortened(json["Message"].str())
                             : std::string();
   if (json.isNil()) {
     message = localized("requestFaile");
   } else if (message.empty() && !ok) {
     const core::Value body = json["Body"];
     const bool saidNo = json.isDictionary() && (body.isNull() || body.isBool() || body.isNumber());
-    message = saidNo ? localized("nodataMessage") : ReplyCheck::failureMessage(json);
+    message = saidNo ? localized("nodataMessage") : FailurePresenter::failureMessage(json);
   }
   if (!message.empty()) showAlert(message);
   if (ok) {
@@ -205,9 +204,7 @@ void ErrorFeedbackViewController::didErrorfeedback(bool ok, const core::Value& j
 }
 
 void ErrorFeedbackViewController::showAlert(const std::string& message) const {
-  std::make_shared<ui::AlertView>(localized("alertTitle"), message, std::weak_ptr<ui::AlertViewDelegate>(),
-                                  std::string("OK"))
-      ->show();
+  FailurePresenter::notice(message, "OK");
 }
 
 void ErrorFeedbackViewController::toFeedbackRecord() {

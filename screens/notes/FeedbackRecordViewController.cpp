@@ -2,9 +2,9 @@
 
 #include "app/AppContext.h"
 #include "app/ChosenSubject.h"
-#include "app/ReplyCheck.h"
 #include "app/VDAppStatistics.h"
 #include "platform/core/Bundle.h"
+#include "screens/common/FailurePresenter.h"
 #include "service/ApiClientSupport.h"
 #include "ui/AlertView.h"
 #include "ui/BarButtonItem.h"
@@ -70,7 +70,7 @@ bool isRecordTupleList(const core::Value& reply) {
 void FeedbackRecordViewController::didGetSuggestion(bool ok, const core::Value& json) {
   ok = ok && isRecordTupleList(json);
   // Nothing listed is the empty picture; a reply that came wrong also says so.
-  if (!ok && !ReplyCheck::bodyIsEmpty(json)) showAlert(ReplyCheck::failureMessage(json));
+  if (!ok && !FailurePresenter::bodyIsEmpty(json)) showAlert(FailurePresenter::failureMessage(json));
   if (ok) {
     errfeedbackArr_ = json["Body"];
     if (emptyImage_) {
@@ -133,9 +133,7 @@ void FeedbackRecordViewController::didRemoveSuggestion(bool ok, const core::Valu
 }
 
 void FeedbackRecordViewController::showAlert(const std::string& message) const {
-  std::make_shared<ui::AlertView>(localized("alertTitle"), message, std::weak_ptr<ui::AlertViewDelegate>(),
-                                  std::string("OK"))
-      ->show();
+  FailurePresenter::notice(message, "OK");
 }
 
 // ---- table ----

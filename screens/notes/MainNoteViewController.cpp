@@ -6,10 +6,8 @@
 #include "app/AppPaths.h"
 #include "app/AvatarFile.h"
 #include "app/NotePageFiller.h"
-#include "app/ReplyCheck.h"
 #include "app/Session.h"
 #include "app/VDAppStatistics.h"
-#include "app/VDNetworkHelper.h"
 #include "app/VDViewControllerFactory.h"
 #include "model/Note.h"
 #include "platform/core/Bundle.h"
@@ -17,6 +15,7 @@
 #include "questions/AnsweringScreen.h"
 #include "questions/TestBuilder.h"
 #include "screens/common/AnsweringLauncher.h"
+#include "screens/common/FailurePresenter.h"
 #include "screens/notes/NoteLayout.h"
 #include "screens/notes/NoteUpdateContext.h"
 #include "screens/notes/UpdateNoteViewController.h"
@@ -422,7 +421,7 @@ void MainNoteViewController::didDeleteUserNote(bool ok, const core::Value&) {
   myNoteBll_.reset();
   // Not deleted: the note stays listed.
   if (!ok) {
-    VDNetworkHelper::hudPrompt(kDeleteFailedToast);
+    FailurePresenter::toast(kDeleteFailedToast);
     return;
   }
   // The row of the deleted note, found again by its id: the list may have changed while the request ran.
@@ -455,7 +454,7 @@ void MainNoteViewController::getFTbyAID(int index) {
 void MainNoteViewController::didFTbyAID(bool ok, const core::Value& json) {
   myNoteBll_.reset();
   if (!ok) {
-    if (json["LoginState"].toInt() != 2) VDNetworkHelper::hudPrompt(localized("notCaption"));
+    if (json["LoginState"].toInt() != 2) FailurePresenter::toast(localized("notCaption"));
     return;
   }
   isBack_ = true;
@@ -472,7 +471,7 @@ void MainNoteViewController::didFTbyAID(bool ok, const core::Value& json) {
 
 void MainNoteViewController::openNoteQuestion(const std::optional<QuestionsArray>& tests) {
   if (!tests || tests->empty()) {
-    VDNetworkHelper::hudPrompt(localized("notCaption"));
+    FailurePresenter::toast(localized("notCaption"));
     return;
   }
   AnsweringLauncher::open(*context_, *this, *tests, nullptr, [](AnsweringScreen& answering) {
@@ -511,7 +510,7 @@ void MainNoteViewController::GetMyNotes(int page) {
         // A page past the client's limit, or not of note records, counts as a failed one.
         out.replied = !reply.isNil();
         out.ok = out.replied && apiclient::bodyNonEmpty(reply) &&
-                 ReplyCheck::bodyIsRecordList(reply, MyNote::kMaxNotesPerPage);
+                 FailurePresenter::bodyIsRecordList(reply, MyNote::kMaxNotesPerPage);
         if (out.ok) out.notes = NotePageFiller::getNoteArr(reply["Body"], page, context);
         return out;
       },
@@ -538,9 +537,9 @@ void MainNoteViewController::showPage(bool ok, NoteArray notes, bool replied) {
       nextInitArray();
     }
   } else if (!replied) {
-    VDNetworkHelper::hudPrompt(localized("requestFaile"));
+    FailurePresenter::toast(localized("requestFaile"));
   } else if (isLoading_) {
-    VDNetworkHelper::hudPrompt(kNoMoreToast);
+    FailurePresenter::toast(kNoMoreToast);
   }
   finishLoading();
 }

@@ -5,12 +5,11 @@
 
 #include "app/AppContext.h"
 #include "app/NotePageFiller.h"
-#include "app/ReplyCheck.h"
 #include "app/Session.h"
-#include "app/VDNetworkHelper.h"
 #include "app/VDViewControllerFactory.h"
 #include "librarys/json/JsonWriter.h"
 #include "platform/core/Bundle.h"
+#include "screens/common/FailurePresenter.h"
 #include "screens/notes/MyNotePanelOwner.h"
 #include "screens/notes/NoteLayout.h"
 #include "screens/notes/NoteUpdateContext.h"
@@ -196,7 +195,7 @@ std::shared_ptr<MyNote> MyNoteViewController::newClient() {
 void MyNoteViewController::addNote() {
   const std::string text = noteTextView_->text();
   if (text.empty()) {
-    VDNetworkHelper::hudPrompt(kEmptyToast);
+    FailurePresenter::toast(kEmptyToast);
     return;
   }
   core::Value note = core::Value::dictionary();
@@ -215,17 +214,17 @@ void MyNoteViewController::setUserNoteByID(const std::string& noteJson) {
 void MyNoteViewController::didSetUserNoteByID(bool ok, const core::Value&) {
   // Not saved: the typed text stays for another try.
   if (!ok) {
-    VDNetworkHelper::hudPrompt(kAddFailedToast);
+    FailurePresenter::toast(kAddFailedToast);
     return;
   }
-  VDNetworkHelper::hudPrompt(kAddedToast);
+  FailurePresenter::toast(kAddedToast);
   newClient()->getMyNote();
 }
 
 void MyNoteViewController::didGetMyNote(bool ok, const core::Value& json) {
   // Not a list of note records within the client's limit: the panel keeps what it shows.
-  if (!ok || !ReplyCheck::bodyIsRecordList(json, MyNote::kMaxNotesPerPage)) {
-    VDNetworkHelper::hudPrompt(kNotRefreshedToast);
+  if (!ok || !FailurePresenter::bodyIsRecordList(json, MyNote::kMaxNotesPerPage)) {
+    FailurePresenter::toast(kNotRefreshedToast);
     return;
   }
   // The user's notes on the question without repeated ids, the first of each kept.
@@ -263,7 +262,7 @@ void MyNoteViewController::openUpdateNoteView(std::function<void()> completion,
 
 void MyNoteViewController::noteEditDone() {
   view().endEditing(true);
-  VDNetworkHelper::hudPrompt(kEditedToast);
+  FailurePresenter::toast(kEditedToast);
   const std::string text = session(*context_)[NoteUpdateContext::kNoteTextKey].toString();
   currentNote_->noteStr = text;
   if (auto context = NoteUpdateContext::current(*context_)) context->noteEdited(unID_, text);
@@ -292,7 +291,7 @@ void MyNoteViewController::deleteNote() {
 void MyNoteViewController::didDeleteUserNote(bool ok, const core::Value&) {
   // Not deleted: the note stays.
   if (!ok) {
-    VDNetworkHelper::hudPrompt(kDeleteFailedToast);
+    FailurePresenter::toast(kDeleteFailedToast);
     return;
   }
   const std::int32_t deleted = currentNote_->NID;
@@ -303,7 +302,7 @@ void MyNoteViewController::didDeleteUserNote(bool ok, const core::Value&) {
   titleView_->setHidden(true);
   addNoteView_->setHidden(false);
   logoView_->setFrame({0, addNoteView_->frame().maxY(), kWidth, kLogoHeight});
-  VDNetworkHelper::hudPrompt(kDeletedToast);
+  FailurePresenter::toast(kDeletedToast);
   isOne_ = false;
   json_ = core::Value::newArray();
   noteTextView_->setText("");

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <set>
 
-#include "app/VDNetworkHelper.h"
 #include "model/Note.h"
+#include "screens/common/FailurePresenter.h"
 #include "ui/TableView.h"
 #include "widgets/LoadMoreFooterView.h"
 
@@ -25,7 +25,7 @@ bool NoteListPaging::takePage(NoteArray& notes, const NoteArray& shown, bool isN
     std::erase_if(notes, [&](const std::shared_ptr<Note>& n) { return ids.count(n->NID) > 0; });
   }
   if (notes.empty()) {
-    VDNetworkHelper::hudPrompt(kNoMoreToast);
+    FailurePresenter::toast(kNoMoreToast);
     return false;
   }
   if (isNextPage) ++nextPage;

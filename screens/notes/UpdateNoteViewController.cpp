@@ -5,8 +5,8 @@
 #include "app/Session.h"
 #include "app/VDAppStatistics.h"
 #include "app/VDHelper.h"
-#include "app/VDNetworkHelper.h"
 #include "librarys/json/JsonWriter.h"
+#include "screens/common/FailurePresenter.h"
 #include "ui/Label.h"
 #include "ui/WeakScreen.h"
 #include "ui/Window.h"
@@ -125,7 +125,7 @@ void UpdateNoteViewController::updateNote() {
   }
   if (withoutSpaces.empty()) {
     view().endEditing(true);
-    VDNetworkHelper::hudPrompt(kEmptyToast);
+    FailurePresenter::toast(kEmptyToast);
     return;
   }
   core::Value note = core::Value::dictionary();
@@ -158,12 +158,12 @@ void UpdateNoteViewController::didSetUserNoteByID(bool ok, const core::Value&) {
   // Saved is what the client says (a "Body" that reads as a non-zero integer: the note's id, 1, true).
   if (!ok) {
     // The typed text stays in the sheet: closing it here would throw the user's work away.
-    VDNetworkHelper::hudPrompt(kFailedToast);
+    FailurePresenter::toast(kFailedToast);
     return;
   }
   if (Session* session = context_->session()) session->setEntry("noteText", sentText_);
   noteStr_ = sentText_;
-  VDNetworkHelper::hudPrompt(kSavedToast);
+  FailurePresenter::toast(kSavedToast);
   if (cacelBlock_) cacelBlock_();
   close();
 }

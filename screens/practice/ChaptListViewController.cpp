@@ -1,6 +1,5 @@
 #include "screens/practice/ChaptListViewController.h"
 
-#include "app/AppAlerts.h"
 #include "app/AppContext.h"
 #include "app/AppPaths.h"
 #include "app/AppShell.h"
@@ -14,6 +13,7 @@
 #include "platform/runloop/TaskAndReply.h"
 #include "questions/ChapterResultFile.h"
 #include "screens/common/AnsweringLauncher.h"
+#include "screens/common/FailurePresenter.h"
 #include "screens/common/ScreenLayout.h"
 #include "screens/practice/PracticeLaunch.h"
 #include "ui/NavigationController.h"
@@ -161,14 +161,14 @@ void ChaptListViewController::toExamming(const core::Value& node) {
         self->testsJSON_ = reply;
         AppShell* app = self->context_->shell();
         if (app && !app->isReachable()) {
-          app->networkAlert(PracticeLaunch::localized("alertNetwork"));
+          FailurePresenter::offline(*self->context_);
         } else if (questions && !questions->empty()) {
           self->testArray_ = *questions;
           self->chapterName_ = node["Name"].describe();
           self->chapterID_ = node["ID"].describe();
           self->pushVC();
         } else {
-          AppAlerts::createAlert(
+          FailurePresenter::alert(
               kEmptySetTitle, PracticeLaunch::failureText(reply, "requestFaile", "nodataMessage"), "确定");
         }
       });

@@ -1,10 +1,9 @@
 #include "screens/practice/ExamSetting1ViewController.h"
 
-#include "app/AppAlerts.h"
 #include "app/AppContext.h"
-#include "app/ReplyCheck.h"
 #include "app/VDAppStatistics.h"
 #include "app/VDViewControllerFactory.h"
+#include "screens/common/FailurePresenter.h"
 #include "screens/common/ScreenLayout.h"
 #include "screens/practice/ExamSetting2ViewController.h"
 #include "ui/NavigationController.h"
@@ -97,7 +96,7 @@ void ExamSetting1ViewController::nextSetting() {
     ids += row["subjectId"].describe();
   }
   if (ids.empty()) {
-    AppAlerts::createAlert("提示", kNoSubjectMessage, "确定");
+    FailurePresenter::alert("提示", kNoSubjectMessage, "确定");
     return;
   }
   getSimulationExamBll()->getSbjsStyle(context_->subject().product.value, ids);
@@ -105,9 +104,9 @@ void ExamSetting1ViewController::nextSetting() {
 
 void ExamSetting1ViewController::didGetSbjsStyle(bool ok, const core::Value& json) {
   // The next screen makes a row per style: without a list of styles the user is told why nothing opens.
-  if (!ok || !ReplyCheck::bodyIsRecordList(json, SimulationExam::kMaxStyles)) {
+  if (!ok || !FailurePresenter::bodyIsRecordList(json, SimulationExam::kMaxStyles)) {
     if (json["LoginState"].toInt() != 2)  // the forced logout has its own alert
-      AppAlerts::createAlert("提示", ReplyCheck::failureMessage(json), "确定");
+      FailurePresenter::alert("提示", FailurePresenter::failureMessage(json), "确定");
     return;
   }
   auto made =

@@ -1,12 +1,12 @@
 #include "screens/practice/ExamSetting2ViewController.h"
 
-#include "app/AppAlerts.h"
 #include "app/AppContext.h"
 #include "app/VDAppStatistics.h"
 #include "model/AnsweringMode.h"
 #include "model/FunctionModule.h"
 #include "platform/core/NotificationCenter.h"
 #include "screens/common/AnsweringLauncher.h"
+#include "screens/common/FailurePresenter.h"
 #include "screens/common/ScreenLayout.h"
 #include "screens/practice/PracticeLaunch.h"
 #include "ui/GestureRecognizer.h"
@@ -157,7 +157,7 @@ void ExamSetting2ViewController::startExam() {
   bool any = false;
   for (const core::Value& e : entries.array()) any = any || e["Value"].toInt() > 0;
   if (!any) {
-    AppAlerts::createAlert(PracticeLaunch::localized("alertTitle"), kNoCountMessage, "确定");
+    FailurePresenter::alert(PracticeLaunch::localized("alertTitle"), kNoCountMessage, "确定");
     return;
   }
   core::Value sbjs = core::Value::newArray();
@@ -178,13 +178,13 @@ void ExamSetting2ViewController::examBuilt(bool ok, const core::Value& reply,
                                            const std::optional<QuestionsArray>& questions) {
   if (!ok) {
     // The reply says why (not logged in, no such subject ...); without one the request failed.
-    AppAlerts::createAlert(kExamTitle, PracticeLaunch::failureText(reply, "requestFaile", "nodataMessage"),
-                           "确定");
+    FailurePresenter::alert(kExamTitle, PracticeLaunch::failureText(reply, "requestFaile", "nodataMessage"),
+                            "确定");
     return;
   }
   if (!questions || questions->empty()) {
-    AppAlerts::createAlert(kExamTitle, PracticeLaunch::failureText(reply, "requestFaile", "nodataMessage"),
-                           "确定");
+    FailurePresenter::alert(kExamTitle, PracticeLaunch::failureText(reply, "requestFaile", "nodataMessage"),
+                            "确定");
     return;
   }
   AnsweringLauncher::open(*context_, *this, *questions, nullptr, [&reply](AnsweringScreen& screen) {

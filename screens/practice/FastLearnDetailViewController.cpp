@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "app/AppAlerts.h"
 #include "app/AppContext.h"
 #include "app/AppShell.h"
 #include "app/VDAppStatistics.h"
@@ -12,6 +11,7 @@
 #include "questions/CreateTestsList.h"
 #include "questions/TestBuilder.h"
 #include "screens/common/AnsweringLauncher.h"
+#include "screens/common/FailurePresenter.h"
 #include "screens/common/PageJumpAlert.h"
 #include "screens/common/QuestionListPaging.h"
 #include "screens/common/QuestionRowCell.h"
@@ -97,8 +97,8 @@ void FastLearnDetailViewController::getChapterTests() {
 
 void FastLearnDetailViewController::chapterAnswered(bool ok, const core::Value& reply) {
   if (!ok) {
-    AppAlerts::createAlert(navTitle_,
-                           PracticeLaunch::localized(reply.isNil() ? "requestFaile" : "nodataMessage"), "OK");
+    FailurePresenter::alert(
+        navTitle_, FailurePresenter::replyText(reply, FailurePresenter::localized("nodataMessage")), "OK");
     return;
   }
   // The chapter's questions are read from the bank on a worker (from a copy of the reply), with their
@@ -126,12 +126,12 @@ void FastLearnDetailViewController::chapterBuilt(const core::Value& reply, Quest
   testsJSON_ = reply;
   AppShell* app = context_->shell();
   if (app && !app->isReachable()) {
-    app->networkAlert(PracticeLaunch::localized("alertNetwork"));
+    FailurePresenter::offline(*context_);
     return;
   }
   if (testsList_.empty()) {
-    AppAlerts::createAlert(kListTitle, PracticeLaunch::failureText(reply, "requestFaile", "nodataMessage"),
-                           "OK");
+    FailurePresenter::alert(kListTitle, PracticeLaunch::failureText(reply, "requestFaile", "nodataMessage"),
+                            "OK");
     return;
   }
   initFastLearnData(std::move(rows));
@@ -168,7 +168,7 @@ void FastLearnDetailViewController::setToolBarPageButton() {
 
 void FastLearnDetailViewController::previousPage() {
   if (pageIndex_ <= 1) {
-    AppAlerts::createAlert(navTitle_, QuestionListPaging::kFirstPageMessage, "OK");
+    FailurePresenter::alert(navTitle_, QuestionListPaging::kFirstPageMessage, "OK");
     return;
   }
   --pageIndex_;
@@ -177,7 +177,7 @@ void FastLearnDetailViewController::previousPage() {
 
 void FastLearnDetailViewController::nextPage() {
   if (pageIndex_ >= pageCount_) {
-    AppAlerts::createAlert(navTitle_, kLastPageMessage, "OK");
+    FailurePresenter::alert(navTitle_, kLastPageMessage, "OK");
     return;
   }
   ++pageIndex_;

@@ -1,10 +1,10 @@
 #include "screens/practice/FastLearnViewController.h"
 
-#include "app/AppAlerts.h"
 #include "app/AppContext.h"
 #include "app/ChosenSubject.h"
 #include "app/VDAppStatistics.h"
 #include "app/VDViewControllerFactory.h"
+#include "screens/common/FailurePresenter.h"
 #include "screens/common/ScreenLayout.h"
 #include "screens/practice/FastLearnDetailViewController.h"
 #include "screens/practice/PracticeLaunch.h"
@@ -49,8 +49,8 @@ void FastLearnViewController::viewWillDisappear(bool) {
 
 void FastLearnViewController::didGetNavigation(bool ok, const core::Value& json) {
   if (!ok) {
-    AppAlerts::createAlert(kTitle, PracticeLaunch::localized(json.isNil() ? "requestFaile" : "nodataMessage"),
-                           "OK");
+    FailurePresenter::alert(
+        kTitle, FailurePresenter::replyText(json, FailurePresenter::localized("nodataMessage")), "OK");
     return;
   }
   arrayOriginal_ = json["Body"];

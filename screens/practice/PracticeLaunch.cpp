@@ -1,10 +1,10 @@
 #include "screens/practice/PracticeLaunch.h"
 
 #include "app/AppContext.h"
-#include "app/ReplyCheck.h"
 #include "app/Session.h"
 #include "app/VDHelper.h"
 #include "platform/core/Bundle.h"
+#include "screens/common/FailurePresenter.h"
 
 std::string PracticeLaunch::localized(const char* key) { return core::Bundle::main().localizedString(key); }
 
@@ -15,11 +15,9 @@ core::Value PracticeLaunch::session(const AppContext& context) {
 
 bool PracticeLaunch::isLoggedIn(const AppContext& context) { return context.user().has_value(); }
 
-std::string PracticeLaunch::failureText(const core::Value& reply, const char* noReplyKey, const char* emptyKey) {
-  if (reply.isNilOrNull()) return localized(noReplyKey);
-  const core::Value message = reply.isDictionary() ? reply["Message"] : core::Value();
-  if (message.isString() && !message.str().empty()) return ReplyCheck::shortened(message.str());
+std::string PracticeLaunch::failureText(const core::Value& reply, const char* noReplyKey,
+                                        const char* emptyKey) {
   // A set that gave no question, or none at all; anything else is not a set.
-  if (ReplyCheck::bodyIsEmpty(reply) || ReplyCheck::bodyIsRecord(reply)) return localized(emptyKey);
-  return ReplyCheck::kMalformedMessage;
+  return FailurePresenter::failureMessage(
+      reply, {localized(noReplyKey), localized(emptyKey), FailurePresenter::Empty::NoQuestions});
 }

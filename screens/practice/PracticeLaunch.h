@@ -17,7 +17,7 @@ class PracticeLaunch {
   static core::Value session(const AppContext& context);
   static bool isLoggedIn(const AppContext& context);
   // A failed or empty question set's text: `noReplyKey`'s text without a reply; the reply's "Message"
-  // when it has one (shortened, ReplyCheck); `emptyKey`'s text when its "Body" is empty, null or a set
-  // (that gave no question); ReplyCheck::kMalformedMessage for a reply of any other shape.
+  // when it has one (shortened, FailurePresenter); `emptyKey`'s text when its "Body" is empty, null or a set
+  // (that gave no question); FailurePresenter::malformedMessage() for a reply of any other shape.
   static std::string failureText(const core::Value& reply, const char* noReplyKey, const char* emptyKey);
 };

@@ -1,6 +1,5 @@
 #include "screens/practice/SimulateExamsViewController.h"
 
-#include "app/AppAlerts.h"
 #include "app/AppContext.h"
 #include "app/AppPaths.h"
 #include "app/AppShell.h"
@@ -8,6 +7,7 @@
 #include "app/VDAppStatistics.h"
 #include "app/VDViewControllerFactory.h"
 #include "screens/common/AnsweringLauncher.h"
+#include "screens/common/FailurePresenter.h"
 #include "screens/common/MainInterfaceScreen.h"
 #include "screens/practice/ChaptListViewController.h"
 #include "screens/practice/PracticeLaunch.h"
@@ -172,8 +172,8 @@ void SimulateExamsViewController::alertViewBlock(const std::string& identifier) 
 void SimulateExamsViewController::pushToExamingVC(const RestoredRun& run) {
   // The run's questions may have left the bank since the offer was made.
   if (!AnsweringLauncher::resume(*context_, *this, run, {}))
-    AppAlerts::createAlert(PracticeLaunch::localized("alertTitle"),
-                           PracticeLaunch::localized("nodataMessage"), "OK");
+    FailurePresenter::alert(PracticeLaunch::localized("alertTitle"),
+                            PracticeLaunch::localized("nodataMessage"), "OK");
 }
 
 void SimulateExamsViewController::downLibrary() {

@@ -1,8 +1,8 @@
 #include "screens/records/ExamGuideContentViewController.h"
 
-#include "app/AppAlerts.h"
 #include "app/AppContext.h"
 #include "app/VDAppStatistics.h"
+#include "screens/common/FailurePresenter.h"
 #include "ui/NavigationItem.h"
 
 ExamGuideContentViewController::ExamGuideContentViewController(std::shared_ptr<AppContext> context)
@@ -44,7 +44,8 @@ void ExamGuideContentViewController::viewWillDisappear(bool) {
 void ExamGuideContentViewController::didGetExamGuideContent(bool ok, const core::Value& json) {
   if (!ok) {
     const std::string message = json["Message"].toString();
-    AppAlerts::createAlert(kGuideTitle, message.empty() ? "获取失败！" : message, "OK");
+    FailurePresenter::alert(kGuideTitle,
+                            message.empty() ? "获取失败！" : FailurePresenter::shortened(message), "OK");
     return;
   }
   contentWebView_->loadHTMLString(articleHTML(json["Body"]), std::nullopt);

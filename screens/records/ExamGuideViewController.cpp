@@ -1,10 +1,10 @@
 #include "screens/records/ExamGuideViewController.h"
 
-#include "app/AppAlerts.h"
 #include "app/AppContext.h"
 #include "app/ChosenSubject.h"
 #include "app/VDAppStatistics.h"
 #include "app/VDViewControllerFactory.h"
+#include "screens/common/FailurePresenter.h"
 #include "screens/records/ExamGuideContentViewController.h"
 #include "ui/NavigationController.h"
 #include "ui/NavigationItem.h"
@@ -83,7 +83,7 @@ void ExamGuideViewController::viewWillDisappear(bool) { VDAppStatistics::pagevie
 void ExamGuideViewController::didGetExamGuide(bool ok, const core::Value& json) {
   // A bank that holds no guide has nothing to read: an empty list, no alert.
   if (!ok && !json.isNil()) {
-    AppAlerts::createAlert(kTitle, "获取失败！", "OK");
+    FailurePresenter::alert(kTitle, "获取失败！", "OK");
     return;
   }
   array_ = json["Body"].isArray() ? json["Body"] : core::Value::newArray();

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "app/AppAlerts.h"
 #include "app/AppContext.h"
 #include "platform/core/Bundle.h"
+#include "screens/common/FailurePresenter.h"
 #include "screens/common/ScreenLayout.h"
 #include "screens/records/LearningRecordList.h"
 #include "ui/NavigationItem.h"
@@ -117,7 +117,7 @@ void LearningRecordViewController::didSelectRowAtIndexPath(ui::TableView& tableV
       ui::whileAlive(*this, [](LearningRecordViewController& self, bool opened) {
         self.opening_ = false;
         if (opened) return;
-        AppAlerts::createAlert(kTitle, core::Bundle::main().localizedString("nodataMessage"), "OK");
+        FailurePresenter::alert(kTitle, core::Bundle::main().localizedString("nodataMessage"), "OK");
         self.readRecords();  // the rows show what the file holds now
       }));
 }

@@ -4,9 +4,9 @@
 #include "app/AppShell.h"
 #include "app/ChosenSubject.h"
 #include "app/VDAppStatistics.h"
-#include "app/VDNetworkHelper.h"
 #include "app/VDViewControllerFactory.h"
 #include "platform/core/Bundle.h"
+#include "screens/common/FailurePresenter.h"
 #include "screens/common/FavoritesDetailScreen.h"
 #include "screens/common/WrongAnswerGrouping.h"
 #include "screens/records/LearningRecordList.h"
@@ -156,7 +156,7 @@ void MainLearningRecordViewController::getFavoriteInfo() {
   AppShell* app = context_->shell();
   if (app && !app->isReachable()) {
     setViewHidden(false);
-    app->networkAlert(localized("alertNetwork"));
+    FailurePresenter::offline(*context_);
     return;
   }
   myFavoriteBll_ = std::make_shared<MyFavorite>(context_->services());
@@ -169,7 +169,7 @@ void MainLearningRecordViewController::didFavourInfo(bool ok, const core::Value&
   const core::Value body = json["Body"];
   if (!ok || !body.isArray() || body.size() == 0) {
     // Nothing to list; a request that got no reply also says so.
-    if (json.isNil()) VDNetworkHelper::hudPrompt(localized("requestFaile"));
+    if (json.isNil()) FailurePresenter::toast(localized("requestFaile"));
     setViewHidden(false);
     return;
   }
@@ -213,7 +213,7 @@ void MainLearningRecordViewController::didSubjectInfoList(bool ok, const core::V
 
 void MainLearningRecordViewController::didGetListToTime(bool ok, const core::Value& json) {
   if (!ok) {
-    VDNetworkHelper::hudPrompt(localized("requestFaile"));
+    FailurePresenter::toast(localized("requestFaile"));
     return;
   }
   pushToErrorRedoList(WrongAnswerGrouping::groupingRows(WrongAnswerGrouping::ByTime, json["Body"]));
@@ -221,7 +221,7 @@ void MainLearningRecordViewController::didGetListToTime(bool ok, const core::Val
 
 void MainLearningRecordViewController::didGetListToErrorCount(bool ok, const core::Value& json) {
   if (!ok) {
-    VDNetworkHelper::hudPrompt(localized("requestFaile"));
+    FailurePresenter::toast(localized("requestFaile"));
     return;
   }
   pushToErrorRedoList(WrongAnswerGrouping::groupingRows(WrongAnswerGrouping::ByNumber, json["Body"]));
@@ -240,7 +240,7 @@ void MainLearningRecordViewController::getTestsList(int row) {
       ui::whileAlive(*this, [](MainLearningRecordViewController& self, bool opened) {
         self.opening_ = false;
         if (opened) return;
-        VDNetworkHelper::hudPrompt(localized("nodataMessage"));
+        FailurePresenter::toast(localized("nodataMessage"));
         if (self.currentRecordType_ == LearningRecords)
           self.readLearningRecords();  // what the file holds now
       }));

@@ -3,13 +3,12 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "app/AppAlerts.h"
 #include "app/AppContext.h"
 #include "app/ChosenSubject.h"
-#include "app/ReplyCheck.h"
 #include "app/VDAppStatistics.h"
 #include "platform/core/Bundle.h"
 #include "platform/core/Saturating.h"
+#include "screens/common/FailurePresenter.h"
 #include "screens/common/ScreenLayout.h"
 #include "screens/records/StatisticsTableCell.h"
 #include "ui/Label.h"
@@ -114,14 +113,14 @@ void StatisticsViewController::getStatistics() {
 }
 
 void StatisticsViewController::didStatistics(bool ok, const core::Value& json) {
-  if (!ok && (json.isNil() || ReplyCheck::bodyIsEmpty(json))) {
-    AppAlerts::createAlert(
-        kTitle, core::Bundle::main().localizedString(json.isNil() ? "requestFaile" : "nodataMessage"), "OK");
+  if (!ok && (json.isNil() || FailurePresenter::bodyIsEmpty(json))) {
+    FailurePresenter::alert(
+        kTitle, FailurePresenter::replyText(json, FailurePresenter::localized("nodataMessage")), "OK");
     return;
   }
   // Only a list of chapter counts makes rows (no more than the client's limit).
-  if (!ok || !ReplyCheck::bodyIsRecordList(json, System::kMaxListEntries)) {
-    AppAlerts::createAlert(kTitle, ReplyCheck::failureMessage(json), "OK");
+  if (!ok || !FailurePresenter::bodyIsRecordList(json, System::kMaxListEntries)) {
+    FailurePresenter::alert(kTitle, FailurePresenter::failureMessage(json), "OK");
     return;
   }
   originalArray_ = json["Body"];

@@ -4,11 +4,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/AppAlerts.h"
 #include "app/AppContext.h"
 #include "app/AppShell.h"
 #include "app/ChosenSubject.h"
-#include "app/ReplyCheck.h"
 #include "app/VDAppStatistics.h"
 #include "platform/core/Bundle.h"
 #include "platform/core/Text.h"
@@ -18,6 +16,7 @@
 #include "questions/CreateTestsList.h"
 #include "questions/TestBuilder.h"
 #include "screens/common/AnsweringLauncher.h"
+#include "screens/common/FailurePresenter.h"
 #include "screens/common/QuestionListPaging.h"
 #include "screens/common/QuestionRowCell.h"
 #include "ui/NavigationItem.h"
@@ -46,10 +45,6 @@ std::string TestsRankViewController::pageTitle(int pageIndex, int pageCount) {
   char text[64];
   std::snprintf(text, sizeof text, "     %d/%d", pageIndex, pageCount);
   return text;
-}
-
-void TestsRankViewController::showAlertTitle(const std::string& message) {
-  AppAlerts::createAlert(localized("alertTitle"), message, "OK");
 }
 
 // ---- views ----
@@ -99,7 +94,7 @@ void TestsRankViewController::viewDidLoad() {
   softName_ = context_->subject().product.value;
   AppShell* app = context_->shell();
   if (app && !app->isReachable()) {
-    app->networkAlert(localized("alertNetwork"));
+    FailurePresenter::offline(*context_);
     return;
   }
   getErrorTestRank(softName_);
@@ -164,7 +159,7 @@ void TestsRankViewController::didFavourRank(bool ok, const core::Value& json) {
 void TestsRankViewController::rankReplied(Rank rank, bool ok, const core::Value& json) {
   if (!ok) {
     // A null "Body" comes with the client's no-data text; a reply of the wrong shape says so.
-    showAlertTitle(ReplyCheck::failureMessage(json));
+    FailurePresenter::notice(FailurePresenter::failureMessage(json));
     return;
   }
   // The rank reads the bank: its questions and rows are built on a worker from a copy of the reply and
@@ -192,7 +187,7 @@ void TestsRankViewController::rankBuilt(Rank rank, const core::Value& json, Ques
   (rank == Rank::Error ? errorTestsJSON_ : favTestsJSON_) = json;
   if (questions.empty()) {
     list.clear();
-    showAlertTitle(localized("nodataMessage"));
+    FailurePresenter::notice(localized("nodataMessage"));
     return;
   }
   list = std::move(questions);
@@ -343,7 +338,7 @@ void TestsRankViewController::fastPaging() {
     const int n = core::intValue(field ? field->text() : "");
     const int pages = self->pageCount();
     if (n == 0 || static_cast<unsigned>(n) > static_cast<unsigned>(pages)) {
-      showAlertTitle(QuestionListPaging::rangeMessage(pages));
+      FailurePresenter::notice(QuestionListPaging::rangeMessage(pages));
       return;
     }
     if (n - 1 == self->shownPage()) return;

@@ -118,7 +118,6 @@ class TestsRankViewController : public ui::ViewController,
   int pageWidth() const;
   int shownPage() const;  // 0-based, from the offset
   void pushToExamingVC(int page, int row);
-  static void showAlertTitle(const std::string& message);
 
   std::shared_ptr<ui::SegmentedControl> segmentedControl_;
   std::shared_ptr<ui::ScrollView> rankScrollView_;

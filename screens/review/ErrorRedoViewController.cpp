@@ -2,10 +2,10 @@
 
 #include "app/AppContext.h"
 #include "app/ChosenSubject.h"
-#include "app/ReplyCheck.h"
 #include "app/VDAppStatistics.h"
 #include "app/VDViewControllerFactory.h"
 #include "platform/core/Bundle.h"
+#include "screens/common/FailurePresenter.h"
 #include "screens/review/ErrorRedoDetailViewController.h"
 #include "ui/NavigationController.h"
 #include "ui/NavigationItem.h"
@@ -126,12 +126,13 @@ std::string ErrorRedoViewController::failureText(bool usable, const core::Value&
   if (usable) return std::string();
   // An empty book (an empty or null list, or counts that add up to 0) is the hint; anything else says
   // what went wrong.
-  const bool emptyBook = ReplyCheck::bodyIsEmpty(json) || ReplyCheck::bodyIsRecordList(json, kMaxRows);
-  return emptyBook ? kHint : ReplyCheck::failureMessage(json);
+  const bool emptyBook =
+      FailurePresenter::bodyIsEmpty(json) || FailurePresenter::bodyIsRecordList(json, kMaxRows);
+  return emptyBook ? kHint : FailurePresenter::failureMessage(json);
 }
 
 void ErrorRedoViewController::didSubjectInfoList(bool ok, const core::Value& json) {
-  const bool usable = ok && ReplyCheck::bodyIsRecordList(json, kMaxRows) && json["Body"].size() > 0;
+  const bool usable = ok && FailurePresenter::bodyIsRecordList(json, kMaxRows) && json["Body"].size() > 0;
   bySubjectListIsSuccess_ = usable;
   failureTexts_[BySubject] = failureText(usable, json);
   if (usable) bySubjectList_ = groupingRows(BySubject, json["Body"]);
@@ -139,7 +140,7 @@ void ErrorRedoViewController::didSubjectInfoList(bool ok, const core::Value& jso
 }
 
 void ErrorRedoViewController::didGetListToTime(bool ok, const core::Value& json) {
-  const bool usable = ok && ReplyCheck::bodyIsRecordList(json, kMaxRows);
+  const bool usable = ok && FailurePresenter::bodyIsRecordList(json, kMaxRows);
   byTimeListIsSuccess_ = usable;
   failureTexts_[ByTime] = failureText(usable, json);
   if (usable) byTimeList_ = groupingRows(ByTime, json["Body"]);
@@ -147,7 +148,7 @@ void ErrorRedoViewController::didGetListToTime(bool ok, const core::Value& json)
 }
 
 void ErrorRedoViewController::didGetListToErrorCount(bool ok, const core::Value& json) {
-  const bool usable = ok && ReplyCheck::bodyIsRecordList(json, kMaxRows);
+  const bool usable = ok && FailurePresenter::bodyIsRecordList(json, kMaxRows);
   byNumberListIsSuccess_ = usable;
   failureTexts_[ByNumber] = failureText(usable, json);
   if (usable) byNumberList_ = groupingRows(ByNumber, json["Body"]);
@@ -210,13 +211,7 @@ void ErrorRedoViewController::hideWaiting() {
 
 void ErrorRedoViewController::toast(const std::string& text) {
   hideWaiting();
-  hudView_ = ProgressHUD::showHUDAddedTo(view(), true);
-  hudView_->setMode(ProgressHUD::Mode::Text);
-  hudView_->setLabelText(text);
-  hudView_->setMargin(10);
-  hudView_->setYOffset(40);
-  hudView_->setRemoveFromSuperViewOnHide(true);
-  hudView_->hide(true, kToastDuration);
+  hudView_ = FailurePresenter::toast(view(), text, kToastYOffset, kToastDuration);
 }
 
 // ---- table ----

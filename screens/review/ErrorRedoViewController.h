@@ -9,9 +9,9 @@
 // have answered, shows the grouping last chosen. Choosing a failed grouping asks for it again. A grouping
 // fails when no reply came, its "Body" is null, the subject list is empty or the age or frequency counts add
 // up to 0 (an empty book: the hint), or when its "Body" is not a list of records within kMaxRows (a reply
-// of the wrong shape: the hint label says what went wrong, ReplyCheck::failureMessage). A failed grouping
-// shows the hint in place of the rows while the segmented control stays, so the other groupings can still
-// be chosen.
+// of the wrong shape: the hint label says what went wrong, FailurePresenter::failureMessage). A failed
+// grouping shows the hint in place of the rows while the segmented control stays, so the other groupings can
+// still be chosen.
 
 #include <array>
 #include <memory>
@@ -39,6 +39,7 @@ class ErrorRedoViewController : public ui::ViewController,
   static constexpr const char* kIdentifier = "errorRedoList";
   static constexpr const char* kTitle = "错题重做";
   static constexpr const char* kHint = "暂时没有错题记录";
+  static constexpr double kToastYOffset = 40;
   static constexpr double kToastDuration = 1.3;
   // The most rows a grouping's reply may hold (the clients' limit, service/ApiClientSupport.h).
   static constexpr std::size_t kMaxRows = apiclient::kMaxListEntries;

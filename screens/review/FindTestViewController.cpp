@@ -2,16 +2,15 @@
 
 #include <algorithm>
 
-#include "app/AppAlerts.h"
 #include "app/AppContext.h"
 #include "app/ChosenSubject.h"
-#include "app/ReplyCheck.h"
 #include "app/VDAppStatistics.h"
 #include "librarys/json/JsonWriter.h"
 #include "platform/core/Bundle.h"
 #include "platform/core/Text.h"
 #include "platform/runloop/TaskAndReply.h"
 #include "screens/common/AnsweringLauncher.h"
+#include "screens/common/FailurePresenter.h"
 #include "screens/common/PageJumpAlert.h"
 #include "screens/common/QuestionListPaging.h"
 #include "screens/common/QuestionRowCell.h"
@@ -38,7 +37,7 @@ FindTestViewController::FindTestViewController(std::shared_ptr<AppContext> conte
     : context_(std::move(context)) {}
 
 void FindTestViewController::showAlert(const std::string& title, const std::string& message) {
-  AppAlerts::createAlert(title, message, QuestionListPaging::kOKButton);
+  FailurePresenter::alert(title, message, QuestionListPaging::kOKButton);
 }
 
 std::string FindTestViewController::searchJson(const std::string& softName, const std::string& words,
@@ -159,7 +158,7 @@ void FindTestViewController::searchReplied(bool ok, const core::Value& json) {
   const std::uint64_t serial = ++searchSerial_;
   if (!ok) {
     restoreShownSearch();
-    showAlert(kListTitle, localized(json.isNil() ? "requestFaile" : "unFindTest"));
+    showAlert(kListTitle, FailurePresenter::replyText(json, FailurePresenter::localized("unFindTest")));
     return;
   }
   const core::Value body = json["Body"];
@@ -265,7 +264,8 @@ void FindTestViewController::addFavourite(const std::string& aid) {
 
 void FindTestViewController::didAddfavour(bool ok, const core::Value& json) {
   if (!ok) {
-    showAlert(kFavouriteTitle, localized(json.isNil() ? "requestFaile" : "nodataMessage"));
+    showAlert(kFavouriteTitle,
+              FailurePresenter::replyText(json, FailurePresenter::localized("nodataMessage")));
     return;
   }
   // The server's word on the favourite, when its answer has the shape of one (a flag and a text);
@@ -274,9 +274,9 @@ void FindTestViewController::didAddfavour(bool ok, const core::Value& json) {
   const core::Value message = json["Message"];
   const bool flag = body.isBool() || body.isNumber();
   if (flag && message.isString() && !message.str().empty()) {
-    showAlert(kFavouriteTitle, ReplyCheck::shortened(message.str()));
+    showAlert(kFavouriteTitle, FailurePresenter::shortened(message.str()));
   } else {
-    showAlert(kFavouriteTitle, ReplyCheck::kMalformedMessage);
+    showAlert(kFavouriteTitle, FailurePresenter::malformedMessage());
   }
 }
 

@@ -13,7 +13,7 @@
 //
 // A tap opens the answering screen in reading mode over the page; a press of a second on a row offers
 // "收藏本题", which adds the question to the favourites and shows the server's answer (a reply whose "Body"
-// is no flag, or without a text, shows ReplyCheck::kMalformedMessage).
+// is no flag, or without a text, shows FailurePresenter::malformedMessage()).
 
 #include <cstdint>
 #include <memory>

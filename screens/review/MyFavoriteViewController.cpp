@@ -3,10 +3,9 @@
 #include "app/AppContext.h"
 #include "app/AppShell.h"
 #include "app/ChosenSubject.h"
-#include "app/ReplyCheck.h"
 #include "app/VDAppStatistics.h"
 #include "app/VDViewControllerFactory.h"
-#include "platform/core/Bundle.h"
+#include "screens/common/FailurePresenter.h"
 #include "screens/common/ScreenLayout.h"
 #include "screens/review/MyFavoritesDetailViewController.h"
 #include "service/ApiClientSupport.h"
@@ -42,7 +41,7 @@ void MyFavoriteViewController::viewWillAppear(bool animated) {
   if (ui::NavigationController* nav = navigationController()) nav->setNavigationBarHidden(false, animated);
   AppShell* app = context_->shell();
   if (app && !app->isReachable()) {
-    app->networkAlert(core::Bundle::main().localizedString("alertNetwork"));
+    FailurePresenter::offline(*context_);
     return;
   }
   softName_ = context_->subject().product.value;
@@ -57,7 +56,7 @@ void MyFavoriteViewController::viewWillDisappear(bool animated) {
 
 void MyFavoriteViewController::didFavourInfo(bool ok, const core::Value& json) {
   const core::Value body = json["Body"];
-  if (ok && ReplyCheck::bodyIsRecordList(json, apiclient::kMaxListEntries) && body.size() > 0) {
+  if (ok && FailurePresenter::bodyIsRecordList(json, apiclient::kMaxListEntries) && body.size() > 0) {
     favArray_ = core::Value::newArray();
     for (const core::Value& row : body.array()) {
       favArray_.push_back(core::Dictionary{
@@ -68,7 +67,7 @@ void MyFavoriteViewController::didFavourInfo(bool ok, const core::Value& json) {
     return;
   }
   // No favourites, or what went wrong, in place of the list.
-  labelHide_->setText(ReplyCheck::bodyIsEmpty(json) ? kHint : ReplyCheck::failureMessage(json));
+  labelHide_->setText(FailurePresenter::listText(json, kHint));
   labelHide_->setHidden(false);
 }
 

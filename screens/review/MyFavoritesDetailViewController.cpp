@@ -3,6 +3,7 @@
 #include "app/AppContext.h"
 #include "app/AppShell.h"
 #include "app/VDHelper.h"
+#include "screens/common/FailurePresenter.h"
 #include "screens/common/QuestionListPaging.h"
 
 PagedQuestionListViewController::Texts MyFavoritesDetailViewController::texts() const {
@@ -13,7 +14,7 @@ PagedQuestionListViewController::Texts MyFavoritesDetailViewController::texts() 
 bool MyFavoritesDetailViewController::beginLoading() {
   AppShell* app = context_->shell();
   if (app && !app->isReachable()) {
-    app->networkAlert(localized("alertNetwork"));
+    FailurePresenter::offline(*context_);
     return false;
   }
   return true;

@@ -4,13 +4,13 @@
 #include <cstdint>
 #include <set>
 
-#include "app/AppAlerts.h"
 #include "app/AppContext.h"
 #include "app/VDAppStatistics.h"
 #include "platform/core/Bundle.h"
 #include "platform/core/Saturating.h"
 #include "platform/runloop/TaskAndReply.h"
 #include "screens/common/AnsweringLauncher.h"
+#include "screens/common/FailurePresenter.h"
 #include "screens/common/PageJumpAlert.h"
 #include "screens/common/QuestionListPaging.h"
 #include "screens/common/QuestionRowCell.h"
@@ -28,7 +28,7 @@ std::string PagedQuestionListViewController::localized(const char* key) {
 
 void PagedQuestionListViewController::showAlert(const std::string& title, const std::string& message,
                                                 const std::string& button) {
-  AppAlerts::createAlert(title, message, button);
+  FailurePresenter::alert(title, message, button);
 }
 
 // ---- views ----
@@ -409,7 +409,8 @@ void PagedQuestionListViewController::removalAnswered(bool ok, const core::Value
     leaveBatchMode(false);
     return;
   }
-  showAlert(texts().removalTitle, localized(json.isNil() ? "requestFaile" : "nodataMessage"),
+  showAlert(texts().removalTitle,
+            FailurePresenter::replyText(json, FailurePresenter::localized("nodataMessage")),
             QuestionListPaging::kOKButton);
   disableBrowsing();
   rows_ = originalArray_;

@@ -2,7 +2,6 @@
 
 #include <cstdio>
 
-#include "app/AppAlerts.h"
 #include "app/AppContext.h"
 #include "app/AppPaths.h"
 #include "app/AppShell.h"
@@ -16,6 +15,7 @@
 #include "platform/core/UserDefaults.h"
 #include "screens/answering/AnsweringSettingsScreen.h"
 #include "screens/common/AutoLoginScreen.h"
+#include "screens/common/FailurePresenter.h"
 #include "screens/settings/HelpContentScreen.h"
 #include "ui/Application.h"
 #include "ui/BarButtonItem.h"
@@ -400,7 +400,7 @@ void EvenMoreViewController::userLogout() {
 void EvenMoreViewController::examineUpdate() {
   VDAppStatistics::logEvent(VDAppStatistics::kCheckUpdate);
   if (!hasUpdates(*context_)) {
-    AppAlerts::createAlert("", kUpToDateMessage, "");
+    FailurePresenter::alert("", kUpToDateMessage, "");
     return;
   }
   // No reply keeps the update list the menu had.

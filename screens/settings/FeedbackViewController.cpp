@@ -14,11 +14,11 @@
 #include "platform/core/URL.h"
 #include "screens/answering/BaseTestHtmlViewController.h"
 #include "screens/answering/PageText.h"
+#include "screens/common/FailurePresenter.h"
 #include "screens/settings/ExamWebSiteViewController.h"
 #include "screens/settings/FeedbackHistory.h"
 #include "screens/settings/FeedbackPageTemplate.h"
 #include "screens/settings/SiteAddresses.h"
-#include "ui/AlertView.h"
 #include "ui/BarButtonItem.h"
 #include "ui/Image.h"
 #include "ui/NavigationController.h"
@@ -179,7 +179,7 @@ void FeedbackViewController::submitMessage() {
   }
   AppShell* app = context_->shell();
   if (app && !app->isReachable()) {
-    app->networkAlert(localized("alertNetwork"));
+    FailurePresenter::offline(*context_);
     return;
   }
   view().endEditing(true);
@@ -196,12 +196,12 @@ void FeedbackViewController::didFeedback(bool ok, const core::Value& json) {
   FeedbackHistory::add(FeedbackHistory::entry(fendbackTextView_->text(), ApplicationState::now()));
   loadWebView();
   fendbackTextView_->setText("");
-  showAlert(kTitle, json["Message"].toString(), "关闭");
+  showAlert(kTitle, FailurePresenter::shortened(json["Message"].toString()), "关闭");
 }
 
 void FeedbackViewController::showAlert(const std::string& title, const std::string& message,
                                        const std::string& button) {
-  std::make_shared<ui::AlertView>(title, message, std::weak_ptr<ui::AlertViewDelegate>(), button)->show();
+  FailurePresenter::alert(title, message, button);
 }
 
 // ---- the page ----

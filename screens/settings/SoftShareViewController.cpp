@@ -5,8 +5,8 @@
 #include "app/VDAppStatistics.h"
 #include "platform/core/Text.h"
 #include "platform/core/URL.h"
+#include "screens/common/FailurePresenter.h"
 #include "screens/settings/SiteAddresses.h"
-#include "ui/AlertView.h"
 #include "ui/WeakScreen.h"
 
 namespace {
@@ -94,9 +94,7 @@ void SoftShareViewController::mailComposeControllerDidFinish(MailComposer::Resul
 void SoftShareViewController::launchMailAppOnDevice() { URLOpener::openInApplication(mailtoURL()); }
 
 void SoftShareViewController::showAlert(const std::string& message) {
-  std::make_shared<ui::AlertView>(kMailAlertTitle, message, std::weak_ptr<ui::AlertViewDelegate>(),
-                                  std::string("OK"))
-      ->show();
+  FailurePresenter::alert(kMailAlertTitle, message, "OK");
 }
 
 // ---- table ----

@@ -1,15 +1,13 @@
 #include "screens/subject/SelectSeriesViewController.h"
 
 #include "app/AppContext.h"
-#include "app/ReplyCheck.h"
 #include "app/VDViewControllerFactory.h"
-#include "platform/core/Bundle.h"
+#include "screens/common/FailurePresenter.h"
 #include "screens/subject/ChoiceScreenLayout.h"
 #include "screens/subject/SelectProvinceViewController.h"
 #include "screens/subject/SelectSubjectViewController.h"
 #include "screens/subject/SeriesTypes.h"
 #include "screens/subject/SubjectChoiceCommit.h"
-#include "ui/AlertView.h"
 #include "ui/BarButtonItem.h"
 #include "ui/NavigationController.h"
 #include "ui/NavigationItem.h"
@@ -46,19 +44,16 @@ void SelectSeriesViewController::getQuoteProduct(const core::Value& seriesEntry)
 void SelectSeriesViewController::didGetQuoteProduct(bool ok, const core::Value& json) {
   const core::Value groups = json["Body"];
   // Province groups, each with its subjects, within the client's limits; anything else is the failure.
-  bool usable = ok && ReplyCheck::isRecordList(groups, System::kMaxListEntries) && groups.size() > 0;
+  bool usable = ok && FailurePresenter::isRecordList(groups, System::kMaxListEntries) && groups.size() > 0;
   if (usable) {
     for (const core::Value& group : groups.array()) {
       const core::Value details = group["QuoteDetails"];
-      if (!details.isNil() && !ReplyCheck::isRecordList(details, System::kMaxListEntries)) usable = false;
+      if (!details.isNil() && !FailurePresenter::isRecordList(details, System::kMaxListEntries))
+        usable = false;
     }
   }
   if (!usable) {
-    const std::string message =
-        json.isNil() ? core::Bundle::main().localizedString("requestFaile") : std::string(kNoDataMessage);
-    auto alert = std::make_shared<ui::AlertView>("", message, std::weak_ptr<ui::AlertViewDelegate>(),
-                                                 std::string("确定"));
-    alert->show();
+    FailurePresenter::untitledAlert(FailurePresenter::replyText(json, kNoDataMessage), "确定");
     return;
   }
   // A series without provinces has one group "无分类": its own subjects open at once, whichever
@@ -111,7 +106,7 @@ void SelectSeriesViewController::getAppENameAndQuoteEName(const std::string& tex
 
 void SelectSeriesViewController::didGetAppENameAndQuoteEName(bool ok, const core::Value& json) {
   searchBll_.reset();
-  if (ok && ReplyCheck::bodyIsRecordList(json, System::kMaxListEntries)) {
+  if (ok && FailurePresenter::bodyIsRecordList(json, System::kMaxListEntries)) {
     isFindSuccess_ = true;
     series_ = json["Body"];
   } else {

@@ -2,11 +2,10 @@
 
 #include "app/AppContext.h"
 #include "app/AppShell.h"
-#include "app/ReplyCheck.h"
 #include "app/VDHelper.h"
 #include "app/VDViewControllerFactory.h"
-#include "platform/core/Bundle.h"
 #include "platform/core/UserDefaults.h"
+#include "screens/common/FailurePresenter.h"
 #include "screens/subject/ChoiceScreenLayout.h"
 #include "screens/subject/SelectSeriesViewController.h"
 #include "screens/subject/SeriesTypes.h"
@@ -17,12 +16,6 @@
 #include "ui/NavigationItem.h"
 #include "ui/WeakScreen.h"
 #include "ui/Window.h"
-
-namespace {
-
-std::string localized(const char* key) { return core::Bundle::main().localizedString(key); }
-
-}  // namespace
 
 SelectSortViewController::SelectSortViewController(std::shared_ptr<AppContext> context)
     : SearchChoiceViewController(std::move(context)) {}
@@ -93,7 +86,7 @@ void SelectSortViewController::startClick() {
   if (app && app->isReachable()) {
     getQuoteAsynchronous();
   } else {
-    if (app) app->networkAlert(localized("alertNetwork"));
+    FailurePresenter::offline(*context_);
     setRefreshTool();
   }
 }
@@ -114,7 +107,7 @@ void SelectSortViewController::getQuoteAsynchronous() {
 
 void SelectSortViewController::didGetQuote(bool ok, const core::Value& json) {
   // A catalogue that is not a list of series (within the client's limit) counts as none came.
-  if (ok && ReplyCheck::bodyIsRecordList(json, System::kMaxListEntries)) {
+  if (ok && FailurePresenter::bodyIsRecordList(json, System::kMaxListEntries)) {
     setSortArr(json["Body"]);
     initInterface();
   } else {
@@ -156,7 +149,7 @@ void SelectSortViewController::refresh() {
   if (app && app->isReachable()) {
     getQuote();
   } else {
-    if (app) app->networkAlert(localized("alertNetwork"));
+    FailurePresenter::offline(*context_);
     setRefreshTool();
   }
 }
@@ -189,7 +182,7 @@ void SelectSortViewController::getAppENameAndQuoteEName(const std::string& text)
 
 void SelectSortViewController::didGetAppENameAndQuoteEName(bool ok, const core::Value& json) {
   searchBll_.reset();
-  if (ok && ReplyCheck::bodyIsRecordList(json, System::kMaxListEntries)) {
+  if (ok && FailurePresenter::bodyIsRecordList(json, System::kMaxListEntries)) {
     isFindSuccess_ = true;
     sortArray_ = json["Body"];
   } else {

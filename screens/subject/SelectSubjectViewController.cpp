@@ -2,16 +2,15 @@
 
 #include "app/AppContext.h"
 #include "app/AppShell.h"
-#include "app/ReplyCheck.h"
 #include "app/Session.h"
 #include "app/VDHelper.h"
 #include "platform/core/Bundle.h"
 #include "platform/core/UserDefaults.h"
+#include "screens/common/FailurePresenter.h"
 #include "screens/subject/ChoiceScreenLayout.h"
 #include "screens/subject/SeriesTypes.h"
 #include "screens/subject/SubjectChoiceCommit.h"
 #include "screens/subject/WelcomePages.h"
-#include "ui/AlertView.h"
 #include "ui/BarButtonItem.h"
 #include "ui/Image.h"
 #include "ui/NavigationController.h"
@@ -106,7 +105,7 @@ void SelectSubjectViewController::didGetQuote(bool ok, const core::Value& json) 
 }
 
 void SelectSubjectViewController::readQuote(bool ok, const core::Value& json) {
-  if (!ok || !ReplyCheck::bodyIsRecordList(json, System::kMaxListEntries)) {
+  if (!ok || !FailurePresenter::bodyIsRecordList(json, System::kMaxListEntries)) {
     const auto weak = ui::weakScreen(*this);
     navigationItem().setRightBarButtonItem(ui::BarButtonItem::withTitle(
         kRefreshTitle, ui::BarButtonItem::Style::Bordered, [weak](ui::BarButtonItem&) {
@@ -126,12 +125,10 @@ void SelectSubjectViewController::readQuote(bool ok, const core::Value& json) {
 void SelectSubjectViewController::didGetQuoteProduct(bool ok, const core::Value& json) {
   // Province groups whose first holds the subjects; anything else is the failure.
   const core::Value firstGroup = json["Body"][0];
-  if (!ok || !ReplyCheck::bodyIsRecordList(json, System::kMaxListEntries) ||
+  if (!ok || !FailurePresenter::bodyIsRecordList(json, System::kMaxListEntries) ||
       (!firstGroup["QuoteDetails"].isNil() &&
-       !ReplyCheck::isRecordList(firstGroup["QuoteDetails"], System::kMaxListEntries))) {
-    auto alert = std::make_shared<ui::AlertView>(kFailureTitle, kFailureMessage,
-                                                 std::weak_ptr<ui::AlertViewDelegate>(), std::string("OK"));
-    alert->show();
+       !FailurePresenter::isRecordList(firstGroup["QuoteDetails"], System::kMaxListEntries))) {
+    FailurePresenter::alert(kFailureTitle, kFailureMessage, "OK");
     return;
   }
   const core::Value first = json["Body"][0];

@@ -5,7 +5,7 @@
 #include "app/ChosenSubject.h"
 #include "app/Session.h"
 #include "app/VDNetworkHelper.h"
-#include "ui/AlertView.h"
+#include "screens/common/FailurePresenter.h"
 
 bool SubjectChoiceCommit::commitSearchHit(const std::shared_ptr<AppContext>& context,
                                           const core::Value& hit) {
@@ -33,8 +33,4 @@ bool SubjectChoiceCommit::commitSubject(const std::shared_ptr<AppContext>& conte
   return true;
 }
 
-void SubjectChoiceCommit::refuse() {
-  auto alert = std::make_shared<ui::AlertView>("", kBadChoiceMessage, std::weak_ptr<ui::AlertViewDelegate>(),
-                                               std::string("确定"));
-  alert->show();
-}
+void SubjectChoiceCommit::refuse() { FailurePresenter::untitledAlert(kBadChoiceMessage, "确定"); }

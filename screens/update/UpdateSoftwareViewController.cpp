@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <utility>
 
-#include "app/AppAlerts.h"
 #include "app/AppContext.h"
 #include "app/AppPaths.h"
 #include "app/ChosenSubject.h"
@@ -15,6 +14,7 @@
 #include "app/VDViewControllerFactory.h"
 #include "bank/PacketType.h"
 #include "librarys/http/HTTPRequest.h"
+#include "screens/common/FailurePresenter.h"
 #include "ui/Canvas.h"
 #include "ui/Path.h"
 #include "ui/WeakScreen.h"
@@ -332,5 +332,5 @@ void UpdateSoftwareViewController::updateRunDidFinish(bool success) {
 }
 
 void UpdateSoftwareViewController::createAlert(const std::string& message) {
-  AppAlerts::createAlertOnMainThread("提示", message, "确定");
+  FailurePresenter::alertFromAnyThread("提示", message, "确定");
 }
