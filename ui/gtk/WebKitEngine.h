@@ -100,7 +100,7 @@ class WebKitEngine : public WebEngine {
   // Hands the messages of the page's script message handler NAME (window.webkit.messageHandlers.NAME,
   // WebKitPageScripts) to `handler` with this engine as its data, until the engine gives its view back.
   void addMessageHandler(const char* name, GCallback handler);
-  // Connects the engine to view_ (signals, scripts, message handlers); releaseView() undoes it and gives
+  // Connects the engine to view_ (its signals, its page's messages); releaseView() undoes it and gives
   // the view back to the pool, or destroys it.
   void setUpView();
   void releaseView();
