@@ -62,6 +62,10 @@ class WebEngine {
   virtual void stopLoading() = 0;
   virtual void evaluate(const std::string& script, std::function<void(const std::string& result)> done) = 0;
   virtual void setScalesPageToFit(bool scales) {}
+  // True while the engine shows a page it took over with its page view, left loaded by the engine before
+  // (the window keeps the question template loaded in the views it pools), and has loaded nothing of its
+  // own since: the owner may hand the page what it shows through the page's script instead of a load.
+  virtual bool showsPageTakenOver() const { return false; }
 
   void setSink(Sink sink) { sink_ = std::move(sink); }
   const Sink& sink() const { return sink_; }

@@ -108,9 +108,11 @@ void BaseTestHtmlViewController::pageBuilt(BuiltPage page) {
   if (myWebView_->delegate().get() != static_cast<ui::WebViewDelegate*>(this)) return;
   imgDic_ = std::move(page.imgDic);
   QuestionPageBuilder::trustPageHandlers();
-  // A web view that shows a question page already takes the new one through the page's script, with no
-  // load; one that loads, or shows something else, loads it.
-  if (myWebView_->isLoading() || !showsQuestionPage(*myWebView_)) {
+  // A web view that shows a question page already (one of this screen's, or the template its engine
+  // took over with a view kept loaded) takes the new one through the page's script, with no load; one
+  // that loads, or shows something else, loads it.
+  const bool swappable = showsQuestionPage(*myWebView_) || myWebView_->engine().showsPageTakenOver();
+  if (myWebView_->isLoading() || !swappable) {
     myWebView_->loadHTMLString(std::move(page.html), bundleBaseURL());
     return;
   }

@@ -18,7 +18,8 @@
 // page text (QuestionPageBuilder, which writes each type's reply area), with the image fetches, is then
 // made on the global queue from that copy alone; back on the main thread the text goes into myWebView,
 // unless the page is gone or another page has taken the web view meanwhile. A web view that has shown a
-// question page (and is not loading) is offered the text first: the page's script takes it in place of
+// question page, or whose engine took over a question template kept loaded in its view
+// (ui::WebEngine::showsPageTakenOver), and is not loading, is offered the text first: the page's script takes it in place of
 // the question before (vdSwapPage, resources/QuestionPageTemplate.html) with no document load, and the
 // page goes on as after a load (webViewDidFinishLoad). A web view whose page cannot take it loads it.
 //

@@ -70,10 +70,6 @@
 #define webkit_user_content_manager_new (::ui::gtk::WebKitLibrary::calls().webkit_user_content_manager_new)
 #define webkit_user_content_manager_register_script_message_handler \
   (::ui::gtk::WebKitLibrary::calls().webkit_user_content_manager_register_script_message_handler)
-#define webkit_user_content_manager_remove_all_scripts \
-  (::ui::gtk::WebKitLibrary::calls().webkit_user_content_manager_remove_all_scripts)
-#define webkit_user_content_manager_unregister_script_message_handler \
-  (::ui::gtk::WebKitLibrary::calls().webkit_user_content_manager_unregister_script_message_handler)
 #define webkit_user_script_new (::ui::gtk::WebKitLibrary::calls().webkit_user_script_new)
 #define webkit_user_script_unref (::ui::gtk::WebKitLibrary::calls().webkit_user_script_unref)
 #define webkit_web_context_get_default (::ui::gtk::WebKitLibrary::calls().webkit_web_context_get_default)
@@ -90,6 +86,7 @@
 #define webkit_web_view_get_settings (::ui::gtk::WebKitLibrary::calls().webkit_web_view_get_settings)
 #define webkit_web_view_get_type (::ui::gtk::WebKitLibrary::calls().webkit_web_view_get_type)
 #define webkit_web_view_get_uri (::ui::gtk::WebKitLibrary::calls().webkit_web_view_get_uri)
+#define webkit_web_view_is_loading (::ui::gtk::WebKitLibrary::calls().webkit_web_view_is_loading)
 #define webkit_web_view_get_user_content_manager \
   (::ui::gtk::WebKitLibrary::calls().webkit_web_view_get_user_content_manager)
 #define webkit_web_view_load_bytes (::ui::gtk::WebKitLibrary::calls().webkit_web_view_load_bytes)

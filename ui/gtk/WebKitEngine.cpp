@@ -14,6 +14,8 @@
 #include "ui/gtk/WebKitCalls.h"  // after WebKit's header: its calls go through the loaded library
 #include "ui/gtk/WebKitContext.h"
 #include "ui/gtk/WebKitPageScheme.h"
+#include "ui/gtk/WebKitPageScripts.h"
+#include "ui/gtk/WebKitViewPool.h"
 
 namespace ui::gtk {
 
@@ -80,94 +82,15 @@ void onScrollMessage(WebKitUserContentManager*, JSCValue* value, gpointer self) 
   if (text) static_cast<WebKitEngine*>(self)->pageScrolled(text);
 }
 
-// Reports the page's scroll position and size as "x,y,width,height".
-constexpr const char* kScrollScript = R"JS(
-(function () {
-  function report() {
-    var d = document.documentElement, b = document.body;
-    var w = Math.max(d ? d.scrollWidth : 0, b ? b.scrollWidth : 0);
-    var h = Math.max(d ? d.scrollHeight : 0, b ? b.scrollHeight : 0);
-    window.webkit.messageHandlers.vdscroll.postMessage(
-        window.scrollX + ',' + window.scrollY + ',' + w + ',' + h);
-  }
-  window.addEventListener('scroll', report, {passive: true});
-  window.addEventListener('load', report);
-  report();
-})();
-)JS";
-
 void onCommandMessage(WebKitUserContentManager*, JSCValue* value, gpointer self) {
   g_autofree char* text = jsc_value_to_string(value);
   if (text) static_cast<WebKitEngine*>(self)->pageCommand(text);
 }
 
-// Gives the page's own scripts their one way to native code, vdCommand(address), before any markup of the
-// page is read: a property of the window that markup cannot replace (an element's id or name does not
-// shadow it) and that only a running script can call. Markup runs no script of its own (the page
-// policy), so a link or a form of the markup never reaches it.
-constexpr const char* kCommandScript = R"JS(
-(function () {
-  var channel = window.webkit.messageHandlers.vdcommand;
-  Object.defineProperty(window, 'vdCommand', {
-    value: function (address) { channel.postMessage(String(address)); },
-    writable: false, configurable: false, enumerable: false
-  });
-})();
-)JS";
-
 void onConsoleMessage(WebKitUserContentManager*, JSCValue* value, gpointer self) {
   g_autofree char* text = jsc_value_to_string(value);
   if (text) static_cast<WebKitEngine*>(self)->consoleMessage(text);
 }
-
-// Sends the page's console output and its uncaught errors (also of scripts and style sheets that do not
-// load: their error events are caught on the way down), and what the page policy blocked, as
-// "level\ntext"; stops the links of the application's pages that lead away. Runs before the page's
-// scripts.
-constexpr const char* kConsoleScript = R"JS(
-(function () {
-  function post(level, text) {
-    try { window.webkit.messageHandlers.vdconsole.postMessage(level + '\n' + text); } catch (e) {}
-  }
-  function show(v) {
-    if (typeof v === 'string') return v;
-    try { return String(v); } catch (e) { return '?'; }
-  }
-  ['log', 'info', 'warn', 'error'].forEach(function (level) {
-    var original = console[level];
-    console[level] = function () {
-      post(level, Array.prototype.map.call(arguments, show).join(' '));
-      if (original) return original.apply(console, arguments);
-    };
-  });
-  window.addEventListener('error', function (e) {
-    var t = e.target;
-    if (t && t !== window && (t.src || t.href)) {
-      post('error', 'cannot load ' + (t.src || t.href));
-      return;
-    }
-    var where = e.filename ? ' (' + e.filename + ':' + e.lineno + ')' : '';
-    post('error', (e.message || 'script error') + where);
-  }, true);
-  window.addEventListener('unhandledrejection', function (e) {
-    post('error', 'unhandled rejection: ' + show(e.reason));
-  });
-  document.addEventListener('securitypolicyviolation', function (e) {
-    post('error', 'blocked by the page policy: ' + e.effectiveDirective + ' ' + (e.blockedURI || ''));
-  }, true);
-  // The application's pages (all of them "vdbundle" pages) follow no link to the network or the disk:
-  // stopped here, before WebKit would open a connection for it.
-  if (location.protocol === 'vdbundle:') {
-    document.addEventListener('click', function (e) {
-      var link = e.target && e.target.closest ? e.target.closest('a[href], area[href]') : null;
-      if (link && /^(https?|ftp|wss?|file|data|blob):/i.test(link.href)) {
-        e.preventDefault();
-        post('error', "refused a navigation away from the application's page: " + link.href);
-      }
-    }, true);
-  }
-})();
-)JS";
 
 // A URL of the network or the disk (or one that runs script), where the application's pages never go.
 constexpr const char* kOutwardSchemes[] = {"http", "https", "ftp",  "ws",        "wss",
@@ -197,54 +120,46 @@ WebKitEngine::WebKitEngine(std::shared_ptr<WebKitContext> context, WebView* view
     std::abort();
   }
   context_->webContext();
-  view_ = context_->pool().takeView(fromPool_);
+  view_ = context_->pool().takeView(fromPool_, tookOver_);
   setUpView();
 }
 
 void WebKitEngine::setUpView() {
-  // A view from the pool comes clean: its page is an empty one, and whatever the engine before set up
-  // (signals, scripts, message handlers, zoom) went when it was given back.
-  WebKitUserContentManager* ucm = webkit_web_view_get_user_content_manager(view_);
+  // A view from the pool shows an empty page, or the question template kept loaded with nothing of a
+  // question in it (WebKitViewPool::keep); the signals and zoom of the engine before went when it was
+  // given back; its user scripts and message handlers are every engine's (WebKitPageScripts).
   webkit_web_view_set_zoom_level(view_, 1.0);
+  if (tookOver_) {
+    // The page is the application's; its commands count once the page has heard from this engine (a
+    // command the page sent for the engine before may still be on its way), and its room for the bars
+    // is set again at its next report.
+    sandboxed_ = true;
+    commandsOpen_ = false;
+    paddedTop_ = -1;
+  }
   g_signal_connect(view_, "decide-policy", G_CALLBACK(onDecidePolicy), this);
   g_signal_connect(view_, "load-changed", G_CALLBACK(onLoadChanged), this);
   g_signal_connect(view_, "load-failed", G_CALLBACK(onLoadFailed), this);
-  addMessageHandler("vdscroll", G_CALLBACK(onScrollMessage));
-  addMessageHandler("vdconsole", G_CALLBACK(onConsoleMessage));
-  addMessageHandler("vdcommand", G_CALLBACK(onCommandMessage));
-  WebKitUserScript* command =
-      webkit_user_script_new(kCommandScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-  webkit_user_content_manager_add_script(ucm, command);
-  webkit_user_script_unref(command);
-  WebKitUserScript* console =
-      webkit_user_script_new(kConsoleScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-  webkit_user_content_manager_add_script(ucm, console);
-  webkit_user_script_unref(console);
-  WebKitUserScript* script =
-      webkit_user_script_new(kScrollScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END, nullptr, nullptr);
-  webkit_user_content_manager_add_script(ucm, script);
-  webkit_user_script_unref(script);
+  addMessageHandler(WebKitPageScripts::kScrollHandler, G_CALLBACK(onScrollMessage));
+  addMessageHandler(WebKitPageScripts::kConsoleHandler, G_CALLBACK(onConsoleMessage));
+  addMessageHandler(WebKitPageScripts::kCommandHandler, G_CALLBACK(onCommandMessage));
 }
 
 void WebKitEngine::releaseView() {
   WebKitUserContentManager* ucm = webkit_web_view_get_user_content_manager(view_);
   g_signal_handlers_disconnect_by_data(view_, this);
   if (ucm) g_signal_handlers_disconnect_by_data(ucm, this);
-  webkit_web_view_stop_loading(view_);
-  std::vector<std::string> handlers;
-  handlers.swap(messageHandlers_);
+  // A page of HTML the engine loaded (the question template among them), or the one it took over, that
+  // has loaded may stay loaded for the next engine; the pool asks the page itself.
+  const bool loading = webkit_web_view_is_loading(view_);
+  const bool mayKeepPage = !loading && !failed_ && ((tookOver_ && !loaded_) || (htmlShown_ && loaded_));
+  if (loading) webkit_web_view_stop_loading(view_);
   // A view that showed the application's pages goes back to the pool while the window holds the
   // process (one that went to a page of another site may have a web process of its own: it goes).
   WebKitViewPool& pool = context_->pool();
-  if (!wentToOtherSite_ && ucm && pool.hasRoom()) {
-    webkit_user_content_manager_remove_all_scripts(ucm);
-    for (const std::string& name : handlers)
-      webkit_user_content_manager_unregister_script_message_handler(ucm, name.c_str(), nullptr);
+  if (!wentToOtherSite_ && ucm && pool.hasRoom(mayKeepPage)) {
     webkit_web_view_set_zoom_level(view_, 1.0);
-    pool.keep(view_);
+    pool.keep(view_, mayKeepPage);
   } else {
     pool.destroy(view_);
   }
@@ -264,12 +179,12 @@ GtkWidget* WebKitEngine::widget() const {
 void WebKitEngine::addMessageHandler(const char* name, GCallback handler) {
   WebKitUserContentManager* ucm = webkit_web_view_get_user_content_manager(view_);
   g_signal_connect(ucm, (std::string("script-message-received::") + name).c_str(), handler, this);
-  webkit_user_content_manager_register_script_message_handler(ucm, name, nullptr);
-  messageHandlers_.emplace_back(name);
 }
 
 void WebKitEngine::loadHTML(const std::string& html, const std::optional<std::string>& baseURL) {
   loaded_ = true;
+  htmlShown_ = true;
+  commandsOpen_ = true;
   failed_ = false;
   paddedTop_ = 0;  // a new page has no padding yet
   htmlNavigationURL_ = baseURL.value_or("about:blank");
@@ -290,9 +205,12 @@ void WebKitEngine::loadURL(const std::string& url) {
     releaseView();
     view_ = context_->pool().newView();
     fromPool_ = false;
+    tookOver_ = false;
     setUpView();
   }
   loaded_ = true;
+  htmlShown_ = false;
+  commandsOpen_ = true;
   failed_ = false;
   paddedTop_ = 0;
   htmlNavigationURL_.reset();
@@ -326,7 +244,10 @@ void WebKitEngine::evaluate(const std::string& script, std::function<void(const 
             p->engine->consoleMessage(std::string("error\n") + error->message + " (in: " + p->script + ")");
           g_error_free(error);
         }
-        if (!p->alive.expired() && p->done) p->done(text);
+        if (p->alive.expired()) return;
+        // The page has run a script of this engine: what it sends from now on is for this engine.
+        p->engine->commandsOpen_ = true;
+        if (p->done) p->done(text);
       },
       pending);
 }
@@ -378,13 +299,14 @@ bool WebKitEngine::decideNavigation(const std::string& url, WebViewNavigationTyp
 }
 
 void WebKitEngine::pageCommand(const std::string& address) {
-  if (!sandboxed_ || address.size() > kMaxCommandBytes) return;
+  if (!sandboxed_ || !commandsOpen_ || address.size() > kMaxCommandBytes) return;
   // A command is no page to go to: where the web view would let it load, nothing loads.
   (void)offerNavigation(address, WebViewNavigationType::LinkClicked);
 }
 
 void WebKitEngine::loadChanged(int event) {
   if (event == WEBKIT_LOAD_STARTED) {
+    ++documentLoads_;
     failed_ = false;
     reportStarted();
   } else if (event == WEBKIT_LOAD_COMMITTED) {
@@ -408,8 +330,9 @@ void WebKitEngine::pageScrolled(const std::string& report) {
   if (top != paddedTop_) {
     // Room above the page for the inset; the page reports again once it is laid out anew.
     paddedTop_ = top;
-    evaluate("document.documentElement.style.paddingTop = '" + std::to_string(static_cast<int>(top)) + "px';"
-             "window.scrollTo(0, 0);",
+    evaluate("document.documentElement.style.paddingTop = '" + std::to_string(static_cast<int>(top)) +
+                 "px';"
+                 "window.scrollTo(0, 0);",
              nullptr);
     return;
   }

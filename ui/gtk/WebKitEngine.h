@@ -33,13 +33,17 @@
 //   (WebKitContext::setConsoleListener), and so are the errors of the scripts the application evaluates.
 // - The engine's view comes from its context's pool (ui/gtk/WebKitViewPool.h), in the web process every
 //   page shares, and goes back to it when the engine goes (up to three; not one that went to a page of
-//   another site, nor once the window has let the process go). A view given back loses what its engine
-//   set up (signals, user scripts, message handlers, zoom) and shows an empty page of the bundle, so the
-//   next engine finds no script state, scroll, selection or listener of the pages before, and sets up
-//   its own; back/forward navigations, which would reach the pages of the engine before, are refused in
-//   a view taken from the pool. An engine whose first load is a page of another site, before its widget
-//   was asked for, takes a new view for it instead (one from the pool would leave its document in the
-//   shared process mid-swap).
+//   another site, nor once the window has let the process go). A view given back loses its engine's
+//   signals and zoom; its user scripts and message handlers, the same for every engine, stay. It shows
+//   an empty page of the bundle, or the page the engine left loaded when that page can wait for the next
+//   question (the question template: WebKitViewPool::keep), with nothing of its question left. An engine
+//   that takes such a view over shows that page without a load (showsPageTakenOver() until a load of its
+//   own): its scripts reach the page, and the page's commands reach this engine once the page has run a
+//   script of it (one the page sent for the engine before is dropped); the page's room for the bars is
+//   set again at its first report. Back/forward navigations, which would reach the pages of the engine
+//   before, are refused in a view taken from the pool. An engine whose first load is a page of another
+//   site, before its widget was asked for, takes a new view for it instead (one from the pool would
+//   leave its document in the shared process mid-swap).
 // - WebKit is loaded when the window first wants pages (ui/gtk/WebKitLibrary.h), not at the process's
 //   start: an engine is made only once WebKitLibrary::functions() has them (the process stops with a
 //   message otherwise; the window's factory makes a HeadlessWebEngine instead when WebKit cannot be
@@ -50,7 +54,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "ui/Color.h"
 #include "ui/WebEngine.h"
@@ -80,6 +83,9 @@ class WebKitEngine : public WebEngine {
   void stopLoading() override;
   void evaluate(const std::string& script, std::function<void(const std::string& result)> done) override;
   void setScalesPageToFit(bool scales) override;
+  bool showsPageTakenOver() const override { return tookOver_ && !loaded_; }
+  // The document loads the web view has begun for this engine (tests count them).
+  int documentLoads() const { return documentLoads_; }
   void setBackgroundColor(const Color& color);
 
   // Toolkit callbacks (public for the C trampolines).
@@ -91,17 +97,16 @@ class WebKitEngine : public WebEngine {
   void consoleMessage(const std::string& report) const;
 
  private:
-  // Registers a script message handler of the page (window.webkit.messageHandlers.NAME) whose messages
-  // go to `handler` with this engine as its data; it goes when the view goes back to the pool.
+  // Hands the messages of the page's script message handler NAME (window.webkit.messageHandlers.NAME,
+  // WebKitPageScripts) to `handler` with this engine as its data, until the engine gives its view back.
   void addMessageHandler(const char* name, GCallback handler);
-  // Connects the engine to view_ (signals, scripts, message handlers); releaseView() undoes it and gives
+  // Connects the engine to view_ (its signals, its page's messages); releaseView() undoes it and gives
   // the view back to the pool, or destroys it.
   void setUpView();
   void releaseView();
 
   std::shared_ptr<WebKitContext> context_;
   WebView* model_ = nullptr;
-  std::vector<std::string> messageHandlers_;
   WebKitWebView* view_ = nullptr;
   double paddedTop_ = 0;  // the top inset the page is padded by
   std::shared_ptr<int> alive_;
@@ -109,10 +114,14 @@ class WebKitEngine : public WebEngine {
   // The URL to report for the first navigation of HTML just loaded.
   std::optional<std::string> htmlNavigationURL_;
   bool scalesPageToFit_ = false;
-  int ownLoadsPending_ = 0;           // loads the web view asked for whose navigation WebKit has not put yet
-  bool sandboxed_ = false;            // the page is the application's (HTML it loaded, a "vdbundle" page)
-  bool fromPool_ = false;             // the view showed other engines' pages before
-  bool loaded_ = false;               // a load was asked for
+  int ownLoadsPending_ = 0;   // loads the web view asked for whose navigation WebKit has not put yet
+  bool sandboxed_ = false;    // the page is the application's (HTML it loaded, a "vdbundle" page)
+  bool fromPool_ = false;     // the view showed other engines' pages before
+  bool loaded_ = false;       // a load was asked for
+  bool htmlShown_ = false;    // the last load asked for was of HTML
+  bool tookOver_ = false;     // the view came with a page kept loaded for the next engine
+  bool commandsOpen_ = true;  // the page's commands are this engine's (see setUpView)
+  int documentLoads_ = 0;
   mutable bool widgetShown_ = false;  // widget() was handed out
   bool wentToOtherSite_ = false;      // a page of another site was loaded (the view does not go to the pool)
 };

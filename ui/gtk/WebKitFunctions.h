@@ -52,8 +52,6 @@
   X(webkit_user_content_manager_add_script)                        \
   X(webkit_user_content_manager_new)                               \
   X(webkit_user_content_manager_register_script_message_handler)   \
-  X(webkit_user_content_manager_remove_all_scripts)                \
-  X(webkit_user_content_manager_unregister_script_message_handler) \
   X(webkit_user_script_new)                                        \
   X(webkit_user_script_unref)                                      \
   X(webkit_web_context_get_default)                                \
@@ -66,6 +64,7 @@
   X(webkit_web_view_get_type)                                      \
   X(webkit_web_view_get_uri)                                       \
   X(webkit_web_view_get_user_content_manager)                      \
+  X(webkit_web_view_is_loading)                                    \
   X(webkit_web_view_load_bytes)                                    \
   X(webkit_web_view_load_html)                                     \
   X(webkit_web_view_load_uri)                                      \

@@ -3,6 +3,7 @@
 #include <webkit/webkit.h>
 
 #include <algorithm>
+#include <iterator>
 #include <string_view>
 #include <utility>
 
@@ -11,6 +12,7 @@
 #include "ui/gtk/WebKitCalls.h"  // after WebKit's header: its calls go through the loaded library
 #include "ui/gtk/WebKitContext.h"
 #include "ui/gtk/WebKitPageScheme.h"
+#include "ui/gtk/WebKitPageScripts.h"
 
 namespace ui::gtk {
 
@@ -31,6 +33,26 @@ bool isReady(WebKitWebView* view) { return g_object_get_data(G_OBJECT(view), kRe
 
 bool showsPage(WebKitWebView* view) { return webkit_web_view_get_uri(view) != nullptr; }
 
+// A view of the pool that shows a page kept loaded for the next engine, with nothing of its question left.
+constexpr const char* kKeptKey = "vd-pool-kept-page";
+// A view whose page is being asked to wait (vdParkPage), or has been given the warm-up page: neither is
+// let go for another view's kept page meanwhile.
+constexpr const char* kParkingKey = "vd-pool-parking";
+// A view that was given the warm-up page and has not kept it since: it is not given it again.
+constexpr const char* kWarmTriedKey = "vd-pool-warm-tried";
+
+bool flagged(WebKitWebView* view, const char* key) {
+  return g_object_get_data(G_OBJECT(view), key) != nullptr;
+}
+void flag(WebKitWebView* view, const char* key, bool on) {
+  g_object_set_data(G_OBJECT(view), key, on ? view : nullptr);
+}
+bool showsKeptPage(WebKitWebView* view) { return flagged(view, kKeptKey); }
+
+// Asks the page of a view given back to wait for the next question: true when it is the question
+// template and has let go of everything of the question it showed.
+constexpr const char* kParkScript = "typeof vdParkPage === 'function' && vdParkPage() === true";
+
 // The view a new page view shares its web process with: a page view that shows a page, or the seed.
 // A page of another site is no holder: a navigation of a new view is judged against its holder's page,
 // and one from another site to the application's pages would start a web process of its own.
@@ -41,10 +63,8 @@ bool showsApplicationPage(WebKitWebView* view) {
 
 }  // namespace
 
-struct WebKitViewPool::WarmUpPage {
-  std::string html, baseURL;
-  int tries = 0;
-  WebKitViewPool* pool = nullptr;
+struct WebKitViewPool::Parking {
+  WebKitViewPool* pool;
   std::weak_ptr<int> alive;  // the pool's
 };
 
@@ -56,18 +76,21 @@ struct WebKitViewPool::Handlers {
     g_signal_handlers_disconnect_by_func(view, reinterpret_cast<gpointer>(&committed), pool);
     static_cast<WebKitViewPool*>(pool)->joinedSharedProcess(view);
   }
-  // The empty page of a view of the pool has loaded: the view may be taken.
-  static void emptyPageLoaded(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
-    if (event == WEBKIT_LOAD_FINISHED) g_object_set_data(G_OBJECT(view), kReadyKey, view);
+  // The empty page of a view of the pool has loaded: the view may be taken, and may be given the
+  // warm-up page.
+  static void emptyPageLoaded(WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
+    if (event != WEBKIT_LOAD_FINISHED) return;
+    g_object_set_data(G_OBJECT(view), kReadyKey, view);
+    static_cast<WebKitViewPool*>(self)->warmLater();
   }
-  // The warm-up page has loaded: the view shows its empty page again, while it is in the pool.
+  // The warm-up page has loaded (or failed to): it is asked to wait for the first question.
   static void warmUpLoaded(WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
     if (event != WEBKIT_LOAD_FINISHED) return;
     g_signal_handlers_disconnect_by_func(view, reinterpret_cast<gpointer>(&warmUpLoaded), self);
     auto* pool = static_cast<WebKitViewPool*>(self);
-    pool->warmUpPending_ = false;
-    if (std::find(pool->pool_.begin(), pool->pool_.end(), view) != pool->pool_.end())
-      pool->showEmptyPage(view);
+    pool->warming_ = nullptr;
+    flag(view, kParkingKey, false);
+    if (std::find(pool->pool_.begin(), pool->pool_.end(), view) != pool->pool_.end()) pool->park(view);
   }
 };
 
@@ -152,6 +175,7 @@ void WebKitViewPool::pageViewGoing(WebKitWebView* view) {
 
 WebKitWebView* WebKitViewPool::newView() {
   WebKitUserContentManager* ucm = webkit_user_content_manager_new();
+  WebKitPageScripts::install(ucm);
   WebKitWebView* holder = processHolder();
   auto* view = VD_WEBKIT_WEB_VIEW(
       g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", ucm, "related-view", holder, nullptr));
@@ -182,23 +206,88 @@ WebKitWebView* WebKitViewPool::newView() {
   return view;
 }
 
-WebKitWebView* WebKitViewPool::takeView(bool& fromPool) {
-  const auto ready = std::find_if(pool_.begin(), pool_.end(), isReady);
+WebKitWebView* WebKitViewPool::takeView(bool& fromPool, bool& keptPage) {
+  // A page kept loaded first, the one given back last: the next question goes into it without a load.
+  const auto kept = std::find_if(pool_.rbegin(), pool_.rend(),
+                                 [](WebKitWebView* view) { return isReady(view) && showsKeptPage(view); });
+  auto ready =
+      kept != pool_.rend() ? std::prev(kept.base()) : std::find_if(pool_.begin(), pool_.end(), isReady);
   fromPool = ready != pool_.end();
+  keptPage = false;
   if (!fromPool) return newView();
   WebKitWebView* view = *ready;
+  keptPage = showsKeptPage(view);
+  flag(view, kKeptKey, false);
   pool_.erase(ready);
   g_signal_handlers_disconnect_by_func(view, reinterpret_cast<gpointer>(&Handlers::emptyPageLoaded), this);
   leaveHolder(view);
   return view;
 }
 
-bool WebKitViewPool::hasRoom() const { return holdsProcess_ && pool_.size() < kPoolSize; }
+bool WebKitViewPool::hasRoom(bool keepsPage) {
+  if (!holdsProcess_) return false;
+  if (pool_.size() < kPoolSize) return true;
+  if (!keepsPage) return false;
+  // A page kept loaded saves the next screen a load: a view of the pool with an empty page goes for it.
+  const auto empty = std::find_if(pool_.begin(), pool_.end(), [](WebKitWebView* view) {
+    return !showsKeptPage(view) && !flagged(view, kParkingKey);
+  });
+  if (empty == pool_.end()) return false;
+  WebKitWebView* view = *empty;
+  pool_.erase(empty);
+  destroy(view);
+  return true;
+}
 
-void WebKitViewPool::keep(WebKitWebView* view) {
-  showEmptyPage(view);
+void WebKitViewPool::keep(WebKitWebView* view, bool mayKeepPage) {
   parkInHolder(view);
   pool_.push_back(view);
+  if (mayKeepPage) {
+    park(view);
+  } else {
+    showEmptyPage(view);
+  }
+}
+
+// The view's page is asked to wait for the next question (the question template lets go of its question
+// and says so); it shows an empty page instead when it cannot.
+void WebKitViewPool::park(WebKitWebView* view) {
+  flag(view, kReadyKey, false);
+  flag(view, kKeptKey, false);
+  flag(view, kParkingKey, true);
+  ++parking_;
+  webkit_web_view_evaluate_javascript(
+      view, kParkScript, -1, nullptr, nullptr, nullptr,
+      [](GObject* object, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<Parking> parking(static_cast<Parking*>(data));
+        auto* view = VD_WEBKIT_WEB_VIEW(object);
+        GError* error = nullptr;
+        JSCValue* value = webkit_web_view_evaluate_javascript_finish(view, result, &error);
+        bool kept = false;
+        if (value) {
+          g_autofree char* text = jsc_value_to_string(value);
+          kept = text && std::string_view(text) == "true";
+          g_object_unref(value);
+        }
+        if (error) g_error_free(error);
+        if (!parking->alive.expired()) parking->pool->parked(view, kept);
+      },
+      new Parking{this, alive_});
+}
+
+void WebKitViewPool::parked(WebKitWebView* view, bool kept) {
+  --parking_;
+  flag(view, kParkingKey, false);
+  // The view may have gone meanwhile (the pool emptied): the task held it until now.
+  if (std::find(pool_.begin(), pool_.end(), view) == pool_.end()) return;
+  if (!kept) {
+    showEmptyPage(view);
+    return;
+  }
+  flag(view, kKeptKey, true);
+  flag(view, kWarmTriedKey, false);
+  flag(view, kReadyKey, true);
+  warmLater();
 }
 
 void WebKitViewPool::destroy(WebKitWebView* view) {
@@ -213,6 +302,8 @@ void WebKitViewPool::destroy(WebKitWebView* view) {
 // same web process.
 void WebKitViewPool::showEmptyPage(WebKitWebView* view) {
   g_object_set_data(G_OBJECT(view), kReadyKey, nullptr);
+  flag(view, kKeptKey, false);
+  g_signal_handlers_disconnect_by_func(view, reinterpret_cast<gpointer>(&Handlers::emptyPageLoaded), this);
   g_signal_connect(view, "load-changed", G_CALLBACK(&Handlers::emptyPageLoaded), this);
   webkit_web_view_load_html(view, "<!DOCTYPE html><meta charset=\"utf-8\">",
                             PageResources::bundleBaseURL().c_str());
@@ -244,6 +335,11 @@ void WebKitViewPool::setHolder(GtkWidget* holder) {
 
 int WebKitViewPool::readyViews() const {
   return static_cast<int>(std::count_if(pool_.begin(), pool_.end(), isReady));
+}
+
+int WebKitViewPool::keptPages() const {
+  return static_cast<int>(std::count_if(
+      pool_.begin(), pool_.end(), [](WebKitWebView* view) { return isReady(view) && showsKeptPage(view); }));
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -283,6 +379,9 @@ bool WebKitViewPool::fillOne() {
 void WebKitViewPool::emptyPool() {
   if (fill_) g_source_remove(fill_);
   fill_ = 0;
+  if (warmIdle_) g_source_remove(warmIdle_);
+  warmIdle_ = 0;
+  warming_ = nullptr;
   waitsForProcess_ = false;
   std::vector<WebKitWebView*> views;
   views.swap(pool_);
@@ -316,46 +415,54 @@ void WebKitViewPool::askForWarmUpPage() {
   warmUpPending_ = true;
   builder([pool = this, alive = std::weak_ptr<int>(alive_)](std::string html, std::string baseURL) {
     if (alive.expired()) return;
-    if (html.empty()) {
-      pool->warmUpPending_ = false;
-      return;
-    }
-    pool->warmUp(
-        std::make_unique<WarmUpPage>(WarmUpPage{std::move(html), std::move(baseURL), 0, pool, alive}));
+    pool->warmUpPending_ = false;
+    if (html.empty()) return;
+    pool->warmUpHTML_ = std::move(html);
+    pool->warmUpBaseURL_ = std::move(baseURL);
+    pool->warmLater();
   });
 }
 
-void WebKitViewPool::warmUp(std::unique_ptr<WarmUpPage> page) {
-  if (!holdsProcess_) {
-    warmUpPending_ = false;
-    return;
-  }
-  const auto ready = std::find_if(pool_.begin(), pool_.end(), isReady);
-  if (ready == pool_.end()) {
-    // The pool's views have not loaded their empty page yet: a little later, a few times at most.
-    constexpr int kTries = 20;
-    constexpr guint kRetryMs = 100;
-    if (++page->tries >= kTries) {
-      warmUpPending_ = false;
-      return;
-    }
-    g_timeout_add_once(
-        kRetryMs,
-        [](gpointer data) {
-          std::unique_ptr<WarmUpPage> later(static_cast<WarmUpPage*>(data));
-          if (later->alive.expired()) return;
-          later->pool->warmUp(std::move(later));
-        },
-        page.release());
-    return;
-  }
-  WebKitWebView* view = *ready;
+bool WebKitViewPool::warmingUp() const {
+  if (warmUpPending_ || warming_ || parking_ > 0) return true;
+  if (warmUpHTML_.empty() || !holdsProcess_) return false;
+  return std::any_of(pool_.begin(), pool_.end(), [](WebKitWebView* view) {
+    return !showsKeptPage(view) && !flagged(view, kWarmTriedKey);
+  });
+}
+
+// In idle time, one view at a time: each load takes the web process some tens of milliseconds.
+void WebKitViewPool::warmLater() {
+  if (warmIdle_ || warming_ || warmUpHTML_.empty() || !holdsProcess_) return;
+  warmIdle_ = g_idle_add_full(
+      G_PRIORITY_LOW,
+      [](gpointer self) -> gboolean {
+        auto* pool = static_cast<WebKitViewPool*>(self);
+        pool->warmIdle_ = 0;
+        pool->warmNext();
+        return G_SOURCE_REMOVE;
+      },
+      this, nullptr);
+}
+
+// The warm-up page goes into a ready view of the pool with an empty page, which is not taken meanwhile;
+// once loaded, the page is asked to wait for the first question (park).
+void WebKitViewPool::warmNext() {
+  if (warming_ || warmUpHTML_.empty() || !holdsProcess_) return;
+  const auto found = std::find_if(pool_.begin(), pool_.end(), [](WebKitWebView* view) {
+    return isReady(view) && !showsKeptPage(view) && !flagged(view, kWarmTriedKey);
+  });
+  if (found == pool_.end()) return;
+  WebKitWebView* view = *found;
+  warming_ = view;
   g_signal_handlers_disconnect_by_func(view, reinterpret_cast<gpointer>(&Handlers::emptyPageLoaded), this);
-  g_object_set_data(G_OBJECT(view), kReadyKey, nullptr);
+  flag(view, kReadyKey, false);
+  flag(view, kWarmTriedKey, true);
+  flag(view, kParkingKey, true);
   g_signal_connect(view, "load-changed", G_CALLBACK(&Handlers::warmUpLoaded), this);
-  const std::string html = WebKitPageScheme::withPolicy(page->html);
+  const std::string html = WebKitPageScheme::withPolicy(warmUpHTML_);
   GBytes* bytes = g_bytes_new(html.data(), html.size());
-  webkit_web_view_load_bytes(view, bytes, "text/html", "UTF-8", page->baseURL.c_str());
+  webkit_web_view_load_bytes(view, bytes, "text/html", "UTF-8", warmUpBaseURL_.c_str());
   g_bytes_unref(bytes);
 }
 

@@ -13,13 +13,21 @@
 //   until the next prewarm().
 // - The pool: prewarm() also fills it with kPoolSize views in the shared process (one a turn of the main
 //   loop, once the seed's page has come in), each showing an empty page of the bundle. takeView() hands
-//   out a ready one (its empty page loaded) or makes a new view; an engine that goes gives its view back
-//   with keep() while hasRoom(), or has it destroyed. release() also empties the pool.
+//   out a ready one (a kept page first, see below) or makes a new view; an engine that goes gives its
+//   view back with keep() while hasRoom(), or has it destroyed. release() also empties the pool.
+// - Kept pages: a view given back whose page may wait for the next question (HTML its engine loaded)
+//   has the page asked to (its script's vdParkPage(): the question template lets go of its question,
+//   key, globals, listeners, timers, scroll and selection, and answers true). A page that does keeps
+//   loaded (showsKeptPage()), and the next engine swaps its first question in without a load; any other
+//   shows an empty page of the bundle. For a view with a kept page a full pool lets one with an empty
+//   page go.
 // - While the window gives them a place (setHolder), the pool's views wait in it, mapped but unseen:
 //   they are realized and their compositor has painted before a screen takes one.
-// - The warm-up page (ui::WebEngine::warmUpPage), asked for once a pool, is loaded by prewarm() into a
-//   ready view of the pool, which is not taken meanwhile and shows its empty page again once the page
-//   has loaded.
+// - The warm-up page (ui::WebEngine::warmUpPage, a page of the question template), asked for once a
+//   pool by prewarm(), is loaded in idle time into each ready view of the pool that shows an empty page,
+//   one view at a time (once a view: one whose page did not keep is not given it again until it has kept
+//   a page); the view is not taken meanwhile, and its page is then kept as above. So the first screen of
+//   questions finds its pages loaded.
 //
 // Main thread, once WebKit has loaded (ui/gtk/WebKitLibrary.h); release() and setHolder() only touch
 // WebKit when it has.
@@ -47,17 +55,19 @@ class WebKitViewPool {
   WebKitViewPool(const WebKitViewPool&) = delete;
   WebKitViewPool& operator=(const WebKitViewPool&) = delete;
 
-  // A view for a new engine: a ready view of the pool (fromPool true), or a new one.
-  WebKitWebView* takeView(bool& fromPool);
+  // A view for a new engine: a ready view of the pool (fromPool true; keptPage: it shows a kept page),
+  // or a new one.
+  WebKitWebView* takeView(bool& fromPool, bool& keptPage);
   // A new page view in the shared process: no file access, no windows of its own, no connections ahead
   // of use, no page cache.
   WebKitWebView* newView();
   // Whether a view given back now would wait in the pool: the window holds the process and the pool has
-  // room.
-  bool hasRoom() const;
-  // A view given back, its engine's signals, scripts, message handlers and zoom undone: it shows an empty
-  // page of the bundle and waits in the pool.
-  void keep(WebKitWebView* view);
+  // room, or `keepsPage` (the view's page may be kept) and a view of the pool with an empty page, let go
+  // now, makes room.
+  bool hasRoom(bool keepsPage = false);
+  // A view given back, its engine's signals and zoom undone: it waits in the pool with its page kept
+  // (when `mayKeepPage` and the page can wait, see above) or with an empty page of the bundle.
+  void keep(WebKitWebView* view, bool mayKeepPage = false);
   // Lets a page view go for good.
   void destroy(WebKitWebView* view);
   // A page of one of the views has come in: it holds the process now, and the seed lets it go.
@@ -71,14 +81,16 @@ class WebKitViewPool {
   bool holdsProcess() const { return holdsProcess_; }
   // The window's widget the pool's views wait in (a GtkOverlay); nullptr takes them out of it.
   void setHolder(GtkWidget* holder);
-  // The views in the pool ready to be taken (their empty page loaded).
+  // The views in the pool ready to be taken (their empty page loaded, or their page kept), and those
+  // of them with a kept page.
   int readyViews() const;
-  // True from the warm-up page being asked for until it has loaded in a view of the pool (or will not):
-  // meanwhile one of the pool's views may be busy with it, not ready to be taken.
-  bool warmingUp() const { return warmUpPending_; }
+  int keptPages() const;
+  // True while the warm-up page is on its way or has still to go into a view of the pool, and while a
+  // page is asked to wait: meanwhile one of the pool's views may be busy, not ready to be taken.
+  bool warmingUp() const;
 
  private:
-  struct WarmUpPage;
+  struct Parking;
   struct Handlers;  // the signal handlers the pool puts on its views
   WebKitWebView* processSeed(bool start);
   WebKitWebView* processHolder();
@@ -92,11 +104,14 @@ class WebKitViewPool {
   void fillLater();
   bool fillOne();  // false: the filling stops
   void emptyPool();
+  void park(WebKitWebView* view);
+  void parked(WebKitWebView* view, bool kept);
   void askForWarmUpPage();
-  void warmUp(std::unique_ptr<WarmUpPage> page);
+  void warmLater();
+  void warmNext();
 
   WebKitContext& context_;
-  std::shared_ptr<int> alive_;  // the warm-up page's retries hold it weakly
+  std::shared_ptr<int> alive_;  // the warm-up page's builder and the pages asked to wait hold it weakly
   // The hidden view every page view is related to (and so shares its web process with) while no page
   // view shows a page.
   WebKitWebView* seed_ = nullptr;
@@ -110,7 +125,11 @@ class WebKitViewPool {
   bool waitsForProcess_ = false;  // the filling waits for a view in the shared process
   GtkWidget* holder_ = nullptr;
   bool warmUpAsked_ = false;
-  bool warmUpPending_ = false;
+  bool warmUpPending_ = false;  // the warm-up page is being built
+  std::string warmUpHTML_, warmUpBaseURL_;
+  WebKitWebView* warming_ = nullptr;  // the view the warm-up page loads in
+  guint warmIdle_ = 0;                // the idle source that gives the next view the warm-up page
+  int parking_ = 0;                   // pages asked to wait that have not answered
 };
 
 }  // namespace ui::gtk

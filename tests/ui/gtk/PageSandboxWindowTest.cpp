@@ -12,6 +12,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -28,6 +29,8 @@
 #include "tests/support/TempDir.h"
 #include "tests/ui/gtk/WindowSession.h"
 #include "ui/gtk/WebKitContext.h"
+#include "ui/gtk/WebKitEngine.h"
+#include "ui/gtk/WebKitViewPool.h"
 
 using gtktest::WindowSession;
 namespace fs = std::filesystem;
@@ -451,11 +454,13 @@ TEST_F(PageSandbox, HostileTextsLeaveEveryOptionPaintedOnTopAndAnswering) {
   owner_->mode = AnsweringMode::Practice;
 }
 
-// One web view takes a practice question of one type, one of another type and an exam page, one after
-// another, through the page's own script: no document is loaded in between (a mark the test leaves on the
-// first document is still there), and nothing of the question before is left: its elements, key, texts,
-// listeners, marks, explanation, scroll, selection, focus, font size and night colours. Each page's own
-// controls answer through the bridge.
+// One page view takes a practice question of one type, one of another type and, after its web view has
+// gone and a new one (a new engine) has taken the page view over from the pool, an exam page, one after
+// another, through the page's own script: no document is loaded in between (the document's time origin
+// stays, the new engine loads nothing), and nothing of the question before is left: its elements, key,
+// texts, listeners, marks, explanation, scroll, selection, focus, font size and night colours, nor what
+// scripts run from outside added (globals, handlers, listeners, timers). Each page's own controls answer
+// through the bridge to the page's owner of the time; a control carrying the key before answers nothing.
 TEST_F(PageSandbox, QuestionsSwappedIntoOneViewLeaveNothingOfTheOneBefore) {
   Console console(s_);
   core::UserDefaults::standard().setObject("fontSize", "超大");
@@ -470,22 +475,33 @@ TEST_F(PageSandbox, QuestionsSwappedIntoOneViewLeaveNothingOfTheOneBefore) {
   ASSERT_EQ(evaluate(s_, web(), "getComputedStyle(document.getElementById('Explain_Area')).display"),
             "block");
   const std::string firstKey = evaluate(s_, web(), "document.body.getAttribute('data-vd')");
-  evaluate(
-      s_, web(),
-      "window.sameDocument = 'yes';"
-      "document.getElementById('radio_C').addEventListener('click', function () {"
-      " document.documentElement.setAttribute('data-heard', 'old'); });"
-      "document.getElementById('fav').focus();"
-      "var r = document.createRange(); r.selectNodeContents(document.getElementById('MainTitle_Area'));"
-      "getSelection().addRange(r); document.body.style.minHeight = '3000px'; window.scrollTo(0, 300); 1");
+  const std::string document = evaluate(s_, web(), "String(performance.timeOrigin)");
+  // What a question and the scripts run on it from outside leave behind.
+  const auto leaveMarks = [&] {
+    return evaluate(
+        s_, web(),
+        "document.querySelector('#Reply_Area input').addEventListener('click', function () {"
+        " document.documentElement.setAttribute('data-heard', 'old'); });"
+        "document.getElementById('fav').focus();"
+        "var r = document.createRange(); r.selectNodeContents(document.getElementById('MainTitle_Area'));"
+        "getSelection().addRange(r); document.body.style.minHeight = '3000px'; window.scrollTo(0, 300);"
+        "window.leftGlobal = 'old'; var declaredGlobal = 'old'; function declaredFunction() {}"
+        "window.onresize = function () {};"
+        "window.addEventListener('leftover', function () { document.title = 'leaked'; });"
+        "setInterval(function () { document.documentElement.setAttribute('data-tick', 'old'); }, 1);"
+        "document.documentElement.setAttribute('data-tick', 'old'); 'marked'");
+  };
+  ASSERT_EQ(leaveMarks(), "marked") << console.all();
 
   // What a page shows of the question before: nothing.
   auto leftovers = [&](const std::string& oldKey, const std::string& oldText) {
     return evaluate(
         s_, web(),
         "(function () { var out = [];"
-        " if (window.sameDocument !== 'yes') out.push('a new document');"
-        " if (document.querySelectorAll('[data-vd=\"" +
+        " if (String(performance.timeOrigin) !== '" +
+            document +
+            "') out.push('a new document');"
+            " if (document.querySelectorAll('[data-vd=\"" +
             oldKey +
             "\"]').length) out.push('old key');"
             " if (document.body.innerText.indexOf('" +
@@ -506,6 +522,12 @@ TEST_F(PageSandbox, QuestionsSwappedIntoOneViewLeaveNothingOfTheOneBefore) {
             " if (Array.prototype.some.call(document.querySelectorAll('input'), function (i) { return "
             "i.disabled ||"
             "   i.checked; })) out.push('options marked');"
+            " if (window.leftGlobal !== undefined || window.declaredGlobal !== undefined ||"
+            "     typeof window.declaredFunction == 'function') out.push('globals');"
+            " if (window.onresize) out.push('handler');"
+            " window.dispatchEvent(new Event('leftover'));"
+            " if (document.title) out.push('listener');"
+            " if (document.documentElement.hasAttribute('data-tick')) out.push('root attribute');"
             " return out.join(','); })()");
   };
 
@@ -521,22 +543,70 @@ TEST_F(PageSandbox, QuestionsSwappedIntoOneViewLeaveNothingOfTheOneBefore) {
   ASSERT_TRUE(s_.waitFor([&] { return second->state == AnswerState::Right; })) << console.all();
   EXPECT_EQ(second->reply, "AC");
   EXPECT_EQ(evaluate(s_, web(), "document.documentElement.hasAttribute('data-heard')"), "false");
+  // The timer of the question before was stopped: the clicks took far longer than its interval.
+  EXPECT_EQ(evaluate(s_, web(), "document.documentElement.getAttribute('data-tick')"), "");
   const std::string secondKey = evaluate(s_, web(), "document.body.getAttribute('data-vd')");
   EXPECT_NE(secondKey, firstKey);
+  ASSERT_EQ(leaveMarks(), "marked") << console.all();
+
+  // The web view goes (its engine gives the page view back to the pool, the page kept), and a new web
+  // view in its place takes it over.
+  auto& pool = s_.presenter().webKitContext()->pool();
+  auto* before = dynamic_cast<ui::gtk::WebKitEngine*>(&web().engine());
+  ASSERT_NE(before, nullptr);
+  GtkWidget* pageView = before->widget();
+  const ui::Rect frame = web().frame();
+  // The pool's other views are taken first (by web views of their own), so that the new web view takes
+  // the one given back.
+  ASSERT_TRUE(s_.waitFor([&] { return !pool.warmingUp(); }));
+  std::vector<std::shared_ptr<ui::WebView>> others;
+  while (pool.readyViews() > 0) {
+    others.push_back(std::make_shared<ui::WebView>());
+    others.back()->engine();
+  }
+  std::weak_ptr<ui::WebView> gone = owner_->webViews[0];
+  web().removeFromSuperview();
+  page_.reset();
+  owner_->webViews[0] = std::make_shared<ui::WebView>(frame);
+  ASSERT_TRUE(s_.waitFor([&] { return gone.expired(); })) << "the web view did not go";
+  ASSERT_TRUE(s_.waitFor([&] { return !pool.warmingUp(); })) << "the page view's page did not settle";
+  ASSERT_GE(pool.keptPages(), 1) << "the page was not kept";
+  owner_->scroll->addSubview(owner_->webViews[0]);
+  auto* engine = dynamic_cast<ui::gtk::WebKitEngine*>(&web().engine());
+  ASSERT_NE(engine, nullptr);
+  EXPECT_EQ(engine->widget(), pageView) << "the page kept loaded was not taken over";
 
   owner_->mode = AnsweringMode::Exam;
   auto third = qpage::makeQuestion("ATEST", "A", "第三题");
   owner_->calls.clear();
   show(third);
+  EXPECT_EQ(engine->documentLoads(), 0);
   EXPECT_EQ(leftovers(secondKey, "第二题"), "");
   EXPECT_EQ(evaluate(s_, web(),
                      "document.querySelectorAll('input[type=checkbox]').length + '|' +"
                      " document.querySelectorAll('#MarkBtn_Area input[type=button]').length"),
             "0|1");
+  // A control carrying the key before, with one of the page's handlers, sends nothing when tapped.
+  ASSERT_EQ(evaluate(s_, web(),
+                     "var old = document.createElement('input'); old.type = 'button'; old.id = 'oldControl';"
+                     "old.value = '旧'; old.style.cssText = 'display:block;width:200px;height:60px';"
+                     "old.setAttribute('data-vd', '" +
+                         secondKey +
+                         "'); old.setAttribute('onclick', 'favClick()');"
+                         "old.addEventListener('click', function () {"
+                         " document.documentElement.setAttribute('data-clicked', '1'); });"
+                         "document.body.insertBefore(old, document.body.firstChild); 'added'"),
+            "added");
+  click("oldControl");
+  ASSERT_TRUE(s_.waitFor(
+      [&] { return evaluate(s_, web(), "document.documentElement.getAttribute('data-clicked')") == "1"; }));
   click("radio_D");
   ASSERT_TRUE(s_.waitFor([&] { return third->reply == "D"; })) << console.all();
+  EXPECT_EQ(std::count(owner_->calls.begin(), owner_->calls.end(), "favClick"), 0);
   EXPECT_EQ(evaluate(s_, web(), "document.getElementById('radio_A').disabled"),
             "false");  // the exam marks nothing
+  EXPECT_EQ(evaluate(s_, web(), "document.documentElement.getAttribute('data-tick')"), "");
+  EXPECT_EQ(engine->documentLoads(), 0);
   EXPECT_FALSE(console.has("error:")) << console.all();
   s_.settle();
   gtktest::keepShot(s_.shot(), "swapped-exam-page");

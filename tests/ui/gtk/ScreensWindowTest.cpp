@@ -347,7 +347,8 @@ TEST(ScreensWindow, TheAnsweringScreen) {
 }
 
 // The answering screen's page views live on after it: two chapters and an exam opened in turn take the
-// same page views, and none of them shows anything of the run before (its scroll, selection, script
+// same page views, with the question page kept loaded in them (each question goes in with no document
+// load), and none of them shows anything of the run before (its text, keys, scroll, selection, script
 // globals or listeners), while each shows the text size and night style set since.
 TEST(ScreensWindow, TheAnsweringScreensPageViewsComeBackCleanForTheNextRun) {
   Tour tour;
@@ -379,6 +380,8 @@ TEST(ScreensWindow, TheAnsweringScreensPageViewsComeBackCleanForTheNextRun) {
   webKit->setConsoleListener(
       [console](const ui::gtk::WebKitContext::ConsoleMessage& m) { console->push_back(m.text); });
   std::vector<std::set<GtkWidget*>> widgets;
+  std::string chapterBefore;            // the run before's chapter
+  std::vector<std::string> keysBefore;  // and the keys of its pages
   // The pool is filled once the window has painted, and its warm-up page (asked for once, early) has
   // come and gone: a run that began while a view of the pool was busy with it would have a new view made.
   const auto poolReady = [&] { return webKit->pool().readyViews() == 3 && !webKit->pool().warmingUp(); };
@@ -407,9 +410,23 @@ TEST(ScreensWindow, TheAnsweringScreensPageViewsComeBackCleanForTheNextRun) {
     }
     ui::WebView& first = *screen->pageWebView(1);
     EXPECT_EQ(evaluate(first, "String(document.body.innerText.indexOf('" + run.chapter + "第1题') >= 0)"), "true");
-    // Nothing of the run before: its scroll, selection, globals, listener.
+    // The views came with the question page kept loaded (the warm-up page's, or the run before's): the
+    // questions went into it with no document load.
+    for (int v = 1; v <= 3; ++v)
+      EXPECT_EQ(dynamic_cast<ui::gtk::WebKitEngine&>(screen->pageWebView(v)->engine()).documentLoads(), 0)
+          << "view " << v;
+    // Nothing of the run before: its text, keys, scroll, selection, globals, listener.
     for (int v = 1; v <= 3; ++v) {
       ui::WebView& web = *screen->pageWebView(v);
+      if (!chapterBefore.empty()) {
+        EXPECT_EQ(evaluate(web, "String(document.body.innerText.indexOf('" + chapterBefore + "') >= 0)"),
+                  "false")
+            << "view " << v;
+      }
+      for (const std::string& key : keysBefore) {
+        EXPECT_EQ(evaluate(web, "String(document.querySelectorAll('[data-vd=\"" + key + "\"]').length)"), "0")
+            << "view " << v;
+      }
       EXPECT_EQ(evaluate(web, "String(window.scrollY)"), "0") << "view " << v;
       EXPECT_EQ(evaluate(web, "'[' + String(window.getSelection()) + ']'"), "[]") << "view " << v;
       EXPECT_EQ(evaluate(web, "typeof window.leftOver"), "undefined") << "view " << v;
@@ -446,6 +463,12 @@ TEST(ScreensWindow, TheAnsweringScreensPageViewsComeBackCleanForTheNextRun) {
                "window.addEventListener('leftover', function () { document.title = 'leaked'; });"
                "String(window.scrollY > 0)");
     widgets.push_back(shown);
+    chapterBefore = run.chapter;
+    keysBefore.clear();
+    for (int v = 1; v <= 3; ++v) {
+      const std::string key = evaluate(*screen->pageWebView(v), "document.body.getAttribute('data-vd')");
+      if (!key.empty()) keysBefore.push_back(key);
+    }
     // The screen closes; its page views go back.
     tour.nav_->popViewController(false);
     screen.reset();
@@ -455,7 +478,7 @@ TEST(ScreensWindow, TheAnsweringScreensPageViewsComeBackCleanForTheNextRun) {
       return true;
     })) << "the answering screen did not go";
     // Its views are back, ready for the next screen.
-    ASSERT_TRUE(tour.s().waitFor([&] { return webKit->pool().readyViews() == 3; }));
+    ASSERT_TRUE(tour.s().waitFor(poolReady));
     tour.s().settle();
   }
   webKit->setConsoleListener({});
