@@ -92,3 +92,15 @@ function(vd_add_fuzzer name)
   target_link_libraries(${name} PRIVATE ${F_LIBS})
   set_property(GLOBAL APPEND PROPERTY VD_FUZZERS ${name})
 endfunction()
+
+# vd_collect_targets(<dir> <out>): every target defined in <dir> and the folders added below it (the
+# passes that run once every target is defined: unity batches, layer views, precompiled headers).
+function(vd_collect_targets dir out)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(sub IN LISTS subdirs)
+    vd_collect_targets(${sub} more)
+    list(APPEND targets ${more})
+  endforeach()
+  set(${out} ${targets} PARENT_SCOPE)
+endfunction()

@@ -67,17 +67,6 @@ function(vd_layer_view folder layers out)
   set(${out} ${view} PARENT_SCOPE)
 endfunction()
 
-# vd_layer_views_targets(<dir> <out>): the targets defined in <dir> and the folders added below it.
-function(vd_layer_views_targets dir out)
-  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
-  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
-  foreach(sub IN LISTS subdirs)
-    vd_layer_views_targets(${sub} more)
-    list(APPEND targets ${more})
-  endforeach()
-  set(${out} ${targets} PARENT_SCOPE)
-endfunction()
-
 # vd_layer_views_apply(<layer folders>): called once every target is defined. A target defined in a layer
 # folder publishes that folder's view (a library PUBLIC, a program for itself); a target that sets
 # VD_LAYER to a layer folder is compiled as a source of that layer (the layer probes of tests/cmake);
@@ -88,7 +77,7 @@ function(vd_layer_views_apply)
     vd_layer_view(${folder} "${layers}" view)
     set(view_of_${folder} ${view})
   endforeach()
-  vd_layer_views_targets(${PROJECT_SOURCE_DIR} targets)
+  vd_collect_targets(${PROJECT_SOURCE_DIR} targets)
   foreach(t IN LISTS targets)
     get_target_property(type ${t} TYPE)
     if(NOT type MATCHES "^(STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY|EXECUTABLE)$")

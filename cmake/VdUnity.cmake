@@ -47,17 +47,6 @@ set(VD_UNITY_ALONE
   tests/screens/account/SMSNotifierViewControllerTest.cpp
   tests/ui/gtk/PiecesWindowTest.cpp tests/ui/gtk/QuestionPageWindowTest.cpp)
 
-# vd_unity_collect(<dir> <out>): every target defined in <dir> and the folders under it.
-function(vd_unity_collect dir out)
-  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
-  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
-  foreach(sub IN LISTS subdirs)
-    vd_unity_collect(${sub} more)
-    list(APPEND targets ${more})
-  endforeach()
-  set(${out} ${targets} PARENT_SCOPE)
-endfunction()
-
 # vd_unity_apply(): batches the targets VD_UNITY_BUILD names; called once every target is defined.
 function(vd_unity_apply)
   if(VD_UNITY_BUILD STREQUAL "OFF" OR NOT VD_UNITY_BUILD)
@@ -70,7 +59,7 @@ function(vd_unity_apply)
   foreach(src IN LISTS VD_UNITY_ALONE)
     list(APPEND alone ${PROJECT_SOURCE_DIR}/${src})
   endforeach()
-  vd_unity_collect(${PROJECT_SOURCE_DIR} targets)
+  vd_collect_targets(${PROJECT_SOURCE_DIR} targets)
   set(batched 0)
   foreach(t IN LISTS targets)
     get_target_property(type ${t} TYPE)
