@@ -16,6 +16,7 @@
 #include "platform/core/Paths.h"
 #include "platform/runloop/DispatchQueue.h"
 #include "platform/runloop/RunLoop.h"
+#include "platform/system/ChildEnvironment.h"
 #include "ui/Application.h"
 #include "ui/FrameTimer.h"
 #include "ui/HeadlessWebEngine.h"
@@ -256,8 +257,9 @@ void setWindowEnvironment() {
   // more (the painter's tiles and pictures of a page) mapped on their own and handed back as they are
   // freed, rather than left in the heap once a page has gone: about 10 MB less at rest. The window's
   // process has read its own tunables already; the user's stand.
-  setenv("GLIBC_TUNABLES",
-         "glibc.malloc.arena_max=2:glibc.malloc.mmap_threshold=131072:glibc.malloc.trim_threshold=262144", 0);
+  // Programs opened for the user (a browser through the desktop's opener) run without them
+  // (sys::environmentForOtherPrograms).
+  setenv("GLIBC_TUNABLES", sys::kWebProcessHeapTunables, 0);
   // Without a graphics processor GTK's GL renderer runs on Mesa's software GL, which compiles each of its
   // shaders through LLVM (some 50 ms of the first frame) and keeps the compiler's and the shaders' state
   // (about 75 MB) to draw a phone-sized window that GTK's cairo renderer draws on the processor directly.
