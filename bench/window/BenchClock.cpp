@@ -87,6 +87,11 @@ Memory memoryOf(int pid) {
     double anonymousMB = 0;
     for (std::string line; std::getline(rollup, line);)
       if (line.starts_with("Anonymous:")) anonymousMB = std::atof(line.c_str() + 10) / 1024.0;
+    m.anonymousMB += anonymousMB;
+    if (p == pid)
+      m.ownAnonymousMB += anonymousMB;
+    else if (name[p].starts_with("WebKitWebProces"))
+      m.webAnonymousMB += anonymousMB;
     rollup.clear();
     rollup.seekg(0);
     for (std::string line; std::getline(rollup, line);)

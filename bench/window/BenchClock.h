@@ -57,6 +57,11 @@ struct Memory {
   double ownMB = 0;
   double webMB = 0;
   double otherMB = 0;
+  // Their own (anonymous) memory, which other programs' sharing of libraries and fonts does not move:
+  // all of it, the window's and the web processes'.
+  double anonymousMB = 0;
+  double ownAnonymousMB = 0;
+  double webAnonymousMB = 0;
   int processes = 0;
   int webProcesses = 0;  // WebKit web processes among them
 };

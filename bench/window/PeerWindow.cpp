@@ -155,6 +155,9 @@ int main(int argc, char** argv) {
   winbench::report("pss_own_mb", memory.ownMB);
   winbench::report("pss_web_mb", memory.webMB);
   winbench::report("pss_other_mb", memory.otherMB);
+  winbench::report("anon_mb", memory.anonymousMB);
+  winbench::report("anon_own_mb", memory.ownAnonymousMB);
+  winbench::report("anon_web_mb", memory.webAnonymousMB);
   winbench::report("processes", memory.processes);
   winbench::report("web_processes", memory.webProcesses);
   // VD_BENCH_HOLD=S keeps it S seconds more, for a look at its processes.

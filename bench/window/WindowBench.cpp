@@ -20,7 +20,8 @@
 // row's tap to the frame that shows its first question painted by WebKit: the first open, then the
 // later ones, each after going back to the chapters), 12 moves, the wrong-answer book, an exam set and
 // opened; then its memory and web processes, at rest, beside the peer's after its 12 moves (the memory
-// whole, and split into the window's own process, its web processes and its other children).
+// whole, and split into the window's own process, its web processes and its other children; and their
+// own, anonymous, memory, which the machine's other programs do not move).
 // "Painted by WebKit" is the page's text in its document and two of its animation frames run since; the
 // frames are the window's frame clock's paints. The table gives medians over the rounds (over every
 // move of every round for the moves). VD_BENCH_VERBOSE=1 prints each start's steps and first frame, each
@@ -584,6 +585,9 @@ int runRoad(std::int64_t t0) {
   winbench::report("road_pss_own_mb", memory.ownMB);
   winbench::report("road_pss_web_mb", memory.webMB);
   winbench::report("road_pss_other_mb", memory.otherMB);
+  winbench::report("road_anon_mb", memory.anonymousMB);
+  winbench::report("road_anon_own_mb", memory.ownAnonymousMB);
+  winbench::report("road_anon_web_mb", memory.webAnonymousMB);
   winbench::report("road_web_processes", memory.webProcesses);
   // VD_BENCH_HOLD=S keeps the road at the exam S seconds more, for a look at its processes.
   if (const char* hold = std::getenv("VD_BENCH_HOLD")) window.runUntil([] { return false; }, std::atof(hold));
@@ -818,6 +822,11 @@ int runBench(int rounds, bool roadOnly) {
   memoryRow("  of it the window's process", "road_pss_own_mb", "pss_own_mb", "");
   memoryRow("  of it the web processes", "road_pss_web_mb", "pss_web_mb", "");
   memoryRow("  of it the other children", "road_pss_other_mb", "pss_other_mb", "");
+  // Their own (anonymous) memory: the steady part of the figure above, which the sharing of libraries
+  // and fonts with other programs on the machine moves by tens of MB from one round to the next.
+  memoryRow("Road: own memory at the exam (anonymous)", "road_anon_mb", "anon_mb", "");
+  memoryRow("  of it the window's process", "road_anon_own_mb", "anon_own_mb", "");
+  memoryRow("  of it the web processes", "road_anon_web_mb", "anon_web_mb", "");
   std::printf("%-46s %12.0f %12.0f %8s  %s\n", "Road: web processes at the exam", median(project["road_web_processes"]),
               median(other["web_processes"]), "-", "1");
   return 0;

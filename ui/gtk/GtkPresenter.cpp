@@ -16,6 +16,7 @@
 #include "platform/core/Paths.h"
 #include "platform/runloop/DispatchQueue.h"
 #include "platform/runloop/RunLoop.h"
+#include "platform/system/ChildEnvironment.h"
 #include "ui/Application.h"
 #include "ui/FrameTimer.h"
 #include "ui/HeadlessWebEngine.h"
@@ -134,7 +135,9 @@ struct GtkPresenter::Impl {
   guint clockTimer = 0;
   long paints = 0;          // frames painted since the window was mapped
   // Once the window has stopped painting for a while (a screen or a move has settled), the heap it
-  // freed meanwhile (pages of pictures, layouts and textures it drew) goes back to the system.
+  // freed meanwhile (pages of pictures, layouts and textures it drew) goes back to the system: a second
+  // after the last frame, not at the next look of a timer that looks once a second (which left the heap
+  // untrimmed for up to a second more).
   static constexpr gint64 kQuietUs = 1'000'000;
   gint64 lastPaint = 0;
   guint trimTimer = 0;
@@ -144,7 +147,12 @@ struct GtkPresenter::Impl {
   }
   static gboolean quietCheck(gpointer data) {
     auto* impl = static_cast<Impl*>(data);
-    if (g_get_monotonic_time() - impl->lastPaint < kQuietUs) return G_SOURCE_CONTINUE;
+    const gint64 quiet = g_get_monotonic_time() - impl->lastPaint;
+    if (quiet < kQuietUs) {  // painted since: a second after that frame
+      const auto left = static_cast<guint>((kQuietUs - quiet) / 1000) + 1;
+      impl->trimTimer = g_timeout_add(left, &Impl::quietCheck, impl);
+      return G_SOURCE_REMOVE;
+    }
     impl->trimTimer = 0;
     rl::DispatchQueue::global().async([] { malloc_trim(0); });  // off the main thread: it walks the heap
     return G_SOURCE_REMOVE;
@@ -244,6 +252,14 @@ void setWindowEnvironment() {
   // only composites with GL, instead of keeping a GL painter's textures and caches for each page view
   // (about 45 MB less with the three page views of the answering screen).
   setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", 0);
+  // The web process's C library heap (what its painter, GL and font libraries allocate; WebKit's own
+  // allocator keeps the rest): two arenas for its threads rather than one each, and blocks of 128 KB and
+  // more (the painter's tiles and pictures of a page) mapped on their own and handed back as they are
+  // freed, rather than left in the heap once a page has gone: about 10 MB less at rest. The window's
+  // process has read its own tunables already; the user's stand.
+  // Programs opened for the user (a browser through the desktop's opener) run without them
+  // (sys::environmentForOtherPrograms).
+  setenv("GLIBC_TUNABLES", sys::kWebProcessHeapTunables, 0);
   // Without a graphics processor GTK's GL renderer runs on Mesa's software GL, which compiles each of its
   // shaders through LLVM (some 50 ms of the first frame) and keeps the compiler's and the shaders' state
   // (about 75 MB) to draw a phone-sized window that GTK's cairo renderer draws on the processor directly.

@@ -1,0 +1,19 @@
+#pragma once
+// The C library heap settings the window gives the web processes WebKit starts (through the environment
+// they inherit), and the environment other programs the application starts get instead: a browser or a
+// file manager opened for the user must not run with heap settings chosen for a web page's painter.
+
+#include <string>
+#include <vector>
+
+namespace sys {
+
+// Two arenas, blocks of 128 KB and more mapped on their own, the top of the heap handed back past 256 KB.
+inline constexpr const char* kWebProcessHeapTunables =
+    "glibc.malloc.arena_max=2:glibc.malloc.mmap_threshold=131072:glibc.malloc.trim_threshold=262144";
+
+// This process's environment ("NAME=value" entries), without GLIBC_TUNABLES where it holds exactly the
+// settings above; a value the user set stays.
+std::vector<std::string> environmentForOtherPrograms();
+
+}  // namespace sys
