@@ -12,8 +12,15 @@
 # VD_PCH (default OFF; the presets turn it on) turns them on. The fuzz targets and the benchmarks compile
 # with flags of their own and never take them. A unit whose flags differ from its holder's in a way the
 # compiler checks is refused the header (-Winvalid-pch, an error with -Werror): every unit that takes
-# one is compiled with -pthread (which defines _REENTRANT), as GTK's flags have some of them.
+# one is compiled with -pthread (which defines _REENTRANT), as GTK's flags have some of them; on x86-64 also
+# with -msse -msse2 -mfpmath=sse (graphene's, through GTK's flags: the processor's baseline there, but clang
+# refuses a header made without a target feature the unit names).
 option(VD_PCH "Precompile the standard headers and GoogleTest once per tree" OFF)
+
+set(VD_PCH_FLAGS -pthread)
+if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
+  list(APPEND VD_PCH_FLAGS -msse -msse2 -mfpmath=sse)
+endif()
 
 set(VD_STD_PCH_HEADERS
   <algorithm> <atomic> <cstddef> <cstdint> <functional> <map> <memory> <mutex> <optional> <string>
@@ -26,7 +33,7 @@ function(vd_pch_holder name)
     file(WRITE ${stub} "// The unit ${name}'s precompiled header is made for.\n")
   endif()
   add_library(${name} OBJECT ${stub})
-  target_compile_options(${name} PRIVATE -pthread)
+  target_compile_options(${name} PRIVATE ${VD_PCH_FLAGS})
   set(headers)
   foreach(h IN LISTS ARGN)
     list(APPEND headers "$<$<COMPILE_LANGUAGE:CXX>:${h}>")
@@ -68,7 +75,7 @@ function(vd_pch_apply)
     else()
       set(holder vd_std_pch)
     endif()
-    target_compile_options(${t} PRIVATE -pthread)
+    target_compile_options(${t} PRIVATE ${VD_PCH_FLAGS})
     target_precompile_headers(${t} REUSE_FROM ${holder})
   endforeach()
 endfunction()

@@ -342,7 +342,7 @@ std::optional<std::string> readSchema(sqlite3* db, Schema& schema, const UpdateP
   return std::nullopt;
 }
 
-std::string quoted(std::string_view name) { return "\"" + core::replaceAll(name, "\"", "\"\"") + "\""; }
+std::string quotedName(std::string_view name) { return "\"" + core::replaceAll(name, "\"", "\"\"") + "\""; }
 
 const TableRule* ruleOf(std::string_view table) {
   for (const TableRule& rule : tableRules()) {
@@ -363,7 +363,7 @@ std::optional<std::string> checkShape(sqlite3* db, const Schema& schema, const T
   if (entry->type == "view") return prefix + "是视图，不是数据表";
   if (entry->rootpage <= 0) return prefix + "是虚拟表，不是数据表";
   // Computed columns are worked out at each read: they are no data of the pack.
-  Statement info(db, "PRAGMA table_xinfo(" + quoted(entry->name) + ")");
+  Statement info(db, "PRAGMA table_xinfo(" + quotedName(entry->name) + ")");
   if (!info) return UpdatePack::readFailureText(sqlite3_errcode(db));
   int rc;
   while ((rc = sqlite3_step(info.get())) == SQLITE_ROW) {
@@ -375,7 +375,7 @@ std::optional<std::string> checkShape(sqlite3* db, const Schema& schema, const T
   }
   if (rc != SQLITE_DONE) return UpdatePack::readFailureText(rc);
   // A statement that is only prepared knows its columns without reading a row.
-  Statement rows(db, "select * from " + quoted(entry->name));
+  Statement rows(db, "select * from " + quotedName(entry->name));
   if (!rows) return UpdatePack::readFailureText(sqlite3_errcode(db));
   if (std::optional<std::string> missing = UpdatePack::RowCheck(rule.name).columns(rows.get()))
     return missing;
@@ -391,7 +391,7 @@ std::optional<std::string> checkTable(sqlite3* db, const Schema& schema, const T
   if (std::optional<std::string> refused = checkShape(db, schema, rule, name)) return refused;
   if (name.empty()) return std::nullopt;  // a table the pack may leave out
   // The rows as the merge reads them: every column.
-  Statement rows(db, "select * from " + quoted(name));
+  Statement rows(db, "select * from " + quotedName(name));
   if (!rows) return UpdatePack::readFailureText(sqlite3_errcode(db));
   UpdatePack::RowCheck check(rule.name, limits, total);
   if (std::optional<std::string> missing = check.columns(rows.get())) return missing;

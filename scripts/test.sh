@@ -4,14 +4,16 @@
 #      fails here, before any build);
 #   2. the default build and every test (under CI: the application and the window tests only, labels
 #      gtk, road, gallery, desktop and wayland, which run the real GTK window and WebKit as a user gets
-#      them, under Xvfb and under weston, and the application installed into a temporary prefix);
-#   3. the address and undefined-behaviour sanitizer build and its tests: all but the window tests
+#      them, under Xvfb and under weston, and the application installed into a temporary prefix; they
+#      run one at a time, beside step 3's build);
+#   3. the address and undefined-behaviour sanitizer build (clang's: under the sanitizers it compiles
+#      this code in about six tenths of GCC's time) and its tests: all but the window tests
 #      (labels gtk, road and wayland: WebKit's own libraries are not built for the sanitizers), the desktop tests
 #      (the default tree runs them) and those labelled
 #      "integration", see the asan test preset; the window tests' GTK programs are not built there. Under CI
 #      each test so runs once, the unit tests under the sanitizers;
 #   4. each fuzz target for a short while (scripts/fuzz.sh: the fuzz build makes only the targets and the
-#      libraries they link, not the whole tree a third time).
+#      libraries they link, in unity batches, not the whole tree a third time).
 # Every tree links with mold, or lld, when installed (cmake/VdLinker.cmake). The default preset compiles
 # the libraries in unity batches and every test source on its own, the sanitizer preset the reverse
 # (cmake/VdUnity.cmake; docs/build-time.md has the figures). Each step prints its wall time.
@@ -64,28 +66,50 @@ step_done
 window_labels='^(gtk|road|gallery|desktop|wayland)$'
 step "build and tests"
 cmake --preset default "${ci_flags[@]}" >/dev/null
+window_pid=
 if [ "${CI:-}" = "true" ]; then
   # The application and the programs of the window tests (the vd_window_tests target).
   part
   cmake --build --preset default -j "$jobs" --target vardo vd_window_tests
   part_done build
-  part
   # One window test at a time: each runs an Xvfb, the application and WebKit's processes, and on a small
-  # machine several at once starve each other past their waits.
-  ctest --preset default -L "$window_labels" -j 1
-  part_done tests
+  # machine several at once starve each other past their waits. They mostly wait (for the window's
+  # animations, frames and the loopback server: a twentieth of two processors' time), so they run beside
+  # the sanitizer tree's build, which takes its processors at a lower priority; their report follows it.
+  window_log=$(mktemp)
+  window_started=$SECONDS
+  ctest --preset default -L "$window_labels" -j 1 >"$window_log" 2>&1 &
+  window_pid=$!
+  # A step that fails ends the run: the window tests do not outlive it.
+  trap '[ -z "$window_pid" ] || kill "$window_pid" 2>/dev/null || true' EXIT
+  echo "(the window tests run beside the sanitizer build; their report follows it)"
 else
   cmake --build --preset default -j "$jobs"
   ctest --preset default
+  drop_tree build
 fi
-drop_tree build
 step_done
 
 step "sanitizer build (address, undefined) and tests"
 cmake --preset asan "${asan_flags[@]}" >/dev/null
 part
-cmake --build --preset asan -j "$jobs"
+if [ -n "$window_pid" ]; then
+  nice -n 10 cmake --build --preset asan -j "$jobs"
+else
+  cmake --build --preset asan -j "$jobs"
+fi
 part_done build
+if [ -n "$window_pid" ]; then
+  window_status=0
+  wait "$window_pid" || window_status=$?
+  window_pid=
+  echo "== window tests (default tree) =="
+  cat "$window_log"
+  rm -f "$window_log"
+  echo "-- window tests: $((SECONDS - window_started)) s, beside the sanitizer build --"
+  [ "$window_status" -eq 0 ] || exit "$window_status"
+  drop_tree build
+fi
 part
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --preset asan
 part_done tests

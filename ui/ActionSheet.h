@@ -57,7 +57,6 @@ class ActionSheet : public AlertPanel {
  private:
   std::weak_ptr<ActionSheetDelegate> delegate_;
   int destructiveIndex_ = -1;
-  int firstOther_ = -1;
   ActionSheetStyle style_ = ActionSheetStyle::Automatic;
 };
 

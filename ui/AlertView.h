@@ -82,7 +82,6 @@ class AlertView : public AlertPanel {
   std::weak_ptr<AlertViewDelegate> delegate_;
   Style style_ = Style::Default;
   std::vector<std::shared_ptr<TextField>> fields_;
-  int firstOther_ = -1;
 };
 
 }  // namespace ui

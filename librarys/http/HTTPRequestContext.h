@@ -31,7 +31,7 @@
 #include "librarys/http/HTTPRequestSettings.h"
 #include "platform/core/Value.h"
 
-class HTTPDownloadCache;
+struct HTTPDownloadCache;
 class HTTPRequest;
 struct HTTPRequestContextState;
 

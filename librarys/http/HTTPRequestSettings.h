@@ -27,7 +27,7 @@
 
 #include "librarys/http/HTTPCookie.h"
 
-class HTTPDownloadCache;
+struct HTTPDownloadCache;
 class HTTPRequest;
 
 class HTTPRequestSettings {

@@ -85,7 +85,11 @@ bool dump(int fd, std::uint16_t type, std::uint8_t family, Each each) {
     }
     if (n == 0) return false;
     int len = static_cast<int>(n);
+    // The C library's NLMSG_OK compares the header's unsigned length with the signed byte count.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wsign-compare"
     for (auto* h = reinterpret_cast<nlmsghdr*>(buf.data()); NLMSG_OK(h, len); h = NLMSG_NEXT(h, len)) {
+#pragma GCC diagnostic pop
       if (h->nlmsg_seq != seq) continue;
       if (h->nlmsg_type == NLMSG_DONE) return true;
       if (h->nlmsg_type == NLMSG_ERROR) {

@@ -177,7 +177,7 @@ TEST_F(AppStatistics, EndingAPageViewPutsTheKeyboardAway) {
   EXPECT_FALSE(screen->field().isFirstResponder());
   h().app().terminate(0);
   finishWork();
-  EXPECT_EQ(lastActivities(), core::Value(core::Array{core::Array{"-意见反馈", 1}}));  // no subject yet
+  EXPECT_EQ(lastActivities(), core::Value(core::Array{core::Value(core::Array{"-意见反馈", 1})}));  // no subject yet
 }
 
 TEST_F(AppStatistics, EventsReachTheComponentWithTheirLabels) {

@@ -112,7 +112,7 @@ TEST_F(Records, TerminateAndErrorAttributes) {
   end.latitude = 31.2;
   end.gps_time = 1709634030000;
   core::Value a = end.attributes();
-  EXPECT_EQ(a["activities"], core::Value(core::Array{core::Array{"GKSample-首页", 12}}));
+  EXPECT_EQ(a["activities"], core::Value(core::Array{core::Value(core::Array{"GKSample-首页", 12})}));
   EXPECT_FALSE(a.contains("lat"));  // only with both coordinates
   EXPECT_EQ(a["gps_time"], core::Value(1709634030000));
   end.longitude = 121.5;

@@ -287,7 +287,7 @@ TEST_F(Session, PageViewsAndLocationGoWithTheTerminationRecord) {
 
   core::Array ends = terminatesInFile();
   ASSERT_EQ(ends.size(), 1u);
-  EXPECT_EQ(ends[0]["activities"], core::Value(core::Array{core::Array{"章节练习", 4}}));
+  EXPECT_EQ(ends[0]["activities"], core::Value(core::Array{core::Value(core::Array{"章节练习", 4})}));
   EXPECT_EQ(ends[0]["lat"].toDouble(), 39.9);
   EXPECT_EQ(ends[0]["lng"].toDouble(), 116.4);
   EXPECT_EQ(ends[0]["gps_time"].toInt(), static_cast<std::int64_t>((kNow + 5.2) * 1000));

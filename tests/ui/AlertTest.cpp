@@ -29,6 +29,7 @@ struct RecordingAlertDelegate : AlertViewDelegate, ActionSheetDelegate {
   void willDismissWithButtonIndex(AlertView&, int i) override {
     calls.push_back("willDismiss " + std::to_string(i));
   }
+  using ActionSheetDelegate::willDismissWithButtonIndex;
   void didDismissWithButtonIndex(AlertView&, int i) override {
     calls.push_back("didDismiss " + std::to_string(i));
   }

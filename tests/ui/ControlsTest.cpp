@@ -90,8 +90,9 @@ TEST(Button, ExclusiveTouchHoldsBackASecondFingerOnAnotherButton) {
     h.setRoot(screen("Root", [&](View& v) {
       first = uitest::addButton(v, "上一题", {10, 100, 100, 40});
       second = uitest::addButton(v, "下一题", {200, 100, 100, 40});
-      for (auto [b, name] :
+      for (auto [b, label] :
            {std::pair{first.get(), std::string("first")}, std::pair{second.get(), std::string("second")}}) {
+        const std::string name = label;
         b->addTarget(ControlEvent::TouchDown,
                      [&events, name](Control&) { events.push_back(name + " down"); });
         b->addTarget(ControlEvent::TouchUpInside,

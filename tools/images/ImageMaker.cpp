@@ -322,7 +322,8 @@ bool drawControls(const std::filesystem::path& dir) {
                                                    {"testcard_green_btn", {0.3, 0.72, 0.4}},
                                                    {"testcard_red_btn", {0.88, 0.33, 0.3}},
                                                    {"testcard_blue_btn", {0.25, 0.55, 0.9}}};
-  for (const auto& [name, fill] : kCardBoxes) {
+  for (const auto& [name, colour] : kCardBoxes) {
+    const Rgb fill = colour;
     const Rgb edge = fill.r > 0.99 ? Rgb{0.75, 0.75, 0.78} : darker(fill, 0.8);
     ok &= write(dir, std::string(name) + "@2x.png", 52, 52, 2, [fill, edge](cairo_t* cr) {
       roundedRect(cr, 1.5, 1.5, 49, 49, 8);

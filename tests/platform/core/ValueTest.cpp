@@ -212,7 +212,7 @@ TEST(Value, DescribeTexts) {
       {Value(Array{1, "a b"}), "(\n    1,\n    \"a b\"\n)"},
       {Value(Dictionary{{"k", "v"}, {"n", Value::null()}}), "{\n    k = v;\n    n = <null>;\n}"},
       {Value(Dictionary{{"d", Dictionary{{"x", 1}}}}), "{\n    d =     {\n        x = 1;\n    };\n}"},
-      {Value(Array{Array{1}}), "(\n        (\n        1\n    )\n)"},
+      {Value(Array{Value(Array{1})}), "(\n        (\n        1\n    )\n)"},
       {Value(Array{"中"}), "(\n    \"\\U4e2d\"\n)"},
   };
   for (const auto& [v, text] : cases) EXPECT_EQ(v.describe(), text);

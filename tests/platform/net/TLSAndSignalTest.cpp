@@ -188,11 +188,11 @@ class NoSigpipe : public ::testing::Test {
 // A big upload to a server that closes at once without reading it.
 void uploadToRejectingServer(testserver::LoopbackServer& server, const net::SSLSettings& ssl) {
   auto m = request("POST", server.url("/reject"));
-  const std::uint64_t size = 64ull << 20;
+  constexpr std::uint64_t size = 64ull << 20;
   m->setHeaderFieldValue("Content-Length", std::to_string(size));
   std::uint64_t given = 0;
   auto s = net::HTTPReadStream::createForStreamedRequest(
-      m, net::BodySource::reader([&given, size](std::uint8_t* buf, std::size_t max) -> std::int64_t {
+      m, net::BodySource::reader([&given](std::uint8_t* buf, std::size_t max) -> std::int64_t {
         std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(max, size - given));
         std::memset(buf, 'u', n);
         given += n;

@@ -51,7 +51,8 @@ TEST(TestHtmlVCFactory, MakesThePageOfEachTypeAndNoneForOtherTexts) {
       continue;
     }
     ASSERT_NE(page, nullptr);
-    EXPECT_EQ(typeid(*page), *c.page);
+    const auto& shown = *page;
+    EXPECT_EQ(typeid(shown), *c.page);
   }
 }
 
