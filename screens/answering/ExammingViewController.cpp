@@ -1,4 +1,5 @@
 #include "screens/answering/ExammingViewController.h"
+#include "screens/answering/OpenTrace.h"
 
 #include <algorithm>
 #include <utility>
@@ -200,6 +201,7 @@ void ExammingViewController::loadView() {
 }
 
 void ExammingViewController::viewDidLoad() {
+  openTrace("screen loads");
   previousButton_->setHidden(true);
   nextButton_->setHidden(true);
   isFirstEnter_ = true;
