@@ -1,5 +1,4 @@
 #include "screens/answering/ExammingViewController.h"
-#include "screens/answering/OpenTrace.h"
 
 #include <algorithm>
 #include <utility>
@@ -16,6 +15,7 @@
 #include "screens/answering/BaseTestHtmlViewController.h"
 #include "screens/answering/ErrorFeedbackScreen.h"
 #include "screens/answering/FavouriteToggle.h"
+#include "screens/answering/OpenTrace.h"
 #include "screens/answering/PageMove.h"
 #include "screens/answering/PageStrip.h"
 #include "screens/answering/QuestionCardViewController.h"
