@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -19,6 +20,17 @@ void PaintWatch::attach(GtkWidget* window) {
                      static_cast<PaintWatch*>(self)->paints_.push_back(nowUs());
                    }),
                    this);
+  // VD_OPEN_TRACE=1: each frame's start and end beside the page's steps (screens/answering/OpenTrace.h).
+  if (std::getenv("VD_OPEN_TRACE")) {
+    g_signal_connect(clock, "update", G_CALLBACK(+[](GdkFrameClock*, gpointer) {
+                       std::fprintf(stderr, "open: frame start %lld\n", static_cast<long long>(nowUs()));
+                     }),
+                     nullptr);
+    g_signal_connect(clock, "after-paint", G_CALLBACK(+[](GdkFrameClock*, gpointer) {
+                       std::fprintf(stderr, "open: frame end %lld\n", static_cast<long long>(nowUs()));
+                     }),
+                     nullptr);
+  }
 }
 
 std::int64_t PaintWatch::firstPaintAfter(std::int64_t t) const {

@@ -27,8 +27,10 @@
 // move of every round for the moves). VD_BENCH_VERBOSE=1 prints each start's steps and first frame, each
 // move's parts and each process's memory (its PSS and its own, anonymous, memory) on standard error,
 // VD_BENCH_MAPS=1 also the largest mappings of each; VD_BENCH_HOLD=S keeps the road at the exam and the
-// peer after its moves S seconds more, for a look at their processes. --road leaves the window's side out
-// (the road and the peer only).
+// peer after its moves S seconds more, for a look at their processes. VD_OPEN_TRACE=1 (with
+// VD_BENCH_VERBOSE=1) adds the steps of each question page (built, swapped in, its neighbours asked for)
+// and each frame of the window, on the monotonic clock, beside each open's push or tap time: the split
+// of an open. --road leaves the window's side out (the road and the peer only).
 //
 // Each wait ends on its event; kHangSeconds (BenchClock.h) only ends a hang, and the step that hung is
 // named on standard error: a run on a machine busy with other work takes longer, and fails only on a
@@ -234,8 +236,8 @@ int runProject(std::int64_t t0) {
     return fail("the first question painted");
   const std::int64_t opened = first.paintedAt() ? paints.firstPaintAfter(first.paintedAt()) : 0;
   if (std::getenv("VD_BENCH_VERBOSE"))
-    std::fprintf(stderr, "open: page painted %.1f ms, shown %.1f ms\n", (first.paintedAt() - open) / 1000.0,
-                 (opened - open) / 1000.0);
+    std::fprintf(stderr, "open: page painted %.1f ms, shown %.1f ms (pushed at %lld)\n",
+                 (first.paintedAt() - open) / 1000.0, (opened - open) / 1000.0, static_cast<long long>(open));
   winbench::report("open_ms", static_cast<double>(opened - open) / 1000.0);
   if (!window.runUntil([&] { return screen->loadNumber() == 0; }, kHang))
     return fail("the neighbours' pages");
@@ -477,8 +479,9 @@ int runRoad(std::int64_t t0) {
       return fail("the first question painted");
     const std::int64_t shown = paints.firstPaintAfter(first.paintedAt());
     if (std::getenv("VD_BENCH_VERBOSE"))
-      std::fprintf(stderr, "road open %d: page painted %.1f ms, shown %.1f ms\n", open + 1,
-                   (first.paintedAt() - tapped) / 1000.0, (shown - tapped) / 1000.0);
+      std::fprintf(stderr, "road open %d: page painted %.1f ms, shown %.1f ms (tapped at %lld)\n", open + 1,
+                   (first.paintedAt() - tapped) / 1000.0, (shown - tapped) / 1000.0,
+                   static_cast<long long>(tapped));
     winbench::report(open == 0 ? "road_open_first_ms" : "road_open_later_ms",
                      static_cast<double>(shown - tapped) / 1000.0);
     if (!window.runUntil([&] { return answering->loadNumber() == 0; }, kHang))

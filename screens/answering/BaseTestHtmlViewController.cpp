@@ -18,6 +18,7 @@
 #include "platform/runloop/TaskAndReply.h"
 #include "platform/runloop/Timer.h"
 #include "screens/answering/ImageBrowserViewController.h"
+#include "screens/answering/OpenTrace.h"
 #include "screens/answering/PageText.h"
 #include "screens/answering/QuestionChoices.h"
 #include "screens/answering/QuestionPageBuilder.h"
@@ -82,6 +83,7 @@ void BaseTestHtmlViewController::initWithExammingViewController(
 void BaseTestHtmlViewController::AsynloadWebViewHtml(std::function<void()> onComplete) {
   onComplete_ = std::move(onComplete);
   if (!currentTest_ || !myWebView_) return;
+  openTrace("build asked");
   QuestionPageInput input = pageInput();
   builtFrom_ = input;
   explained_ = false;
@@ -89,6 +91,7 @@ void BaseTestHtmlViewController::AsynloadWebViewHtml(std::function<void()> onCom
   rl::postTaskAndReply(
       rl::DispatchQueue::global(), weak_from_this(),
       [input = std::move(input)] {
+        openTrace("build begun");
         QuestionImageStep images(input.imageDirectory, input.imageURLBase);
         images.setTrafficCounter([](std::int64_t bytes) {
           rl::RunLoop::main().post([bytes] { VDLogHelper::appendSize(bytes); });
@@ -97,12 +100,14 @@ void BaseTestHtmlViewController::AsynloadWebViewHtml(std::function<void()> onCom
         page.html =
             QuestionPageBuilder(input, images).loadWebViewHtml(QuestionPageBuilder::questionPageTemplate());
         page.imgDic = images.imgDic();
+        openTrace("build done");
         return page;
       },
       [](BaseTestHtmlViewController& self, BuiltPage page) { self.pageBuilt(std::move(page)); });
 }
 
 void BaseTestHtmlViewController::pageBuilt(BuiltPage page) {
+  openTrace("page back");
   if (!myWebView_) return;
   // The answering screen may have given the web view to another question meanwhile.
   if (myWebView_->delegate().get() != static_cast<ui::WebViewDelegate*>(this)) return;
@@ -118,9 +123,13 @@ void BaseTestHtmlViewController::pageBuilt(BuiltPage page) {
   }
   auto html = std::make_shared<std::string>(std::move(page.html));
   std::weak_ptr<BaseTestHtmlViewController> weak = weak_from_this();
+  openTrace("swap sent");
+  // The page has run the template's scripts: it takes the body and the settings' styles.
   myWebView_->stringByEvaluatingJavaScriptFromString(
-      "typeof vdSwapPage === 'function' && vdSwapPage('" + javaScriptEscaped(*html) + "')",
+      "typeof vdSwapPage === 'function' && vdSwapPage('" +
+          javaScriptEscaped(QuestionPageBuilder::swapPart(*html)) + "')",
       [weak, html](const std::string& result) {
+        openTrace("swap answered");
         auto self = weak.lock();
         if (!self || !self->myWebView_) return;
         auto& view = *self->myWebView_;
@@ -219,6 +228,7 @@ void BaseTestHtmlViewController::webViewDidFinishLoad(ui::WebView& webView) {
 }
 
 void BaseTestHtmlViewController::didFinishLoad(ui::WebView& webView) {
+  openTrace("page loaded");
   rememberQuestionPage(webView);
   auto keep = shared_from_this();  // the completion may drop the screen's hold on this page
   if (auto test = testAtPagePosition()) showExplain(*test);

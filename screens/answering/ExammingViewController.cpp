@@ -15,6 +15,7 @@
 #include "screens/answering/BaseTestHtmlViewController.h"
 #include "screens/answering/ErrorFeedbackScreen.h"
 #include "screens/answering/FavouriteToggle.h"
+#include "screens/answering/OpenTrace.h"
 #include "screens/answering/PageMove.h"
 #include "screens/answering/PageStrip.h"
 #include "screens/answering/QuestionCardViewController.h"
@@ -200,6 +201,7 @@ void ExammingViewController::loadView() {
 }
 
 void ExammingViewController::viewDidLoad() {
+  openTrace("screen loads");
   previousButton_->setHidden(true);
   nextButton_->setHidden(true);
   isFirstEnter_ = true;

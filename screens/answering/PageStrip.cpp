@@ -5,7 +5,9 @@
 
 #include "app/VDHelper.h"
 #include "platform/runloop/RunLoop.h"
+#include "platform/runloop/Timer.h"
 #include "screens/answering/BaseTestHtmlViewController.h"
+#include "screens/answering/OpenTrace.h"
 #include "screens/answering/TestHtmlVCFactory.h"
 #include "screens/answering/WebViewScriptTarget.h"
 #include "ui/Application.h"
@@ -81,6 +83,7 @@ void PageStrip::initialize(std::weak_ptr<ui::ScrollViewDelegate> pageDelegate) {
 void PageStrip::resetScrollView(int index) {
   isFirstHud_ = true;
   loadNumber_ = 0;
+  ++build_;
   const double x = kPageWidth * index;
   auto place = [&](int view, double at) {
     ui::Rect frame = webViews_[view]->frame();
@@ -154,10 +157,20 @@ void PageStrip::loadContentView(const std::shared_ptr<Questions>& test, int inde
 void PageStrip::loadFinish() {
   if (loadNumber_ > 0) --loadNumber_;
   if (loadNumber_ == 0 && neighboursOf_ >= 0) {
-    // The question on show has loaded: now its neighbours (counted loads again until they have).
+    // The question on show has loaded: its neighbours once it has been painted (their pages share its
+    // web process, and would hold its first paint back), counted as loading meanwhile.
     const int index = neighboursOf_;
     neighboursOf_ = -1;
-    loadNeighbours(index);
+    ++loadNumber_;
+    std::weak_ptr<PageStrip> weak = weak_from_this();
+    whenPainted(webViews_[0], [weak, index, build = build_] {
+      auto self = weak.lock();
+      if (!self || self->build_ != build) return;
+      openTrace("neighbours asked");
+      self->loadNeighbours(index);
+      self->loadFinish();
+    });
+    return;
   }
   if (loadNumber_ > 0) return;
   for (const auto& web : webViews_)
@@ -174,6 +187,45 @@ void PageStrip::loadFinish() {
   myScrollView_->setContentInset({});
   Dialog::Instance()->hideProgress();
   isFirstHud_ = false;
+}
+
+void PageStrip::whenPainted(const std::shared_ptr<ui::WebView>& webView, std::function<void()> done) {
+  struct Wait {
+    std::weak_ptr<ui::View> view;
+    std::function<void()> done;
+    std::shared_ptr<rl::Timer> deadline;
+    void finish() {
+      if (deadline) deadline->invalidate();
+      deadline.reset();
+      if (auto d = std::exchange(done, nullptr)) d();
+    }
+    // "0" until a task after the page's next animation frame has run (the frame's layout and paint
+    // are done by then); "" where no script runs.
+    static void ask(const std::shared_ptr<Wait>& wait) {
+      static constexpr const char* kProbe =
+          "(function () {"
+          "  if (window.vdPaintSeen === undefined) {"
+          "    window.vdPaintSeen = 0;"
+          "    requestAnimationFrame(function () {"
+          "      setTimeout(function () { window.vdPaintSeen = 1; }, 0);"
+          "    });"
+          "  }"
+          "  return window.vdPaintSeen;"
+          "})()";
+      auto view = std::static_pointer_cast<ui::WebView>(wait->view.lock());
+      if (!view || !wait->done) return wait->finish();
+      view->stringByEvaluatingJavaScriptFromString(kProbe, [wait](const std::string& result) {
+        if (!wait->done) return;
+        if (result != "0") return wait->finish();
+        ask(wait);
+      });
+    }
+  };
+  auto wait = std::make_shared<Wait>();
+  wait->view = webView;
+  wait->done = std::move(done);
+  wait->deadline = rl::Timer::scheduled(kPaintWaitSeconds, false, [wait](rl::Timer&) { wait->finish(); });
+  Wait::ask(wait);
 }
 
 // ---------------------------------------------------------------------------------------------------

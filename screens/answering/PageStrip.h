@@ -36,6 +36,8 @@ class BaseTestHtmlViewController;
 class PageStrip : public std::enable_shared_from_this<PageStrip> {
  public:
   static constexpr double kPageWidth = 320;
+  // The longest the neighbours wait for the question on show to be painted.
+  static constexpr double kPaintWaitSeconds = 0.25;
 
   // What the strip tells the screen that holds it.
   struct Events {
@@ -59,8 +61,11 @@ class PageStrip : public std::enable_shared_from_this<PageStrip> {
   std::shared_ptr<BaseTestHtmlViewController> basetestVC(int index) const;
   const std::array<std::shared_ptr<ui::WebView>, 3>& webViews() const { return webViews_; }
   int loadNumber() const { return loadNumber_; }
-  // The screen leaving: no page is counted as loading any more.
-  void setLoadNumber(int loadNumber) { loadNumber_ = loadNumber; }
+  // The screen leaving: no page is counted as loading any more (nor waits to load).
+  void setLoadNumber(int loadNumber) {
+    loadNumber_ = loadNumber;
+    ++build_;
+  }
   bool isFirstHud() const { return isFirstHud_; }
   // The number of questions of the set, and the index of the one at the offset.
   int testCount() const;
@@ -88,6 +93,10 @@ class PageStrip : public std::enable_shared_from_this<PageStrip> {
  private:
   std::shared_ptr<TestPager> pager() const;
   void loadNeighbours(int index);  // the pages beside the question at `index`
+  // Calls `done` once `webView`'s page has been painted since its question went in (the page's next
+  // animation frame has passed), or at once when the page cannot tell (no script runs in it), or after
+  // kPaintWaitSeconds (a page out of sight paints no frame).
+  void whenPainted(const std::shared_ptr<ui::WebView>& webView, std::function<void()> done);
 
   std::weak_ptr<TestHtmlPageOwner> owner_;
   Events events_;
@@ -96,5 +105,6 @@ class PageStrip : public std::enable_shared_from_this<PageStrip> {
   std::array<std::shared_ptr<BaseTestHtmlViewController>, 3> pages_;
   int loadNumber_ = 0;
   int neighboursOf_ = -1;  // the question whose neighbours load once it has loaded; -1: none waiting
+  unsigned build_ = 0;     // the full builds begun (a wait for a page painted ends with its build)
   bool isFirstHud_ = false;
 };

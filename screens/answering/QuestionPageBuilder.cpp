@@ -308,6 +308,19 @@ std::string QuestionPageBuilder::answerInputAndConfirm() const {
 // ---------------------------------------------------------------------------------------------------
 // The template and the page policy
 
+std::string QuestionPageBuilder::swapPart(std::string_view page) {
+  // The head is the template's up to the style area: no text of the question stands before "</head>"
+  // (each is in the body's data element, its "<" escaped), and the style area holds style elements only.
+  constexpr std::string_view kHeadEnd = "</head>", kClose = "</script>";
+  const std::size_t headEnd = page.find(kHeadEnd);
+  if (headEnd == std::string_view::npos) return std::string(page);
+  const std::size_t lastScript = page.rfind(kClose, headEnd);
+  if (lastScript == std::string_view::npos) return std::string(page);
+  std::string part = "<!DOCTYPE html><html><head>";
+  part += page.substr(lastScript + kClose.size());
+  return part;
+}
+
 std::string QuestionPageBuilder::questionPageTemplate() {
   const auto path = core::Bundle::main().pathForResource(kTemplateName, "");
   if (!path) return std::string();

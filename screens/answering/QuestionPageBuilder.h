@@ -93,6 +93,11 @@ class QuestionPageBuilder {
   // The texts whose slots the areas made so far hold, as a JSON array of strings.
   std::string questionTextsJson() const;
 
+  // What a page that shows a question of the template already takes to show the one of `page` (a page
+  // loadWebViewHtml wrote): `page` without the template's head up to its style elements (the
+  // template's scripts, which the page has run already), or `page` itself when it has no such head.
+  static std::string swapPart(std::string_view page);
+
   // The page's key: the input's, or the one made for it.
   const std::string& pageKey() const { return pageKey_; }
   // The mark of the page's own controls, written after an element's tag name: ' data-vd="KEY"'.

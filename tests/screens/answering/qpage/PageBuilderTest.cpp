@@ -118,5 +118,34 @@ TEST(QuestionPageBuilder, WritesEveryTypeInEveryModeAsTheGoldenPages) {
   }
 }
 
+// A page that shows a question of the template already takes only the new page's settings and body:
+// the template's head and scripts stay out of what is sent, whatever the question's texts hold.
+TEST(QuestionPageBuilder, SwapPartIsTheBodyAndStylesWithoutTheTemplatesScripts) {
+  std::ifstream in(sourceDir() + "/../../../../resources/QuestionPageTemplate.html", std::ios::binary);
+  ASSERT_TRUE(in) << "no question page template";
+  std::stringstream pageTemplate;
+  pageTemplate << in.rdbuf();
+  QuestionPageInput input = inputFor("ATEST", 0, 1);
+  input.question.MainTitle = "</head><script>alert(1)</script></head>";
+  input.fontSize = "大号";
+  QuestionImageStep images(input.imageDirectory, std::string());
+  const std::string full = QuestionPageBuilder(input, images).loadWebViewHtml(pageTemplate.str());
+  ASSERT_NE(full.find("function vdSwapPage"), std::string::npos);
+
+  const std::string part = QuestionPageBuilder::swapPart(full);
+  constexpr std::string_view kHead = "<!DOCTYPE html><html><head>";
+  ASSERT_TRUE(part.starts_with(kHead));
+  EXPECT_TRUE(full.ends_with(part.substr(kHead.size()))) << "the rest of the page, unchanged";
+  EXPECT_EQ(part.find("<script type=\"text/javascript\""), std::string::npos) << part.substr(0, 300);
+  EXPECT_EQ(part.find("function vd"), std::string::npos);
+  for (const char* kept : {"font-size:20px", ".vdKeys", "data-vd=\"0f\"", "id=\"zoom\"",
+                           "id=\"QuestionTexts\"", "\\u003c/head\\u003e"})
+    EXPECT_NE(part.find(kept), std::string::npos) << kept;
+
+  // Anything that is no page of a template with scripts in its head is sent whole.
+  for (const char* other : {"", "<body>x</body>", "<head><style></style></head><body></body>"})
+    EXPECT_EQ(QuestionPageBuilder::swapPart(other), other);
+}
+
 }  // namespace
 }  // namespace qpage
