@@ -78,10 +78,15 @@ if [ "${CI:-}" = "true" ]; then
   # the sanitizer tree's build, which takes its processors at a lower priority; their report follows it.
   window_log=$(mktemp)
   window_started=$SECONDS
-  ctest --preset default -L "$window_labels" -j 1 >"$window_log" 2>&1 &
+  (
+    status=0
+    ctest --preset default -L "$window_labels" -j 1 >"$window_log" 2>&1 || status=$?
+    echo "$SECONDS" >"$window_log.end"
+    exit "$status"
+  ) &
   window_pid=$!
   # A step that fails ends the run: the window tests do not outlive it.
-  trap '[ -z "$window_pid" ] || kill "$window_pid" 2>/dev/null || true' EXIT
+  trap '[ -z "$window_pid" ] || { pkill -P "$window_pid"; kill "$window_pid"; } 2>/dev/null || true' EXIT
   echo "(the window tests run beside the sanitizer build; their report follows it)"
 else
   cmake --build --preset default -j "$jobs"
@@ -105,8 +110,8 @@ if [ -n "$window_pid" ]; then
   window_pid=
   echo "== window tests (default tree) =="
   cat "$window_log"
-  rm -f "$window_log"
-  echo "-- window tests: $((SECONDS - window_started)) s, beside the sanitizer build --"
+  echo "-- window tests: $(($(cat "$window_log.end" 2>/dev/null || echo "$SECONDS") - window_started)) s, beside the sanitizer build --"
+  rm -f "$window_log" "$window_log.end"
   [ "$window_status" -eq 0 ] || exit "$window_status"
   drop_tree build
 fi
