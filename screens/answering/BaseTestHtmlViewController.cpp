@@ -99,6 +99,10 @@ void BaseTestHtmlViewController::AsynloadWebViewHtml(std::function<void()> onCom
         BuiltPage page;
         page.html =
             QuestionPageBuilder(input, images).loadWebViewHtml(QuestionPageBuilder::questionPageTemplate());
+        // For a view that shows a question page already: the page has run the template's scripts, so it
+        // takes the body and the settings' styles through its own script.
+        page.swapScript = "typeof vdSwapPage === 'function' && vdSwapPage('" +
+                          javaScriptEscaped(QuestionPageBuilder::swapPart(page.html)) + "')";
         page.imgDic = images.imgDic();
         openTrace("build done");
         return page;
@@ -124,11 +128,8 @@ void BaseTestHtmlViewController::pageBuilt(BuiltPage page) {
   auto html = std::make_shared<std::string>(std::move(page.html));
   std::weak_ptr<BaseTestHtmlViewController> weak = weak_from_this();
   openTrace("swap sent");
-  // The page has run the template's scripts: it takes the body and the settings' styles.
   myWebView_->stringByEvaluatingJavaScriptFromString(
-      "typeof vdSwapPage === 'function' && vdSwapPage('" +
-          javaScriptEscaped(QuestionPageBuilder::swapPart(*html)) + "')",
-      [weak, html](const std::string& result) {
+      std::move(page.swapScript), [weak, html](const std::string& result) {
         openTrace("swap answered");
         auto self = weak.lock();
         if (!self || !self->myWebView_) return;

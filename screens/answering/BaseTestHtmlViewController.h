@@ -199,6 +199,7 @@ class BaseTestHtmlViewController : public ui::WebViewDelegate,
  private:
   struct BuiltPage {
     std::string html;
+    std::string swapScript;  // the script that swaps it into a page of the template already loaded
     std::map<std::string, std::string> imgDic;
   };
   void pageBuilt(BuiltPage page);

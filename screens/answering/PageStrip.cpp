@@ -194,9 +194,12 @@ void PageStrip::whenPainted(const std::shared_ptr<ui::WebView>& webView, std::fu
     std::weak_ptr<ui::View> view;
     std::function<void()> done;
     std::shared_ptr<rl::Timer> deadline;
+    std::shared_ptr<rl::Timer> again;  // the next question to the page, a frame later
     void finish() {
-      if (deadline) deadline->invalidate();
-      deadline.reset();
+      for (auto* timer : {&deadline, &again}) {
+        if (*timer) (*timer)->invalidate();
+        timer->reset();
+      }
       if (auto d = std::exchange(done, nullptr)) d();
     }
     // "0" until a task after the page's next animation frame has run (the frame's layout and paint
@@ -217,7 +220,8 @@ void PageStrip::whenPainted(const std::shared_ptr<ui::WebView>& webView, std::fu
       view->stringByEvaluatingJavaScriptFromString(kProbe, [wait](const std::string& result) {
         if (!wait->done) return;
         if (result != "0") return wait->finish();
-        ask(wait);
+        // Asked again once a frame has had its time, not at once: the page is laying out and painting.
+        wait->again = rl::Timer::scheduled(kPaintPollSeconds, false, [wait](rl::Timer&) { ask(wait); });
       });
     }
   };

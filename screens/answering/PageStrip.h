@@ -38,6 +38,8 @@ class PageStrip : public std::enable_shared_from_this<PageStrip> {
   static constexpr double kPageWidth = 320;
   // The longest the neighbours wait for the question on show to be painted.
   static constexpr double kPaintWaitSeconds = 0.25;
+  // How often it asks the page meanwhile: once a frame.
+  static constexpr double kPaintPollSeconds = 1.0 / 60;
 
   // What the strip tells the screen that holds it.
   struct Events {

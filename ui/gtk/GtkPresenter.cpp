@@ -256,9 +256,8 @@ void setWindowEnvironment() {
   // allocator keeps the rest): two arenas for its threads rather than one each, and blocks of 128 KB and
   // more (the painter's tiles and pictures of a page) mapped on their own and handed back as they are
   // freed, rather than left in the heap once a page has gone: about 10 MB less at rest. The window's
-  // process has read its own tunables already; the user's stand.
-  // Programs opened for the user (a browser through the desktop's opener) run without them
-  // (sys::environmentForOtherPrograms).
+  // process has read its own tunables already; the user's stand. Programs opened for the user (a browser
+  // through the desktop's opener) run without them (sys::environmentForOtherPrograms).
   setenv("GLIBC_TUNABLES", sys::kWebProcessHeapTunables, 0);
   // Without a graphics processor GTK's GL renderer runs on Mesa's software GL, which compiles each of its
   // shaders through LLVM (some 50 ms of the first frame) and keeps the compiler's and the shaders' state
