@@ -68,6 +68,8 @@ struct DrawOp {
   double endRadius = 0;
   bool drawsAfterEnd = false;
   std::vector<GradientStop> stops;
+  // The same drawing (images compared by identity: an image does not change once made).
+  friend bool operator==(const DrawOp&, const DrawOp&) = default;
 };
 
 class Canvas {

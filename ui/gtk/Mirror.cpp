@@ -86,7 +86,8 @@ GskTransform* affineTransform(GskTransform* next, const Transform& t) {
   const double cs = t.a / sx, sn = t.b / sx;
   const double shear = cs * t.c + sn * t.d;  // the y axis's part along the turned x axis
   const double sy = -sn * t.c + cs * t.d;
-  if (std::fabs(angle) > 1e-12) next = gsk_transform_rotate(next, static_cast<float>(angle * 180 / std::numbers::pi));
+  if (std::fabs(angle) > 1e-12)
+    next = gsk_transform_rotate(next, static_cast<float>(angle * 180 / std::numbers::pi));
   if (std::fabs(shear) > 1e-12 && std::fabs(sy) > 1e-12)
     next = gsk_transform_skew(next, static_cast<float>(std::atan(shear / sy) * 180 / std::numbers::pi), 0);
   return gsk_transform_scale(next, static_cast<float>(sx), static_cast<float>(sy));
@@ -115,6 +116,28 @@ GskRoundedRect roundedRect(Rect r, double radius) {
 }
 
 }  // namespace
+
+// What a kept picture was drawn from, and the texture it became (null: it inks nothing).
+struct Mirror::KeptPicture {
+  std::vector<DrawOp> ops;
+  Rect bounds;
+  Color background;
+  double radius = 0;
+  bool clips = false;
+  int scale = 1;
+  Rect area;  // where the texture goes, in the view's own coordinates from its top left
+  GdkTexture* texture = nullptr;
+
+  KeptPicture() = default;
+  KeptPicture(const KeptPicture&) = delete;
+  KeptPicture& operator=(const KeptPicture&) = delete;
+  ~KeptPicture() {
+    if (texture) g_object_unref(texture);
+  }
+  bool same(const std::vector<DrawOp>& o, const Rect& b, const Color& bg, double r, bool c, int s) const {
+    return b == bounds && bg == background && r == radius && c == clips && s == scale && o == ops;
+  }
+};
 
 Mirror::Mirror(MirrorTree& tree, View& view, std::unique_ptr<MirrorContent> content)
     : tree_(tree), view_(view), keep_(view.weak_from_this().lock()), content_(std::move(content)) {
@@ -288,6 +311,91 @@ void Mirror::allocate(int width, int height) {
   }
 }
 
+void Mirror::drawOwnPicture(GtkSnapshot* snapshot, Rect bounds, const std::vector<DrawOp>& ops,
+                            const Color& background, double radius, bool hasContent) {
+  const int scale = std::clamp(gtk_widget_get_scale_factor(widget_), 1, 8);
+  const bool clips = view_.clipsToBounds() && radius > 0;
+  // A content draws what the model does not record: its picture is made at each snapshot.
+  if (hasContent) {
+    kept_.reset();
+  } else if (kept_ && kept_->same(ops, bounds, background, radius, clips, scale)) {
+    if (kept_->texture)
+      PictureTexture::append(snapshot, kept_->texture, kept_->area.minX(), kept_->area.minY(), scale);
+    return;
+  }
+
+  auto paint = [&](cairo_t* cr) {
+    cairo_translate(cr, -bounds.minX(), -bounds.minY());  // the view's own coordinates
+    if (!background.isClear()) {
+      CairoPainter::addRoundedRect(cr, bounds, radius);
+      CairoPainter::setColor(cr, background);
+      cairo_fill(cr);
+    }
+    if (clips) {
+      CairoPainter::addRoundedRect(cr, bounds, radius);
+      cairo_clip(cr);
+    }
+    if (!ops.empty()) CairoPainter::replay(cr, ops);
+  };
+
+  const Rect local({0, 0}, bounds.size);
+  Rect area = local;
+  cairo_surface_t* recording = nullptr;
+  if (!hasContent && background.isClear()) {
+    // Only what the drawing inks, on whole device pixels of the view.
+    recording = cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, nullptr);
+    cairo_t* rc = cairo_create(recording);
+    paint(rc);
+    cairo_destroy(rc);
+    double x = 0, y = 0, w = 0, h = 0;
+    cairo_recording_surface_ink_extents(recording, &x, &y, &w, &h);
+    const double x0 = std::max(0.0, std::floor(x * scale) / scale);
+    const double y0 = std::max(0.0, std::floor(y * scale) / scale);
+    const double x1 = std::min(local.width(), std::ceil((x + w) * scale) / scale);
+    const double y1 = std::min(local.height(), std::ceil((y + h) * scale) / scale);
+    area = Rect(x0, y0, std::max(0.0, x1 - x0), std::max(0.0, y1 - y0));
+  }
+
+  GdkTexture* made = nullptr;
+  if (area.width() > 0 && area.height() > 0) {
+    PictureTexture picture(snapshot, area.minX(), area.minY(), area.width(), area.height(), scale);
+    cairo_t* cr = picture.cr();
+    if (recording) {
+      cairo_set_source_surface(cr, recording, -area.minX(), -area.minY());
+      cairo_paint(cr);
+    } else {
+      paint(cr);
+      if (hasContent) {
+        cairo_save(cr);
+        cairo_translate(cr, bounds.minX(), bounds.minY());
+        content_->draw(*this, cr, bounds.size);
+        cairo_restore(cr);
+      }
+    }
+    picture.finish();
+    // A content's picture goes with the frame; the view's own drawing is kept with a reference of its own.
+    if (!hasContent) {
+      made = picture.texture();
+      if (made) g_object_ref(made);
+    }
+  }
+  if (recording) cairo_surface_destroy(recording);
+  if (hasContent || (!made && area.width() > 0 && area.height() > 0)) {
+    kept_.reset();  // nothing to keep (a picture too large for a texture is drawn as a cairo node)
+    return;
+  }
+  auto kept = std::make_unique<KeptPicture>();
+  kept->ops = ops;
+  kept->bounds = bounds;
+  kept->background = background;
+  kept->radius = radius;
+  kept->clips = clips;
+  kept->scale = scale;
+  kept->area = area;
+  kept->texture = made;
+  kept_ = std::move(kept);
+}
+
 void Mirror::snapshot(GtkSnapshot* snapshot) {
   const Rect bounds = shownBounds();
   const Size size = bounds.size;
@@ -345,27 +453,12 @@ void Mirror::snapshot(GtkSnapshot* snapshot) {
           GRAPHENE_RECT_INIT(0, 0, static_cast<float>(size.width), static_cast<float>(size.height));
       gtk_snapshot_append_color(snapshot, &rgba, &area);
       if (radius > 0) gtk_snapshot_pop(snapshot);
+      kept_.reset();
     } else {
-      PictureTexture picture(snapshot, 0, 0, size.width, size.height, gtk_widget_get_scale_factor(widget_));
-      cairo_t* cr = picture.cr();
-      cairo_translate(cr, -bounds.minX(), -bounds.minY());  // the view's own coordinates
-      if (!background.isClear()) {
-        CairoPainter::addRoundedRect(cr, bounds, radius);
-        CairoPainter::setColor(cr, background);
-        cairo_fill(cr);
-      }
-      if (view_.clipsToBounds() && radius > 0) {
-        CairoPainter::addRoundedRect(cr, bounds, radius);
-        cairo_clip(cr);
-      }
-      if (!own.operations().empty()) CairoPainter::replay(cr, own.operations());
-      if (hasContent) {
-        cairo_save(cr);
-        cairo_translate(cr, bounds.minX(), bounds.minY());
-        content_->draw(*this, cr, size);
-        cairo_restore(cr);
-      }
+      drawOwnPicture(snapshot, bounds, own.operations(), background, radius, hasContent);
     }
+  } else {
+    kept_.reset();
   }
 
   // Subviews (and the peer), clipped to the (rounded) bounds when the view clips.

@@ -10,10 +10,18 @@
 //
 // What it shows is the model's state, or, while an animation of the view runs, the in-between values
 // the animation presenter sets (presentation()).
+//
+// The view's own drawing (without a content) becomes a picture of what it inks, no larger, kept while
+// the drawing stays the same: GTK asks a widget for its drawing again whenever a subview or its opacity
+// changes, and a picture made anew each time is both the drawing and, for the renderer, a change over
+// all of the picture to draw again (an overlay over the whole window fading in while a spinner in it
+// turns would redraw the window at each frame).
 
 #include <memory>
 #include <optional>
+#include <vector>
 
+#include "ui/Canvas.h"
 #include "ui/Color.h"
 #include "ui/Geometry.h"
 #include "ui/View.h"
@@ -73,6 +81,10 @@ class Mirror {
   void applyVisibility();
   void relayoutInParent();
   GtkWidget* ownPeer() const;  // the content's peer, while it is this widget's child
+  void drawOwnPicture(GtkSnapshot* snapshot, Rect bounds, const std::vector<DrawOp>& ops,
+                      const Color& background, double radius, bool hasContent);
+
+  struct KeptPicture;
 
   MirrorTree& tree_;
   View& view_;
@@ -80,6 +92,7 @@ class Mirror {
   std::unique_ptr<MirrorContent> content_;
   GtkWidget* widget_ = nullptr;
   Presentation presentation_;
+  std::unique_ptr<KeptPicture> kept_;  // the view's own picture while its drawing stays the same
 };
 
 }  // namespace ui::gtk

@@ -30,7 +30,20 @@ PictureTexture::PictureTexture(GtkSnapshot* snapshot, double x, double y, double
   cairo_translate(cr_, x_, y_);
 }
 
-PictureTexture::~PictureTexture() { finish(); }
+PictureTexture::~PictureTexture() {
+  finish();
+  if (texture_) g_object_unref(texture_);
+}
+
+void PictureTexture::append(GtkSnapshot* snapshot, GdkTexture* texture, double x, double y, int scale) {
+  const int s = std::clamp(scale, 1, 8);
+  // Whole device pixels: a part-pixel edge stays transparent rather than stretching the image.
+  graphene_rect_t area =
+      GRAPHENE_RECT_INIT(static_cast<float>(x), static_cast<float>(y),
+                         static_cast<float>(gdk_texture_get_width(texture)) / static_cast<float>(s),
+                         static_cast<float>(gdk_texture_get_height(texture)) / static_cast<float>(s));
+  gtk_snapshot_append_texture(snapshot, texture, &area);
+}
 
 void PictureTexture::finish() {
   if (!cr_) return;
@@ -48,12 +61,8 @@ void PictureTexture::finish() {
   // Cairo's ARGB32 is premultiplied, in the machine's byte order: GDK_MEMORY_DEFAULT.
   GdkTexture* texture = gdk_memory_texture_new(w, h, GDK_MEMORY_DEFAULT, bytes, static_cast<gsize>(stride));
   g_bytes_unref(bytes);
-  // Whole device pixels: a part-pixel edge stays transparent rather than stretching the image.
-  graphene_rect_t area = GRAPHENE_RECT_INIT(static_cast<float>(x_), static_cast<float>(y_),
-                                            static_cast<float>(w) / static_cast<float>(scale_),
-                                            static_cast<float>(h) / static_cast<float>(scale_));
-  gtk_snapshot_append_texture(snapshot_, texture, &area);
-  g_object_unref(texture);
+  append(snapshot_, texture, x_, y_, scale_);
+  texture_ = texture;
 }
 
 }  // namespace ui::gtk

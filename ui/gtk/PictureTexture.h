@@ -15,11 +15,15 @@
 //   PictureTexture picture(snapshot, area, gtk_widget_get_scale_factor(widget));
 //   cairo_rectangle(picture.cr(), ...); ...
 //   // appended when it goes out of scope (or at finish())
+//
+// A texture made this way can be kept and appended again while the drawing it holds stays the same
+// (texture(), append()): the renderer then finds the same texture where it was and draws nothing anew.
 
 #include <cairo.h>
 
 typedef struct _GdkSnapshot GdkSnapshot;
 typedef GdkSnapshot GtkSnapshot;
+typedef struct _GdkTexture GdkTexture;
 
 namespace ui::gtk {
 
@@ -35,6 +39,12 @@ class PictureTexture {
   cairo_t* cr() const { return cr_; }
   // Ends the drawing and appends it to the snapshot (once).
   void finish();
+  // After finish(): the texture appended, null when the picture was drawn as a cairo node. Valid while
+  // this object lives; take a reference to keep it.
+  GdkTexture* texture() const { return texture_; }
+
+  // Appends `texture`, made by a picture of the same origin and scale, again.
+  static void append(GtkSnapshot* snapshot, GdkTexture* texture, double x, double y, int scale);
 
  private:
   GtkSnapshot* snapshot_;
@@ -42,6 +52,7 @@ class PictureTexture {
   int scale_ = 1;
   cairo_surface_t* surface_ = nullptr;  // null when drawn as a cairo node
   cairo_t* cr_ = nullptr;
+  GdkTexture* texture_ = nullptr;  // a reference of its own
 };
 
 }  // namespace ui::gtk

@@ -29,6 +29,7 @@
 #include "ui/TextView.h"
 #include "ui/WebView.h"
 #include "ui/Window.h"
+#include "widgets/ProgressHUD.h"
 
 using gtktest::Shot;
 using gtktest::WindowSession;
@@ -48,42 +49,49 @@ std::uint32_t rgba8(const ui::Color& c) {
   return (v(c.r) << 24) | (v(c.g) << 16) | (v(c.b) << 8) | 0xFF;
 }
 
-// The sizes of the pictures (texture nodes) a frame of the window is made of.
-void pictureSizes(GskRenderNode* node, std::vector<ui::Size>& out) {
+// A picture (texture node) of a frame of the window: its size in points and the texture it draws.
+struct Picture {
+  ui::Size size;
+  std::shared_ptr<GdkTexture> texture;
+};
+
+// The pictures a frame of the window is made of.
+void pictures(GskRenderNode* node, std::vector<Picture>& out) {
   if (!node) return;
   switch (gsk_render_node_get_node_type(node)) {
     case GSK_TEXTURE_NODE: {
       graphene_rect_t b;
       gsk_render_node_get_bounds(node, &b);
-      out.push_back({b.size.width, b.size.height});
+      auto* texture = static_cast<GdkTexture*>(g_object_ref(gsk_texture_node_get_texture(node)));
+      out.push_back({{b.size.width, b.size.height}, std::shared_ptr<GdkTexture>(texture, g_object_unref)});
       break;
     }
     case GSK_CONTAINER_NODE:
       for (guint i = 0; i < gsk_container_node_get_n_children(node); ++i)
-        pictureSizes(gsk_container_node_get_child(node, i), out);
+        pictures(gsk_container_node_get_child(node, i), out);
       break;
     case GSK_TRANSFORM_NODE:
-      pictureSizes(gsk_transform_node_get_child(node), out);
+      pictures(gsk_transform_node_get_child(node), out);
       break;
     case GSK_CLIP_NODE:
-      pictureSizes(gsk_clip_node_get_child(node), out);
+      pictures(gsk_clip_node_get_child(node), out);
       break;
     case GSK_ROUNDED_CLIP_NODE:
-      pictureSizes(gsk_rounded_clip_node_get_child(node), out);
+      pictures(gsk_rounded_clip_node_get_child(node), out);
       break;
     case GSK_OPACITY_NODE:
-      pictureSizes(gsk_opacity_node_get_child(node), out);
+      pictures(gsk_opacity_node_get_child(node), out);
       break;
     case GSK_DEBUG_NODE:
-      pictureSizes(gsk_debug_node_get_child(node), out);
+      pictures(gsk_debug_node_get_child(node), out);
       break;
     default:
       break;
   }
 }
 
-std::vector<ui::Size> pictureSizesOfTheWindow() {
-  std::vector<ui::Size> sizes;
+std::vector<Picture> picturesOfTheWindow() {
+  std::vector<Picture> out;
   GListModel* toplevels = gtk_window_get_toplevels();
   for (guint i = 0; i < g_list_model_get_n_items(toplevels); ++i) {
     auto* w = static_cast<GtkWidget*>(g_list_model_get_item(toplevels, i));
@@ -92,12 +100,18 @@ std::vector<ui::Size> pictureSizesOfTheWindow() {
       GtkSnapshot* snapshot = gtk_snapshot_new();
       gdk_paintable_snapshot(paintable, snapshot, gtk_widget_get_width(w), gtk_widget_get_height(w));
       GskRenderNode* node = gtk_snapshot_free_to_node(snapshot);
-      pictureSizes(node, sizes);
+      pictures(node, out);
       if (node) gsk_render_node_unref(node);
       g_object_unref(paintable);
     }
     g_object_unref(w);
   }
+  return out;
+}
+
+std::vector<ui::Size> pictureSizesOfTheWindow() {
+  std::vector<ui::Size> sizes;
+  for (const Picture& p : picturesOfTheWindow()) sizes.push_back(p.size);
   return sizes;
 }
 
@@ -133,7 +147,8 @@ TEST(PiecesWindow, ASegmentClickedSelectsAndShowsIt) {
   EXPECT_FALSE(filled(shot, 2));
 
   s.click(segment(2).center());
-  ASSERT_TRUE(s.waitFor([&] { return control->selectedSegmentIndex() == 2; })) << "the click selected nothing";
+  ASSERT_TRUE(s.waitFor([&] { return control->selectedSegmentIndex() == 2; }))
+      << "the click selected nothing";
   EXPECT_EQ(changes, 1);
   shot = s.shot();
   gtktest::keepShot(shot, "segmented");
@@ -172,7 +187,8 @@ TEST(PiecesWindow, TransformedViewsDrawTheirContent) {
   for (int i = 0; i < 4; ++i) {
     const ui::Rect frame = WindowSession::frameOf(*views[i]);
     EXPECT_TRUE(gtktest::near(shot.at(frame.center()), rgba8(blue), 30)) << cases[i].name;
-    EXPECT_EQ(pixelsNear(shot, frame, 0xFF69B4FF, 8), 0) << cases[i].name << ": drawn as the renderer's pink box";
+    EXPECT_EQ(pixelsNear(shot, frame, 0xFF69B4FF, 8), 0)
+        << cases[i].name << ": drawn as the renderer's pink box";
   }
 }
 
@@ -210,7 +226,8 @@ TEST(PiecesWindow, TheTextViewEditsThroughItsNativePeer) {
   s.type("ab1中");
   s.key("Return");
   s.type("c");
-  EXPECT_TRUE(s.waitFor([&] { return text->text() == "笔记：ab中\nc"; })) << "the model holds \"" << text->text() << "\"";
+  EXPECT_TRUE(s.waitFor([&] { return text->text() == "笔记：ab中\nc"; }))
+      << "the model holds \"" << text->text() << "\"";
   EXPECT_EQ(delegate->offered, (std::vector<std::string>{"a", "b", "1", "中", "\n", "c"}));
   EXPECT_EQ(delegate->changes, 5);
   s.key("BackSpace");
@@ -276,7 +293,9 @@ TEST(PiecesWindow, TheTextFieldsClearButtonShowsAndClears) {
 
 namespace {
 
-class DeletableList : public ui::ViewController, public ui::TableViewDataSource, public ui::TableViewDelegate {
+class DeletableList : public ui::ViewController,
+                      public ui::TableViewDataSource,
+                      public ui::TableViewDelegate {
  public:
   void loadView() override {
     table = std::make_shared<ui::TableView>(defaultViewFrame());
@@ -320,7 +339,8 @@ TEST(PiecesWindow, ASwipedRowShowsItsDeleteButtonAndAClickDeletes) {
   ASSERT_NE(row, nullptr);
   const ui::Rect rowFrame = WindowSession::frameOf(*row);
   s.drag({rowFrame.maxX() - 30, rowFrame.midY()}, {rowFrame.minX() + 60, rowFrame.midY()});
-  ASSERT_TRUE(s.waitFor([&] { return row->showingDeleteConfirmation(); })) << "the drag showed no delete button";
+  ASSERT_TRUE(s.waitFor([&] { return row->showingDeleteConfirmation(); }))
+      << "the drag showed no delete button";
   s.settle();
   ui::Button* button = row->deleteConfirmationButton();
   ASSERT_NE(button, nullptr);
@@ -491,4 +511,56 @@ TEST(PiecesWindow, TheWindowAndAPageViewMakeNoPictureOfTheirOwn) {
   }));
   gtktest::keepShot(shot, "pieces-no-own-picture");
   EXPECT_GT(pixelsNear(shot, {10, 70, 300, 20}, 0xFFFFFFFF, 8), 5000);
+}
+
+// The progress overlay lies over the whole window and draws only a box in its middle: its picture is
+// that box, not the window (a picture of the window's size made anew at each step of its fade-in, or
+// whenever something in it changed, had each of those frames draw the whole window again). A change of
+// what the overlay holds (its label) leaves the box's picture as it was; a change of the box's own
+// drawing (its colour) shows.
+TEST(PiecesWindow, TheOverlayPicturesOnlyItsBoxAndKeepsItWhileWhatItHoldsChanges) {
+  WindowSession s;
+  auto screen = whiteScreen(s);
+  s.open();
+  auto hud = ProgressHUD::showHUDAddedTo(screen->view(), false);
+  hud->setLabelText("加载中");
+  ASSERT_TRUE(s.settle());
+
+  const ui::Rect box = hud->boxRect();
+  ASSERT_GT(box.width(), 30);
+  const ui::Size whole = hud->bounds().size;
+  auto boxPictures = [&] {
+    std::vector<Picture> found;
+    for (Picture& p : picturesOfTheWindow()) {
+      EXPECT_FALSE(p.size.width >= whole.width && p.size.height >= whole.height)
+          << "a picture of the overlay's whole size";
+      if (std::abs(p.size.width - box.width()) <= 2 && std::abs(p.size.height - box.height()) <= 2)
+        found.push_back(std::move(p));
+    }
+    return found;
+  };
+  const std::vector<Picture> before = boxPictures();
+  ASSERT_EQ(before.size(), 1u) << "no picture of the box's size";
+  Shot shot = s.shot();
+  const ui::Rect shown = WindowSession::frameOf(*hud);
+  const ui::Point corner{shown.minX() + box.minX() + 6, shown.minY() + box.minY() + box.height() / 2};
+  EXPECT_LT(gtktest::luminance(shot.at(corner)), 0.3) << "the box does not show";
+  EXPECT_GT(gtktest::luminance(shot.at({shown.minX() + 10, shown.midY()})), 0.9)
+      << "the overlay covers the screen";
+
+  hud->setLabelText("载入中");  // as wide: the box stays
+  ASSERT_TRUE(s.settle());
+  const std::vector<Picture> after = boxPictures();
+  ASSERT_EQ(after.size(), 1u);
+  EXPECT_EQ(after[0].texture.get(), before[0].texture.get()) << "the box was drawn anew for its label";
+
+  hud->setColor(ui::Color::rgb(0.0, 0.6, 0.0));
+  ASSERT_TRUE(s.settle());
+  const std::vector<Picture> recoloured = boxPictures();
+  ASSERT_EQ(recoloured.size(), 1u);
+  EXPECT_NE(recoloured[0].texture.get(), before[0].texture.get());
+  shot = s.shot();
+  gtktest::keepShot(shot, "pieces-overlay-box");
+  EXPECT_EQ(pixelsNear(shot, {corner.x - 2, corner.y - 2, 4, 4}, 0x009900FF, 12), 16)
+      << "the new colour does not show";
 }
