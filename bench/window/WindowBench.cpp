@@ -25,12 +25,13 @@
 // "Painted by WebKit" is the page's text in its document and two of its animation frames run since; the
 // frames are the window's frame clock's paints. The table gives medians over the rounds (over every
 // move of every round for the moves). VD_BENCH_VERBOSE=1 prints each start's steps and first frame, each
-// move's parts and each process's memory (its PSS and its own, anonymous, memory) on standard error,
-// VD_BENCH_MAPS=1 also the largest mappings of each; VD_BENCH_HOLD=S keeps the road at the exam and the
-// peer after its moves S seconds more, for a look at their processes. VD_OPEN_TRACE=1 (with
-// VD_BENCH_VERBOSE=1) adds the steps of each question page (built, swapped in, its neighbours asked for)
-// and each frame of the window, on the monotonic clock, beside each open's push or tap time: the split
-// of an open. --road leaves the window's side out (the road and the peer only).
+// move's parts, each road open's times and the pages its main thread faulted in, and each process's memory
+// (its PSS and its own, anonymous, memory) on standard error, VD_BENCH_MAPS=1 also the largest mappings of
+// each; VD_BENCH_HOLD=S keeps the road at the exam and the peer after its moves S seconds more, for a look at
+// their processes. VD_OPEN_TRACE=1 (with VD_BENCH_VERBOSE=1) adds the steps of each question page (built,
+// swapped in, its neighbours asked for) and each frame of the window, on the monotonic clock, beside each
+// open's push or tap time: the split of an open. --road leaves the window's side out (the road and the peer
+// only).
 //
 // Each wait ends on its event; kHangSeconds (BenchClock.h) only ends a hang, and the step that hung is
 // named on standard error: a run on a machine busy with other work takes longer, and fails only on a
@@ -41,6 +42,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -105,6 +107,13 @@ namespace {
 using winbench::nowUs;
 // Every wait of the two sides ends on its event; this deadline only ends a hang.
 constexpr double kHang = winbench::kHangSeconds;
+
+// The pages this thread touched for the first time since it started (minor and major faults).
+long threadPageFaults() {
+  rusage usage{};
+  if (getrusage(RUSAGE_THREAD, &usage) != 0) return 0;
+  return usage.ru_minflt + usage.ru_majflt;
+}
 
 constexpr int kQuestions = 20;
 constexpr int kMoves = 12;
@@ -462,6 +471,7 @@ int runRoad(std::int64_t t0) {
   for (int open = 0; open < kRoadOpens; ++open) {
     ui::TableViewCell* row = rowWith(model, kRoadChapter);
     if (!row) return fail("the chapter row again");
+    const long faultsBefore = threadPageFaults();
     const std::int64_t tapped = nowUs();
     tap(model, *row);
     ExammingViewController* answering = nullptr;
@@ -478,10 +488,14 @@ int runRoad(std::int64_t t0) {
                          kHang))
       return fail("the first question painted");
     const std::int64_t shown = paints.firstPaintAfter(first.paintedAt());
+    const long faults = threadPageFaults() - faultsBefore;
     if (std::getenv("VD_BENCH_VERBOSE"))
-      std::fprintf(stderr, "road open %d: page painted %.1f ms, shown %.1f ms (tapped at %lld)\n", open + 1,
-                   (first.paintedAt() - tapped) / 1000.0, (shown - tapped) / 1000.0,
-                   static_cast<long long>(tapped));
+      std::fprintf(
+          stderr,
+          "road open %d: page painted %.1f ms, shown %.1f ms (tapped at %lld; %ld page faults on the "
+          "main thread)\n",
+          open + 1, (first.paintedAt() - tapped) / 1000.0, (shown - tapped) / 1000.0,
+          static_cast<long long>(tapped), faults);
     winbench::report(open == 0 ? "road_open_first_ms" : "road_open_later_ms",
                      static_cast<double>(shown - tapped) / 1000.0);
     if (!window.runUntil([&] { return answering->loadNumber() == 0; }, kHang))
@@ -561,8 +575,9 @@ int runRoad(std::int64_t t0) {
     return fail("the exam's styles");
   if (!window.settle(kHang)) return fail("a screen at rest");
   ui::TableViewCell* single = rowWith(model, "单项选择题");
-  auto* count = single ? dynamic_cast<ui::TextField*>(single->viewWithTag(ExamSetting2ViewController::kCountFieldTag))
-                       : nullptr;
+  auto* count =
+      single ? dynamic_cast<ui::TextField*>(single->viewWithTag(ExamSetting2ViewController::kCountFieldTag))
+             : nullptr;
   if (!count) return fail("the single-choice count");
   tap(model, *count);
   count->userInsertText("3");
@@ -830,8 +845,8 @@ int runBench(int rounds, bool roadOnly) {
   memoryRow("Road: own memory at the exam (anonymous)", "road_anon_mb", "anon_mb", "");
   memoryRow("  of it the window's process", "road_anon_own_mb", "anon_own_mb", "");
   memoryRow("  of it the web processes", "road_anon_web_mb", "anon_web_mb", "");
-  std::printf("%-46s %12.0f %12.0f %8s  %s\n", "Road: web processes at the exam", median(project["road_web_processes"]),
-              median(other["web_processes"]), "-", "1");
+  std::printf("%-46s %12.0f %12.0f %8s  %s\n", "Road: web processes at the exam",
+              median(project["road_web_processes"]), median(other["web_processes"]), "-", "1");
   return 0;
 }
 

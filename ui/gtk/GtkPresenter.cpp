@@ -29,10 +29,10 @@
 #include "ui/gtk/FileChooserImagePicker.h"
 #include "ui/gtk/FocusRing.h"
 #include "ui/gtk/GLibRunLoopSource.h"
-#include "ui/gtk/MainLoopWatch.h"
 #include "ui/gtk/InputRouter.h"
-#include "ui/gtk/MirrorAccessibility.h"
 #include "ui/gtk/KeyRouter.h"
+#include "ui/gtk/MainLoopWatch.h"
+#include "ui/gtk/MirrorAccessibility.h"
 #include "ui/gtk/MirrorRegistry.h"
 #include "ui/gtk/MirrorTree.h"
 #include "ui/gtk/WebKitContext.h"
@@ -133,7 +133,7 @@ struct GtkPresenter::Impl {
   int status = 0;
   bool open = false;
   guint clockTimer = 0;
-  long paints = 0;          // frames painted since the window was mapped
+  long paints = 0;  // frames painted since the window was mapped
   // Once the window has stopped painting for a while (a screen or a move has settled), the heap it
   // freed meanwhile (pages of pictures, layouts and textures it drew) goes back to the system: a second
   // after the last frame, not at the next look of a timer that looks once a second (which left the heap
@@ -204,6 +204,13 @@ void GtkPresenter::setApplicationId(const std::string& id) {
 void GtkPresenter::setUpHeap() {
   // They allocate little: two arenas, the main thread's among them, serve them all.
   mallopt(M_ARENA_MAX, 2);
+  // A frame takes and frees pictures of up to the window's size (the renderer's surface, the views'
+  // pictures, the page views' textures). Left to glibc's own thresholds the heap handed its top back
+  // between two frames and faulted the pages in again at the next: a chapter open faulted 1,100 to 2,000
+  // pages on the main thread. The heap keeps what a frame frees while the window draws, and the trim at
+  // rest (a second after the last frame) hands it back.
+  mallopt(M_MMAP_THRESHOLD, kHeapMapThreshold);
+  mallopt(M_TRIM_THRESHOLD, kHeapTrimThreshold);
 }
 
 namespace {
@@ -332,7 +339,8 @@ GtkPresenter::GtkPresenter(Application& app, std::string title) : impl_(std::mak
     const std::string icons =
         core::Paths::join(core::Paths::parent(core::Bundle::main().resourcePath()), "icons");
     if (core::Paths::isDirectory(icons))
-      gtk_icon_theme_add_search_path(gtk_icon_theme_get_for_display(gdk_display_get_default()), icons.c_str());
+      gtk_icon_theme_add_search_path(gtk_icon_theme_get_for_display(gdk_display_get_default()),
+                                     icons.c_str());
     gtk_window_set_default_icon_name(id.c_str());  // the file chooser's too
     gtk_window_set_icon_name(GTK_WINDOW(impl_->window), id.c_str());
   }
@@ -533,7 +541,8 @@ bool GtkPresenter::runUntil(const std::function<bool()>& done, double seconds) {
   // The answer is the one seen: asked again, it could differ (a worker posts work to the main run loop
   // at any moment), and a condition that held would be reported as never reached.
   bool reached = false;
-  while (!(reached = done()) && std::chrono::steady_clock::now() < deadline) g_main_context_iteration(nullptr, TRUE);
+  while (!(reached = done()) && std::chrono::steady_clock::now() < deadline)
+    g_main_context_iteration(nullptr, TRUE);
   MainLoopWatch::left();
   g_source_remove(wake);
   return reached;
@@ -551,7 +560,9 @@ KeyboardFocus& GtkPresenter::keyboardFocus() const { return *impl_->focus; }
 
 std::shared_ptr<WebKitContext> GtkPresenter::webKitContext() const { return impl_->webKit; }
 
-bool GtkPresenter::routeKey(unsigned keyval, unsigned modifiers) { return impl_->keys->handle(keyval, modifiers); }
+bool GtkPresenter::routeKey(unsigned keyval, unsigned modifiers) {
+  return impl_->keys->handle(keyval, modifiers);
+}
 
 RGBABitmap GtkPresenter::renderContent() {
   RGBABitmap picture;
@@ -565,7 +576,8 @@ RGBABitmap GtkPresenter::renderContent() {
   g_object_unref(paintable);
   GskRenderNode* node = gtk_snapshot_free_to_node(snapshot);
   if (!node) return picture;
-  const graphene_rect_t bounds = GRAPHENE_RECT_INIT(0, 0, static_cast<float>(width), static_cast<float>(height));
+  const graphene_rect_t bounds =
+      GRAPHENE_RECT_INIT(0, 0, static_cast<float>(width), static_cast<float>(height));
   GdkTexture* texture = gsk_renderer_render_texture(renderer, node, &bounds);
   gsk_render_node_unref(node);
   picture.width = gdk_texture_get_width(texture);

@@ -36,7 +36,7 @@ namespace ui {
 class Application;
 class KeyboardFocus;
 struct RGBABitmap;
-}
+}  // namespace ui
 
 namespace ui::gtk {
 
@@ -54,7 +54,11 @@ class GtkPresenter {
   static void setApplicationId(const std::string& id);
   // The heap of a process that opens the window: its threads (the GL rasteriser's, GLib's, WebKit's, the
   // workers) share two arenas rather than take one each, up to eight a processor, and keep the pages of
-  // each. First thing in main(): glibc fixes the number once the ninth thread has allocated.
+  // each. First thing in main(): glibc fixes the number once the ninth thread has allocated. Blocks up to
+  // kHeapMapThreshold come from the heap, whose top is handed back past kHeapTrimThreshold free (and
+  // all of it at rest).
+  static constexpr int kHeapMapThreshold = 8 << 20;
+  static constexpr int kHeapTrimThreshold = 32 << 20;
   static void setUpHeap();
   // Sets what the window's libraries and its web process read from the environment. Called before any
   // thread starts: the C library's setenv() may move the environment under a thread reading it (the
