@@ -315,14 +315,14 @@ void Mirror::drawOwnPicture(GtkSnapshot* snapshot, Rect bounds, const std::vecto
                             const Color& background, double radius, bool hasContent) {
   const int scale = std::clamp(gtk_widget_get_scale_factor(widget_), 1, 8);
   const bool clips = view_.clipsToBounds() && radius > 0;
-  // A content draws what the model does not record: its picture is made at each snapshot.
-  if (hasContent) {
-    kept_.reset();
-  } else if (kept_ && kept_->same(ops, bounds, background, radius, clips, scale)) {
+  // A content draws what the model does not record: its picture is made at each snapshot, never kept.
+  bool keep = !hasContent;
+  if (keep && kept_ && kept_->same(ops, bounds, background, radius, clips, scale)) {
     if (kept_->texture)
       PictureTexture::append(snapshot, kept_->texture, kept_->area.minX(), kept_->area.minY(), scale);
     return;
   }
+  kept_.reset();
 
   auto paint = [&](cairo_t* cr) {
     cairo_translate(cr, -bounds.minX(), -bounds.minY());  // the view's own coordinates
@@ -338,11 +338,11 @@ void Mirror::drawOwnPicture(GtkSnapshot* snapshot, Rect bounds, const std::vecto
     if (!ops.empty()) CairoPainter::replay(cr, ops);
   };
 
+  // Without a background or a content, only what the drawing inks, on whole device pixels of the view.
   const Rect local({0, 0}, bounds.size);
   Rect area = local;
   cairo_surface_t* recording = nullptr;
-  if (!hasContent && background.isClear()) {
-    // Only what the drawing inks, on whole device pixels of the view.
+  if (keep && background.isClear()) {
     recording = cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, nullptr);
     cairo_t* rc = cairo_create(recording);
     paint(rc);
@@ -356,7 +356,7 @@ void Mirror::drawOwnPicture(GtkSnapshot* snapshot, Rect bounds, const std::vecto
     area = Rect(x0, y0, std::max(0.0, x1 - x0), std::max(0.0, y1 - y0));
   }
 
-  GdkTexture* made = nullptr;
+  GdkTexture* texture = nullptr;  // null: the view inks nothing
   if (area.width() > 0 && area.height() > 0) {
     PictureTexture picture(snapshot, area.minX(), area.minY(), area.width(), area.height(), scale);
     cairo_t* cr = picture.cr();
@@ -373,27 +373,22 @@ void Mirror::drawOwnPicture(GtkSnapshot* snapshot, Rect bounds, const std::vecto
       }
     }
     picture.finish();
-    // A content's picture goes with the frame; the view's own drawing is kept with a reference of its own.
-    if (!hasContent) {
-      made = picture.texture();
-      if (made) g_object_ref(made);
-    }
+    texture = picture.texture();
+    // A picture too large for a texture went as a cairo node: nothing to keep.
+    if (!texture) keep = false;
+    if (keep) g_object_ref(texture);
   }
   if (recording) cairo_surface_destroy(recording);
-  if (hasContent || (!made && area.width() > 0 && area.height() > 0)) {
-    kept_.reset();  // nothing to keep (a picture too large for a texture is drawn as a cairo node)
-    return;
-  }
-  auto kept = std::make_unique<KeptPicture>();
-  kept->ops = ops;
-  kept->bounds = bounds;
-  kept->background = background;
-  kept->radius = radius;
-  kept->clips = clips;
-  kept->scale = scale;
-  kept->area = area;
-  kept->texture = made;
-  kept_ = std::move(kept);
+  if (!keep) return;
+  kept_ = std::make_unique<KeptPicture>();
+  kept_->ops = ops;
+  kept_->bounds = bounds;
+  kept_->background = background;
+  kept_->radius = radius;
+  kept_->clips = clips;
+  kept_->scale = scale;
+  kept_->area = area;
+  kept_->texture = texture;
 }
 
 void Mirror::snapshot(GtkSnapshot* snapshot) {
