@@ -50,6 +50,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -113,6 +114,14 @@ long threadPageFaults() {
   rusage usage{};
   if (getrusage(RUSAGE_THREAD, &usage) != 0) return 0;
   return usage.ru_minflt + usage.ru_majflt;
+}
+
+// The processor time this thread has used since it started, in microseconds (a busy machine's other
+// work left out: steadier than the clock on the wall for comparing two builds).
+std::int64_t threadCpuUs() {
+  timespec ts{};
+  if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts) != 0) return 0;
+  return static_cast<std::int64_t>(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
 }
 
 constexpr int kQuestions = 20;
@@ -472,6 +481,7 @@ int runRoad(std::int64_t t0) {
     ui::TableViewCell* row = rowWith(model, kRoadChapter);
     if (!row) return fail("the chapter row again");
     const long faultsBefore = threadPageFaults();
+    const std::int64_t cpuBefore = threadCpuUs();
     const std::int64_t tapped = nowUs();
     tap(model, *row);
     ExammingViewController* answering = nullptr;
@@ -489,13 +499,14 @@ int runRoad(std::int64_t t0) {
       return fail("the first question painted");
     const std::int64_t shown = paints.firstPaintAfter(first.paintedAt());
     const long faults = threadPageFaults() - faultsBefore;
+    const double cpuMs = static_cast<double>(threadCpuUs() - cpuBefore) / 1000.0;
     if (std::getenv("VD_BENCH_VERBOSE"))
       std::fprintf(
           stderr,
-          "road open %d: page painted %.1f ms, shown %.1f ms (tapped at %lld; %ld page faults on the "
-          "main thread)\n",
+          "road open %d: page painted %.1f ms, shown %.1f ms (tapped at %lld; the main thread %.1f ms "
+          "on a processor, %ld page faults)\n",
           open + 1, (first.paintedAt() - tapped) / 1000.0, (shown - tapped) / 1000.0,
-          static_cast<long long>(tapped), faults);
+          static_cast<long long>(tapped), cpuMs, faults);
     winbench::report(open == 0 ? "road_open_first_ms" : "road_open_later_ms",
                      static_cast<double>(shown - tapped) / 1000.0);
     if (!window.runUntil([&] { return answering->loadNumber() == 0; }, kHang))

@@ -38,6 +38,7 @@
 #include "ui/gtk/WebKitContext.h"
 #include "ui/gtk/WebKitEngine.h"
 #include "ui/gtk/WebKitLibrary.h"
+#include "ui/gtk/X11FramePool.h"
 
 // Last: the X11 headers define macros (Bool, None, Status) the headers above use as names.
 #include <gdk/x11/gdkx.h>
@@ -129,6 +130,7 @@ struct GtkPresenter::Impl {
   std::unique_ptr<KeyRouter> keys;
   std::unique_ptr<FocusRing> ring;
   std::unique_ptr<AnimationPresenter> animations;
+  std::unique_ptr<X11FramePool> framePool;  // made at the first frame, when the window draws
   GMainLoop* mainLoop = nullptr;
   int status = 0;
   bool open = false;
@@ -430,6 +432,7 @@ GtkPresenter::~GtkPresenter() {
   if (impl_->clockTimer) g_source_remove(impl_->clockTimer);
   g_signal_handlers_disconnect_by_data(impl_->window, this);
   impl_->animations.reset();
+  impl_->framePool.reset();
   impl_->keys.reset();
   impl_->input.reset();
   impl_->webKit->pool().release();  // before the page views go, so none hands the process on
@@ -463,6 +466,8 @@ void GtkPresenter::show() {
                              auto* impl = static_cast<Impl*>(data);
                              impl->frameTicks.painted();
                              impl->paintedNow();
+                             if (!impl->framePool)
+                               impl->framePool = std::make_unique<X11FramePool>(impl->window);
                              // Once the first frame is up, WebKit loads on a worker, and then the web
                              // process the pages will share starts.
                              if (++impl->paints == 1)

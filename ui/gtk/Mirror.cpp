@@ -117,7 +117,7 @@ GskRoundedRect roundedRect(Rect r, double radius) {
 
 }  // namespace
 
-// What a kept picture was drawn from, and the texture it became (null: it inks nothing).
+// What a kept picture was drawn from, and the node it became (null: it inks nothing).
 struct Mirror::KeptPicture {
   std::vector<DrawOp> ops;
   Rect bounds;
@@ -125,17 +125,19 @@ struct Mirror::KeptPicture {
   double radius = 0;
   bool clips = false;
   int scale = 1;
-  Rect area;  // where the texture goes, in the view's own coordinates from its top left
-  GdkTexture* texture = nullptr;
+  bool asImage = false;
+  GskRenderNode* node = nullptr;
 
   KeptPicture() = default;
   KeptPicture(const KeptPicture&) = delete;
   KeptPicture& operator=(const KeptPicture&) = delete;
   ~KeptPicture() {
-    if (texture) g_object_unref(texture);
+    if (node) gsk_render_node_unref(node);
   }
-  bool same(const std::vector<DrawOp>& o, const Rect& b, const Color& bg, double r, bool c, int s) const {
-    return b == bounds && bg == background && r == radius && c == clips && s == scale && o == ops;
+  bool same(const std::vector<DrawOp>& o, const Rect& b, const Color& bg, double r, bool c, int s,
+            bool i) const {
+    return b == bounds && bg == background && r == radius && c == clips && s == scale && i == asImage &&
+           o == ops;
   }
 };
 
@@ -314,12 +316,12 @@ void Mirror::allocate(int width, int height) {
 void Mirror::drawOwnPicture(GtkSnapshot* snapshot, Rect bounds, const std::vector<DrawOp>& ops,
                             const Color& background, double radius, bool hasContent) {
   const int scale = std::clamp(gtk_widget_get_scale_factor(widget_), 1, 8);
+  const bool asImage = PictureTexture::drawsWithCairo(widget_);
   const bool clips = view_.clipsToBounds() && radius > 0;
   // A content draws what the model does not record: its picture is made at each snapshot, never kept.
   bool keep = !hasContent;
-  if (keep && kept_ && kept_->same(ops, bounds, background, radius, clips, scale)) {
-    if (kept_->texture)
-      PictureTexture::append(snapshot, kept_->texture, kept_->area.minX(), kept_->area.minY(), scale);
+  if (keep && kept_ && kept_->same(ops, bounds, background, radius, clips, scale, asImage)) {
+    if (kept_->node) PictureTexture::append(snapshot, kept_->node);
     return;
   }
   kept_.reset();
@@ -356,9 +358,9 @@ void Mirror::drawOwnPicture(GtkSnapshot* snapshot, Rect bounds, const std::vecto
     area = Rect(x0, y0, std::max(0.0, x1 - x0), std::max(0.0, y1 - y0));
   }
 
-  GdkTexture* texture = nullptr;  // null: the view inks nothing
+  GskRenderNode* node = nullptr;  // null: the view inks nothing
   if (area.width() > 0 && area.height() > 0) {
-    PictureTexture picture(snapshot, area.minX(), area.minY(), area.width(), area.height(), scale);
+    PictureTexture picture(snapshot, area.minX(), area.minY(), area.width(), area.height(), scale, asImage);
     cairo_t* cr = picture.cr();
     if (recording) {
       cairo_set_source_surface(cr, recording, -area.minX(), -area.minY());
@@ -373,10 +375,10 @@ void Mirror::drawOwnPicture(GtkSnapshot* snapshot, Rect bounds, const std::vecto
       }
     }
     picture.finish();
-    texture = picture.texture();
-    // A picture too large for a texture went as a cairo node: nothing to keep.
-    if (!texture) keep = false;
-    if (keep) g_object_ref(texture);
+    node = picture.node();
+    // A picture too large for an image went as a cairo node of its drawing: nothing to keep.
+    if (!node) keep = false;
+    if (keep) gsk_render_node_ref(node);
   }
   if (recording) cairo_surface_destroy(recording);
   if (!keep) return;
@@ -387,8 +389,8 @@ void Mirror::drawOwnPicture(GtkSnapshot* snapshot, Rect bounds, const std::vecto
   kept_->radius = radius;
   kept_->clips = clips;
   kept_->scale = scale;
-  kept_->area = area;
-  kept_->texture = texture;
+  kept_->asImage = asImage;
+  kept_->node = node;
 }
 
 void Mirror::snapshot(GtkSnapshot* snapshot) {

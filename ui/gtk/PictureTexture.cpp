@@ -8,8 +8,13 @@
 namespace ui::gtk {
 
 PictureTexture::PictureTexture(GtkSnapshot* snapshot, double x, double y, double width, double height,
-                               int scale)
-    : snapshot_(snapshot), x_(x), y_(y), width_(std::max(0.0, width)), height_(std::max(0.0, height)) {
+                               int scale, bool asImage)
+    : snapshot_(snapshot),
+      x_(x),
+      y_(y),
+      width_(std::max(0.0, width)),
+      height_(std::max(0.0, height)),
+      asImage_(asImage) {
   const int s = scale_ = std::clamp(scale, 1, 8);
   const double pw = std::ceil(width_ * s - 1e-6), ph = std::ceil(height_ * s - 1e-6);
   if (pw >= 1 && ph >= 1 && pw * ph <= kMaxPixels) {
@@ -32,17 +37,11 @@ PictureTexture::PictureTexture(GtkSnapshot* snapshot, double x, double y, double
 
 PictureTexture::~PictureTexture() {
   finish();
-  if (texture_) g_object_unref(texture_);
+  if (node_) gsk_render_node_unref(node_);
 }
 
-void PictureTexture::append(GtkSnapshot* snapshot, GdkTexture* texture, double x, double y, int scale) {
-  const int s = std::clamp(scale, 1, 8);
-  // Whole device pixels: a part-pixel edge stays transparent rather than stretching the image.
-  graphene_rect_t area =
-      GRAPHENE_RECT_INIT(static_cast<float>(x), static_cast<float>(y),
-                         static_cast<float>(gdk_texture_get_width(texture)) / static_cast<float>(s),
-                         static_cast<float>(gdk_texture_get_height(texture)) / static_cast<float>(s));
-  gtk_snapshot_append_texture(snapshot, texture, &area);
+void PictureTexture::append(GtkSnapshot* snapshot, GskRenderNode* node) {
+  gtk_snapshot_append_node(snapshot, node);
 }
 
 void PictureTexture::finish() {
@@ -52,17 +51,41 @@ void PictureTexture::finish() {
   if (!surface_) return;
   cairo_surface_flush(surface_);
   const int w = cairo_image_surface_get_width(surface_), h = cairo_image_surface_get_height(surface_);
-  const int stride = cairo_image_surface_get_stride(surface_);
-  // The bytes keep the surface: the texture owns the image it shows.
-  GBytes* bytes = g_bytes_new_with_free_func(
-      cairo_image_surface_get_data(surface_), static_cast<gsize>(stride) * static_cast<gsize>(h),
-      reinterpret_cast<GDestroyNotify>(cairo_surface_destroy), surface_);
+  // Whole device pixels: a part-pixel edge stays transparent rather than stretching the image.
+  const graphene_rect_t area = GRAPHENE_RECT_INIT(static_cast<float>(x_), static_cast<float>(y_),
+                                                  static_cast<float>(w) / static_cast<float>(scale_),
+                                                  static_cast<float>(h) / static_cast<float>(scale_));
+  if (asImage_) {
+    GskRenderNode* image = gsk_cairo_node_new(&area);
+    cairo_t* cr = gsk_cairo_node_get_draw_context(image);
+    cairo_surface_set_device_scale(surface_, scale_, scale_);
+    cairo_set_source_surface(cr, surface_, x_, y_);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface_);  // the node's drawing holds what it paints
+    // Named, for GTK's inspector and for telling it from the cairo nodes of others.
+    node_ = gsk_debug_node_new(image, g_strdup(kImageNodeName));
+    gsk_render_node_unref(image);
+  } else {
+    const int stride = cairo_image_surface_get_stride(surface_);
+    // The bytes keep the surface: the texture owns the image it shows.
+    GBytes* bytes = g_bytes_new_with_free_func(
+        cairo_image_surface_get_data(surface_), static_cast<gsize>(stride) * static_cast<gsize>(h),
+        reinterpret_cast<GDestroyNotify>(cairo_surface_destroy), surface_);
+    // Cairo's ARGB32 is premultiplied, in the machine's byte order: GDK_MEMORY_DEFAULT.
+    GdkTexture* texture = gdk_memory_texture_new(w, h, GDK_MEMORY_DEFAULT, bytes, static_cast<gsize>(stride));
+    g_bytes_unref(bytes);
+    node_ = gsk_texture_node_new(texture, &area);
+    g_object_unref(texture);
+  }
   surface_ = nullptr;
-  // Cairo's ARGB32 is premultiplied, in the machine's byte order: GDK_MEMORY_DEFAULT.
-  GdkTexture* texture = gdk_memory_texture_new(w, h, GDK_MEMORY_DEFAULT, bytes, static_cast<gsize>(stride));
-  g_bytes_unref(bytes);
-  append(snapshot_, texture, x_, y_, scale_);
-  texture_ = texture;
+  append(snapshot_, node_);
+}
+
+bool PictureTexture::drawsWithCairo(GtkWidget* widget) {
+  GtkNative* native = widget ? gtk_widget_get_native(widget) : nullptr;
+  GskRenderer* renderer = native ? gtk_native_get_renderer(native) : nullptr;
+  return renderer && GSK_IS_CAIRO_RENDERER(renderer);
 }
 
 }  // namespace ui::gtk

@@ -16,7 +16,8 @@ void WindowContent::drawBeforeSubview(Mirror& mirror, const View& subview, GtkSn
   auto& window = static_cast<Window&>(mirror.view());
   if (&subview != &window.alertLayer() || window.isStatusBarHidden()) return;
   PictureTexture strip(snapshot, 0, 0, size.width, Window::kStatusBarHeight,
-                       gtk_widget_get_scale_factor(mirror.widget()));
+                       gtk_widget_get_scale_factor(mirror.widget()),
+                       PictureTexture::drawsWithCairo(mirror.widget()));
   cairo_t* cr = strip.cr();
   cairo_rectangle(cr, 0, 0, size.width, Window::kStatusBarHeight);
   cairo_set_source_rgb(cr, 0, 0, 0);

@@ -5,9 +5,13 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
+#include <fstream>
 #include <functional>
 #include <memory>
+#include <set>
+#include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/AppContext.h"
@@ -29,6 +33,7 @@
 #include "ui/TextView.h"
 #include "ui/WebView.h"
 #include "ui/Window.h"
+#include "ui/gtk/PictureTexture.h"
 #include "widgets/ProgressHUD.h"
 
 using gtktest::Shot;
@@ -49,23 +54,27 @@ std::uint32_t rgba8(const ui::Color& c) {
   return (v(c.r) << 24) | (v(c.g) << 16) | (v(c.b) << 8) | 0xFF;
 }
 
-// A picture (texture node) of a frame of the window: its size in points and the texture it draws.
+// A picture of a frame of the window (a texture node, or the image node the window's pictures are when
+// it draws with cairo): its size in points and the node.
 struct Picture {
   ui::Size size;
-  std::shared_ptr<GdkTexture> texture;
+  std::shared_ptr<GskRenderNode> node;
 };
+
+Picture pictureOf(GskRenderNode* node) {
+  graphene_rect_t b;
+  gsk_render_node_get_bounds(node, &b);
+  return {{b.size.width, b.size.height},
+          std::shared_ptr<GskRenderNode>(gsk_render_node_ref(node), gsk_render_node_unref)};
+}
 
 // The pictures a frame of the window is made of.
 void pictures(GskRenderNode* node, std::vector<Picture>& out) {
   if (!node) return;
   switch (gsk_render_node_get_node_type(node)) {
-    case GSK_TEXTURE_NODE: {
-      graphene_rect_t b;
-      gsk_render_node_get_bounds(node, &b);
-      auto* texture = static_cast<GdkTexture*>(g_object_ref(gsk_texture_node_get_texture(node)));
-      out.push_back({{b.size.width, b.size.height}, std::shared_ptr<GdkTexture>(texture, g_object_unref)});
+    case GSK_TEXTURE_NODE:
+      out.push_back(pictureOf(node));
       break;
-    }
     case GSK_CONTAINER_NODE:
       for (guint i = 0; i < gsk_container_node_get_n_children(node); ++i)
         pictures(gsk_container_node_get_child(node, i), out);
@@ -83,7 +92,10 @@ void pictures(GskRenderNode* node, std::vector<Picture>& out) {
       pictures(gsk_opacity_node_get_child(node), out);
       break;
     case GSK_DEBUG_NODE:
-      pictures(gsk_debug_node_get_child(node), out);
+      if (std::string_view(gsk_debug_node_get_message(node)) == ui::gtk::PictureTexture::kImageNodeName)
+        out.push_back(pictureOf(node));
+      else
+        pictures(gsk_debug_node_get_child(node), out);
       break;
     default:
       break;
@@ -552,15 +564,73 @@ TEST(PiecesWindow, TheOverlayPicturesOnlyItsBoxAndKeepsItWhileWhatItHoldsChanges
   ASSERT_TRUE(s.settle());
   const std::vector<Picture> after = boxPictures();
   ASSERT_EQ(after.size(), 1u);
-  EXPECT_EQ(after[0].texture.get(), before[0].texture.get()) << "the box was drawn anew for its label";
+  EXPECT_EQ(after[0].node.get(), before[0].node.get()) << "the box was drawn anew for its label";
 
   hud->setColor(ui::Color::rgb(0.0, 0.6, 0.0));
   ASSERT_TRUE(s.settle());
   const std::vector<Picture> recoloured = boxPictures();
   ASSERT_EQ(recoloured.size(), 1u);
-  EXPECT_NE(recoloured[0].texture.get(), before[0].texture.get());
+  EXPECT_NE(recoloured[0].node.get(), before[0].node.get());
   shot = s.shot();
   gtktest::keepShot(shot, "pieces-overlay-box");
   EXPECT_EQ(pixelsNear(shot, {corner.x - 2, corner.y - 2, 4, 4}, 0x009900FF, 12), 16)
       << "the new colour does not show";
+}
+
+namespace {
+
+// The System V shared memory segments this process has mapped (their ids).
+std::set<std::string> sharedSegments() {
+  std::set<std::string> ids;
+  std::ifstream maps("/proc/self/maps");
+  for (std::string line; std::getline(maps, line);) {
+    if (line.find("/SYSV") == std::string::npos) continue;
+    std::istringstream fields(line);
+    std::string range, perms, offset, device, inode;
+    fields >> range >> perms >> offset >> device >> inode;
+    ids.insert(inode);
+  }
+  return ids;
+}
+
+GtkWidget* shownToplevel() {
+  GListModel* toplevels = gtk_window_get_toplevels();
+  GtkWidget* found = nullptr;
+  for (guint i = 0; i < g_list_model_get_n_items(toplevels) && !found; ++i) {
+    auto* w = static_cast<GtkWidget*>(g_list_model_get_item(toplevels, i));
+    if (gtk_widget_get_visible(w)) found = w;
+    g_object_unref(w);
+  }
+  return found;
+}
+
+}  // namespace
+
+// Under X, with GTK's cairo renderer, each frame goes to the X server through cairo's shared memory. The
+// window keeps the segment its frames go through from one frame to the next (cairo made and attached
+// one anew for each frame, and faulted its pages in again), and the frames still show what the model
+// holds.
+TEST(PiecesWindow, FramesGoThroughOneSharedSegmentUnderX) {
+  if (WindowSession::onWayland()) GTEST_SKIP() << "X only";
+  WindowSession s;
+  auto screen = whiteScreen(s);
+  auto square = std::make_shared<ui::View>(ui::Rect{60, 120, 200, 200});
+  square->setBackgroundColor(ui::Color::rgb(0.8, 0.1, 0.1));
+  screen->view().addSubview(square);
+  s.open();
+  ASSERT_TRUE(s.settle());
+  if (!ui::gtk::PictureTexture::drawsWithCairo(shownToplevel())) GTEST_SKIP() << "not GTK's cairo renderer";
+
+  const std::set<std::string> first = sharedSegments();
+  ASSERT_FALSE(first.empty()) << "no shared memory for the frames";
+  const ui::Color colours[] = {ui::Color::rgb(0.1, 0.6, 0.1), ui::Color::rgb(0.1, 0.1, 0.8),
+                               ui::Color::rgb(0.9, 0.8, 0.1)};
+  for (const ui::Color& c : colours) {
+    square->setBackgroundColor(c);
+    ASSERT_TRUE(s.settle());
+    EXPECT_EQ(sharedSegments(), first) << "a frame went through a segment of its own";
+  }
+  const Shot shot = s.shot();
+  const ui::Rect shown = WindowSession::frameOf(*square);
+  EXPECT_GT(pixelsNear(shot, shown.insetBy(10, 10), rgba8(colours[2]), 12), 30000) << "the last colour";
 }
