@@ -258,8 +258,9 @@ bool hasGraphicsProcessor() {
 void setWindowEnvironment() {
   if (::geteuid() == 0) setenv("WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS", "1", 0);
   // The question pages are text and small pictures: the web process paints them on the processor, and
-  // only composites with GL, instead of keeping a GL painter's textures and caches for each page view
-  // (about 45 MB less with the three page views of the answering screen).
+  // only composites with GL (without a graphics processor not even that, below), instead of keeping a GL
+  // painter's textures and caches for each page view (about 45 MB less with the three page views of the
+  // answering screen).
   setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", 0);
   // The web process's C library heap (what its painter, GL and font libraries allocate; WebKit's own
   // allocator keeps the rest): two arenas for its threads rather than one each, and blocks of 128 KB and
@@ -271,8 +272,13 @@ void setWindowEnvironment() {
   // Without a graphics processor GTK's GL renderer runs on Mesa's software GL, which compiles each of its
   // shaders through LLVM (some 50 ms of the first frame) and keeps the compiler's and the shaders' state
   // (about 75 MB) to draw a phone-sized window that GTK's cairo renderer draws on the processor directly.
-  // The pages' web process composites with GL all the same.
-  if (!hasGraphicsProcessor()) setenv("GSK_RENDERER", "cairo", 0);
+  // For the same reason the web process does not composite its pages with GL then: it would composite
+  // each frame of a page on Mesa's software GL (and keep Mesa's state for it), only to hand the result to
+  // a window that draws on the processor. It paints them into images the window draws as they are.
+  if (!hasGraphicsProcessor()) {
+    setenv("GSK_RENDERER", "cairo", 0);
+    setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 0);
+  }
   keepShaderCacheInOwnFolder();
 }
 
