@@ -92,10 +92,6 @@ int main(int argc, char** argv) {
   // The fonts are made ready on a worker while the start goes on (the display opens, the window is made);
   // the first text laid out takes them over.
   ui::PangoTextMeasurer::startLoadingFonts();
-  // Whichever way main returns, the worker is done before the libraries it uses are torn down.
-  struct FontsSettled {
-    ~FontsSettled() { ui::PangoTextMeasurer::finishLoadingFonts(); }
-  } fontsSettled;
   // One instance per data directory, and no folder of it written by another.
   const std::string dataDirectory = core::Paths::documents();
   sys::SingleInstance::Claim claim = sys::SingleInstance::claim(

@@ -15,8 +15,6 @@ class PangoTextMeasurer : public TextMeasurer {
   // for what the worker has not finished by then (see ui/detail/PangoText.h). Call it first thing, on the
   // main thread; calling it again does nothing more.
   static void startLoadingFonts();
-  // Waits until the worker above is done (before the process ends, whatever the path).
-  static void finishLoadingFonts();
 
   Size measure(std::string_view text, const Font& font, Size constraint, LineBreakMode mode) const override;
   double lineHeight(const Font& font) const override;

@@ -134,13 +134,6 @@ void startPreparingFonts() {
   });
 }
 
-void finishPreparingFonts() {
-  PreparedFonts& prepared = preparedFonts();
-  std::unique_lock lock(prepared.mutex);
-  if (!prepared.started || prepared.process != ::getpid()) return;
-  prepared.ready.wait(lock, [&] { return prepared.done; });
-}
-
 PangoContext* pangoContext() {
   struct Holder {
     PangoContext* context = nullptr;
