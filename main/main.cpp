@@ -20,6 +20,7 @@
 // save that fails later is told too, once per folder and cause.
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <memory>
@@ -92,6 +93,11 @@ int main(int argc, char** argv) {
   // The fonts are made ready on a worker while the start goes on (the display opens, the window is made);
   // the first text laid out takes them over.
   ui::PangoTextMeasurer::startLoadingFonts();
+  // Whichever way main returns, the worker is done before the libraries it uses are torn down (the
+  // headless run's exit below waits for it too).
+  struct FontsSettled {
+    ~FontsSettled() { ui::PangoTextMeasurer::finishLoadingFonts(); }
+  } fontsSettled;
   // One instance per data directory, and no folder of it written by another.
   const std::string dataDirectory = core::Paths::documents();
   sys::SingleInstance::Claim claim = sys::SingleInstance::claim(
@@ -155,6 +161,12 @@ int main(int argc, char** argv) {
     window = std::make_unique<ui::gtk::GtkPresenter>(app);
     if (claim.instance)
       claim.instance->onRaise([presenter = window.get()](const std::string& id) { presenter->raise(id); });
+  } else {
+    // A headless run ends in exit(), which skips the guard above.
+    app.setTerminateHandler([](int status) {
+      ui::PangoTextMeasurer::finishLoadingFonts();
+      std::exit(status);
+    });
   }
   app.setDelegate(std::make_shared<AppDelegate>(AppServices::standard()));
   app.launch();

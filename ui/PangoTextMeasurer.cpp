@@ -10,6 +10,7 @@
 namespace ui {
 
 void PangoTextMeasurer::startLoadingFonts() { detail::startPreparingFonts(); }
+void PangoTextMeasurer::finishLoadingFonts() { detail::finishPreparingFonts(); }
 
 Size PangoTextMeasurer::measure(std::string_view text, const Font& font, Size constraint,
                                 LineBreakMode mode) const {

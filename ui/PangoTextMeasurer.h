@@ -15,6 +15,10 @@ class PangoTextMeasurer : public TextMeasurer {
   // for what the worker has not finished by then (see ui/detail/PangoText.h). Call it first thing, on the
   // main thread; calling it again does nothing more.
   static void startLoadingFonts();
+  // Waits until the worker above is done, when this process started it. Call it before the process ends,
+  // whatever the path (a return from main, exit()): the text libraries' exit handlers free what the
+  // worker may still be reading, and a start can end before its first text has taken the fonts over.
+  static void finishLoadingFonts();
 
   Size measure(std::string_view text, const Font& font, Size constraint, LineBreakMode mode) const override;
   double lineHeight(const Font& font) const override;

@@ -134,6 +134,13 @@ void startPreparingFonts() {
   });
 }
 
+void finishPreparingFonts() {
+  PreparedFonts& prepared = preparedFonts();
+  std::unique_lock lock(prepared.mutex);
+  if (!prepared.started || prepared.process != ::getpid()) return;
+  prepared.ready.wait(lock, [&] { return prepared.done; });
+}
+
 PangoContext* pangoContext() {
   struct Holder {
     PangoContext* context = nullptr;

@@ -29,6 +29,9 @@ PangoContext* pangoContext();
 // default at its first pangoContext(), waiting then only for what the worker has not done yet, so that
 // everything this thread draws (GTK's own text included) finds the fonts loaded. Once a process.
 void startPreparingFonts();
+// Waits for that worker to be done, if this process started it: a process that ends before its first
+// text (a start refused) must not unload the text libraries under a worker still laying text out.
+void finishPreparingFonts();
 // A new layout of `text` in `font` (unref it): width <= 0 or unlimited leaves lines unwrapped; otherwise
 // lines wrap at `width` between words (between any characters for CharacterWrap).
 PangoLayout* makeLayout(std::string_view text, const Font& font, double width, LineBreakMode mode);
