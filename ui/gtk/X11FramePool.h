@@ -20,9 +20,6 @@ class X11FramePool {
   X11FramePool(const X11FramePool&) = delete;
   X11FramePool& operator=(const X11FramePool&) = delete;
 
-  // Whether a pool is held.
-  bool holds() const { return held_ != nullptr; }
-
  private:
   cairo_surface_t* root_ = nullptr;  // the screen's root window, for cairo's connection to the server
   cairo_surface_t* held_ = nullptr;
