@@ -25,13 +25,14 @@
 // "Painted by WebKit" is the page's text in its document and two of its animation frames run since; the
 // frames are the window's frame clock's paints. The table gives medians over the rounds (over every
 // move of every round for the moves). VD_BENCH_VERBOSE=1 prints each start's steps and first frame, each
-// move's parts, each road open's times and the pages its main thread faulted in, and each process's memory
-// (its PSS and its own, anonymous, memory) on standard error, VD_BENCH_MAPS=1 also the largest mappings of
-// each; VD_BENCH_HOLD=S keeps the road at the exam and the peer after its moves S seconds more, for a look at
-// their processes. VD_OPEN_TRACE=1 (with VD_BENCH_VERBOSE=1) adds the steps of each question page (built,
-// swapped in, its neighbours asked for) and each frame of the window, on the monotonic clock, beside each
-// open's push or tap time: the split of an open. --road leaves the window's side out (the road and the peer
-// only).
+// move's parts, each road open's times, the pages its main thread faulted in and the processor time of its
+// main thread and of its web processes, and each process's memory (its PSS and its own, anonymous, memory) on
+// standard error, VD_BENCH_MAPS=1 also the largest mappings of each; VD_BENCH_HOLD=S keeps the road at the
+// exam and the peer after its moves S seconds more, for a look at their processes. VD_OPEN_TRACE=1 (with
+// VD_BENCH_VERBOSE=1) adds the steps of each question page (built, swapped in, its neighbours asked for) and
+// each frame of the window, on the monotonic clock, beside each open's push or tap time: the split of an
+// open. --road leaves the window's side out (the road and the peer only); VD_BENCH_ROAD_ONLY=1 also leaves
+// the peer out, to compare two builds' roads quickly.
 //
 // Each wait ends on its event; kHangSeconds (BenchClock.h) only ends a hang, and the step that hung is
 // named on standard error: a run on a machine busy with other work takes longer, and fails only on a
@@ -52,6 +53,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -122,6 +124,34 @@ std::int64_t threadCpuUs() {
   timespec ts{};
   if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts) != 0) return 0;
   return static_cast<std::int64_t>(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
+}
+
+// The processor time this process's web processes have used since they started, in microseconds (each
+// thread's time on a processor, from the scheduler's own count: finer than the clock's ticks).
+std::int64_t webProcessesCpuUs() {
+  std::int64_t ns = 0;
+  const std::string self = std::to_string(getpid());
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream stat(entry.path() / "stat");
+    std::string line;
+    std::getline(stat, line);
+    const auto open = line.find('('), close = line.rfind(')');
+    if (open == std::string::npos || close == std::string::npos || close + 4 >= line.size()) continue;
+    if (!line.substr(open + 1, close - open - 1).starts_with("WebKitWebProces")) continue;
+    std::istringstream rest(line.substr(close + 4));
+    std::string parent;
+    rest >> parent;
+    if (parent != self) continue;
+    for (const auto& task : std::filesystem::directory_iterator(entry.path() / "task", error)) {
+      std::ifstream schedstat(task.path() / "schedstat");
+      std::int64_t onProcessor = 0;
+      if (schedstat >> onProcessor) ns += onProcessor;
+    }
+  }
+  return ns / 1000;
 }
 
 constexpr int kQuestions = 20;
@@ -482,6 +512,7 @@ int runRoad(std::int64_t t0) {
     if (!row) return fail("the chapter row again");
     const long faultsBefore = threadPageFaults();
     const std::int64_t cpuBefore = threadCpuUs();
+    const std::int64_t webCpuBefore = webProcessesCpuUs();
     const std::int64_t tapped = nowUs();
     tap(model, *row);
     ExammingViewController* answering = nullptr;
@@ -500,13 +531,14 @@ int runRoad(std::int64_t t0) {
     const std::int64_t shown = paints.firstPaintAfter(first.paintedAt());
     const long faults = threadPageFaults() - faultsBefore;
     const double cpuMs = static_cast<double>(threadCpuUs() - cpuBefore) / 1000.0;
+    const double webCpuMs = static_cast<double>(webProcessesCpuUs() - webCpuBefore) / 1000.0;
     if (std::getenv("VD_BENCH_VERBOSE"))
       std::fprintf(
           stderr,
           "road open %d: page painted %.1f ms, shown %.1f ms (tapped at %lld; the main thread %.1f ms "
-          "on a processor, %ld page faults)\n",
+          "on a processor, %ld page faults; the web process %.1f ms)\n",
           open + 1, (first.paintedAt() - tapped) / 1000.0, (shown - tapped) / 1000.0,
-          static_cast<long long>(tapped), cpuMs, faults);
+          static_cast<long long>(tapped), cpuMs, faults, webCpuMs);
     winbench::report(open == 0 ? "road_open_first_ms" : "road_open_later_ms",
                      static_cast<double>(shown - tapped) / 1000.0);
     if (!window.runUntil([&] { return answering->loadNumber() == 0; }, kHang))
@@ -789,6 +821,7 @@ int runBench(int rounds, bool roadOnly) {
     for (int side = 0; side < 2; ++side) {
       const bool projectSide = (side + round) % 2 == 0;
       if (projectSide && roadOnly) continue;
+      if (std::getenv("VD_BENCH_ROAD_ONLY")) continue;
       setenv("MESA_SHADER_CACHE_DIR", (projectSide ? windowShaders : peerShaders).c_str(), 1);
       const std::string t0 = std::to_string(nowUs());
       const bool ok =

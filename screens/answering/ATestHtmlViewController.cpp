@@ -9,6 +9,11 @@
 void ATestHtmlViewController::buildWarmUpPage(ui::WebEngine::WarmUpDone done) {
   QuestionPageInput input;
   input.question.type = "ATEST";
+  // Each kind of text a question shows at first: the group's instructions above it are bold, so the
+  // page lays out and paints a bold face too, and a first question with instructions finds it ready.
+  input.question.IsFirst = true;
+  input.question.styleID = "1";
+  input.question.Style_Explain = "说明";
   input.question.MainTitle = "题目";
   input.question.ItemNum = "4";
   input.question.Answer = "A";

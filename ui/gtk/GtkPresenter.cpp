@@ -25,6 +25,7 @@
 #include "ui/Timing.h"
 #include "ui/WebView.h"
 #include "ui/Window.h"
+#include "ui/detail/PangoText.h"
 #include "ui/gtk/AnimationPresenter.h"
 #include "ui/gtk/FileChooserImagePicker.h"
 #include "ui/gtk/FocusRing.h"
@@ -327,8 +328,13 @@ GtkPresenter::GtkPresenter(Application& app, std::string title) : impl_(std::mak
     return std::make_unique<WebKitEngine>(webKit, &view);
   });
 
+  // GTK's own widgets in the window (a page's outline for a screen reader) lay their text out in the
+  // faces the window's text is drawn in, which the start has loaded: with GTK's default font, a
+  // question's characters would make the main thread open another CJK face at the first page.
+  const std::string cssText = std::string(kCSS) + "window.vd-window { font-family: \"" +
+                              ui::detail::kLatinFamily + "\", \"" + ui::detail::kCJKFamily + "\"; }\n";
   GtkCssProvider* css = gtk_css_provider_new();
-  gtk_css_provider_load_from_data(css, kCSS, -1);
+  gtk_css_provider_load_from_data(css, cssText.c_str(), -1);
   gtk_style_context_add_provider_for_display(gdk_display_get_default(), GTK_STYLE_PROVIDER(css),
                                              GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
   g_object_unref(css);

@@ -4,10 +4,12 @@
 // controller runs in it report an error.
 
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,7 @@
 #include "tests/support/TempDir.h"
 #include "tests/ui/gtk/WindowSession.h"
 #include "ui/PageResources.h"
+#include "ui/detail/PangoText.h"
 #include "ui/gtk/WebKitContext.h"
 
 using gtktest::WindowSession;
@@ -45,7 +48,72 @@ struct ConsoleRecorder {
   std::vector<std::string> errors;
 };
 
+// The first GTK label of the window's widgets whose text holds `part`.
+GtkWidget* labelHolding(GtkWidget* widget, const std::string& part) {
+  if (GTK_IS_LABEL(widget) &&
+      std::string(gtk_label_get_text(GTK_LABEL(widget))).find(part) != std::string::npos)
+    return widget;
+  for (GtkWidget* child = gtk_widget_get_first_child(widget); child;
+       child = gtk_widget_get_next_sibling(child))
+    if (GtkWidget* found = labelHolding(child, part)) return found;
+  return nullptr;
+}
+
+GtkWidget* windowLabelHolding(const std::string& part) {
+  GList* toplevels = gtk_window_list_toplevels();
+  GtkWidget* found = nullptr;
+  for (GList* at = toplevels; at && !found; at = at->next) found = labelHolding(GTK_WIDGET(at->data), part);
+  g_list_free(toplevels);
+  return found;
+}
+
+// The families of the faces a widget's text is laid out in.
+std::set<std::string> facesOf(GtkWidget* widget, const std::string& text) {
+  std::set<std::string> families;
+  PangoLayout* layout = gtk_widget_create_pango_layout(widget, text.c_str());
+  PangoLayoutIter* it = pango_layout_get_iter(layout);
+  do {
+    if (PangoLayoutRun* run = pango_layout_iter_get_run_readonly(it)) {
+      PangoFontDescription* face = pango_font_describe(run->item->analysis.font);
+      families.insert(pango_font_description_get_family(face));
+      pango_font_description_free(face);
+    }
+  } while (pango_layout_iter_next_run(it));
+  pango_layout_iter_free(it);
+  g_object_unref(layout);
+  return families;
+}
+
 }  // namespace
+
+// GTK's own widgets in the window (here the page's outline, which a screen reader reads) lay their text
+// out in the faces the window's own text is drawn in, which the start has loaded: with GTK's default
+// font a question's characters took another CJK face, opened and read on the main thread while the
+// first question opened.
+TEST(QuestionPageWindow, TheOutlineIsLaidOutInTheFacesOfTheWindowsText) {
+  testsupport::TempHome home("vd-gtk-qpage-faces");
+  core::Bundle::resetMain();
+  registerExamScreens();
+  WindowSession s;
+  auto owner = std::make_shared<qpage::RecordingOwner>();
+  s.app().keyWindow().setRootViewController(owner);
+  s.open();
+
+  auto question = qpage::makeQuestion("ATEST", "A", "下列哪一项是正确的？");
+  owner->pager = std::make_shared<TestPager>(QuestionsArray{question});
+  owner->pager->setCurrentLoadTest(question);
+  auto page = TestHtmlVCFactory::createTestHtmlVC("ATEST", owner, owner->webViews[0]);
+  ASSERT_NE(page, nullptr);
+  bool loaded = false;
+  page->AsynloadWebViewHtml([&] { loaded = true; });
+  ASSERT_TRUE(s.waitFor([&] { return loaded; })) << "the question page did not load";
+  GtkWidget* title = nullptr;
+  ASSERT_TRUE(s.waitFor([&] { return (title = windowLabelHolding("下列哪一项是正确的")) != nullptr; }))
+      << "the page's outline has no title";
+  const std::string text = gtk_label_get_text(GTK_LABEL(title));
+  EXPECT_EQ(facesOf(title, text), (std::set<std::string>{ui::detail::kLatinFamily, ui::detail::kCJKFamily}))
+      << text;
+}
 
 // The console reports the page's own errors and those of scripts run in it: without that, the
 // test below could not tell a page whose scripts fail from one that works.
@@ -106,8 +174,9 @@ TEST(QuestionPageWindow, AClickOnAnOptionAnswersThroughThePageBridge) {
   ASSERT_TRUE(s.waitFor([&] { return loaded; })) << "the question page did not load";
   ui::WebView& web = *owner->webViews[0];
   // The template's scripts and jQuery are there.
-  EXPECT_EQ(evaluate(s, web, "typeof jQuery + ',' + typeof radioReplyClick + ',' + typeof displayRadioResult"),
-            "function,function,function");
+  EXPECT_EQ(
+      evaluate(s, web, "typeof jQuery + ',' + typeof radioReplyClick + ',' + typeof displayRadioResult"),
+      "function,function,function");
   EXPECT_EQ(evaluate(s, web, "document.body.innerText.indexOf('下列哪一项是正确的') >= 0"), "true");
   gtktest::keepShot(s.shot(), "question-page");
 

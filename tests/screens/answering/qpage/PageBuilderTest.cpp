@@ -11,8 +11,10 @@
 #include <string>
 
 #include "platform/core/Paths.h"
+#include "screens/answering/ATestHtmlViewController.h"
 #include "screens/answering/QuestionImageStep.h"
 #include "screens/answering/QuestionPageBuilder.h"
+#include "tests/support/RunUntil.h"
 
 namespace qpage {
 namespace {
@@ -145,6 +147,28 @@ TEST(QuestionPageBuilder, SwapPartIsTheBodyAndStylesWithoutTheTemplatesScripts) 
   // Anything that is no page of a template with scripts in its head is sent whole.
   for (const char* other : {"", "<body>x</body>", "<head><style></style></head><body></body>"})
     EXPECT_EQ(QuestionPageBuilder::swapPart(other), other);
+}
+
+// The page the pool loads ahead of the first question shows each kind of text a first question shows:
+// the group's instructions (bold) above the title, the title, the options. So the web process has laid
+// out and painted each face before the first question needs one (a face first met at that question is
+// opened and read then, while the user waits).
+TEST(WarmUpPage, ShowsTheInstructionsTheTitleAndTheOptions) {
+  std::string page, base;
+  ATestHtmlViewController::buildWarmUpPage([&](std::string html, std::string baseURL) {
+    page = std::move(html);
+    base = std::move(baseURL);
+  });
+  ASSERT_TRUE(testsupport::runUntil([&] { return !page.empty(); })) << "no warm-up page";
+  EXPECT_FALSE(base.empty());
+  ASSERT_NE(page.find("function vdSwapPage"), std::string::npos) << "not a page of the template";
+  for (const char* area : {"<TD class=\"TestStyleExplain\"> <span class=\"QuestionText\"",
+                           "<TD class=\"TestMainTitle\">", "id=\"radio_A\"", "id=\"radio_D\""})
+    EXPECT_NE(page.find(area), std::string::npos) << area;
+  const std::size_t texts = page.find("id=\"QuestionTexts\"");
+  ASSERT_NE(texts, std::string::npos);
+  for (const char* text : {"1、说明", "题目", "选项"})
+    EXPECT_NE(page.find(text, texts), std::string::npos) << text;
 }
 
 }  // namespace
