@@ -864,13 +864,13 @@ int runBench(int rounds, bool roadOnly) {
     std::printf("%-46s %12s %12s %8s  %s\n", what, ps, qs, rs, goal);
   };
   row("Start to first frame", "first_frame_ms", "ms", "<= 0.8x", true);
-  row("Chapter open to first question painted", "open_ms", "ms", "<= 300 ms", true);
+  row("Chapter open to first question painted", "open_ms", "ms", "<= 60 ms", true);
   row("Click to next question painted", "move_ms", "ms", "<= 180 ms", true);
   row("Frames a second during a move", "fps", "fps", ">= 55", false);
   row("PSS with children after 12 moves", "pss_mb", "MB", "<= 1.2x", true);
   // The road's figures; its memory beside the peer's.
-  row("Road: chapter row tapped to first question, first", "road_open_first_ms", "ms", "<= 120 ms", false);
-  row("Road: the same, later opens", "road_open_later_ms", "ms", "<= 120 ms", false);
+  row("Road: chapter row tapped to first question, first", "road_open_first_ms", "ms", "<= 60 ms", false);
+  row("Road: the same, later opens", "road_open_later_ms", "ms", "<= 60 ms", false);
   // The road's memory at the exam beside the peer's after its moves, whole and split.
   auto memoryRow = [&](const char* what, const char* roadKey, const char* peerKey, const char* goal) {
     const double p = median(project[roadKey]), q = median(other[peerKey]);
