@@ -48,6 +48,35 @@ struct ConsoleRecorder {
   std::vector<std::string> errors;
 };
 
+// One single-choice question page ("下列哪一项是正确的？", answer A) in the window, built by its screen's
+// page controller from the bundle's template; load() loads it and says whether it came.
+class OneQuestionInWindow {
+ public:
+  explicit OneQuestionInWindow(const char* home) : home_(home) {
+    owner->pager = std::make_shared<TestPager>(QuestionsArray{question});
+    owner->pager->setCurrentLoadTest(question);
+    s.app().keyWindow().setRootViewController(owner);
+    s.open();
+  }
+  bool load() {
+    page = TestHtmlVCFactory::createTestHtmlVC("ATEST", owner, owner->webViews[0]);
+    if (!page) return false;
+    bool loaded = false;
+    page->AsynloadWebViewHtml([&] { loaded = true; });
+    return s.waitFor([&] { return loaded; });
+  }
+
+ private:
+  testsupport::TempHome home_;
+  int registered_ = (core::Bundle::resetMain(), registerExamScreens(), 0);
+
+ public:
+  WindowSession s;
+  std::shared_ptr<qpage::RecordingOwner> owner = std::make_shared<qpage::RecordingOwner>();
+  std::shared_ptr<Questions> question = qpage::makeQuestion("ATEST", "A", "下列哪一项是正确的？");
+  std::shared_ptr<BaseTestHtmlViewController> page;
+};
+
 // The first GTK label of the window's widgets whose text holds `part`.
 GtkWidget* labelHolding(GtkWidget* widget, const std::string& part) {
   if (GTK_IS_LABEL(widget) &&
@@ -91,24 +120,10 @@ std::set<std::string> facesOf(GtkWidget* widget, const std::string& text) {
 // font a question's characters took another CJK face, opened and read on the main thread while the
 // first question opened.
 TEST(QuestionPageWindow, TheOutlineIsLaidOutInTheFacesOfTheWindowsText) {
-  testsupport::TempHome home("vd-gtk-qpage-faces");
-  core::Bundle::resetMain();
-  registerExamScreens();
-  WindowSession s;
-  auto owner = std::make_shared<qpage::RecordingOwner>();
-  s.app().keyWindow().setRootViewController(owner);
-  s.open();
-
-  auto question = qpage::makeQuestion("ATEST", "A", "下列哪一项是正确的？");
-  owner->pager = std::make_shared<TestPager>(QuestionsArray{question});
-  owner->pager->setCurrentLoadTest(question);
-  auto page = TestHtmlVCFactory::createTestHtmlVC("ATEST", owner, owner->webViews[0]);
-  ASSERT_NE(page, nullptr);
-  bool loaded = false;
-  page->AsynloadWebViewHtml([&] { loaded = true; });
-  ASSERT_TRUE(s.waitFor([&] { return loaded; })) << "the question page did not load";
+  OneQuestionInWindow q("vd-gtk-qpage-faces");
+  ASSERT_TRUE(q.load()) << "the question page did not load";
   GtkWidget* title = nullptr;
-  ASSERT_TRUE(s.waitFor([&] { return (title = windowLabelHolding("下列哪一项是正确的")) != nullptr; }))
+  ASSERT_TRUE(q.s.waitFor([&] { return (title = windowLabelHolding("下列哪一项是正确的")) != nullptr; }))
       << "the page's outline has no title";
   const std::string text = gtk_label_get_text(GTK_LABEL(title));
   EXPECT_EQ(facesOf(title, text), (std::set<std::string>{ui::detail::kLatinFamily, ui::detail::kCJKFamily}))
@@ -155,23 +170,12 @@ TEST(QuestionPageWindow, TheConsoleReportsScriptErrors) {
 // A single-choice question in practice: a click on option B (the wrong one) marks it wrong, records the
 // reply, has the screen send its reply log and save the learning record, and the page shows the choice.
 TEST(QuestionPageWindow, AClickOnAnOptionAnswersThroughThePageBridge) {
-  testsupport::TempHome home("vd-gtk-qpage");
-  core::Bundle::resetMain();
-  registerExamScreens();
-  WindowSession s;
+  OneQuestionInWindow q("vd-gtk-qpage");
+  WindowSession& s = q.s;
   ConsoleRecorder console(s);
-  auto owner = std::make_shared<qpage::RecordingOwner>();
-  s.app().keyWindow().setRootViewController(owner);
-  s.open();
-
-  auto question = qpage::makeQuestion("ATEST", "A", "下列哪一项是正确的？");
-  owner->pager = std::make_shared<TestPager>(QuestionsArray{question});
-  owner->pager->setCurrentLoadTest(question);
-  auto page = TestHtmlVCFactory::createTestHtmlVC("ATEST", owner, owner->webViews[0]);
-  ASSERT_NE(page, nullptr);
-  bool loaded = false;
-  page->AsynloadWebViewHtml([&] { loaded = true; });
-  ASSERT_TRUE(s.waitFor([&] { return loaded; })) << "the question page did not load";
+  const auto& owner = q.owner;
+  const auto& question = q.question;
+  ASSERT_TRUE(q.load()) << "the question page did not load";
   ui::WebView& web = *owner->webViews[0];
   // The template's scripts and jQuery are there.
   EXPECT_EQ(
