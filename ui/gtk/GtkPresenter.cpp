@@ -518,14 +518,19 @@ bool GtkPresenter::settle(double seconds) {
             },
             left()))
       return false;
-    const long before = impl_->paints;
-    gtk_widget_queue_draw(impl_->tree->root().widget());
-    if (!runUntil([this, before] { return impl_->paints > before; }, left())) return false;
+    if (!paintFrame(left())) return false;
   }
   // A round trip to the display server: the frame's pixels, handed over without waiting, are on the
   // server before a screenshot (another client) asks for them.
   gdk_display_sync(gtk_widget_get_display(impl_->window));
   return true;
+}
+
+bool GtkPresenter::paintFrame(double seconds) {
+  show();
+  const long before = impl_->paints;
+  gtk_widget_queue_draw(impl_->tree->root().widget());
+  return runUntil([this, before] { return impl_->paints > before; }, seconds);
 }
 
 int GtkPresenter::run() {

@@ -102,6 +102,10 @@ class GtkPresenter {
   // screen transition, alert dismissal or animation on its way) and what the model holds has been
   // painted; false when that takes over `seconds`.
   bool settle(double seconds = 10);
+  // Runs the main loop until the window has painted a frame asked for now: what the model holds now is
+  // laid out and drawn, so GTK picks the widget the model hit-tests (real input for a test or tool goes
+  // where a person would see it); false when no frame comes within `seconds`.
+  bool paintFrame(double seconds = 10);
 
  private:
   struct Impl;

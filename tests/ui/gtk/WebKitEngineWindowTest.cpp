@@ -54,6 +54,23 @@ std::set<int> webProcesses() {
   return found;
 }
 
+// Each process's id, state and start (clock ticks after boot), for a failure's message.
+std::string described(const std::set<int>& processes) {
+  std::string text;
+  for (int p : processes) {
+    std::ifstream in("/proc/" + std::to_string(p) + "/stat");
+    std::stringstream stat;
+    stat << in.rdbuf();
+    const std::string line = stat.str();
+    const auto close = line.rfind(')');
+    std::istringstream fields(close == std::string::npos ? std::string() : line.substr(close + 2));
+    std::vector<std::string> f;
+    for (std::string field; fields >> field;) f.push_back(field);
+    text += std::to_string(p) + " " + (f.size() > 19 ? f[0] + " started " + f[19] : std::string("gone")) + "; ";
+  }
+  return text;
+}
+
 // Loads a page into an engine of its own and waits until its document is the page.
 void show(WindowSession& s, ui::gtk::WebKitEngine& engine, const std::string& title) {
   engine.loadHTML("<!DOCTYPE html><title>" + title + "</title><p>" + title, std::nullopt);
@@ -79,7 +96,7 @@ TEST(WebKitEngineWindow, PagesShareOneWebProcessEvenAfterEveryPageHasGone) {
     ui::gtk::WebKitEngine first(s.presenter().webKitContext()), second(s.presenter().webKitContext());
     show(s, first, "first");
     // One process (a window closed before may leave one on its way out for a moment).
-    ASSERT_TRUE(s.waitFor([] { return webProcesses().size() == 1; })) << webProcesses().size();
+    ASSERT_TRUE(s.waitFor([] { return webProcesses().size() == 1; })) << described(webProcesses());
     started = webProcesses();
     show(s, second, "second");
     EXPECT_EQ(webProcesses(), started);

@@ -140,6 +140,9 @@ void WindowSession::click(ui::Point p) {
     touch(p, p, 0);
     return;
   }
+  // A person clicks what the window shows: a change the test has just made (a view added, a page
+  // swapped in) is laid out first, or GTK would pick by the widgets' places before it.
+  EXPECT_TRUE(presenter_->paintFrame(kHangSeconds)) << "the window painted no frame";
   const std::string command = "xdotool mousemove --window " + window_ + " " +
                               std::to_string(static_cast<int>(p.x)) + " " +
                               std::to_string(static_cast<int>(p.y)) + " click 1";
@@ -155,6 +158,7 @@ void WindowSession::drag(ui::Point from, ui::Point to) {
     return "mousemove --window " + window_ + " " + std::to_string(static_cast<int>(p.x)) + " " +
            std::to_string(static_cast<int>(p.y));
   };
+  EXPECT_TRUE(presenter_->paintFrame(kHangSeconds)) << "the window painted no frame";
   std::string command = "xdotool " + at(from) + " mousedown 1";
   constexpr int kSteps = 8;
   for (int i = 1; i <= kSteps; ++i) {
