@@ -23,6 +23,27 @@ using gtktest::WindowSession;
 
 namespace {
 
+// A process's name and the fields of /proc/PID/stat after it (state, parent, ...; field 19 is its start
+// in clock ticks after boot); nullopt once it has gone.
+struct ProcessStat {
+  std::string name;
+  std::vector<std::string> fields;
+};
+std::optional<ProcessStat> processStat(int pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::stringstream text;
+  text << in.rdbuf();
+  const std::string stat = text.str();
+  const auto open = stat.find('('), close = stat.rfind(')');
+  if (open == std::string::npos || close == std::string::npos || close + 2 >= stat.size())
+    return std::nullopt;
+  ProcessStat out{stat.substr(open + 1, close - open - 1), {}};
+  std::istringstream fields(stat.substr(close + 2));
+  for (std::string field; fields >> field;) out.fields.push_back(field);
+  if (out.fields.size() < 2) return std::nullopt;
+  return out;
+}
+
 // The web processes among this process's descendants.
 std::set<int> webProcesses() {
   std::map<int, int> parent;
@@ -31,14 +52,10 @@ std::set<int> webProcesses() {
     while (dirent* e = readdir(dir)) {
       const int p = std::atoi(e->d_name);
       if (p <= 0) continue;
-      std::ifstream in("/proc/" + std::string(e->d_name) + "/stat");
-      std::stringstream text;
-      text << in.rdbuf();
-      const std::string stat = text.str();
-      const auto open = stat.find('('), close = stat.rfind(')');
-      if (open == std::string::npos || close == std::string::npos || close + 4 >= stat.size()) continue;
-      name[p] = stat.substr(open + 1, close - open - 1);
-      parent[p] = std::atoi(stat.c_str() + close + 4);  // ") S PPID"
+      if (auto stat = processStat(p)) {
+        name[p] = stat->name;
+        parent[p] = std::atoi(stat->fields[1].c_str());
+      }
     }
     closedir(dir);
   }
@@ -54,19 +71,15 @@ std::set<int> webProcesses() {
   return found;
 }
 
-// Each process's id, state and start (clock ticks after boot), for a failure's message.
+// Each process's id, state and start, for a failure's message.
 std::string described(const std::set<int>& processes) {
   std::string text;
   for (int p : processes) {
-    std::ifstream in("/proc/" + std::to_string(p) + "/stat");
-    std::stringstream stat;
-    stat << in.rdbuf();
-    const std::string line = stat.str();
-    const auto close = line.rfind(')');
-    std::istringstream fields(close == std::string::npos ? std::string() : line.substr(close + 2));
-    std::vector<std::string> f;
-    for (std::string field; fields >> field;) f.push_back(field);
-    text += std::to_string(p) + " " + (f.size() > 19 ? f[0] + " started " + f[19] : std::string("gone")) + "; ";
+    const auto stat = processStat(p);
+    text += std::to_string(p) + " " +
+            (!stat ? std::string("gone")
+                   : stat->fields[0] + " started " + (stat->fields.size() > 19 ? stat->fields[19] : "?")) +
+            "; ";
   }
   return text;
 }
