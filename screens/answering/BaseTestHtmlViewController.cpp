@@ -22,6 +22,7 @@
 #include "screens/answering/PageText.h"
 #include "screens/answering/QuestionChoices.h"
 #include "screens/answering/QuestionPageBuilder.h"
+#include "screens/answering/QuestionTextBounds.h"
 #include "screens/answering/WebViewScriptTarget.h"
 #include "service/ServerConfig.h"
 #include "ui/PageResources.h"
@@ -42,6 +43,28 @@ bool showsQuestionPage(const ui::WebView& view) {
 
 void rememberQuestionPage(ui::WebView& view) {
   if (!showsQuestionPage(view)) questionPageViews().push_back(view.weak_from_this());
+}
+
+// The texts of `input` as the page's outline reads them: each within the outline's bytes, with the note
+// when it is cut.
+QuestionPageInput outlined(QuestionPageInput input) {
+  const auto within = [](std::string& text) {
+    if (text.size() <= BaseTestHtmlViewController::kOutlineTextBytes) return;
+    BoundedText bounded = QuestionTextBounds::bound(text, BaseTestHtmlViewController::kOutlineTextBytes);
+    text = std::move(bounded.text);
+    if (bounded.cut) text += std::string(" ") + QuestionTextBounds::kCutNote;
+  };
+  Questions& q = input.question;
+  for (std::string* text : {&q.Style_Explain, &q.FrontTitle, &q.MainTitle, &q.Answer, &q.Explain}) within(*text);
+  if (q.ChoiceItems.isArray()) {
+    for (core::Value& item : q.ChoiceItems.array()) {
+      std::string text = item["Text"].describe();
+      if (text.size() <= BaseTestHtmlViewController::kOutlineTextBytes) continue;
+      within(text);
+      item.set("Text", text);
+    }
+  }
+  return input;
 }
 
 // The page calls of VDHelper::pageScript.
@@ -85,12 +108,12 @@ void BaseTestHtmlViewController::AsynloadWebViewHtml(std::function<void()> onCom
   if (!currentTest_ || !myWebView_) return;
   openTrace("build asked");
   QuestionPageInput input = pageInput();
-  builtFrom_ = input;
+  builtFrom_.reset();
   explained_ = false;
   setBackgroundColor(backgroundColor(input.nightMode));
   rl::postTaskAndReply(
       rl::DispatchQueue::global(), weak_from_this(),
-      [input = std::move(input)] {
+      [input = std::move(input)]() mutable {
         openTrace("build begun");
         QuestionImageStep images(input.imageDirectory, input.imageURLBase);
         images.setTrafficCounter([](std::int64_t bytes) {
@@ -104,6 +127,7 @@ void BaseTestHtmlViewController::AsynloadWebViewHtml(std::function<void()> onCom
         page.swapScript = "typeof vdSwapPage === 'function' && vdSwapPage('" +
                           javaScriptEscaped(QuestionPageBuilder::swapPart(page.html)) + "')";
         page.imgDic = images.imgDic();
+        page.outlined = outlined(std::move(input));
         openTrace("build done");
         return page;
       },
@@ -116,6 +140,7 @@ void BaseTestHtmlViewController::pageBuilt(BuiltPage page) {
   // The answering screen may have given the web view to another question meanwhile.
   if (myWebView_->delegate().get() != static_cast<ui::WebViewDelegate*>(this)) return;
   imgDic_ = std::move(page.imgDic);
+  builtFrom_ = std::move(page.outlined);
   QuestionPageBuilder::trustPageHandlers();
   // A web view that shows a question page already (one of this screen's, or the template its engine
   // took over with a view kept loaded) takes the new one through the page's script, with no load; one

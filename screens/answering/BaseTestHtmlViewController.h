@@ -72,7 +72,9 @@
 //
 // What a screen reader hears of the page (the web view's outline, QuestionOutline) is set when the page has
 // loaded and its stored answer is restored, and again after every command of the page, from the record
-// the page was built from and the question's reply and state now.
+// the page was built from and the question's reply and state now. Its texts are made on the global queue
+// with the page: each as far as kOutlineTextBytes of it (QuestionTextBounds), then the note
+// QuestionTextBounds::kCutNote when there is more; so no text of any length is laid out by the window.
 //
 // Main thread.
 
@@ -107,6 +109,8 @@ class BaseTestHtmlViewController : public ui::WebViewDelegate,
   static constexpr std::size_t kMaxReplyBytes = 4096;
   // The script that reads a free-text answer: the page's own text box, whatever the question's texts hold.
   static constexpr const char* kTextareaScript = "replyText()";
+  // How much of each question text the page's outline reads out (bytes of its markup).
+  static constexpr std::size_t kOutlineTextBytes = 8 * 1024;
 
   BaseTestHtmlViewController() = default;
   ~BaseTestHtmlViewController() override;
@@ -201,6 +205,7 @@ class BaseTestHtmlViewController : public ui::WebViewDelegate,
     std::string html;
     std::string swapScript;  // the script that swaps it into a page of the template already loaded
     std::map<std::string, std::string> imgDic;
+    QuestionPageInput outlined;  // the record the outline reads: its texts as far as a screen reader hears them
   };
   void pageBuilt(BuiltPage page);
   void handleReply(const std::string& command, const std::string& argument);
@@ -222,6 +227,6 @@ class BaseTestHtmlViewController : public ui::WebViewDelegate,
   std::string favImage_down_ = "favBtn.png";
   std::map<std::string, std::string> imgDic_;
   std::shared_ptr<rl::Timer> delayLoadTimer_;
-  std::optional<QuestionPageInput> builtFrom_;  // the record of the page loaded last
+  std::optional<QuestionPageInput> builtFrom_;  // the record of the page loaded last (its texts bounded)
   bool explained_ = false;                      // the page shows its explanation
 };
