@@ -641,6 +641,14 @@ class LoopGaps {
 
   // The longest hold, in milliseconds; and the longest gap as the clock on the wall saw it.
   double longestMs() const { return longest_ / 1000.0; }
+  // What the test does itself and waits for with the loop held (a program it runs: xdotool, import)
+  // is not the window's: the gap it is in does not count.
+  template <class Work>
+  void besides(Work work) {
+    work();
+    last_ = now();
+    lastDelay_ = runDelayUs();
+  }
   double longestWallMs() const { return longestWall_ / 1000.0; }
   int firings() const { return firings_; }
 
@@ -717,7 +725,7 @@ TEST(PageTextWindow, TextsBeyondAPageHoldNeitherTheWindowNorTheQuestions) {
   ASSERT_TRUE(s.waitFor([&] { return screen->view().isUserInteractionEnabled() && screen->loadNumber() == 0; }));
   s.settle();
   if (screen->styleHud()) {
-    s.click({20, 400});
+    gaps.besides([&] { s.click({20, 400}); });
     ASSERT_TRUE(s.waitFor([&] { return screen->styleHud() == nullptr; }));
   }
   // The page view showing `question`.
@@ -750,28 +758,30 @@ TEST(PageTextWindow, TextsBeyondAPageHoldNeitherTheWindowNorTheQuestions) {
     std::string shown;
     ASSERT_TRUE(s.waitFor([&] { return !(shown = shownTitle(*page)).empty(); }));
     EXPECT_EQ(shown, "第" + std::to_string(n + 1) + "题|" + note + "|true");
-    // Option A, clicked with real X input, answers within two seconds.
+    // Option A, scrolled to (past the text) and clicked with real X input, answers within two seconds.
     auto box = std::make_shared<std::string>();
     page->stringByEvaluatingJavaScriptFromString(
-        "var r = document.getElementById('radio_A').getBoundingClientRect();"
+        "var a = document.getElementById('radio_A'); a.scrollIntoView({block: 'center'});"
+        "var r = a.getBoundingClientRect();"
         "r.x + ',' + r.y + ',' + r.width + ',' + r.height",
         [box](const std::string& r) { *box = r.empty() ? "none" : r; });
     ASSERT_TRUE(s.waitFor([&] { return !box->empty(); }));
     double x = 0, y = 0, w = 0, h = 0;
     ASSERT_EQ(std::sscanf(box->c_str(), "%lf,%lf,%lf,%lf", &x, &y, &w, &h), 4) << *box;
     const ui::Rect frame = WindowSession::frameOf(*page);
+    s.settle();
     const auto clicked = std::chrono::steady_clock::now();
-    s.click({frame.minX() + x + w / 2, frame.minY() + y + h / 2});
+    gaps.besides([&] { s.click({frame.minX() + x + w / 2, frame.minY() + y + h / 2}); });
     ASSERT_TRUE(s.waitFor([&] { return question->state != AnswerState::NotAnswered; }))
         << "the click did not answer\n" << console.all();
     const double answered = secondsSince(clicked);
     std::printf("question %d answered %.3f s after the click\n", n + 1, answered);
     EXPECT_LT(answered, 2.0);
     EXPECT_EQ(question->state, AnswerState::Right);
-    gtktest::keepShot(s.shot(), "text-cut-" + std::to_string(n + 1));
+    gaps.besides([&] { gtktest::keepShot(s.shot(), "text-cut-" + std::to_string(n + 1)); });
     // "下一题".
     ASSERT_TRUE(s.waitFor([&] { return screen->view().isUserInteractionEnabled(); }));
-    s.click(WindowSession::frameOf(*screen->nextButton()).center());
+    gaps.besides([&] { s.click(WindowSession::frameOf(*screen->nextButton()).center()); });
     ASSERT_TRUE(s.waitFor([&] { return screen->testPager()->currentTest() == questions[static_cast<std::size_t>(n) + 1]; }));
     s.settle();
   }
