@@ -144,19 +144,19 @@ class Reader {
       endTag(name);
     else
       startTag(name, in_.substr(attributesAt, close - attributesAt), selfClosing);
-    if (out_.cut) return in_.size();
-    write(whole, false);
-    if (out_.cut) return in_.size();
     std::size_t after = close + 1;
     // (A start tag's "/>" does not end an HTML element: raw text follows all the same.)
+    std::string_view content;
     if (!end && foreign_ == 0 && (isRawText(name) || name == "plaintext")) {
       const std::size_t stop = name == "plaintext" ? std::string_view::npos : rawTextEnd(after, name);
       const std::size_t to = stop == std::string_view::npos ? in_.size() : stop;
-      const std::string_view content = in_.substr(after, to - after);
+      content = in_.substr(after, to - after);
       hidden(content);
-      write(content, true);
       after = to;
     }
+    if (out_.cut) return in_.size();
+    write(whole, false);
+    write(content, true);
     return after;
   }
 
@@ -348,10 +348,16 @@ BoundedText QuestionTextBounds::bound(std::string_view html, std::size_t maxByte
   // The "&lt;" written for declarations may take the text past `maxBytes`: then it is read again with
   // less room, as often as that takes (each time with room for fewer of them).
   std::size_t room = maxBytes;
+  BoundedText first;
   for (;;) {
-    BoundedText bounded = Reader(html, room, maxElements).run();
-    if (bounded.text.size() <= maxBytes) return bounded;
-    const std::size_t over = bounded.text.size() - maxBytes;
+    first = Reader(html, room, maxElements).run();
+    if (first.text.size() <= maxBytes) break;
+    const std::size_t over = first.text.size() - maxBytes;
     room = room > over ? room - over : 0;
   }
+  // What is left out can join two pieces into a tag ("<" before a comment, "b>" after it): the text as
+  // written is read once more, and its own count (and cut) is the one that holds.
+  BoundedText bounded = Reader(first.text, maxBytes, maxElements).run();
+  bounded.cut = bounded.cut || first.cut;
+  return bounded;
 }

@@ -111,6 +111,10 @@ TEST(QuestionTextBounds, ElementsCountAsTheParserMakesThem) {
       EXPECT_EQ(b.text, c.text) << c.name;
     }
   }
+  // Tags that form where a comment is left out count as the ones written.
+  const BoundedText joined = QuestionTextBounds::bound(repeat("<<!---->i>x</i>", 20), 1000, 10);
+  EXPECT_EQ(joined.text, repeat("<i>x</i>", 10));
+  EXPECT_TRUE(joined.cut);
   // What is cut for its elements ends before the element that passed the limit.
   EXPECT_EQ(QuestionTextBounds::bound(repeat("<i>x</i>", 20), 1000, 10).text, repeat("<i>x</i>", 10));
 }
