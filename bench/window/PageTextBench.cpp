@@ -3,24 +3,33 @@
 //
 //   page_text_bench [--rounds N]      (on a display: xvfb-run -a page_text_bench)
 //
-// Each round loads, into one web view of the window, the question page the application builds for a
+// Each round shows, in one web view of the window, the question page the application builds for a
 // question whose title is N plain elements ("<i>题</i>", N = 2,500, 5,000, 10,000, 20,000, the last one
 // "<i>终点</i>"), and the same page without the cleaning: its texts written straight into their slots,
-// without DOMPurify and the script that cleans (a stand-in puts nothing in). Each load is timed from the
-// load to the window's frame that shows the title's last element painted by WebKit (in the document,
-// and two of its animation frames run since: BenchClock.h's probe). Prints one line a size: the medians
+// without DOMPurify and the script that cleans (a stand-in puts nothing in). Each is shown two ways: as
+// a page loaded (a document of its own: its scripts start cold), and as the answering screen shows its
+// questions, swapped into a page of the template already loaded (vdSwapPage; each kind in a document of
+// its own, warmed by one question first). Each is timed from the load or the swap to the window's frame
+// that shows the title's last element painted by WebKit (in the document, and two of its animation
+// frames run since, as BenchClock.h's probe has it). Prints, for each way, one line a size: the medians
 // over the rounds of the page, of the page without the cleaning, and their ratio; then the ratio of the
-// page's time at 20,000 elements to its time at 10,000. VD_BENCH_VERBOSE=1 prints each load.
+// page's time at 20,000 elements to its time at 10,000. Beside each time on the wall, the processor
+// time the web process used meanwhile (the machine's other work lengthens the first, hardly the second).
+// VD_BENCH_VERBOSE=1 prints each one.
 
 #include <gtk/gtk.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -28,6 +37,7 @@
 #include "platform/core/Bundle.h"
 #include "platform/runloop/Clock.h"
 #include "platform/runloop/RunLoop.h"
+#include "screens/answering/PageText.h"
 #include "screens/answering/QuestionImageStep.h"
 #include "screens/answering/QuestionPageBuilder.h"
 #include "tests/support/SampleQuestions.h"
@@ -43,22 +53,22 @@ namespace {
 
 using winbench::nowUs;
 
-constexpr const char* kLast = "终点";
+constexpr const char* kLast = "终点";  // and the load's number: a probe never finds the page before
 constexpr int kSizes[] = {2500, 5000, 10000, 20000};
 
-// The page of a question whose title is `elements` plain elements.
-std::string questionPage(int elements) {
+// The page of a question whose title is `elements` plain elements, the last one "终点" and `mark`.
+std::string questionPage(int elements, const std::string& mark) {
   QuestionPageInput input;
   input.question = *testsupport::sampleChoiceQuestion(0);
   std::string title;
   for (int i = 1; i < elements; ++i) title += "<i>题</i>";
-  title += std::string("<i>") + kLast + "</i>";
+  title += std::string("<i>") + kLast + mark + "</i>";
   input.question.MainTitle = title;
   input.number = 1;
   input.count = 1;
   input.favImage = "ic_t_fav_false.png";
   input.favImage_down = "favBtn.png";
-  QuestionImageStep images(std::string(), std::string());
+  QuestionImageStep images{std::string(), std::string()};
   return QuestionPageBuilder(input, images).loadWebViewHtml(QuestionPageBuilder::questionPageTemplate());
 }
 
@@ -105,7 +115,8 @@ std::string withoutCleaning(std::string page) {
     }
     texts.push_back(text);
   }
-  page.erase(data, close + 10 - data);
+  // (An empty data element stays: the page's swap takes only a page that has one.)
+  page.replace(data, close + 10 - data, "<script type=\"application/json\" id=\"QuestionTexts\">[]</script>");
   static const std::regex kSlot("<span class=\"QuestionText\" data-text=\"([0-9]+)\"( data-cut=\"1\")?></span>");
   std::string out;
   std::size_t last = 0;
@@ -117,6 +128,46 @@ std::string withoutCleaning(std::string page) {
   return out + page.substr(last);
 }
 
+// The parent of process `pid` (0 when it cannot be read).
+int parentOf(int pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  const std::size_t close = line.rfind(')');
+  if (close == std::string::npos || close + 4 >= line.size()) return 0;
+  std::istringstream rest(line.substr(close + 4));
+  int parent = 0;
+  rest >> parent;
+  return parent;
+}
+
+// The processor time this program's WebKit web processes have used since they started, in microseconds
+// (each thread's time on a processor, from the scheduler's own count): the page's own work, which the
+// machine's other work does not lengthen as it does the time on the wall.
+std::int64_t webProcessesCpuUs() {
+  std::int64_t ns = 0;
+  const int self = static_cast<int>(::getpid());
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream comm(entry.path() / "comm");
+    std::string command;
+    std::getline(comm, command);
+    if (!command.starts_with("WebKitWebProces")) continue;
+    bool ours = false;
+    for (int p = parentOf(std::stoi(name)), hops = 0; p > 1 && hops < 8 && !ours; p = parentOf(p), ++hops)
+      ours = p == self;  // (through the sandbox's processes between)
+    if (!ours) continue;
+    for (const auto& task : std::filesystem::directory_iterator(entry.path() / "task", error)) {
+      std::ifstream schedstat(task.path() / "schedstat");
+      std::int64_t onProcessor = 0;
+      if (schedstat >> onProcessor) ns += onProcessor;
+    }
+  }
+  return ns / 1000;
+}
+
 struct Window {
   ui::gtk::GtkPresenter& presenter;
   GtkWidget* toplevel;
@@ -124,22 +175,68 @@ struct Window {
   ui::WebView& web;
 };
 
-// Loads `page` and runs until the window has shown its last element painted; the time from the load to
-// that frame in milliseconds, or -1 when it never comes.
-double load(Window& w, const std::string& page) {
+struct Timing {
+  double ms = -1;     // from the load to the frame that shows the page; -1 when it never comes
+  double cpuMs = 0;   // the web process's processor time meanwhile
+};
+
+// Runs until the window has shown the title's last element, "终点" and `mark`, painted; the times from
+// `start` and `cpu`.
+Timing shown(Window& w, const std::string& mark, std::int64_t start, std::int64_t cpu);
+
+// Loads `page` (a document of its own) and runs until the window shows its last element painted.
+Timing load(Window& w, const std::string& page, const std::string& mark) {
+  // An empty page first, shown before the load begins: the page before leaves nothing to do meanwhile.
+  w.web.loadHTMLString("<html><body></body></html>", ui::PageResources::bundleBaseURL());
+  auto empty = std::make_shared<std::string>();
+  w.presenter.runUntil(
+      [&] {
+        if (*empty == "1") return true;
+        if (*empty != "?") {
+          *empty = "?";
+          w.web.stringByEvaluatingJavaScriptFromString(
+              "document.getElementById('zoom') ? '0' : '1'", [empty](const std::string& r) { *empty = r; });
+        }
+        return false;
+      },
+      winbench::kHangSeconds);
+  const std::int64_t start = nowUs(), cpu = webProcessesCpuUs();
+  w.web.loadHTMLString(page, ui::PageResources::bundleBaseURL());
+  return shown(w, mark, start, cpu);
+}
+
+// Swaps `page` into the page of the template the web view shows, as the answering screen shows its
+// questions (vdSwapPage), and runs until the window shows its last element painted.
+Timing swap(Window& w, const std::string& page, const std::string& mark) {
+  const std::string script = "vdSwapPage('" + javaScriptEscaped(QuestionPageBuilder::swapPart(page)) + "')";
+  const std::int64_t start = nowUs(), cpu = webProcessesCpuUs();
+  w.web.stringByEvaluatingJavaScriptFromString(script, [](const std::string&) {});
+  return shown(w, mark, start, cpu);
+}
+
+Timing shown(Window& w, const std::string& mark, std::int64_t start, std::int64_t cpu) {
   struct Probe {
     bool pending = false;
     std::int64_t paintedAt = 0;
   };
   auto probe = std::make_shared<Probe>();
-  const std::string script = winbench::paintProbeScript(kLast);
-  // An empty page first, so that no probe finds the text of the load before.
-  w.web.loadHTMLString("<html><body></body></html>", ui::PageResources::bundleBaseURL());
-  w.presenter.runUntil([&] { return !w.web.isLoading(); }, winbench::kHangSeconds);
-  const std::int64_t start = nowUs();
-  w.web.loadHTMLString(page, ui::PageResources::bundleBaseURL());
+  // The probe looks at the title's last element only: a probe that reads the whole page's text would
+  // lay the page out at each look while it loads, and so lengthen the load it times.
+  const std::string script = std::string(
+                                 "(function () {"
+                                 "  var t = document.querySelector('#MainTitle_Area .QuestionText');"
+                                 "  if (!t || !t.lastElementChild || t.lastElementChild.textContent != '") +
+                             kLast + mark +
+                             "') return 0;"
+                             "  if (window.__vdProbe === undefined) {"
+                             "    window.__vdProbe = 0;"
+                             "    requestAnimationFrame(function () { requestAnimationFrame(function () {"
+                             "      window.__vdProbe = 1; }); });"
+                             "  }"
+                             "  return window.__vdProbe;"
+                             "})()";
   GtkWidget* toplevel = w.toplevel;
-  const bool shown = w.presenter.runUntil(
+  const bool painted = w.presenter.runUntil(
       [&] {
         if (!probe->paintedAt && !probe->pending) {
           probe->pending = true;
@@ -154,8 +251,11 @@ double load(Window& w, const std::string& page) {
         return probe->paintedAt && w.paints.firstPaintAfter(probe->paintedAt) != 0;
       },
       winbench::kHangSeconds);
-  if (!shown) return -1;
-  return static_cast<double>(w.paints.firstPaintAfter(probe->paintedAt) - start) / 1000.0;
+  Timing t;
+  if (!painted) return t;
+  t.ms = static_cast<double>(w.paints.firstPaintAfter(probe->paintedAt) - start) / 1000.0;
+  t.cpuMs = static_cast<double>(webProcessesCpuUs() - cpu) / 1000.0;
+  return t;
 }
 
 double median(std::vector<double> v) {
@@ -210,33 +310,74 @@ int main(int argc, char** argv) {
   QuestionPageBuilder::trustPageHandlers();
   Window w{presenter, toplevel, paints, *web};
 
-  std::map<int, std::pair<std::string, std::string>> pages;
-  for (const int n : kSizes) {
-    std::string page = questionPage(n);
-    pages[n] = {page, withoutCleaning(page)};
-  }
-  // A first load of each kind warms the web process (its scripts compiled, its fonts read).
-  load(w, pages[kSizes[0]].first);
-  load(w, pages[kSizes[0]].second);
-  std::map<int, std::vector<double>> cleaned, plain;
+  int loads = 0;
+  // The page of `n` elements, with the cleaning or without it, and its mark.
+  const auto pageOf = [&](int n, bool cleaning) {
+    std::string mark = std::to_string(++loads);
+    const std::string page = questionPage(n, mark);
+    return std::make_pair(cleaning ? page : withoutCleaning(page), mark);
+  };
+  // Each kind in its own document, loaded and then warmed by a question swapped in (its scripts compiled,
+  // its fonts read), as the answering screen's page views are before a question is asked for.
+  const auto prepare = [&](bool cleaning) {
+    const auto first = pageOf(kSizes[0], cleaning);
+    const auto second = pageOf(kSizes[0], cleaning);
+    return load(w, first.first, first.second).ms >= 0 && swap(w, second.first, second.second).ms >= 0;
+  };
+  struct Series {
+    std::map<int, std::vector<double>> ms, cpuMs;
+  };
+  // [loaded or swapped][with the cleaning or without]
+  Series series[2][2];
+  const char* const kHow[] = {"a page loaded", "a question swapped into a page"};
   for (int round = 0; round < rounds; ++round) {
-    for (const int n : kSizes) {
-      const double a = load(w, pages[n].first), b = load(w, pages[n].second);
-      if (a < 0 || b < 0) {
-        std::fprintf(stderr, "page_text_bench: the page of %d elements was never shown\n", n);
+    for (const bool cleaning : {true, false}) {
+      for (const int n : kSizes) {
+        const auto page = pageOf(n, cleaning);
+        const Timing t = load(w, page.first, page.second);
+        if (t.ms < 0) {
+          std::fprintf(stderr, "page_text_bench: the page of %d elements was never shown\n", n);
+          return 1;
+        }
+        series[0][cleaning ? 0 : 1].ms[n].push_back(t.ms);
+        series[0][cleaning ? 0 : 1].cpuMs[n].push_back(t.cpuMs);
+        if (verbose)
+          std::fprintf(stderr, "round %d, %s, %d elements%s: %.1f ms (%.1f ms of the web process)\n", round + 1,
+                       kHow[0], n, cleaning ? "" : " without the cleaning", t.ms, t.cpuMs);
+      }
+      if (!prepare(cleaning)) {
+        std::fprintf(stderr, "page_text_bench: the page to swap into was never shown\n");
         return 1;
       }
-      cleaned[n].push_back(a);
-      plain[n].push_back(b);
-      if (verbose) std::fprintf(stderr, "round %d, %d elements: %.1f ms, without the cleaning %.1f ms\n", round + 1, n, a, b);
+      for (const int n : kSizes) {
+        const auto page = pageOf(n, cleaning);
+        const Timing t = swap(w, page.first, page.second);
+        if (t.ms < 0) {
+          std::fprintf(stderr, "page_text_bench: the question of %d elements was never shown\n", n);
+          return 1;
+        }
+        series[1][cleaning ? 0 : 1].ms[n].push_back(t.ms);
+        series[1][cleaning ? 0 : 1].cpuMs[n].push_back(t.cpuMs);
+        if (verbose)
+          std::fprintf(stderr, "round %d, %s, %d elements%s: %.1f ms (%.1f ms of the web process)\n", round + 1,
+                       kHow[1], n, cleaning ? "" : " without the cleaning", t.ms, t.cpuMs);
+      }
     }
   }
-  std::printf("%-10s %14s %22s %7s\n", "elements", "page (ms)", "without cleaning (ms)", "ratio");
-  for (const int n : kSizes) {
-    const double a = median(cleaned[n]), b = median(plain[n]);
-    std::printf("%-10d %14.1f %22.1f %6.2fx\n", n, a, b, a / b);
+  std::printf("medians of %d rounds: the time on the wall to the first frame that shows the text, and the\n"
+              "web process's processor time meanwhile (in brackets)\n", rounds);
+  for (int how = 0; how < 2; ++how) {
+    const Series& with = series[how][0];
+    const Series& without = series[how][1];
+    std::printf("\n%s\n%-9s %22s %26s %17s\n", kHow[how], "elements", "page (ms)", "without cleaning (ms)", "ratio");
+    for (const int n : kSizes) {
+      const double a = median(with.ms.at(n)), b = median(without.ms.at(n));
+      const double ac = median(with.cpuMs.at(n)), bc = median(without.cpuMs.at(n));
+      std::printf("%-9d %12.1f (%7.1f) %16.1f (%7.1f) %6.2fx (%5.2fx)\n", n, a, ac, b, bc, a / b, ac / bc);
+    }
+    std::printf("page at 20,000 elements / at 10,000: %.2fx (%.2fx)\n",
+                median(with.ms.at(20000)) / median(with.ms.at(10000)),
+                median(with.cpuMs.at(20000)) / median(with.cpuMs.at(10000)));
   }
-  std::printf("page at 20,000 elements / at 10,000: %.2fx (medians of %d rounds)\n",
-              median(cleaned[20000]) / median(cleaned[10000]), rounds);
   return 0;
 }
