@@ -99,6 +99,8 @@ TEST(QuestionTextBounds, ElementsCountAsTheParserMakesThem) {
        QuestionTextBounds::kMaxTextElements, false, QuestionTextBounds::kMaxTextElements},
       {"formatting elements made again", bomb, QuestionTextBounds::kMaxTextElements, true,
        QuestionTextBounds::kMaxTextElements},
+      {"raw text whose signs pass the limit after its tag", "<p><b>x</p><style>" + repeat("<", 10) + "</style>", 6,
+       true, 6},
       {"the same hidden in a value",
        "<div>" + repeat("<b class=c>", 3) + "<p title=\"" + bomb + "\">", QuestionTextBounds::kMaxTextElements, true,
        QuestionTextBounds::kMaxTextElements},
@@ -110,6 +112,10 @@ TEST(QuestionTextBounds, ElementsCountAsTheParserMakesThem) {
     if (!c.cut) {
       EXPECT_EQ(b.text, c.text) << c.name;
     }
+    // What is shown of a text cut is a text the page takes whole.
+    const BoundedText again = QuestionTextBounds::bound(b.text, QuestionTextBounds::kMaxTextBytes, c.maxElements);
+    EXPECT_FALSE(again.cut) << c.name;
+    EXPECT_EQ(again.text, b.text) << c.name;
   }
   // Tags that form where a comment is left out count as the ones written.
   const BoundedText joined = QuestionTextBounds::bound(repeat("<<!---->i>x</i>", 20), 1000, 10);
