@@ -31,9 +31,15 @@
 // element (a, b, big, code, em, font, i, nobr, s, small, strike, strong, tt, u) that the text opens and
 // has not closed with its own end tag is made again by the parser after an element around it closes, so
 // after any end tag or start tag of another element, each open one counts again at the next tag or text
-// (at most three alike, as the parser keeps them). The estimate is at least what the parser makes of
-// usual markup; a text that opens thousands of different formatting elements and closes blocks around
-// them is cut early instead of growing a million elements in the page.
+// (at most three alike, as the parser keeps them). Where another reading of a token could find tags in
+// it (a "<" inside a quoted value or raw text), each such "<" counts the open ones once more, and a
+// formatting tag there one for good. A text with more than 1,000 formatting elements open at once is cut
+// there. The estimate is at least what the parser makes of usual markup; a text that opens thousands of
+// different formatting elements and closes blocks around them is cut early instead of growing a million
+// elements in the page.
+//
+// Accepts any bytes (UTF-8 is not checked; a cut falls between characters of valid UTF-8); refuses
+// nothing; the result is at most maxBytes long and reads back through bound() whole (not cut).
 //
 // Any thread; no state.
 
