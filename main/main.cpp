@@ -34,6 +34,7 @@
 #include "platform/core/Paths.h"
 #include "platform/runloop/Clock.h"
 #include "platform/runloop/RunLoop.h"
+#include "platform/system/RuntimeFolder.h"
 #include "platform/system/SingleInstance.h"
 #include "screens/AllScreens.h"
 #include "ui/Application.h"
@@ -88,8 +89,14 @@ int main(int argc, char** argv) {
     std::cerr << "vardo: --print-screens goes with --headless\n";
     return 2;
   }
-  // The window's environment is set before the font worker below starts reading it.
-  if (!headless) ui::gtk::GtkPresenter::setUpEnvironment();
+  // The window's environment is set before the font worker below starts reading it: its libraries'
+  // session bus and runtime folder (none started for the run, and a folder of its own, where the
+  // desktop has no session bus), and what the window and its web processes read.
+  sys::RuntimeFolder runtime;
+  if (!headless) {
+    runtime = sys::RuntimeFolder::setUp(core::Paths::join(core::Paths::caches(), "runtime"));
+    ui::gtk::GtkPresenter::setUpEnvironment();
+  }
   // The fonts are made ready on a worker while the start goes on (the display opens, the window is made);
   // the first text laid out takes them over.
   ui::PangoTextMeasurer::startLoadingFonts();
@@ -133,6 +140,14 @@ int main(int argc, char** argv) {
         return 1;
     }
   }
+
+  // This run is the application on its folders: its runtime files go with the run, once the window has
+  // closed (what a run that crashed left goes now).
+  runtime.takeOver();
+  struct RuntimeCleaned {
+    sys::RuntimeFolder& runtime;
+    ~RuntimeCleaned() { runtime.cleanUp(); }
+  } runtimeCleaned{runtime};
 
   ui::gtk::GtkPresenter::setApplicationId(VD_APP_ID);
   std::string why;
