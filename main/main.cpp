@@ -18,6 +18,10 @@
 // A data, cache or configuration folder that cannot be written, or a server or preferences file that
 // cannot be read, is told on stderr and in an alert once the application is up; the start goes on. A
 // save that fails later is told too, once per folder and cause.
+//
+// The window's run ends as its window is closed, or as its session ends (SIGTERM, SIGHUP, SIGINT): it
+// leaves no process it started running and none of its runtime files (sys::RuntimeFolder), and starts
+// no session bus where the desktop has none.
 
 #include <cstdio>
 #include <cstdlib>
@@ -188,6 +192,7 @@ int main(int argc, char** argv) {
   StartupProblems::show(problems);
 
   if (window) {
+    window->endWithSession();
     const int status = window->run();
     if (claim.instance) claim.instance->onRaise({});
     return status;

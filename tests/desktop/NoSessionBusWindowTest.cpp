@@ -1,8 +1,10 @@
 // The real executable started as a user whose desktop has no session bus (a user of its own, as root
 // runs the tests: nobody; no DBUS_SESSION_BUS_ADDRESS; XDG_RUNTIME_DIR and HOME folders of the test's),
-// on the tests' Xvfb, closed as a person closes its window: afterwards no process it started runs (none
-// of a bus started for it, nor WebKit's), and no file of it is left outside its VARDO_HOME (in its home,
-// its runtime folder, or the folders everyone may write to), nor its runtime folder inside it.
+// on the tests' Xvfb, ended as a person closes its window, or as a session that ends stops it (SIGTERM):
+// afterwards no process it started runs (none of a bus started for it, nor WebKit's), and no file of it
+// is left outside its VARDO_HOME (in its home, its runtime folder, or the folders everyone may write to),
+// nor its runtime folder inside it. (GLib starts a session bus through dbus-launch, of Debian's dbus-x11,
+// which scripts/bootstrap.sh installs: without it no bus could be started in the first place.)
 //
 // This process is the subreaper of what the application starts, so every process started under it,
 // however it left its parent (a bus daemon forks into the background), stays in sight until it ends.
@@ -170,7 +172,7 @@ void filesOf(uid_t uid, const fs::path& root, const fs::path& except, time_t sin
   }
 }
 
-TEST(NoSessionBus, AStartLeavesNoProcessAndNoFileOutsideItsHome) {
+TEST(NoSessionBus, ARunLeavesNoProcessAndNoFileOutsideItsHome) {
   const char* display = std::getenv("DISPLAY");
   if (!display || !*display) GTEST_SKIP() << "runs on the tests' X display (not under Wayland)";
   // As root (CI, the tests' machines) the application runs as nobody; as another user, as that user.
@@ -183,100 +185,111 @@ TEST(NoSessionBus, AStartLeavesNoProcessAndNoFileOutsideItsHome) {
   ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
   const std::set<pid_t> before = children();  // the display server
 
-  testsupport::TempDir base("vd-nobus");
-  ASSERT_FALSE(base.path().empty());
-  ::chmod(base.path().c_str(), 0755);
-  const fs::path home = fs::path(base.path()) / "home", runtime = fs::path(base.path()) / "run";
-  const fs::path vardoHome = home / "vardo";
-  for (const fs::path& folder : {home, runtime}) {
-    fs::create_directory(folder);
-    ASSERT_EQ(::chown(folder.c_str(), uid, gid), 0);
-    ::chmod(folder.c_str(), 0700);
-  }
-  const time_t since = ::time(nullptr) - 1;
-
-  std::vector<std::string> env = {"HOME=" + home.string(), "XDG_RUNTIME_DIR=" + runtime.string(),
-                                  "VARDO_HOME=" + vardoHome.string(), std::string("DISPLAY=") + display};
-  for (const char* name : {"PATH", "VARDO_BUNDLE", "LANG", "LC_ALL"})
-    if (const char* value = std::getenv(name)) env.push_back(std::string(name) + "=" + value);
-  const std::string uidArg = "--reuid=" + std::to_string(uid), gidArg = "--regid=" + std::to_string(gid);
-  std::vector<std::string> args;
-  if (root) args = {"/usr/bin/setpriv", uidArg, gidArg, "--clear-groups", "--"};
-  args.push_back(VARDO_EXECUTABLE);
-  std::vector<char*> argv, envp;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  for (auto& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  const std::string errFile = base.path() + "/vardo.err";
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  pid_t app = -1;
-  ASSERT_EQ(posix_spawn(&app, argv[0], &actions, nullptr, argv.data(), envp.data()), 0);
-  posix_spawn_file_actions_destroy(&actions);
-  struct Ended {
-    pid_t& app;
-    ~Ended() {
-      if (app > 0) ::kill(app, SIGKILL), ::waitpid(app, nullptr, 0);
-    }
-  } ended{app};
-
-  Screen screen;
-  ASSERT_TRUE(screen.ok());
-  Window window = 0;
-  ASSERT_TRUE(screen.waitFor([&] { return (window = screen.windowOf(app)) != 0; })) << readFile(errFile);
-  // The window has started its pages' web process, the one WebKit sandboxes (the files of its sandbox are
-  // written as it starts).
-  const auto webProcess = [&] {
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator("/proc", ec)) {
-      const std::string name = entry.path().filename();
-      if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-      if (readFile(entry.path().string() + "/comm").rfind("WebKitWebProces", 0) == 0 &&
-          descendsFrom(static_cast<pid_t>(std::stoi(name)), app))
-        return true;
-    }
-    return false;
+  struct Case {
+    const char* name;
+    int signal;  // 0: its window closed
   };
-  ASSERT_TRUE(screen.waitFor(webProcess)) << "no web process started:\n" << readFile(errFile);
-
-  screen.askToClose(window);
-  int status = -1;
-  ASSERT_TRUE(screen.waitFor([&] {
-    if (::waitpid(app, &status, WNOHANG) != app) return false;
-    app = -1;
-    return true;
-  })) << "the application did not end when its window was closed";
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << readFile(errFile);
-
-  // What it started ends with it (WebKit's processes end once they see it gone).
-  std::set<pid_t> left;
-  const bool allEnded = screen.waitFor([&] {
-    left.clear();
-    for (pid_t pid : children()) {
-      if (before.count(pid)) continue;
-      if (::waitpid(pid, nullptr, WNOHANG) == pid) continue;
-      left.insert(pid);
+  const Case cases[] = {{"its window closed", 0}, {"its session ended (SIGTERM)", SIGTERM}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::TempDir base("vd-nobus");
+    ASSERT_FALSE(base.path().empty());
+    ::chmod(base.path().c_str(), 0755);
+    const fs::path home = fs::path(base.path()) / "home", runtime = fs::path(base.path()) / "run";
+    const fs::path vardoHome = home / "vardo";
+    for (const fs::path& folder : {home, runtime}) {
+      fs::create_directory(folder);
+      ASSERT_EQ(::chown(folder.c_str(), uid, gid), 0);
+      ::chmod(folder.c_str(), 0700);
     }
-    return left.empty();
-  });
-  EXPECT_TRUE(allEnded) << "still running after the application ended:" << named(left);
-  // Ended here, with what they started in turn (which comes to this process as each ends).
-  for (int round = 0; round < 10 && !left.empty(); ++round) {
-    for (pid_t pid : left) ::kill(pid, SIGKILL), ::waitpid(pid, nullptr, 0);
-    left.clear();
-    for (pid_t pid : children())
-      if (!before.count(pid)) left.insert(pid);
-  }
+    const time_t since = ::time(nullptr) - 1;
 
-  std::vector<std::string> outside;
-  for (const fs::path& root : {home, runtime, fs::path("/tmp"), fs::path("/var/tmp"), fs::path("/dev/shm")})
-    filesOf(uid, root, vardoHome, since, outside);
-  EXPECT_TRUE(outside.empty()) << "left outside VARDO_HOME:" << ::testing::PrintToString(outside);
-  EXPECT_FALSE(fs::exists(vardoHome / "cache" / "runtime")) << "its runtime folder was left";
-  EXPECT_TRUE(fs::exists(vardoHome / "data")) << "it ran on another folder";
+    std::vector<std::string> env = {"HOME=" + home.string(), "XDG_RUNTIME_DIR=" + runtime.string(),
+                                    "VARDO_HOME=" + vardoHome.string(), std::string("DISPLAY=") + display};
+    for (const char* name : {"PATH", "VARDO_BUNDLE", "LANG", "LC_ALL"})
+      if (const char* value = std::getenv(name)) env.push_back(std::string(name) + "=" + value);
+    const std::string uidArg = "--reuid=" + std::to_string(uid), gidArg = "--regid=" + std::to_string(gid);
+    std::vector<std::string> args;
+    if (root) args = {"/usr/bin/setpriv", uidArg, gidArg, "--clear-groups", "--"};
+    args.push_back(VARDO_EXECUTABLE);
+    std::vector<char*> argv, envp;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    const std::string errFile = base.path() + "/vardo.err";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t app = -1;
+    ASSERT_EQ(posix_spawn(&app, argv[0], &actions, nullptr, argv.data(), envp.data()), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    struct Ended {
+      pid_t& app;
+      ~Ended() {
+        if (app > 0) ::kill(app, SIGKILL), ::waitpid(app, nullptr, 0);
+      }
+    } ended{app};
+
+    Screen screen;
+    ASSERT_TRUE(screen.ok());
+    Window window = 0;
+    ASSERT_TRUE(screen.waitFor([&] { return (window = screen.windowOf(app)) != 0; })) << readFile(errFile);
+    // The window has started its pages' web process, the one WebKit sandboxes (the files of its sandbox are
+    // written as it starts).
+    const auto webProcess = [&] {
+      std::error_code ec;
+      for (const auto& entry : fs::directory_iterator("/proc", ec)) {
+        const std::string name = entry.path().filename();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        if (readFile(entry.path().string() + "/comm").rfind("WebKitWebProces", 0) == 0 &&
+            descendsFrom(static_cast<pid_t>(std::stoi(name)), app))
+          return true;
+      }
+      return false;
+    };
+    ASSERT_TRUE(screen.waitFor(webProcess)) << "no web process started:\n" << readFile(errFile);
+
+    if (c.signal)
+      ::kill(app, c.signal);
+    else
+      screen.askToClose(window);
+    int status = -1;
+    ASSERT_TRUE(screen.waitFor([&] {
+      if (::waitpid(app, &status, WNOHANG) != app) return false;
+      app = -1;
+      return true;
+    })) << "the application did not end";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << readFile(errFile);
+
+    // What it started ends with it (WebKit's processes end once they see it gone).
+    std::set<pid_t> left;
+    const bool allEnded = screen.waitFor([&] {
+      left.clear();
+      for (pid_t pid : children()) {
+        if (before.count(pid)) continue;
+        if (::waitpid(pid, nullptr, WNOHANG) == pid) continue;
+        left.insert(pid);
+      }
+      return left.empty();
+    });
+    EXPECT_TRUE(allEnded) << "still running after the application ended:" << named(left);
+    // Ended here, with what they started in turn (which comes to this process as each ends).
+    for (int round = 0; round < 10 && !left.empty(); ++round) {
+      for (pid_t pid : left) ::kill(pid, SIGKILL), ::waitpid(pid, nullptr, 0);
+      left.clear();
+      for (pid_t pid : children())
+        if (!before.count(pid)) left.insert(pid);
+    }
+
+    std::vector<std::string> outside;
+    for (const fs::path& root : {home, runtime, fs::path("/tmp"), fs::path("/var/tmp"), fs::path("/dev/shm")})
+      filesOf(uid, root, vardoHome, since, outside);
+    EXPECT_TRUE(outside.empty()) << "left outside VARDO_HOME:" << ::testing::PrintToString(outside);
+    EXPECT_FALSE(fs::exists(vardoHome / "cache" / "runtime")) << "its runtime folder was left";
+    EXPECT_TRUE(fs::exists(vardoHome / "data")) << "it ran on another folder";
+  }
 }
 
 }  // namespace
