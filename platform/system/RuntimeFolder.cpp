@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/core/Paths.h"
+#include "platform/system/ChildEnvironment.h"
 
 namespace sys {
 
@@ -64,6 +65,8 @@ RuntimeFolder RuntimeFolder::setUp(const std::string& own) {
   folder.pid_ = ::getpid();
   const std::string session = sessionRuntimeFolder();
   if (!sessionBusNamed()) {
+    // The programs opened for the user get the user's session as it was (sys::environmentForOtherPrograms).
+    keepUsersValue("DBUS_SESSION_BUS_ADDRESS");
     ::setenv("DBUS_SESSION_BUS_ADDRESS", "", 1);
     if (!own.empty() && own[0] == '/' && own.size() <= kLongestPath) {
       // A link, a file or a folder open to others at the path is not the application's folder.
@@ -76,6 +79,8 @@ RuntimeFolder RuntimeFolder::setUp(const std::string& own) {
         const std::string display = env("WAYLAND_DISPLAY");
         if (!display.empty() && display.find('/') == std::string::npos && !env("XDG_RUNTIME_DIR").empty())
           folder.displaySocket_ = core::Paths::join(env("XDG_RUNTIME_DIR"), display);
+        keepUsersValue("XDG_RUNTIME_DIR");
+        keepUsersValue("WAYLAND_DISPLAY");
         ::setenv("XDG_RUNTIME_DIR", own.c_str(), 1);
         return folder;
       }

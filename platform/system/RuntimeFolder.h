@@ -16,7 +16,8 @@
 //   GLib user takes as no bus. The runtime folder is the application's own (`own`, private to the user)
 //   and XDG_RUNTIME_DIR names it for the process and the programs it starts; a Wayland display named
 //   relative to the runtime folder before (WAYLAND_DISPLAY "wayland-0") is reached there through a link
-//   to its socket. The folder goes at the end of the run; what a run that did not end left in it (it
+//   to its socket. The programs the application opens for the user (sys::environmentForOtherPrograms)
+//   get the user's values of these variables back. The folder goes at the end of the run; what a run that did not end left in it (it
 //   crashed) goes when the next run takes it over. Where `own` is too long a path for the sockets the
 //   libraries make in it (longer than kLongestPath), the session's runtime folder is kept as above.
 //

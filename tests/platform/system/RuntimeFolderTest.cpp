@@ -1,6 +1,6 @@
 // The session bus and runtime folder of a window's run: without a session bus none is started and the
 // run keeps its runtime files in a folder of its own, gone at its end (the Wayland display still
-// reached); with one, the desktop's runtime folder keeps them, and the run removes what WebKit's sandbox
+// reached; the programs it opens for the user get the user's session); with one, the desktop's runtime folder keeps them, and the run removes what WebKit's sandbox
 // made for it there, nothing of anyone else's.
 
 #include <gtest/gtest.h>
@@ -10,13 +10,16 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/core/Paths.h"
+#include "platform/system/ChildEnvironment.h"
 #include "platform/system/RuntimeFolder.h"
 #include "tests/support/TempDir.h"
 
@@ -42,7 +45,13 @@ class SavedEnvironment {
   }
 
  private:
-  static constexpr const char* kNames[] = {"DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR", "WAYLAND_DISPLAY"};
+  static constexpr const char* kNames[] = {"DBUS_SESSION_BUS_ADDRESS",
+                                           "XDG_RUNTIME_DIR",
+                                           "WAYLAND_DISPLAY",
+                                           "VARDO_USERS_DBUS_SESSION_BUS_ADDRESS",
+                                           "VARDO_USERS_XDG_RUNTIME_DIR",
+                                           "VARDO_USERS_WAYLAND_DISPLAY",
+                                           "VARDO_USERS_UNSET"};
   std::vector<std::optional<std::string>> saved_;
 };
 
@@ -98,6 +107,14 @@ TEST(RuntimeFolder, WithoutASessionBusTheRunHasAFolderOfItsOwnAndStartsNoBus) {
     ASSERT_EQ(::stat((own + "/wayland-7").c_str(), &st), 0);
     EXPECT_TRUE(S_ISSOCK(st.st_mode));
     EXPECT_EQ(env("WAYLAND_DISPLAY"), "wayland-7");
+    // A program opened for the user (a browser) runs in the user's session, not in the folder that goes.
+    const std::vector<std::string> others = sys::environmentForOtherPrograms();
+    const auto has = [&](const std::string& entry) { return std::find(others.begin(), others.end(), entry) != others.end(); };
+    EXPECT_TRUE(has("XDG_RUNTIME_DIR=" + session.path()));
+    EXPECT_FALSE(has("XDG_RUNTIME_DIR=" + own));
+    EXPECT_TRUE(has("WAYLAND_DISPLAY=wayland-7"));
+    EXPECT_EQ(has("DBUS_SESSION_BUS_ADDRESS="), c.address.has_value()) << "the user's bus, as the user named it";
+    for (const std::string& entry : others) EXPECT_NE(entry.rfind("VARDO_USERS_", 0), 0u) << entry;
 
     touch(own + "/.flatpak/webkit-2-4/bwrapinfo.json");
     runtime.cleanUp();
