@@ -18,6 +18,7 @@ packages=(
   fonts-noto-cjk fonts-liberation2
   xvfb xauth xdotool imagemagick libx11-dev weston
   at-spi2-core gir1.2-atspi-2.0 python3-gi
+  dbus-x11 util-linux
   rapidjson-dev
   libjs-jquery node-dompurify nodejs node-jsdom
   desktop-file-utils appstream

@@ -119,6 +119,9 @@ void PageMove::leftSlide(int index) {
 }
 
 void PageMove::animationFinish() {
+  // The next move starts where this one ended, whatever starts it: a key's turn (the strip's scroll view
+  // paging by itself, as after a swipe) tells no beginning of its own.
+  currentX_ = std::round(strip_.myScrollView()->contentOffset().x / kPageWidth) * kPageWidth;
   if (events_.finished) events_.finished();
   scrollSlide_ = 0;
   if (strip_.loadNumber() == 0) setInteraction(true);

@@ -1,8 +1,10 @@
 #include "ui/gtk/GtkPresenter.h"
 
 #include <dirent.h>
+#include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <malloc.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -136,6 +138,7 @@ struct GtkPresenter::Impl {
   int status = 0;
   bool open = false;
   guint clockTimer = 0;
+  std::vector<guint> sessionSignals;  // endWithSession()'s sources
   long paints = 0;  // frames painted since the window was mapped
   // Once the window has stopped painting for a while (a screen or a move has settled), the heap it
   // freed meanwhile (pages of pictures, layouts and textures it drew) goes back to the system: a second
@@ -442,6 +445,7 @@ GtkPresenter::~GtkPresenter() {
   if (impl_->frameClock && impl_->paintHandler)
     g_signal_handler_disconnect(impl_->frameClock, impl_->paintHandler);
   if (impl_->clockTimer) g_source_remove(impl_->clockTimer);
+  for (guint source : impl_->sessionSignals) g_source_remove(source);
   g_signal_handlers_disconnect_by_data(impl_->window, this);
   impl_->animations.reset();
   impl_->framePool.reset();
@@ -548,6 +552,18 @@ void GtkPresenter::quit(int status) {
 }
 
 bool GtkPresenter::isOpen() const { return impl_->open; }
+
+void GtkPresenter::endWithSession() {
+  if (!impl_->sessionSignals.empty()) return;
+  for (int signal : {SIGTERM, SIGHUP, SIGINT})
+    impl_->sessionSignals.push_back(g_unix_signal_add(
+        signal,
+        [](gpointer self) -> gboolean {
+          static_cast<GtkPresenter*>(self)->impl_->app.terminate(0);
+          return G_SOURCE_CONTINUE;
+        },
+        this));
+}
 
 void GtkPresenter::raise(const std::string& startupId) {
   if (!impl_->open) return;
