@@ -8,8 +8,9 @@
 //
 // A lookup may block for long (a PAC file fetched and run, a helper asked over D-Bus): never call
 // desktopProxiesForURL on the main thread or the network thread; lookUpDesktopProxies runs it on a worker.
-// Settings changed while the application runs are seen once GLib's main context has run (the window
-// runs it; a headless run reads them once, at its first lookup).
+// KDE's settings are read again at every lookup. GNOME's are kept by the resolver and follow a change
+// once GLib's main context has run: the window runs it; a headless run keeps what it read at its first
+// lookup.
 //
 // What the resolver may answer is a list of proxy URLs, most wanted first. The first one this client can
 // use is the answer:
@@ -20,9 +21,9 @@
 //   authentication (user info is ignored: the client's SOCKS handshake offers none).
 // Refused, so the next entry is tried: "socks4://" and "socks4a://" (the client speaks SOCKS 5 only),
 // "https://" proxies (TLS to the proxy itself), any other scheme, a URL without a host, a port outside
-// 1-65535 and user info that is not valid percent-escaped UTF-8. A list with no entry the client can use,
-// or a resolver's error, answers nullopt: no proxy information for the request. At most 64 entries of at
-// most 2,048 bytes each are read.
+// 1-65535, user info that is not valid percent-escaped UTF-8, and an entry longer than 2,048 bytes. Only
+// the first 64 entries are read. A list with no entry the client can use, or a resolver's error, answers
+// nullopt: no proxy information for the request.
 //
 // The URL the desktop is asked about (and a PAC script sees) carries no user info and no fragment; for an
 // https URL it is only "https://host[:port]/", as browsers hand it to PAC scripts, so that a script
