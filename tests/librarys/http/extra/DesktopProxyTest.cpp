@@ -289,8 +289,8 @@ TEST_F(GnomeProxy, ProxyAuthenticationAsForTheEnvironmentsProxy) {
   again->startSynchronous();
   EXPECT_FALSE(again->error()) << errorText(again);
 
-  // Wrong credentials in the settings are not the request's last word: they are refused, and so is the
-  // request.
+  // Wrong credentials in the settings: the proxy refuses them, and the request fails as it would with
+  // wrong credentials of its own.
   HTTPRequest::sessionProxyCredentialsStore().clear();
   settings().httpCredentials("puser", "wrong");
   auto wrong = HTTPRequest::requestWithURL(parse("http://proxyauth-desk4.test/echo"));
