@@ -3,7 +3,9 @@
 # Every test runs with VARDO_BUNDLE pointing at the build tree's bundle and a fresh VARDO_HOME
 # left to the test itself (tests make their own temporary homes). The session bus is named empty (no bus):
 # a test never reaches the desktop keyring of whoever runs it, and keeps its secrets in its own home
-# (the keyring's own tests start a private bus and keyring: tests/platform/security).
+# (the keyring's own tests start a private bus and keyring: tests/platform/security). GIO's proxy resolver
+# is its "dummy" one (every URL direct): a test never follows the desktop's proxy settings of whoever runs
+# it (the desktop's proxy tests set up a desktop of their own: tests/librarys/http/extra).
 function(vd_add_test name)
   cmake_parse_arguments(T "" "" "LABELS;SOURCES;LIBS;ENV" ${ARGN})
   add_executable(${name} ${T_SOURCES})
@@ -25,7 +27,7 @@ function(vd_add_test name)
   # finds; a second include file, read by ctest after the discovery, sets them on every found test.
   set(env "VARDO_BUNDLE=${VD_BUNDLE_DIR}" "VD_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
       "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/lsan.supp:print_suppressions=0"
-      "DBUS_SESSION_BUS_ADDRESS=" ${T_ENV})
+      "DBUS_SESSION_BUS_ADDRESS=" "GIO_USE_PROXY_RESOLVER=dummy" ${T_ENV})
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
@@ -45,7 +47,7 @@ endfunction()
 # registered as one ctest test, so the whole program shares one X server. TIMEOUT defaults to 600.
 # The main and the driver are compiled once, into vd_window_test_main and vd_window_session
 # (tests/ui/gtk); OWN_MAIN compiles the main into the program itself instead, for a program that builds
-# it with definitions of its own. Like the unit tests, it sees no session bus.
+# it with definitions of its own. Like the unit tests, it sees no session bus and no desktop proxy.
 function(vd_add_window_test name)
   cmake_parse_arguments(T "OWN_MAIN" "TEST;TIMEOUT" "LABELS;SOURCES;LIBS;ENV" ${ARGN})
   if(NOT T_TIMEOUT)
@@ -70,7 +72,7 @@ function(vd_add_window_test name)
   # stops at the first one rather than print it and pass.
   set(env "VARDO_BUNDLE=${VD_BUNDLE_DIR}" "VD_SOURCE_DIR=${PROJECT_SOURCE_DIR}" "G_DEBUG=fatal-criticals"
       "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/lsan.supp:print_suppressions=0"
-      "DBUS_SESSION_BUS_ADDRESS=" ${T_ENV})
+      "DBUS_SESSION_BUS_ADDRESS=" "GIO_USE_PROXY_RESOLVER=dummy" ${T_ENV})
   set_tests_properties(${T_TEST} PROPERTIES LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${env}")
 endfunction()
 

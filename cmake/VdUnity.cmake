@@ -26,6 +26,8 @@ set(VD_UNITY_BATCH_SIZE 8 CACHE STRING "Sources per unity batch")
 set(VD_UNITY_ALONE
   # X11's headers define None, Bool, Status and the like as macros.
   ui/gtk/GtkPresenter.cpp
+  # GLib's headers define TRUE, FALSE, MIN, MAX, CLAMP and the like as macros.
+  platform/net/DesktopProxyResolver.cpp
   # Helpers named as a neighbour's are (localized, kRowHeight, session, text, textOrNull, ...).
   app/BankUpdateCheck.cpp app/SettingDefaults.cpp app/VDNetworkHelper.cpp
   dao/DBVersionDAO.cpp
