@@ -62,7 +62,7 @@ void BaseTestHtmlViewController::initWithExammingViewController(
   if (exammingVC) {
     if (auto pager = exammingVC->testPager()) {
       currentTest_ = pager->currentLoadTest();
-      testArray_ = pager->testArray();
+      pager_ = pager;
     }
     currentMode_ = exammingVC->currentMode();
     isShowExplain_ = exammingVC->isShowExplain();
@@ -144,6 +144,11 @@ void BaseTestHtmlViewController::pageBuilt(BuiltPage page) {
       });
 }
 
+const QuestionsArray& BaseTestHtmlViewController::testArray() const {
+  static const QuestionsArray kNone;
+  return pager_ ? pager_->testArray() : kNone;
+}
+
 QuestionPageInput BaseTestHtmlViewController::pageInput() {
   QuestionPageInput input;
   if (currentTest_) {
@@ -151,9 +156,10 @@ QuestionPageInput BaseTestHtmlViewController::pageInput() {
     input.question.ChoiceItems = currentTest_->ChoiceItems.deepCopy();
   }
   input.mode = static_cast<int>(currentMode_);
-  const auto found = std::find(testArray_.begin(), testArray_.end(), currentTest_);
-  input.number = found == testArray_.end() ? 0 : static_cast<int>(found - testArray_.begin()) + 1;
-  input.count = static_cast<int>(testArray_.size());
+  const QuestionsArray& all = testArray();
+  const auto found = std::find(all.begin(), all.end(), currentTest_);
+  input.number = found == all.end() ? 0 : static_cast<int>(found - all.begin()) + 1;
+  input.count = static_cast<int>(all.size());
   input.isLast = pagePosition() + 1 == input.count;
 
   const auto atPosition = testAtPagePosition();
@@ -184,8 +190,8 @@ int BaseTestHtmlViewController::pagePosition() const {
 
 std::shared_ptr<Questions> BaseTestHtmlViewController::testAtPagePosition() const {
   const int position = pagePosition();
-  if (position >= 0 && position < static_cast<int>(testArray_.size()))
-    return testArray_[static_cast<std::size_t>(position)];
+  const QuestionsArray& all = testArray();
+  if (position >= 0 && position < static_cast<int>(all.size())) return all[static_cast<std::size_t>(position)];
   return currentTest_;
 }
 

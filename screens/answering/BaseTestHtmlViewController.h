@@ -113,8 +113,9 @@ class BaseTestHtmlViewController : public ui::WebViewDelegate,
   BaseTestHtmlViewController(const BaseTestHtmlViewController&) = delete;
   BaseTestHtmlViewController& operator=(const BaseTestHtmlViewController&) = delete;
 
-  // Copies from the screen: currentTest = its pager's currentLoadTest, currentMode, testArray,
-  // isShowExplain and the three page views; becomes the web view's delegate, switches off the bounce of
+  // Copies from the screen: currentTest = its pager's currentLoadTest, currentMode, isShowExplain and the
+  // three page views, and keeps its pager, whose testArray it reads (never copied: a set may hold a
+  // hundred thousand questions); becomes the web view's delegate, switches off the bounce of
   // its scroll view and starts an empty imgDic. Called once, by the factory.
   void initWithExammingViewController(const std::shared_ptr<TestHtmlPageOwner>& exammingVC,
                                       const std::shared_ptr<ui::WebView>& webView);
@@ -127,7 +128,7 @@ class BaseTestHtmlViewController : public ui::WebViewDelegate,
   const std::shared_ptr<ui::WebView>& myWebView3() const { return myWebView3_; }
   const std::shared_ptr<Questions>& currentTest() const { return currentTest_; }
   AnsweringMode currentMode() const { return currentMode_; }
-  const QuestionsArray& testArray() const { return testArray_; }
+  const QuestionsArray& testArray() const;
   bool isShowExplain() const { return isShowExplain_; }
   const std::string& favImage() const { return favImage_; }
   const std::string& favImage_down() const { return favImage_down_; }
@@ -215,7 +216,7 @@ class BaseTestHtmlViewController : public ui::WebViewDelegate,
   std::shared_ptr<ui::WebView> myWebView3_;
   std::shared_ptr<Questions> currentTest_;
   AnsweringMode currentMode_ = AnsweringMode::Practice;
-  QuestionsArray testArray_;
+  std::shared_ptr<const TestPager> pager_;
   bool isShowExplain_ = false;
   std::function<void()> onComplete_;
   std::string favImage_ = "ic_t_fav_false.png";
