@@ -353,6 +353,15 @@ bool BaseTestHtmlViewController::isValidReply(const Questions& question, std::st
   return reached[reply.size()];
 }
 
+bool BaseTestHtmlViewController::isSendableReply(std::string_view type, AnsweringMode mode,
+                                                 std::string_view command, std::size_t components) {
+  if (isFreeTextTest(type)) return command == "replyclick" && components == 1;
+  if (components != 2) return false;
+  if (isSingleAnswerTest(type)) return command == "replyclick";
+  if (!isMultipleTest(type) || mode == AnsweringMode::Reading) return false;  // no checkbox sends then
+  return command == "replyclick" || (command == "replyclickOK" && mode == AnsweringMode::Practice);
+}
+
 bool BaseTestHtmlViewController::isSingleAnswerTest(std::string_view type) {
   return type == "ATEST" || type == "BTEST" || type == "PDTEST";
 }
@@ -421,7 +430,8 @@ bool BaseTestHtmlViewController::shouldStartLoadWithRequest(ui::WebView& webView
   } else if (command == "markClick") {
     if (owner) owner->markClick();
   } else if (command == "replyclick" || command == "replyclickOK") {
-    handleReply(command, argument);
+    if (currentTest_ && isSendableReply(currentTest_->type, currentMode_, command, parts.size()))
+      handleReply(command, argument);
   }
   // Any other command (or none) is no control of the page: refused, and nothing changes.
   updateOutline();

@@ -45,7 +45,16 @@
 //   "replyclick", "replyclickOK" the reply (below), then the screen's saveToLastLearningRecord
 //   anything else                nothing (an unknown command or an empty address changes nothing and
 //                                saves nothing)
-// Reply: the argument is percent-decoded (empty when there is none). A reply longer than kMaxReplyBytes
+// Reply: only a link the question's page can send is taken (isSendableReply); any other (a single-answer
+// page's "replyclick/A/B/C", a free-text page's "replyclick/text", "replyclickOK" from a page without a
+// confirm button) marks, stores, saves and sends nothing. What each page sends, its argument escaped as a
+// URI component (so an argument never holds a "/"):
+//   ATEST, BTEST, PDTEST  "replyclick/<option>"            a radio tap
+//   A3TEST, XTEST         "replyclick/<options ticked>"    a checkbox tap, practice and exam modes
+//                         "replyclickOK/<options ticked>"  "确认", practice mode
+//   JDTEST, TKTEST        "replyclick"                     leaving the text box (no argument: the text
+//                                                          is read from the box)
+// The argument is percent-decoded (empty when there is none). A reply longer than kMaxReplyBytes
 // (4 KiB, before or after decoding) is no option of any page and is ignored: nothing is marked, stored
 // or sent. So is any reply that is no answer the question can have (isValidReply): an empty reply to a
 // single-answer page (ATEST, BTEST, PDTEST), a name that is not one of its options, options repeated or
@@ -178,6 +187,10 @@ class BaseTestHtmlViewController : public ui::WebViewDelegate,
   // A3TEST/XTEST names of its options in their order, each at most once, or nothing (no box ticked);
   // for a free-text type any text within kMaxReplyBytes; for any other type nothing.
   static bool isValidReply(const Questions& question, std::string_view reply);
+  // Whether a page of a question of `type` built in `mode` sends the reply command `command` with
+  // `components` parts to its link ("replyclick/B" has two, "replyclick" one); see the table above.
+  static bool isSendableReply(std::string_view type, AnsweringMode mode, std::string_view command,
+                              std::size_t components);
   static bool isSingleAnswerTest(std::string_view type);  // "ATEST", "BTEST", "PDTEST"
   static bool isMultipleTest(std::string_view type);      // "A3TEST", "XTEST"
   static bool isFreeTextTest(std::string_view type);      // "JDTEST", "TKTEST"
