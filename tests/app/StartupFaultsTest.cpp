@@ -139,6 +139,33 @@ TEST(StartupFaults, EveryFolderOrFileThatCannotBeUsedIsNamedWithItsCauseOnStderr
        [](const std::string& home) { fs::create_directories(home + "/config/defaults.plist"); },
        {"vardo: the preferences file DIR/config/defaults.plist cannot be read: a directory"},
        {"设置文件 DIR/config/defaults.plist 无法读取（a directory）"}},
+      // So is whatever stands in a stored file's place: the keychain file, a record, a bank.
+      {"a keychain file that is a FIFO",
+       nullptr,
+       [](const std::string& home) { ::mkfifo((home + "/data/keychain.plist").c_str(), 0600); },
+       {"vardo: DIR/data/keychain.plist is a FIFO (named pipe), not a regular file: it is not read"},
+       {"文件 DIR/data/keychain.plist 不是普通文件（a FIFO (named pipe)），不会被读取。"}},
+      {"a keychain file that is a folder",
+       nullptr,
+       [](const std::string& home) { fs::create_directories(home + "/data/keychain.plist"); },
+       {"vardo: DIR/data/keychain.plist is a directory, not a regular file: it is not read"},
+       {"文件 DIR/data/keychain.plist 不是普通文件（a directory），不会被读取。"}},
+      {"a learning record that is a socket",
+       nullptr,
+       [](const std::string& home) {
+         fs::create_directories(home + "/data/lr");
+         makeSocket(home + "/data/lr/user01.plist");
+       },
+       {"vardo: DIR/data/lr/user01.plist is a socket, not a regular file: it is not read"},
+       {"文件 DIR/data/lr/user01.plist 不是普通文件（a socket），不会被读取。"}},
+      {"a bank that is a FIFO",
+       nullptr,
+       [](const std::string& home) {
+         fs::create_directories(home + "/cache/db");
+         ::mkfifo((home + "/cache/db/GKSample.db").c_str(), 0600);
+       },
+       {"vardo: DIR/cache/db/GKSample.db is a FIFO (named pipe), not a regular file: it is not read"},
+       {"文件 DIR/cache/db/GKSample.db 不是普通文件（a FIFO (named pipe)），不会被读取。"}},
       {"a preferences file that is no property list",
        nullptr,
        [](const std::string& home) {
