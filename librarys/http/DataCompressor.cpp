@@ -112,7 +112,11 @@ bool convertFile(const char* verb, const std::string& sourcePath, const std::str
 
   const core::RegularFile::Opened opened = core::RegularFile::openForReading(sourcePath);
   Fd in(opened.fd);
-  if (in.get() < 0) return fail(readError(opened.error != 0 ? opened.error : EINVAL));
+  // What is no regular file is refused unread: a folder as the read would have failed, the rest as invalid.
+  if (in.get() < 0)
+    return fail(readError(opened.error != 0                                    ? opened.error
+                          : opened.why == core::RegularFile::kindText(S_IFDIR) ? EISDIR
+                                                                               : EINVAL));
 
   std::string chunk;
   std::string next;
