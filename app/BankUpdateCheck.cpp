@@ -5,6 +5,7 @@
 #include "app/AppPaths.h"
 #include "app/AppShell.h"
 #include "app/DownloadState.h"
+#include "app/ReplyCheck.h"
 #include "app/Session.h"
 #include "app/UpdatePanel.h"
 #include "app/VDViewControllerFactory.h"
@@ -179,7 +180,8 @@ void BankUpdateCheck::didQuery(const std::shared_ptr<AppContext>& context, bool 
 }
 
 void BankUpdateCheck::noBankAlert(const std::shared_ptr<AppContext>& context, const std::string& message) {
-  const std::string text = message.empty() ? std::string(kNoBankMessage) : message;
+  // The update centre's text is cut as every server text an alert shows (ReplyCheck::shortened).
+  const std::string text = message.empty() ? std::string(kNoBankMessage) : ReplyCheck::shortened(message);
   auto alert = std::make_shared<UIAlertViewBlock>(
       "提示", text,
       [weak = std::weak_ptr<AppContext>(context)](bool cancelled, int) {
@@ -195,7 +197,7 @@ std::string BankUpdateCheck::getUpdateMess(const core::Value& updateList) {
   std::string text = "更新内容:";
   const std::size_t count = updateList.isArray() ? updateList.size() : 0;
   for (std::size_t i = 0; i < count; ++i) {
-    text += "\n" + std::to_string(i + 1) + ":" + updateList[i]["update_content"].describe();
+    text += "\n" + std::to_string(i + 1) + ":" + ReplyCheck::shortened(updateList[i]["update_content"].describe());
   }
   if (count > 0) text += "\n" + localized("upateExplanation");
   return text;

@@ -1,13 +1,19 @@
 #include "app/StartupProblems.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
+#include <system_error>
 
 #include "app/AppAlerts.h"
 #include "app/StorageFailureText.h"
 #include "platform/core/FolderCheck.h"
 #include "platform/core/Paths.h"
 #include "platform/core/PropertyList.h"
+#include "platform/core/RegularFile.h"
+#include "platform/security/KeychainFile.h"
 #include "service/ServerConfig.h"
 
 namespace {
@@ -73,6 +79,42 @@ void checkDefaults(std::vector<StartupProblem>& out) {
   out.push_back({console, window});
 }
 
+void addNotRegular(std::vector<StartupProblem>& out, const std::string& path, const std::string& kind) {
+  out.push_back({path + " is " + kind + ", not a regular file: it is not read",
+                 "文件 " + path + " 不是普通文件（" + kind + "），不会被读取。"});
+}
+
+// Whatever in the folders of the application's files is neither a regular file nor a folder (a FIFO, a
+// socket, a device, a link to one of them) stands where a file the application reads may be; so does a
+// folder in the keychain file's place.
+void checkStoredFiles(std::vector<StartupProblem>& out) {
+  namespace fs = std::filesystem;
+  const std::string keychain = sec::KeychainFile(core::Paths::documents()).filePath();
+  struct stat st {};
+  if (::stat(keychain.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+    addNotRegular(out, keychain, core::RegularFile::kindText(st.st_mode));
+  const std::string directoryKind = core::RegularFile::kindText(S_IFDIR);
+  std::size_t seen = 0, told = 0;
+  for (const std::string& root : {core::Paths::documents(), core::Paths::join(core::Paths::caches(), "db"),
+                                  core::Paths::join(core::Paths::caches(), "downloadCache")}) {
+    std::error_code ec;
+    fs::recursive_directory_iterator it(root, fs::directory_options::skip_permission_denied, ec), end;
+    for (; !ec && it != end && seen < StartupProblems::kMaxFilesLookedAt &&
+           told < StartupProblems::kMaxFilesTold;
+         it.increment(ec), ++seen) {
+      if (it.depth() >= StartupProblems::kMaxDepth) it.disable_recursion_pending();
+      const fs::file_type type = it->symlink_status(ec).type();
+      if (ec || type == fs::file_type::regular || type == fs::file_type::directory) continue;
+      // A link is told by what it leads to.
+      const std::string path = it->path().string();
+      const std::string kind = core::RegularFile::refusal(path);
+      if (kind.empty() || kind == directoryKind) continue;
+      addNotRegular(out, path, kind);
+      ++told;
+    }
+  }
+}
+
 }  // namespace
 
 std::vector<StartupProblem> StartupProblems::collect() {
@@ -80,6 +122,7 @@ std::vector<StartupProblem> StartupProblems::collect() {
   checkFolders(problems);
   checkServerConfig(problems);
   checkDefaults(problems);
+  checkStoredFiles(problems);
   return problems;
 }
 

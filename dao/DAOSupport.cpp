@@ -1,5 +1,7 @@
 #include "dao/DAOSupport.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <vector>
 
 #include "dao/UpdatePack.h"
@@ -27,6 +29,20 @@ std::string decimalIdList(std::string_view text) {
     if (isDecimalId(id)) kept.push_back(std::move(id));
   }
   return core::join(kept, ",");
+}
+
+std::vector<std::int64_t> rowIdsOf(std::string_view text) {
+  std::vector<std::int64_t> ids;
+  for (const auto& piece : core::split(text, ",")) {
+    const std::string id = core::trim(piece);
+    if (!isDecimalId(id)) continue;
+    std::uint64_t value = 0;
+    for (char c : id) value = value * 10 + static_cast<std::uint64_t>(c - '0');  // 19 digits fit
+    if (value <= static_cast<std::uint64_t>(INT64_MAX)) ids.push_back(static_cast<std::int64_t>(value));
+  }
+  std::sort(ids.begin(), ids.end());
+  ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+  return ids;
 }
 
 std::optional<std::string> dropCharacters(std::string_view text, std::size_t n) {

@@ -1,5 +1,8 @@
 #include "dao/TestDAO.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "dao/BankKeyCache.h"
 #include "dao/DAOSupport.h"
 #include "librarys/json/JsonParser.h"
@@ -36,21 +39,51 @@ core::Array TestDAO::getTestListWithType(const std::string& type, const std::str
 
 std::vector<core::Array> TestDAO::getTestLists(const std::vector<std::string>& testIdLists) const {
   std::vector<core::Array> lists(testIdLists.size());
+  eachRecord(testIdLists, [&lists](std::size_t list, core::Value record) {
+    lists[list].push_back(std::move(record));
+    return false;
+  });
+  return lists;
+}
+
+bool TestDAO::anyRecord(const std::vector<std::string>& testIdLists,
+                        const std::function<bool(std::size_t list, const core::Value& record)>& accept) const {
+  return eachRecord(testIdLists, [&accept](std::size_t list, core::Value record) { return accept(list, record); });
+}
+
+bool TestDAO::eachRecord(const std::vector<std::string>& testIdLists,
+                         const std::function<bool(std::size_t list, core::Value record)>& each) const {
   auto db = getDataSource("");
-  if (!db) return lists;
+  if (!db) return false;
   // The file's identity is taken before it is opened, so that keys read from a file replaced in
   // between are never kept for the new one.
   const BankKeyCache::Snapshot keys = BankKeyCache::snapshot(*db->databasePath());
-  if (!db->open()) return lists;
-  for (std::size_t i = 0; i < testIdLists.size(); ++i) {
-    auto rs =
-        db->executeQuery("select * from Test where AID in (" + dao::decimalIdList(testIdLists[i]) + ")");
-    while (rs && rs->next()) {
-      core::Value record =
-          recordOfRow(*db, keys, rs->stringForColumn("PID"), rs->stringForColumn("TestContent"));
-      if (!record.isNil()) lists[i].push_back(std::move(record));
+  if (!db->open()) return false;
+  bool stopped = false;
+  for (std::size_t i = 0; i < testIdLists.size() && !stopped; ++i) {
+    // The ids in ascending order, a bounded number a query: the rows come as one query over the whole
+    // list would give them (by id), and no statement grows with the list.
+    const std::vector<std::int64_t> ids = dao::rowIdsOf(testIdLists[i]);
+    for (std::size_t from = 0; from < ids.size() && !stopped; from += kIdsPerQuery) {
+      std::string sql = "select * from Test where AID in (";
+      const std::size_t to = std::min(ids.size(), from + kIdsPerQuery);
+      for (std::size_t k = from; k < to; ++k) {
+        if (k > from) sql += ',';
+        sql += std::to_string(ids[k]);
+      }
+      sql += ") order by AID";
+      auto rs = db->executeQuery(sql);
+      while (rs && rs->next()) {
+        core::Value record =
+            recordOfRow(*db, keys, rs->stringForColumn("PID"), rs->stringForColumn("TestContent"));
+        if (!record.isNil() && each(i, std::move(record))) {
+          stopped = true;
+          break;
+        }
+      }
+      if (rs) rs->close();
     }
   }
   db->close();
-  return lists;
+  return stopped;
 }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "librarys/sqldb/SQLDatabase.h"
+#include "platform/core/RegularFile.h"
 #include "platform/core/Text.h"
 
 namespace {
@@ -184,8 +185,13 @@ std::optional<SchemaSize> countSchema(int fd, std::uint64_t fileSize, std::uint6
 // Why the file at `path` cannot be opened as a pack before SQLite reads it: missing, too large, not a
 // SQLite file, a schema table that is damaged or past its limits; nothing when SQLite may read it.
 std::optional<std::string> fileRefusal(const std::string& path, const UpdatePack::Limits& limits) {
-  const int fd = path.empty() ? -1 : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return kMissing;
+  // Only a regular file is read: a FIFO, socket or device there is refused, never waited on.
+  const core::RegularFile::Opened opened = core::RegularFile::openForReading(path);
+  if (opened.fd < 0) {
+    if (opened.missing() || opened.why.empty()) return kMissing;
+    return "更新包不是普通文件（" + opened.why + "）";
+  }
+  const int fd = opened.fd;
   std::optional<std::string> refused;
   struct stat st {};
   static const char kMagic[] = "SQLite format 3";  // 16 bytes with its NUL

@@ -21,7 +21,9 @@
 // read with their rows and count against the limits, whatever they hold.
 //
 // What it refuses, with the text it gives (the first that applies, in this order):
-//   - no regular file at the path:                   "找不到更新包"
+//   - nothing at the path:                            "找不到更新包"
+//   - something else than a regular file there:       "更新包不是普通文件（<kind>）" (a FIFO, a socket, a
+//                                                     device or a folder: core::RegularFile, never waited on)
 //   - a file larger than kMaxFileBytes:               "更新包超过512MB的上限"
 //   - a file that does not start like SQLite:         "更新包不是有效的数据库文件"
 //   - a schema of more entries or bytes than allowed: "更新包的表结构超过1000项的上限" ("…超过1MB的上限")

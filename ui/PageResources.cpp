@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "platform/core/Bundle.h"
+#include "platform/core/RegularFile.h"
 #include "platform/core/Text.h"
 #include "platform/core/URL.h"
 
@@ -124,8 +125,13 @@ std::optional<PageResources::Resource> PageResources::resolve(std::string_view u
 std::optional<PageResources::Contents> PageResources::read(std::string_view url) {
   const auto resource = resolve(url);
   if (!resource) return std::nullopt;
-  std::unique_ptr<FILE, decltype(&std::fclose)> file(std::fopen(resource->path.c_str(), "rb"), &std::fclose);
-  if (!file) return std::nullopt;
+  const core::RegularFile::Opened opened = core::RegularFile::openForReading(resource->path);
+  if (opened.fd < 0) return std::nullopt;  // only a regular file is served, nothing else is waited on
+  std::unique_ptr<FILE, decltype(&std::fclose)> file(::fdopen(opened.fd, "rb"), &std::fclose);
+  if (!file) {
+    ::close(opened.fd);
+    return std::nullopt;
+  }
   Contents contents{std::string(), resource->mimeType};
   char buffer[64 * 1024];
   std::size_t n = 0;

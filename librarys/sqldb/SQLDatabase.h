@@ -95,7 +95,10 @@ class SQLDatabase : public std::enable_shared_from_this<SQLDatabase> {
   // ---- connection ----
   // True at once when already open; otherwise opens (creating the file when missing).
   bool open();
-  // Opens with the given SQLite open flags, whether or not a connection is already open.
+  // Opens with the given SQLite open flags, whether or not a connection is already open. A file path
+  // whose database or journal ("-journal", "-wal") is there but is not a regular file (a FIFO, a socket,
+  // a device, a directory: core::RegularFile) is refused before SQLite touches it, with SQLITE_CANTOPEN
+  // and "<path>: <kind>" as the error.
   bool openWithFlags(int flags);
   // Closes every cached statement and open cursor, then the connection. True also without a connection;
   // false when SQLite keeps answering busy past the busy rule.

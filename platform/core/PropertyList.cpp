@@ -1,7 +1,6 @@
 #include "platform/core/PropertyList.h"
 
 #include <plist/plist.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -12,7 +11,6 @@
 #include <memory>
 #include <string>
 
-#include "platform/core/FolderCheck.h"
 #include "platform/core/Paths.h"
 #include "platform/core/Text.h"
 
@@ -266,22 +264,8 @@ Value PropertyList::readFile(const std::string& path) {
 }
 
 Value PropertyList::readFile(const std::string& path, std::string* why) {
-  why->clear();
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) {
-    if (errno != ENOENT) *why = FolderCheck::causeText(errno);
-    return Value();
-  }
-  if (S_ISDIR(st.st_mode)) {
-    *why = "a directory";
-    return Value();
-  }
-  errno = 0;
-  auto bytes = Paths::readFile(path);
-  if (!bytes) {
-    *why = errno != 0 ? FolderCheck::causeText(errno) : std::string("not a regular file");
-    return Value();
-  }
+  auto bytes = Paths::readFile(path, why);
+  if (!bytes) return Value();
   Value value = fromData(*bytes);
   if (value.isNil()) *why = "not a property list";
   return value;

@@ -24,7 +24,8 @@ class PropertyList {
   static Value fromData(std::string_view bytes);
   static Value readFile(const std::string& path);  // Nil when missing or not a property list
   // readFile, and when the result is Nil for a file that is there, why in *why ("permission denied",
-  // "a directory", "not a property list", ...); *why is left empty for a missing file.
+  // "a directory", "a FIFO (named pipe)", "not a property list", ...: only a regular file is read, and
+  // nothing else is waited on, see core::RegularFile); *why is left empty for a missing file.
   static Value readFile(const std::string& path, std::string* why);
 
   // XML text of the value; nullopt when it holds something a property list cannot (Nil, Null).

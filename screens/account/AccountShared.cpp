@@ -69,6 +69,12 @@ std::string replyMessage(const core::Value& reply) {
   return replyFailureText(reply, core::Bundle::main().localizedString("requestFaile"));
 }
 
+std::string confirmedText(const core::Value& reply, const std::string& confirmed) {
+  const core::Value message = reply.isDictionary() ? reply["Message"] : core::Value();
+  if (message.isString() && !message.str().empty()) return FailurePresenter::shortened(message.str());
+  return confirmed;
+}
+
 std::string verificationMessage(const core::Value& reply) {
   const core::Value msg = reply.isDictionary() ? reply["msg"] : core::Value();
   if (msg.isString() && !msg.str().empty()) return FailurePresenter::shortened(msg.str());

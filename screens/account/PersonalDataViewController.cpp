@@ -14,7 +14,6 @@
 #include "platform/runloop/TaskAndReply.h"
 #include "screens/account/AccountShared.h"
 #include "screens/common/FailurePresenter.h"
-#include "service/ApiClientSupport.h"
 #include "service/ServerConfig.h"
 #include "ui/BarButtonItem.h"
 #include "ui/NavigationItem.h"
@@ -433,10 +432,14 @@ void PersonalDataViewController::asynchronousUpload(const std::string& path) {
     if (auto self = w.lock()) self->headPortraitFail();
   };
   uploadRequest_->setFailedBlock(fail);
-  // An answer that is not the server's yes (a refusal, a page that is not the reply) failed too.
+  // The upload's answer is not read for a yes: it failed only when the server says so, by an error status
+  // (a page of a failing server) or by a reply whose "Body" is false.
   uploadRequest_->setCompletionBlock([request, fail] {
     auto r = request.lock();
-    if (!r || !apiclient::bodyTrue(JSONValue(r->responseData()))) fail();
+    if (!r) return;
+    const core::Value reply = JSONValue(r->responseData());
+    const bool refused = reply.isDictionary() && reply["Body"].isBool() && !reply["Body"].toBool();
+    if (r->responseStatusCode() >= 400 || refused) fail();
   });
   uploadRequest_->startAsynchronous();
 }

@@ -85,7 +85,7 @@ void BaseTestHtmlViewController::initWithExammingViewController(
   if (exammingVC) {
     if (auto pager = exammingVC->testPager()) {
       currentTest_ = pager->currentLoadTest();
-      testArray_ = pager->testArray();
+      pager_ = pager;
     }
     currentMode_ = exammingVC->currentMode();
     isShowExplain_ = exammingVC->isShowExplain();
@@ -169,6 +169,11 @@ void BaseTestHtmlViewController::pageBuilt(BuiltPage page) {
       });
 }
 
+const QuestionsArray& BaseTestHtmlViewController::testArray() const {
+  static const QuestionsArray kNone;
+  return pager_ ? pager_->testArray() : kNone;
+}
+
 QuestionPageInput BaseTestHtmlViewController::pageInput() {
   QuestionPageInput input;
   if (currentTest_) {
@@ -176,9 +181,10 @@ QuestionPageInput BaseTestHtmlViewController::pageInput() {
     input.question.ChoiceItems = currentTest_->ChoiceItems.deepCopy();
   }
   input.mode = static_cast<int>(currentMode_);
-  const auto found = std::find(testArray_.begin(), testArray_.end(), currentTest_);
-  input.number = found == testArray_.end() ? 0 : static_cast<int>(found - testArray_.begin()) + 1;
-  input.count = static_cast<int>(testArray_.size());
+  const QuestionsArray& all = testArray();
+  const auto found = std::find(all.begin(), all.end(), currentTest_);
+  input.number = found == all.end() ? 0 : static_cast<int>(found - all.begin()) + 1;
+  input.count = static_cast<int>(all.size());
   input.isLast = pagePosition() + 1 == input.count;
 
   const auto atPosition = testAtPagePosition();
@@ -209,8 +215,8 @@ int BaseTestHtmlViewController::pagePosition() const {
 
 std::shared_ptr<Questions> BaseTestHtmlViewController::testAtPagePosition() const {
   const int position = pagePosition();
-  if (position >= 0 && position < static_cast<int>(testArray_.size()))
-    return testArray_[static_cast<std::size_t>(position)];
+  const QuestionsArray& all = testArray();
+  if (position >= 0 && position < static_cast<int>(all.size())) return all[static_cast<std::size_t>(position)];
   return currentTest_;
 }
 
@@ -372,6 +378,15 @@ bool BaseTestHtmlViewController::isValidReply(const Questions& question, std::st
   return reached[reply.size()];
 }
 
+bool BaseTestHtmlViewController::isSendableReply(std::string_view type, AnsweringMode mode,
+                                                 std::string_view command, std::size_t components) {
+  if (isFreeTextTest(type)) return command == "replyclick" && components == 1;
+  if (components != 2) return false;
+  if (isSingleAnswerTest(type)) return command == "replyclick";
+  if (!isMultipleTest(type) || mode == AnsweringMode::Reading) return false;  // no checkbox sends then
+  return command == "replyclick" || (command == "replyclickOK" && mode == AnsweringMode::Practice);
+}
+
 bool BaseTestHtmlViewController::isSingleAnswerTest(std::string_view type) {
   return type == "ATEST" || type == "BTEST" || type == "PDTEST";
 }
@@ -440,7 +455,8 @@ bool BaseTestHtmlViewController::shouldStartLoadWithRequest(ui::WebView& webView
   } else if (command == "markClick") {
     if (owner) owner->markClick();
   } else if (command == "replyclick" || command == "replyclickOK") {
-    handleReply(command, argument);
+    if (currentTest_ && isSendableReply(currentTest_->type, currentMode_, command, parts.size()))
+      handleReply(command, argument);
   }
   // Any other command (or none) is no control of the page: refused, and nothing changes.
   updateOutline();

@@ -552,17 +552,16 @@ void MainInterfaceViewController1::didGetRandomTest(bool ok, const core::Value& 
   // The set reads the bank: built on a worker, opened when it is back (and only while this screen is).
   rl::postTaskAndReply(
       rl::DispatchQueue::global(), ui::weakScreen(*this),
-      [body = json["Body"].deepCopy(), bank = context_->bankLocation()] {
-        return TestBuilder::changeJSonToTestArrayByDB(body, bank);
+      [body = TestBuilder::copyForBuild(json["Body"]), bank = context_->bankLocation()] {
+        return TestBuilder::buildQuestionSet(body, bank);
       },
-      [](MainInterfaceViewController1& self, std::optional<QuestionsArray> tests) {
-        self.openRandomPractice(tests);
-      });
+      [](MainInterfaceViewController1& self, TestBuilder::BuiltSet built) { self.openRandomPractice(built); });
 }
 
-void MainInterfaceViewController1::openRandomPractice(const std::optional<QuestionsArray>& tests) {
+void MainInterfaceViewController1::openRandomPractice(const TestBuilder::BuiltSet& built) {
+  const std::optional<QuestionsArray>& tests = built.questions;
   if (!tests || tests->empty()) {
-    FailurePresenter::notice(localized("nodataMessage"));
+    FailurePresenter::notice(built.refusal.empty() ? localized("nodataMessage") : built.refusal);
     return;
   }
   AnsweringLauncher::open(*context_, *this, *tests, nullptr,
@@ -682,11 +681,11 @@ int MainInterfaceViewController1::finishedUnpacks() { return unpackState().finis
 
 namespace {
 
-// Whether the stored record's set still has a question in the bank (it reads the bank).
+// Whether the stored record's set still has a question in the bank (it reads the bank until it finds
+// one: the set itself is built only when the run is reopened).
 bool recordHasQuestions(const core::Value& lastLearningRecord, const BankLocation& bank) {
   const core::Value json = JSONValue(learningRecord(lastLearningRecord)["TestsJSON"].toString());
-  const std::optional<QuestionsArray> tests = TestBuilder::changeJSonToTestArrayByDB(json["Body"], bank);
-  return tests && !tests->empty();
+  return TestBuilder::namesAQuestion(json["Body"], bank);
 }
 
 }  // namespace
@@ -776,7 +775,8 @@ void MainInterfaceViewController1::alertViewBlock(const std::string& identifier,
 
 void MainInterfaceViewController1::pushToExamingVC(const RestoredRun& input, bool isAllowSave) {
   if (input.tests.empty()) {
-    FailurePresenter::notice(localized("nodataMessage"));  // the run's questions are no longer in the bank
+    // The run's questions are no longer in the bank, or its set is too large to open.
+    FailurePresenter::notice(input.refusal.empty() ? localized("nodataMessage") : input.refusal);
     return;
   }
   AnsweringLauncher::resume(*context_, *this, input,

@@ -37,6 +37,7 @@
 #include "model/Questions.h"
 #include "platform/core/Value.h"
 #include "questions/RestoredRun.h"
+#include "questions/TestBuilder.h"
 #include "screens/common/LoginDelegate.h"
 #include "screens/common/MainInterfaceScreen.h"
 #include "service/MyNote.h"
@@ -149,7 +150,7 @@ class MainInterfaceViewController1 : public ui::ViewController,
   // A random set is built on a worker (TestBuilder reads the bank), then openRandomPractice runs.
   void didGetRandomTest(bool ok, const core::Value& json) override;
   // The answering screen over the built set; the "nodataMessage" alert when it gave no question.
-  void openRandomPractice(const std::optional<QuestionsArray>& tests);
+  void openRandomPractice(const TestBuilder::BuiltSet& built);
   void didGetMyNotes(bool ok, const core::Value& json) override;
   // The login screen this screen drove (the automatic login) has logged the user in: the header shows
   // the user and the user's last learning record is loaded.

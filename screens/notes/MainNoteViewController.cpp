@@ -461,17 +461,16 @@ void MainNoteViewController::didFTbyAID(bool ok, const core::Value& json) {
   // The set reads the bank: built on a worker, opened when it is back (and only while this screen is).
   rl::postTaskAndReply(
       rl::DispatchQueue::global(), ui::weakScreen(*this),
-      [body = json["Body"].deepCopy(), bank = context_->bankLocation()] {
-        return TestBuilder::changeJSonToTestArrayByDB(body, bank);
+      [body = TestBuilder::copyForBuild(json["Body"]), bank = context_->bankLocation()] {
+        return TestBuilder::buildQuestionSet(body, bank);
       },
-      [](MainNoteViewController& self, std::optional<QuestionsArray> tests) {
-        self.openNoteQuestion(tests);
-      });
+      [](MainNoteViewController& self, TestBuilder::BuiltSet built) { self.openNoteQuestion(built); });
 }
 
-void MainNoteViewController::openNoteQuestion(const std::optional<QuestionsArray>& tests) {
+void MainNoteViewController::openNoteQuestion(const TestBuilder::BuiltSet& built) {
+  const std::optional<QuestionsArray>& tests = built.questions;
   if (!tests || tests->empty()) {
-    FailurePresenter::toast(localized("notCaption"));
+    FailurePresenter::toast(built.refusal.empty() ? localized("notCaption") : built.refusal);
     return;
   }
   AnsweringLauncher::open(*context_, *this, *tests, nullptr, [](AnsweringScreen& answering) {

@@ -27,6 +27,7 @@
 
 #include "model/Note.h"
 #include "model/Questions.h"
+#include "questions/TestBuilder.h"
 #include "platform/core/Value.h"
 #include "screens/common/MainNoteScreen.h"
 #include "screens/notes/NoteListPaging.h"
@@ -163,7 +164,7 @@ class MainNoteViewController : public ui::ViewController,
   void shapeFirstPage();
   void showFirstPage(NoteArray notes);
   // The answering screen over a note's question set, or the toast when it has no question.
-  void openNoteQuestion(const std::optional<QuestionsArray>& tests);
+  void openNoteQuestion(const TestBuilder::BuiltSet& built);
   void noteEditDone();
   std::shared_ptr<MyNote> newClient();
 

@@ -155,13 +155,16 @@ void ChaptListViewController::toExamming(const core::Value& node) {
   chapterBuilder_->setChapterid(node["ID"].describe());
   const auto weak = ui::weakScreen(*this);
   chapterBuilder_->generateTests(
-      [weak, node](bool, const core::Value& reply, const std::optional<QuestionsArray>& questions) {
+      [weak, node](bool, const core::Value& reply, const std::optional<QuestionsArray>& questions,
+                   const std::string& refusal) {
         auto self = weak.lock();
         if (!self) return;
         self->testsJSON_ = reply;
         AppShell* app = self->context_->shell();
         if (app && !app->isReachable()) {
           FailurePresenter::offline(*self->context_);
+        } else if (!refusal.empty()) {
+          FailurePresenter::alert(kEmptySetTitle, refusal, "确定");
         } else if (questions && !questions->empty()) {
           self->testArray_ = *questions;
           self->chapterName_ = node["Name"].describe();

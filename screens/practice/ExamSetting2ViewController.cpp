@@ -169,13 +169,19 @@ void ExamSetting2ViewController::startExam() {
   examBuilder_->setSbjs(sbjs);
   const auto weak = ui::weakScreen(*this);
   examBuilder_->generateTests(
-      [weak](bool ok, const core::Value& reply, const std::optional<QuestionsArray>& questions) {
-        if (auto self = weak.lock()) self->examBuilt(ok, reply, questions);
+      [weak](bool ok, const core::Value& reply, const std::optional<QuestionsArray>& questions,
+             const std::string& refusal) {
+        if (auto self = weak.lock()) self->examBuilt(ok, reply, questions, refusal);
       });
 }
 
 void ExamSetting2ViewController::examBuilt(bool ok, const core::Value& reply,
-                                           const std::optional<QuestionsArray>& questions) {
+                                           const std::optional<QuestionsArray>& questions,
+                                           const std::string& refusal) {
+  if (!refusal.empty()) {
+    FailurePresenter::alert(kExamTitle, refusal, "确定");
+    return;
+  }
   if (!ok) {
     // The reply says why (not logged in, no such subject ...); without one the request failed.
     FailurePresenter::alert(kExamTitle, PracticeLaunch::failureText(reply, "requestFaile", "nodataMessage"),

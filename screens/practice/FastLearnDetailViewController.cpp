@@ -106,27 +106,35 @@ void FastLearnDetailViewController::chapterAnswered(bool ok, const core::Value& 
   struct Built {
     QuestionsArray questions;
     std::vector<QuestionListRow> rows;
+    std::string refusal;
   };
   rl::postTaskAndReply(
       rl::DispatchQueue::global(), ui::weakScreen(*this),
       [body = TestBuilder::copyForBuild(reply["Body"]), bank = context_->bankLocation()] {
         Built built;
-        built.questions = TestBuilder::changeJSonToTestArrayByDB(body, bank).value_or(QuestionsArray{});
+        TestBuilder::BuiltSet set = TestBuilder::buildQuestionSet(body, bank);
+        built.questions = std::move(set.questions).value_or(QuestionsArray{});
+        built.refusal = std::move(set.refusal);
+        built.rows.reserve(built.questions.size());
         for (const auto& q : built.questions) built.rows.push_back(CreateTestsList::analysisListItem(*q));
         return built;
       },
       [reply](FastLearnDetailViewController& self, Built built) {
-        self.chapterBuilt(reply, std::move(built.questions), std::move(built.rows));
+        self.chapterBuilt(reply, std::move(built.questions), std::move(built.rows), built.refusal);
       });
 }
 
 void FastLearnDetailViewController::chapterBuilt(const core::Value& reply, QuestionsArray questions,
-                                                 std::vector<QuestionListRow> rows) {
+                                                 std::vector<QuestionListRow> rows, const std::string& refusal) {
   testsList_ = std::move(questions);
   testsJSON_ = reply;
   AppShell* app = context_->shell();
   if (app && !app->isReachable()) {
     FailurePresenter::offline(*context_);
+    return;
+  }
+  if (!refusal.empty()) {
+    FailurePresenter::alert(kListTitle, refusal, "OK");
     return;
   }
   if (testsList_.empty()) {

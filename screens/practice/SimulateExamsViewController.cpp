@@ -173,7 +173,7 @@ void SimulateExamsViewController::pushToExamingVC(const RestoredRun& run) {
   // The run's questions may have left the bank since the offer was made.
   if (!AnsweringLauncher::resume(*context_, *this, run, {}))
     FailurePresenter::alert(PracticeLaunch::localized("alertTitle"),
-                            PracticeLaunch::localized("nodataMessage"), "OK");
+                            run.refusal.empty() ? PracticeLaunch::localized("nodataMessage") : run.refusal, "OK");
 }
 
 void SimulateExamsViewController::downLibrary() {

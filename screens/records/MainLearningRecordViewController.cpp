@@ -237,10 +237,10 @@ void MainLearningRecordViewController::getTestsList(int row) {
   opening_ = true;
   LearningRecordList::pushToExamingVC(
       context_, *this, recordArray_[row], static_cast<std::size_t>(row),
-      ui::whileAlive(*this, [](MainLearningRecordViewController& self, bool opened) {
+      ui::whileAlive(*this, [](MainLearningRecordViewController& self, bool opened, const std::string& refusal) {
         self.opening_ = false;
         if (opened) return;
-        FailurePresenter::toast(localized("nodataMessage"));
+        FailurePresenter::toast(refusal.empty() ? localized("nodataMessage") : refusal);
         if (self.currentRecordType_ == LearningRecords)
           self.readLearningRecords();  // what the file holds now
       }));

@@ -167,27 +167,31 @@ void TestsRankViewController::rankReplied(Rank rank, bool ok, const core::Value&
   struct Built {
     QuestionsArray questions;
     std::vector<QuestionListRow> rows;
+    std::string refusal;
   };
   rl::postTaskAndReply(
       rl::DispatchQueue::global(), ui::weakScreen(*this),
       [body = TestBuilder::copyForBuild(json["Body"]), bank = context_->bankLocation()] {
         Built built;
-        built.questions = TestBuilder::changeJSonToTestArrayByDB(body, bank).value_or(QuestionsArray());
+        TestBuilder::BuiltSet set = TestBuilder::buildQuestionSet(body, bank);
+        built.questions = std::move(set.questions).value_or(QuestionsArray());
+        built.refusal = std::move(set.refusal);
+        built.rows.reserve(built.questions.size());
         for (const auto& q : built.questions) built.rows.push_back(CreateTestsList::analysisListItem(*q));
         return built;
       },
       [rank, json](TestsRankViewController& self, Built built) {
-        self.rankBuilt(rank, json, std::move(built.questions), std::move(built.rows));
+        self.rankBuilt(rank, json, built.refusal, std::move(built.questions), std::move(built.rows));
       });
 }
 
-void TestsRankViewController::rankBuilt(Rank rank, const core::Value& json, QuestionsArray questions,
-                                        std::vector<QuestionListRow> rows) {
+void TestsRankViewController::rankBuilt(Rank rank, const core::Value& json, const std::string& refusal,
+                                        QuestionsArray questions, std::vector<QuestionListRow> rows) {
   QuestionsArray& list = rank == Rank::Error ? errorTestsList_ : favTestsList_;
   (rank == Rank::Error ? errorTestsJSON_ : favTestsJSON_) = json;
   if (questions.empty()) {
     list.clear();
-    FailurePresenter::notice(localized("nodataMessage"));
+    FailurePresenter::notice(refusal.empty() ? localized("nodataMessage") : refusal);
     return;
   }
   list = std::move(questions);

@@ -163,7 +163,7 @@ void FindTestViewController::searchReplied(bool ok, const core::Value& json) {
   }
   const core::Value body = json["Body"];
   if (!QuestionListPaging::mayHoldQuestions(body)) {
-    showResults(0, std::nullopt);
+    showResults(0, QuestionListPaging::refusedPage(body));
     return;
   }
   // The page reads the bank: built on a worker, shown when it is back (and only while this screen is).
@@ -179,9 +179,9 @@ void FindTestViewController::searchReplied(bool ok, const core::Value& json) {
 }
 
 void FindTestViewController::showResults(std::int64_t hits, std::optional<QuestionListPaging::Page> page) {
-  if (!page) {
+  if (!page || !page->refusal.empty()) {
     restoreShownSearch();
-    showAlert(kListTitle, localized("unFindTest"));
+    showAlert(kListTitle, page ? page->refusal : localized("unFindTest"));
     return;
   }
   testsList_ = std::move(page->questions);

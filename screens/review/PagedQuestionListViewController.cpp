@@ -136,7 +136,7 @@ void PagedQuestionListViewController::pageLoaded(bool ok, const core::Value& jso
   }
   const core::Value body = json["Body"];
   if (!QuestionListPaging::mayHoldQuestions(body)) {
-    showPage(json, std::nullopt);
+    showPage(json, QuestionListPaging::refusedPage(body));
     return;
   }
   // The page reads the bank: built on a worker, shown when it is back (and only while this screen is).
@@ -152,9 +152,9 @@ void PagedQuestionListViewController::pageLoaded(bool ok, const core::Value& jso
 
 void PagedQuestionListViewController::showPage(const core::Value& json,
                                                std::optional<QuestionListPaging::Page> page) {
-  if (!page) {
+  if (!page || !page->refusal.empty()) {
     restoreShownPage();
-    showAlert(texts().listTitle, localized("nodataMessage"), QuestionListPaging::kOKButton);
+    showAlert(texts().listTitle, page ? page->refusal : localized("nodataMessage"), QuestionListPaging::kOKButton);
     return;
   }
   testsList_ = std::move(page->questions);

@@ -173,7 +173,7 @@ core::Value FeedbackViewController::feedbackRequest(const std::string& content) 
 
 void FeedbackViewController::submitMessage() {
   const std::string text = fendbackTextView_->text();
-  if (core::trim(text).empty()) {
+  if (text.empty()) {  // only an empty text: one of spaces alone is sent as it is
     showAlert(kTitle, kEmptyMessage, "确认");
     return;
   }

@@ -7,10 +7,13 @@
 // no such namespace those cases are skipped, and say so.
 
 #include <gmock/gmock.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -47,6 +50,17 @@ std::string quoted(const std::string& s) { return "'" + s + "'"; }
 std::string readAll(const std::string& path) {
   const auto bytes = core::Paths::readFile(path);
   return bytes ? std::string(bytes->begin(), bytes->end()) : std::string("(missing)");
+}
+
+// A socket file at `path` (bound, then closed: the file stays).
+void makeSocket(const std::string& path) {
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  ASSERT_LT(path.size(), sizeof address.sun_path) << path;
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0) << path;
+  ::close(fd);
 }
 
 bool namespacesAllowed() {
@@ -95,6 +109,63 @@ TEST(StartupFaults, EveryFolderOrFileThatCannotBeUsedIsNamedWithItsCauseOnStderr
        [](const std::string& home) { fs::create_directories(home + "/config/server.plist"); },
        {"vardo: server configuration: DIR/config/server.plist: cannot be read: a directory"},
        {"DIR/config/server.plist: cannot be read: a directory"}},
+      // Whatever is not a regular file is refused at once, never waited on: a FIFO would hold the start in
+      // its open() for ever.
+      {"a server.plist that is a FIFO",
+       nullptr,
+       [](const std::string& home) { ::mkfifo((home + "/config/server.plist").c_str(), 0600); },
+       {"vardo: server configuration: DIR/config/server.plist: cannot be read: a FIFO (named pipe); using the "
+        "servers http://127.0.0.1:8080/api/"},
+       {"DIR/config/server.plist: cannot be read: a FIFO (named pipe)"}},
+      {"a server.plist that is a socket",
+       nullptr,
+       [](const std::string& home) { makeSocket(home + "/config/server.plist"); },
+       {"vardo: server configuration: DIR/config/server.plist: cannot be read: a socket"},
+       {"DIR/config/server.plist: cannot be read: a socket"}},
+      {"a preferences file that is a FIFO",
+       nullptr,
+       [](const std::string& home) { ::mkfifo((home + "/config/defaults.plist").c_str(), 0600); },
+       {"vardo: the preferences file DIR/config/defaults.plist cannot be read: a FIFO (named pipe); it was moved "
+        "to DIR/config/defaults.plist.unreadable-"},
+       {"设置文件 DIR/config/defaults.plist 无法读取（a FIFO (named pipe)），已移到 "
+        "DIR/config/defaults.plist.unreadable-"}},
+      {"a preferences file that is a socket",
+       nullptr,
+       [](const std::string& home) { makeSocket(home + "/config/defaults.plist"); },
+       {"vardo: the preferences file DIR/config/defaults.plist cannot be read: a socket"},
+       {"设置文件 DIR/config/defaults.plist 无法读取（a socket）"}},
+      {"a preferences file that is a folder",
+       nullptr,
+       [](const std::string& home) { fs::create_directories(home + "/config/defaults.plist"); },
+       {"vardo: the preferences file DIR/config/defaults.plist cannot be read: a directory"},
+       {"设置文件 DIR/config/defaults.plist 无法读取（a directory）"}},
+      // So is whatever stands in a stored file's place: the keychain file, a record, a bank.
+      {"a keychain file that is a FIFO",
+       nullptr,
+       [](const std::string& home) { ::mkfifo((home + "/data/keychain.plist").c_str(), 0600); },
+       {"vardo: DIR/data/keychain.plist is a FIFO (named pipe), not a regular file: it is not read"},
+       {"文件 DIR/data/keychain.plist 不是普通文件（a FIFO (named pipe)），不会被读取。"}},
+      {"a keychain file that is a folder",
+       nullptr,
+       [](const std::string& home) { fs::create_directories(home + "/data/keychain.plist"); },
+       {"vardo: DIR/data/keychain.plist is a directory, not a regular file: it is not read"},
+       {"文件 DIR/data/keychain.plist 不是普通文件（a directory），不会被读取。"}},
+      {"a learning record that is a socket",
+       nullptr,
+       [](const std::string& home) {
+         fs::create_directories(home + "/data/lr");
+         makeSocket(home + "/data/lr/user01.plist");
+       },
+       {"vardo: DIR/data/lr/user01.plist is a socket, not a regular file: it is not read"},
+       {"文件 DIR/data/lr/user01.plist 不是普通文件（a socket），不会被读取。"}},
+      {"a bank that is a FIFO",
+       nullptr,
+       [](const std::string& home) {
+         fs::create_directories(home + "/cache/db");
+         ::mkfifo((home + "/cache/db/GKSample.db").c_str(), 0600);
+       },
+       {"vardo: DIR/cache/db/GKSample.db is a FIFO (named pipe), not a regular file: it is not read"},
+       {"文件 DIR/cache/db/GKSample.db 不是普通文件（a FIFO (named pipe)），不会被读取。"}},
       {"a preferences file that is no property list",
        nullptr,
        [](const std::string& home) {
@@ -120,7 +191,8 @@ TEST(StartupFaults, EveryFolderOrFileThatCannotBeUsedIsNamedWithItsCauseOnStderr
     const std::string kept = home + "/data/kept.plist";
     ASSERT_TRUE(core::Paths::atomicWrite(kept, std::string_view("what the user had")));
     if (c.prepare) c.prepare(home);
-    const std::string start = quoted(VARDO_EXECUTABLE) + " --headless --print-screens";
+    // Bounded: a start that waits on what it reads fails here instead of holding the test for ever.
+    const std::string start = "timeout -k 5 120 " + quoted(VARDO_EXECUTABLE) + " --headless --print-screens";
     const std::string command = c.mounts ? "DIR=" + quoted(home) + " VARDO_HOME=" + quoted(home) +
                                                " unshare -Urm sh -c " +
                                                quoted(std::string(c.mounts) + " && exec " + start)

@@ -2,11 +2,10 @@
 
 #include <gtk/gtk.h>
 
-#include <fstream>
 #include <map>
-#include <sstream>
 
 #include "platform/core/Bundle.h"
+#include "platform/core/Paths.h"
 #include "ui/AlertLayer.h"
 #include "ui/AlertPanel.h"
 #include "ui/AlertView.h"
@@ -35,11 +34,9 @@ const std::map<std::string, std::string, std::less<>>& pictureTable() {
     std::map<std::string, std::string, std::less<>> t;
     const auto path = core::Bundle::main().pathForResource("PictureNames", "strings");
     if (!path) return t;
-    std::ifstream in(*path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
+    const std::string text = core::Paths::readTextFile(*path).value_or("");
     std::string error;
-    if (auto parsed = core::Bundle::parseStrings(text.str(), &error)) {
+    if (auto parsed = core::Bundle::parseStrings(text, &error)) {
       t = std::move(*parsed);
     } else {
       g_warning("PictureNames.strings cannot be read: %s", error.c_str());

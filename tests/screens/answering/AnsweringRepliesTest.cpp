@@ -102,7 +102,7 @@ TEST_F(AnsweringReplies, FavouritesNotesAndTheReplyLogSayWhatWentWrongAndTheRunG
     // The reply log of a wrong answer: sent, nothing awaited; the run goes on to the next question.
     fault(testsupport::withPath(r.fault, "/api/1.0/json/exam/GKSample/replylog"));
     ASSERT_TRUE(server().clearJournal());
-    command("replyclickOK/B");
+    command("replyclick/B");
     // Posted from a worker: it reaches the server a moment later.
     EXPECT_TRUE(runUntil([&] { return requests("/replylog").size() == 1; }, 5));
     settleRequests();

@@ -420,7 +420,7 @@ TEST_F(ReviewPages, APageIsBuiltOffTheMainThreadAndNeverShownToAClosedScreen) {
   EXPECT_EQ(detail->tableView()->numberOfRowsInSection(0), 2);
 
   // A reply that comes as the screen closes: its page is still being built when the screen is gone, and
-  // nothing reaches it (alive, it would say that a set of 10,001 ids names no question).
+  // nothing reaches it (alive, it would say that a set of 500,001 ids is too large to open).
   std::string manyIds = std::to_string(geo[0]);
   for (std::size_t i = 0; i < TestBuilder::kMaxQuestionIds; ++i) manyIds += "," + std::to_string(geo[0]);
   std::weak_ptr<ui::ViewController> weak = detail->weak_from_this();
@@ -440,36 +440,40 @@ TEST_F(ReviewPages, PagesPastTheBuildersLimitsShowTheScreensError) {
   const std::string id = std::to_string(aidsOf(12, "ATEST")[0]);
   std::string manyIds = id;
   for (std::size_t i = 0; i < TestBuilder::kMaxQuestionIds; ++i) manyIds += "," + id;
-  const std::pair<const char*, std::string> sets[] = {
-      {"1,001 sessions", pageOf(TestBuilder::kMaxSessions + 1, id)},
-      {"10,001 ids in one session", pageOf(1, manyIds)},
+  struct Set {
+    const char* name;
+    std::string body;
+    std::string refusal;  // what the list says instead of its questions
+  };
+  const Set sets[] = {
+      {"1,001 sessions", pageOf(TestBuilder::kMaxSessions + 1, id),
+       TestBuilder::tooManySessionsText(TestBuilder::kMaxSessions + 1)},
+      {"500,001 ids in one session", pageOf(1, manyIds),
+       TestBuilder::tooManyQuestionsText(TestBuilder::kMaxQuestionIds + 1)},
   };
   struct Screen {
     const char* path;
     std::function<void()> ask;
-    std::function<std::string()> alert;  // the error, once the page is refused
+    const char* title;  // of the list's alerts
   };
   FindTestViewController* find = nullptr;
   const Screen screens[] = {
-      {"/api/1.0/json/favour/gettest/*", [&] { openFavourites(); },
-       [&] { return "我的收藏|" + localized("nodataMessage"); }},
-      {"/api/1.0/json/exam/errortest/TestToSbjIds/*", [&] { openWrongAnswers(); },
-       [&] { return "错题重做|" + localized("nodataMessage"); }},
+      {"/api/1.0/json/favour/gettest/*", [&] { openFavourites(); }, "我的收藏"},
+      {"/api/1.0/json/exam/errortest/TestToSbjIds/*", [&] { openWrongAnswers(); }, "错题重做"},
       {"/api/1.0/json/exam/findTest",
        [&] {
          find = open<FindTestViewController>("findTest");
          ASSERT_NE(find, nullptr);
          search(*find, "计算");
        },
-       [&] { return "查找试题|" + localized("unFindTest"); }},
+       "查找试题"},
   };
   for (const Screen& s : screens) {
-    for (const auto& [name, body] : sets) {
-      SCOPED_TRACE(std::string(s.path) + ": " + name);
-      fault(core::Dictionary{{"path", s.path}, {"body", body}});
+    for (const Set& set : sets) {
+      SCOPED_TRACE(std::string(s.path) + ": " + set.name);
+      fault(core::Dictionary{{"path", s.path}, {"body", set.body}});
       ASSERT_NO_FATAL_FAILURE(s.ask());
-      const std::string expected = s.alert();
-      EXPECT_EQ(alertAndOK(), expected);
+      EXPECT_EQ(alertAndOK(), std::string(s.title) + "|" + set.refusal);
       backToRoot();
     }
   }
