@@ -37,13 +37,34 @@ std::string serversInUse(const ServerConfig& config) {
          ", updates " + config.updateBase + ")";
 }
 
+// A server configuration problem as the window tells it.
+std::string windowText(const ServerConfig::Problem& problem) {
+  using Kind = ServerConfig::Problem::Kind;
+  const std::string where = problem.fromEnvironment ? "环境变量 " + problem.source : problem.source;
+  const std::string entry = problem.fromEnvironment ? where + " = “" + problem.value + "”"
+                                                    : where + " 中的 " + problem.key + " = “" + problem.value + "”";
+  switch (problem.kind) {
+    case Kind::Unreadable:
+      return where + " 无法读取：" + StorageFailureText::readCause(problem.failure);
+    case Kind::NotDictionary:
+      return where + " 的内容不是属性列表字典";
+    case Kind::NotString:
+      return where + " 中的 " + problem.key + " 不是字符串";
+    case Kind::NotHTTPURL:
+      return entry + "：不是 http 或 https 开头的完整网址";
+    case Kind::QueryOrFragment:
+      return entry + "：服务器地址不能带“?”或“#”之后的部分";
+  }
+  return where;
+}
+
 void checkServerConfig(std::vector<StartupProblem>& out) {
   const ServerConfig config = ServerConfig::load();
   if (config.problems.empty()) return;
   std::string console, window;
-  for (const std::string& problem : config.problems) {
-    console += (console.empty() ? "" : "; ") + problem;
-    window += (window.empty() ? "" : "\n") + problem;
+  for (const ServerConfig::Problem& problem : config.problems) {
+    console += (console.empty() ? "" : "; ") + problem.text();
+    window += (window.empty() ? "" : "\n") + windowText(problem);
   }
   out.push_back({"server configuration: " + console + "; using the servers " + serversInUse(config),
                  "服务器配置无法使用：\n" + window + "\n现在使用的服务器：" + config.mainBase});
@@ -51,12 +72,16 @@ void checkServerConfig(std::vector<StartupProblem>& out) {
 
 void checkDefaults(std::vector<StartupProblem>& out) {
   const std::string path = core::Paths::join(core::Paths::configuration(), "defaults.plist");
-  std::string why;
-  const core::Value stored = core::PropertyList::readFile(path, &why);
-  if (why.empty() && !stored.isNil() && !stored.isDictionary()) why = "not a property-list dictionary";
+  core::PropertyList::ReadFailure failure;
+  const core::Value stored = core::PropertyList::readFile(path, &failure);
+  std::string why = failure.text(), shown = StorageFailureText::readCause(failure);
+  if (!failure.failed() && !stored.isNil() && !stored.isDictionary()) {
+    why = "not a property-list dictionary";
+    shown = "内容不是属性列表字典";
+  }
   if (why.empty()) return;
   std::string console = "the preferences file " + path + " cannot be read: " + why;
-  std::string window = "设置文件 " + path + " 无法读取（" + why + "）";
+  std::string window = "设置文件 " + path + " 无法读取（" + shown + "）";
   char stamp[32];
   const std::time_t now = std::time(nullptr);
   std::tm tm{};

@@ -265,25 +265,49 @@ Value PropertyList::readFile(const std::string& path) {
   return bytes ? fromData(*bytes) : Value();
 }
 
-Value PropertyList::readFile(const std::string& path, std::string* why) {
-  why->clear();
+std::string PropertyList::ReadFailure::text() const {
+  switch (kind) {
+    case Kind::None:
+      return {};
+    case Kind::System:
+      return FolderCheck::causeText(error);
+    case Kind::Directory:
+      return "a directory";
+    case Kind::NotRegularFile:
+      return "not a regular file";
+    case Kind::NotPropertyList:
+      return "not a property list";
+  }
+  return {};
+}
+
+Value PropertyList::readFile(const std::string& path, ReadFailure* failure) {
+  *failure = {};
+  using Kind = ReadFailure::Kind;
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) {
-    if (errno != ENOENT) *why = FolderCheck::causeText(errno);
+    if (errno != ENOENT) *failure = {Kind::System, errno};
     return Value();
   }
   if (S_ISDIR(st.st_mode)) {
-    *why = "a directory";
+    *failure = {Kind::Directory, 0};
     return Value();
   }
   errno = 0;
   auto bytes = Paths::readFile(path);
   if (!bytes) {
-    *why = errno != 0 ? FolderCheck::causeText(errno) : std::string("not a regular file");
+    *failure = errno != 0 ? ReadFailure{Kind::System, errno} : ReadFailure{Kind::NotRegularFile, 0};
     return Value();
   }
   Value value = fromData(*bytes);
-  if (value.isNil()) *why = "not a property list";
+  if (value.isNil()) *failure = {Kind::NotPropertyList, 0};
+  return value;
+}
+
+Value PropertyList::readFile(const std::string& path, std::string* why) {
+  ReadFailure failure;
+  Value value = readFile(path, &failure);
+  *why = failure.text();
   return value;
 }
 

@@ -10,6 +10,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -56,6 +58,36 @@ bool namespacesAllowed() {
 
 constexpr const char* kAlert = "alert: AlertView \"启动时发现问题\"";
 
+// The words of `alert`'s message in Latin letters that are no path (under `home`), address, file or
+// entry name, or value it quotes: English the user was told in a Chinese alert.
+std::string englishWords(std::string alert, const std::string& home) {
+  for (std::size_t at; (at = alert.find(home)) != std::string::npos;) alert.replace(at, home.size(), "/");
+  // A value the alert quotes (“...”) is the user's own.
+  for (std::size_t open; (open = alert.find("“")) != std::string::npos;) {
+    const std::size_t close = alert.find("”", open);
+    alert.erase(open, close == std::string::npos ? std::string::npos : close + 3 - open);
+  }
+  std::string words, word;
+  auto flush = [&] {
+    const bool named = word.find_first_of("/.:_") != std::string::npos ||
+                       (word.size() > 1 && std::isupper(static_cast<unsigned char>(word[0])) &&
+                        std::any_of(word.begin() + 1, word.end(), [](char c) { return std::isupper(static_cast<unsigned char>(c)); }));
+    const bool latin = std::any_of(word.begin(), word.end(), [](char c) { return std::isalpha(static_cast<unsigned char>(c)); });
+    if (latin && !named && word != "http" && word != "https" && word != "AlertView") words += word + " ";
+    word.clear();
+  };
+  for (const char c : alert) {
+    if (static_cast<unsigned char>(c) < 0x80 && !std::isalnum(static_cast<unsigned char>(c)) && std::string("/.:_-").find(c) == std::string::npos)
+      flush();
+    else if (static_cast<unsigned char>(c) >= 0x80)
+      flush();
+    else
+      word += c;
+  }
+  flush();
+  return words;
+}
+
 TEST(StartupFaults, EveryFolderOrFileThatCannotBeUsedIsNamedWithItsCauseOnStderrAndInTheWindow) {
   struct Case {
     const char* name;
@@ -65,6 +97,7 @@ TEST(StartupFaults, EveryFolderOrFileThatCannotBeUsedIsNamedWithItsCauseOnStderr
     void (*prepare)(const std::string& home);
     std::vector<std::string> stderrLines;  // DIR stands for VARDO_HOME
     std::vector<std::string> windowLines;
+    const char* environment = "";  // variables set for the start
   };
   const Case cases[] = {
       {"a read-only data folder",
@@ -88,13 +121,32 @@ TEST(StartupFaults, EveryFolderOrFileThatCannotBeUsedIsNamedWithItsCauseOnStderr
        {"vardo: server configuration: DIR/config/server.plist: cannot be read: not a property list; using "
         "the "
         "servers http://127.0.0.1:8080/api/"},
-       {"DIR/config/server.plist: cannot be read: not a property list",
-        "现在使用的服务器：http://127.0.0.1:8080/api/"}},
+       {"DIR/config/server.plist 无法读取：不是有效的属性列表文件", "现在使用的服务器：http://127.0.0.1:8080/api/"}},
       {"a server.plist that is a folder",
        nullptr,
        [](const std::string& home) { fs::create_directories(home + "/config/server.plist"); },
        {"vardo: server configuration: DIR/config/server.plist: cannot be read: a directory"},
-       {"DIR/config/server.plist: cannot be read: a directory"}},
+       {"DIR/config/server.plist 无法读取：是文件夹，不是文件"}},
+      {"a server.plist whose servers are no web addresses, and one in the environment",
+       nullptr,
+       [](const std::string& home) {
+         std::FILE* f = std::fopen((home + "/config/server.plist").c_str(), "w");
+         std::fputs("<plist><dict><key>MainAPIBase</key><string>ftp://exam.example.org/api/</string>"
+                    "<key>ResourceRoot</key><integer>7</integer>"
+                    "<key>UpdateCentreBase</key><string>http://uc.example.org/uc/api/?x=1</string></dict></plist>",
+                    f);
+         std::fclose(f);
+       },
+       {"vardo: server configuration: DIR/config/server.plist MainAPIBase = \"ftp://exam.example.org/api/\": not "
+        "an absolute http or https URL; DIR/config/server.plist ResourceRoot: not a string; "
+        "DIR/config/server.plist UpdateCentreBase = \"http://uc.example.org/uc/api/?x=1\": a base has no query "
+        "or fragment; environment VARDO_VCODE_BASE: VerificationCodeBase = \"code server\": not an absolute "
+        "http or https URL; using the servers http://127.0.0.1:8080/api/"},
+       {"DIR/config/server.plist 中的 MainAPIBase = “ftp://exam.example.org/api/”：不是 http 或 https 开头的完整网址",
+        "DIR/config/server.plist 中的 ResourceRoot 不是字符串",
+        "DIR/config/server.plist 中的 UpdateCentreBase = “http://uc.example.org/uc/api/?x=1”：服务器地址不能带“?”或“#”之后的部分",
+        "环境变量 VARDO_VCODE_BASE = “code server”：不是 http 或 https 开头的完整网址"},
+       "VARDO_VCODE_BASE='code server'"},
       {"a preferences file that is no property list",
        nullptr,
        [](const std::string& home) {
@@ -105,7 +157,7 @@ TEST(StartupFaults, EveryFolderOrFileThatCannotBeUsedIsNamedWithItsCauseOnStderr
        {"vardo: the preferences file DIR/config/defaults.plist cannot be read: not a property list; it was "
         "moved "
         "to DIR/config/defaults.plist.unreadable-"},
-       {"设置文件 DIR/config/defaults.plist 无法读取（not a property list），已移到 "
+       {"设置文件 DIR/config/defaults.plist 无法读取（不是有效的属性列表文件），已移到 "
         "DIR/config/defaults.plist.unreadable-"}},
   };
   for (const Case& c : cases) {
@@ -120,7 +172,7 @@ TEST(StartupFaults, EveryFolderOrFileThatCannotBeUsedIsNamedWithItsCauseOnStderr
     const std::string kept = home + "/data/kept.plist";
     ASSERT_TRUE(core::Paths::atomicWrite(kept, std::string_view("what the user had")));
     if (c.prepare) c.prepare(home);
-    const std::string start = quoted(VARDO_EXECUTABLE) + " --headless --print-screens";
+    const std::string start = std::string(c.environment) + " " + quoted(VARDO_EXECUTABLE) + " --headless --print-screens";
     const std::string command = c.mounts ? "DIR=" + quoted(home) + " VARDO_HOME=" + quoted(home) +
                                                " unshare -Urm sh -c " +
                                                quoted(std::string(c.mounts) + " && exec " + start)
@@ -136,6 +188,9 @@ TEST(StartupFaults, EveryFolderOrFileThatCannotBeUsedIsNamedWithItsCauseOnStderr
     const std::string alert = r.output.substr(std::min(r.output.find(kAlert), r.output.size()));
     for (const std::string& line : c.stderrLines) EXPECT_THAT(r.output, HasSubstr(withHome(line)));
     for (const std::string& line : c.windowLines) EXPECT_THAT(alert, HasSubstr(withHome(line)));
+    // The alert is Chinese through and through: past the paths, addresses, names and values it quotes,
+    // no word of English (stderr says it in English).
+    EXPECT_EQ(englishWords(alert, home), "") << alert;
     EXPECT_EQ(readAll(kept), "what the user had");
   }
 }
