@@ -98,6 +98,9 @@ bool pageOffScreen(const View& page) {
   return shown.width() < 1 || shown.height() < 1;
 }
 
+// Whether a page's mirror was last told off the screen (2) or on it (1).
+constexpr const char* kOffScreenKey = "vd-page-off-screen";
+
 // The pages under `view` (not inside another page), for a move of what shows around them.
 template <class F>
 void eachPageUnder(View& view, F&& each) {
@@ -340,7 +343,9 @@ void MirrorAccessibility::update(Mirror& mirror) {
   } else if (dynamic_cast<Toolbar*>(&view)) {
     name = "工具栏";
   } else if (dynamic_cast<WebView*>(&view)) {
-    hidden = hidden || pageOffScreen(view);  // only the page on show is heard
+    const bool off = pageOffScreen(view);  // only the page on show is heard
+    g_object_set_data(G_OBJECT(widget), kOffScreenKey, GINT_TO_POINTER(off ? 2 : 1));
+    hidden = hidden || off;
   }
   setName(widget, name, description);
 
@@ -375,8 +380,12 @@ void MirrorAccessibility::changed(Mirror& mirror, ViewProperty property) {
   if (property == ViewProperty::Bounds || property == ViewProperty::Frame || property == ViewProperty::Transform) {
     View& view = mirror.view();
     MirrorTree& tree = mirror.tree();
+    // Told again only when it came into view or went out of it.
     auto look = [&tree](WebView& page) {
-      if (Mirror* m = tree.mirrorOf(page)) update(*m);
+      Mirror* m = tree.mirrorOf(page);
+      if (!m) return;
+      const bool off = pageOffScreen(page);
+      if (GPOINTER_TO_INT(g_object_get_data(G_OBJECT(m->widget()), kOffScreenKey)) != (off ? 2 : 1)) update(*m);
     };
     if (auto* page = dynamic_cast<WebView*>(&view))
       look(*page);

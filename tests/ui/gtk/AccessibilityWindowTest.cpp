@@ -37,6 +37,7 @@
 #include "screens/account/LoginViewController.h"
 #include "screens/answering/ExammingViewController.h"
 #include "screens/home/MainInterfaceViewController1.h"
+#include "screens/settings/SettingViewController.h"
 #include "service/ServiceShell.h"
 #include "tests/support/FixedReachability.h"
 #include "tests/support/SampleQuestions.h"
@@ -45,15 +46,20 @@
 #include "ui/ActionSheet.h"
 #include "ui/AlertLayer.h"
 #include "ui/AlertPanel.h"
+#include "ui/AlertView.h"
 #include "ui/BarButtonItem.h"
+#include "ui/Color.h"
 #include "ui/Image.h"
 #include "ui/KeyboardFocus.h"
 #include "ui/Label.h"
 #include "ui/NavigationController.h"
 #include "ui/ScreenDescription.h"
 #include "ui/SegmentedControl.h"
+#include "ui/Switch.h"
 #include "ui/TabBar.h"
+#include "ui/TableViewCell.h"
 #include "ui/TextField.h"
+#include "ui/ViewController.h"
 #include "ui/WebView.h"
 #include "ui/Window.h"
 #include "widgets/SidePanelController.h"
@@ -750,6 +756,13 @@ std::string visibleText(const ui::KeyboardFocus::Stop& stop) {
     return pictureText(button->currentImage() ? button->currentImage() : button->currentBackgroundImage());
   }
   std::string texts;
+  if (dynamic_cast<ui::Switch*>(v)) {  // what its row says beside it
+    for (ui::View* row = v->superview(); row; row = row->superview())
+      if (dynamic_cast<ui::TableViewCell*>(row)) {
+        textsOf(*row, texts);
+        return texts;
+      }
+  }
   textsOf(*v, texts);
   return texts;
 }
@@ -953,4 +966,81 @@ TEST(AccessibilityWindow, OnlyTheQuestionOnShowIsHeardWithItsPicturesAndFavourit
   const Node* star = second.find("push button", "收藏");
   ASSERT_NE(star, nullptr) << second.dump();
   EXPECT_FALSE(star->has("pressed")) << second.dump();
+}
+
+// The other kinds of control as the keys reach them: the settings' switches (named by their rows) and rows,
+// a screen's segments, an alert's button; a switch, a segment and an alert's button pressed through their
+// actions do what a click does, and the tree says so.
+TEST(AccessibilityWindow, SwitchesRowsAndSegmentsAreHeardAndPressedThroughTheirActions) {
+  AppInWindow app;
+  FocusListener ear(app.s());
+  ASSERT_TRUE(ear.listening()) << ear.errors();
+  ui::KeyboardFocus& focus = app.s().presenter().keyboardFocus();
+  ui::NavigationController& nav = *app.home()->navigationController();
+  const VDViewControllerFactory& factory = app.delegate().context()->factory();
+
+  auto settings = std::dynamic_pointer_cast<SettingViewController>(
+      factory.instantiateViewControllerWithIdentifier(SettingViewController::kIdentifier));
+  ASSERT_NE(settings, nullptr);
+  nav.pushViewController(settings, false);
+  ASSERT_TRUE(app.s().waitFor([&] { return settings->isViewLoaded() && focus.chain().size() > 2; }));
+  app.s().settle();
+  const auto heard = tabWalk(app.s(), ear, focus.chain().size());
+  const auto has = [&](const std::string& prefix) {
+    return std::any_of(heard.begin(), heard.end(), [&](const std::string& h) { return h.starts_with(prefix); });
+  };
+  EXPECT_TRUE(has("check box: ")) << "no switch heard (GTK 4.8 tells a switch as a check box)";
+  EXPECT_TRUE(has("list item: ")) << "no row heard";
+  ui::Switch& night = *settings->switchNightMode();
+  std::string nightRow;
+  for (const auto& stop : focus.chain())
+    if (stop.view == &night) nightRow = visibleText(stop);
+  ASSERT_FALSE(nightRow.empty());
+  const bool wasOn = night.isOn();
+  ASSERT_TRUE(activateNode(app.s(), nightRow));
+  ASSERT_TRUE(app.s().waitFor([&] { return night.isOn() != wasOn; })) << "the switch's action did not turn it";
+  const Tree turned = Tree::until(app.s(), [&](const Tree& t) {
+    const Node* n = t.find("check box", nightRow);
+    return n && n->has("checked") != wasOn;
+  });
+  ASSERT_NE(turned.find("check box", nightRow), nullptr) << turned.dump();
+  EXPECT_NE(turned.find("check box", nightRow)->has("checked"), wasOn) << turned.dump();
+  nav.popViewController(false);
+  app.s().settle();
+
+  // A screen of segments, and an alert over it: its button heard as the keys reach it, and pressed.
+  auto plain = std::make_shared<ui::ViewController>();
+  plain->setTitle("排行");
+  auto segments = std::make_shared<ui::SegmentedControl>(std::vector<std::string>{"错题排行", "收藏排行"},
+                                                         ui::Rect{20, 80, 280, ui::SegmentedControl::kHeight});
+  segments->setSelectedSegmentIndex(0);
+  plain->view().setBackgroundColor(ui::Color::white());
+  plain->view().addSubview(segments);
+  nav.pushViewController(plain, false);
+  ASSERT_TRUE(app.s().waitFor([&] { return focus.chain().size() >= 3; }));
+  app.s().settle();
+  const auto segmentHeard = tabWalk(app.s(), ear, focus.chain().size());
+  for (const char* segment : {"radio button: 错题排行", "radio button: 收藏排行"})
+    EXPECT_NE(std::find(segmentHeard.begin(), segmentHeard.end(), segment), segmentHeard.end()) << segment;
+  ASSERT_TRUE(activateNode(app.s(), "收藏排行"));
+  ASSERT_TRUE(app.s().waitFor([&] { return segments->selectedSegmentIndex() == 1; }))
+      << "the segment's action did not select it";
+  const Tree selected = Tree::until(app.s(), [&](const Tree& t) {
+    const Node* n = t.find("radio button", "收藏排行");
+    return n && n->has("checked");
+  });
+  ASSERT_NE(selected.find("radio button", "收藏排行"), nullptr) << selected.dump();
+  EXPECT_TRUE(selected.find("radio button", "收藏排行")->has("checked")) << selected.dump();
+  EXPECT_FALSE(selected.find("radio button", "错题排行")->has("checked")) << selected.dump();
+
+  auto alert = std::make_shared<ui::AlertView>("提示", "没有任何信息", std::weak_ptr<ui::AlertViewDelegate>(),
+                                               std::optional<std::string>("确定"), std::vector<std::string>{});
+  alert->show();
+  ui::AlertLayer& alerts = app.s().app().keyWindow().alertLayer();
+  ASSERT_TRUE(app.s().waitFor([&] { return alerts.topPanel() != nullptr; }));
+  app.s().settle();
+  const auto alertHeard = tabWalk(app.s(), ear, 1);
+  EXPECT_EQ(alertHeard, std::vector<std::string>{"push button: 确定"});
+  ASSERT_TRUE(activateNode(app.s(), "确定"));
+  EXPECT_TRUE(app.s().waitFor([&] { return alerts.topPanel() == nullptr; })) << "the alert's button was not pressed";
 }

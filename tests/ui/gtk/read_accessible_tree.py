@@ -25,6 +25,7 @@
 import os
 import re
 import sys
+import warnings
 
 import gi
 
@@ -127,7 +128,10 @@ def text_of(node):
 def actions_of(node):
     if "Action" not in node.get_interfaces():
         return ""
-    return ",".join(escaped(Atspi.Action.get_action_name(node, k)) for k in range(Atspi.Action.get_n_actions(node)))
+    with warnings.catch_warnings():  # the action's own name: the call for it is marked deprecated in 2.46
+        warnings.simplefilter("ignore", DeprecationWarning)
+        return ",".join(escaped(Atspi.Action.get_action_name(node, k))
+                        for k in range(Atspi.Action.get_n_actions(node)))
 
 
 def listen_for_focus():
