@@ -62,23 +62,17 @@ void AccessibleFocus::follow(bool keys) {
     if (keys) gtk_root_set_focus(GTK_ROOT(window_), nullptr);
     return;
   }
-  // A page's keys are its own, and an input that edits holds the focus itself.
-  if (dynamic_cast<WebView*>(stop->view)) {
-    told_ = stop->view->weak_from_this();
-    toldSegment_ = stop->segment;
-    return;
-  }
-  if (auto* input = dynamic_cast<TextInput*>(stop->view); input && input->isEditing()) {
-    told_ = stop->view->weak_from_this();
-    toldSegment_ = stop->segment;
-    return;
-  }
-  GtkWidget* now = gtk_root_get_focus(GTK_ROOT(window_));
   const bool moved = told_.lock().get() != stop->view || toldSegment_ != stop->segment;
   told_ = stop->view->weak_from_this();
   toldSegment_ = stop->segment;
-  if (now == widget || (!moved && !keys)) return;
-  if (!gtk_widget_grab_focus(widget)) gtk_root_set_focus(GTK_ROOT(window_), widget);
+  // A page's keys are its own (the key router gives it GTK's focus), and an input that edits holds the
+  // focus itself.
+  if (dynamic_cast<WebView*>(stop->view)) return;
+  if (auto* input = dynamic_cast<TextInput*>(stop->view); input && input->isEditing()) return;
+  if (gtk_root_get_focus(GTK_ROOT(window_)) == widget || (!moved && !keys)) return;
+  // A control's mirror takes it (MirrorAccessibility makes it focusable); where none can, the keys leave
+  // no widget with it.
+  if (!gtk_widget_grab_focus(widget) && keys) gtk_root_set_focus(GTK_ROOT(window_), nullptr);
 }
 
 }  // namespace ui::gtk
