@@ -57,8 +57,10 @@
 #include "ui/SegmentedControl.h"
 #include "ui/Switch.h"
 #include "ui/TabBar.h"
+#include "ui/TableView.h"
 #include "ui/TableViewCell.h"
 #include "ui/TextField.h"
+#include "ui/TextView.h"
 #include "ui/ViewController.h"
 #include "ui/WebView.h"
 #include "ui/Window.h"
@@ -215,6 +217,18 @@ class Tree {
     }
     return out;
   }
+  // Controls that can take the focus but offer a screen reader nothing to press them with.
+  std::vector<std::string> focusableWithoutAction() const {
+    std::vector<std::string> out;
+    for (std::size_t i = 0; i < nodes.size() && nodes[i].depth >= 0; ++i) {
+      const Node& n = nodes[i];
+      const bool control = n.role == "push button" || n.role == "check box" || n.role == "radio button" ||
+                           n.role == "list item" || n.role == "page tab";
+      if (control && n.has("focusable") && !n.offers("control.press") && !n.offers("control.toggle"))
+        out.push_back(n.role + " \"" + n.name + "\"");
+    }
+    return out;
+  }
   std::string dump() const {
     std::string out;
     for (const auto& n : nodes)
@@ -353,6 +367,17 @@ class FocusListener {
   bool listening_ = false;
 };
 
+// Text nobody edits offers none of the editing actions (GTK's text widgets have them, enabled unless told).
+void expectNoEditingOnReadOnlyText(const Tree& tree) {
+  std::string offered;
+  for (const auto& n : tree.nodes) {
+    if (n.has("editable")) continue;
+    for (const char* editing : {"clipboard.cut", "clipboard.paste", "selection.delete", "text.undo"})
+      if (n.offers(editing)) offered += n.role + " \"" + n.name + "\" offers " + editing + "\n";
+  }
+  EXPECT_EQ(offered, "") << tree.dump();
+}
+
 // With VD_A11Y_DUMP set, prints the controls on show, with their pictures' names (for the picture table).
 void printControls(const ui::View& view) {
   if (!std::getenv("VD_A11Y_DUMP") || view.isHidden()) return;
@@ -416,8 +441,8 @@ class AppInWindow {
 }  // namespace
 
 // The application and its window are named as the desktop entry names them, and the home screen's
-// controls are buttons with the names on them, or their pictures' meanings; no mirror is heard as an
-// anonymous widget.
+// controls are buttons with the names on them, or their pictures' meanings, each focusable with an action
+// to press it by; no mirror is heard as an anonymous widget.
 TEST(AccessibilityWindow, TheHomeScreenIsHeardByItsNames) {
   AppInWindow app;
   printControls(app.s().app().keyWindow());
@@ -434,6 +459,10 @@ TEST(AccessibilityWindow, TheHomeScreenIsHeardByItsNames) {
   EXPECT_TRUE(unnamed.empty()) << unnamed.size() << " controls without a name, first " << unnamed.front() << "\n"
                                << tree.dump();
   for (const auto& n : tree.nodes) EXPECT_NE(n.name, "VdMirror") << tree.dump();
+  EXPECT_EQ(tree.focusableWithoutAction(), std::vector<std::string>{}) << tree.dump();
+  int focusable = 0;
+  for (const Node* n : tree.window()) focusable += n->role == "push button" && n->has("focusable");
+  EXPECT_GE(focusable, 16) << "the tiles, 登录 and the menu can take the focus\n" << tree.dump();
 }
 
 // The login screen is read as it shows, top to bottom: its fields are text boxes named by their
@@ -526,6 +555,8 @@ TEST(AccessibilityWindow, TheLoginScreenTellsItsFieldsAndChecksButNeverThePasswo
   ASSERT_NE(ticked.find("check box", "自动登录"), nullptr);
   EXPECT_TRUE(ticked.find("check box", "自动登录")->has("checked")) << ticked.dump();
   EXPECT_TRUE(ticked.find("check box", "记住密码")->has("checked")) << ticked.dump();
+  EXPECT_EQ(ticked.focusableWithoutAction(), std::vector<std::string>{}) << ticked.dump();
+  EXPECT_TRUE(ticked.find("check box", "自动登录")->offers("control.toggle")) << ticked.dump();
 }
 
 // The side menu of a logged-in user: its header (a picture, the nick name and "个人中心" under one button
@@ -820,6 +851,9 @@ std::vector<std::string> tabWalk(WindowSession& s, FocusListener& ear, std::size
     EXPECT_FALSE(event->role.empty()) << event->name;
     EXPECT_NE(event->role, "filler") << event->name;
     EXPECT_NE(("," + event->states + ",").find(",focused,"), std::string::npos) << event->name << ": " << event->states;
+    if (pageItem < 0) {  // the window's own control says it can take the focus, as a GTK widget does
+      EXPECT_NE(("," + event->states + ",").find(",focusable,"), std::string::npos) << event->name << ": " << event->states;
+    }
     heard.push_back(event->role + ": " + event->name);
     if (std::getenv("VD_A11Y_DUMP")) std::fprintf(stderr, "Tab %zu: %s [%s]\n", i + 1, heard.back().c_str(), event->states.c_str());
     s.settle();
@@ -945,12 +979,7 @@ TEST(AccessibilityWindow, OnlyTheQuestionOnShowIsHeardWithItsPicturesAndFavourit
     EXPECT_EQ(star->role, "push button") << first.dump();
     EXPECT_TRUE(star->has("pressed")) << "a favourite's star is pressed\n" << first.dump();
   }
-  // Read-only texts offer no editing.
-  for (const auto& n : first.nodes) {
-    if (n.has("editable")) continue;
-    for (const char* editing : {"clipboard.cut", "clipboard.paste", "selection.delete", "text.undo"})
-      EXPECT_FALSE(n.offers(editing)) << n.role << " \"" << n.name << "\" offers " << editing;
-  }
+  expectNoEditingOnReadOnlyText(first);
 
   // The next question: heard alone, its picture by its place, its star not pressed (once what shows over
   // the screen as it opens has gone: the keys reach nothing under it).
@@ -970,7 +999,8 @@ TEST(AccessibilityWindow, OnlyTheQuestionOnShowIsHeardWithItsPicturesAndFavourit
 
 // The other kinds of control as the keys reach them: the settings' switches (named by their rows) and rows,
 // a screen's segments, an alert's button; a switch, a segment and an alert's button pressed through their
-// actions do what a click does, and the tree says so.
+// actions do what a click does, and the tree says so; a selected row is heard selected; a label and a text
+// view that only show text offer no editing.
 TEST(AccessibilityWindow, SwitchesRowsAndSegmentsAreHeardAndPressedThroughTheirActions) {
   AppInWindow app;
   FocusListener ear(app.s());
@@ -1005,6 +1035,22 @@ TEST(AccessibilityWindow, SwitchesRowsAndSegmentsAreHeardAndPressedThroughTheirA
   });
   ASSERT_NE(turned.find("check box", nightRow), nullptr) << turned.dump();
   EXPECT_NE(turned.find("check box", nightRow)->has("checked"), wasOn) << turned.dump();
+  // A row the table selects is heard selected, the others selectable only.
+  ui::TableView& table = *settings->tableView();
+  ui::TableViewCell* firstRow = table.cellForRowAtIndexPath(ui::IndexPath::forRow(0, 0));
+  ASSERT_NE(firstRow, nullptr);
+  std::string firstRowText;
+  textsOf(*firstRow, firstRowText);
+  table.selectRowAtIndexPath(ui::IndexPath::forRow(0, 0), false);
+  const Tree withSelection = Tree::until(app.s(), [&](const Tree& t) {
+    const Node* n = t.find("list item", firstRowText);
+    return n && n->has("selected");
+  });
+  std::vector<std::string> selectedRows;
+  for (const auto& n : withSelection.nodes)
+    if (n.role == "list item" && n.has("selected")) selectedRows.push_back(n.name);
+  EXPECT_EQ(selectedRows, std::vector<std::string>{firstRowText}) << withSelection.dump();
+  table.deselectRowAtIndexPath(ui::IndexPath::forRow(0, 0), false);
   nav.popViewController(false);
   app.s().settle();
 
@@ -1016,6 +1062,14 @@ TEST(AccessibilityWindow, SwitchesRowsAndSegmentsAreHeardAndPressedThroughTheirA
   segments->setSelectedSegmentIndex(0);
   plain->view().setBackgroundColor(ui::Color::white());
   plain->view().addSubview(segments);
+  // Texts it only shows: a label and a text view nobody edits.
+  auto caption = std::make_shared<ui::Label>(ui::Rect{20, 130, 280, 30});
+  caption->setText("本周排行");
+  plain->view().addSubview(caption);
+  auto notice = std::make_shared<ui::TextView>(ui::Rect{20, 170, 280, 120});
+  notice->setText("排行每天更新一次");
+  notice->setEditable(false);
+  plain->view().addSubview(notice);
   nav.pushViewController(plain, false);
   ASSERT_TRUE(app.s().waitFor([&] { return focus.chain().size() >= 3; }));
   app.s().settle();
@@ -1032,6 +1086,8 @@ TEST(AccessibilityWindow, SwitchesRowsAndSegmentsAreHeardAndPressedThroughTheirA
   ASSERT_NE(selected.find("radio button", "收藏排行"), nullptr) << selected.dump();
   EXPECT_TRUE(selected.find("radio button", "收藏排行")->has("checked")) << selected.dump();
   EXPECT_FALSE(selected.find("radio button", "错题排行")->has("checked")) << selected.dump();
+  EXPECT_TRUE(selected.mentions("本周排行") && selected.mentions("排行每天更新一次")) << selected.dump();
+  expectNoEditingOnReadOnlyText(selected);
 
   auto alert = std::make_shared<ui::AlertView>("提示", "没有任何信息", std::weak_ptr<ui::AlertViewDelegate>(),
                                                std::optional<std::string>("确定"), std::vector<std::string>{});
