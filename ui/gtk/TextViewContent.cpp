@@ -74,6 +74,7 @@ void TextViewContent::attached(Mirror& mirror) {
   scroller_ = gtk_scrolled_window_new();
   g_object_ref_sink(scroller_);
   gtk_widget_add_css_class(scroller_, "vd-textview");
+  gtk_widget_set_focusable(scroller_, FALSE);  // the text inside takes the focus, never its scroller
   gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scroller_), GTK_POLICY_NEVER, GTK_POLICY_AUTOMATIC);
   gtk_scrolled_window_set_child(GTK_SCROLLED_WINDOW(scroller_), text_);
   buffer_ = gtk_text_view_get_buffer(GTK_TEXT_VIEW(text_));

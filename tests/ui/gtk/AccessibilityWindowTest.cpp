@@ -1088,6 +1088,9 @@ TEST(AccessibilityWindow, SwitchesRowsAndSegmentsAreHeardAndPressedThroughTheirA
   EXPECT_FALSE(selected.find("radio button", "错题排行")->has("checked")) << selected.dump();
   EXPECT_TRUE(selected.mentions("本周排行") && selected.mentions("排行每天更新一次")) << selected.dump();
   expectNoEditingOnReadOnlyText(selected);
+  for (const auto& n : selected.nodes)
+    EXPECT_FALSE(n.role == "scroll pane" && n.has("focusable")) << "a text view's scroller says it takes the focus\n"
+                                                                << selected.dump();
 
   auto alert = std::make_shared<ui::AlertView>("提示", "没有任何信息", std::weak_ptr<ui::AlertViewDelegate>(),
                                                std::optional<std::string>("确定"), std::vector<std::string>{});
