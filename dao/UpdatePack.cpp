@@ -189,7 +189,8 @@ std::optional<std::string> fileRefusal(const std::string& path, const UpdatePack
   const core::RegularFile::Opened opened = core::RegularFile::openForReading(path);
   if (opened.fd < 0) {
     if (opened.missing() || opened.why.empty()) return kMissing;
-    return "更新包不是普通文件（" + opened.why + "）";
+    // The user is told in the application's language; what stands there is in opened.why for a log.
+    return opened.error == 0 ? "更新包不是普通文件" : "更新包无法读取";
   }
   const int fd = opened.fd;
   std::optional<std::string> refused;

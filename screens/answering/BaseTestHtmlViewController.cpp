@@ -355,6 +355,8 @@ void BaseTestHtmlViewController::updateOutline() {
   }
   // Marking a choice shows the explanation with it (the page's script does both).
   state.explained = explained_ || (state.marked && !isFreeTextTest(q.type));
+  const auto atPosition = testAtPagePosition();  // whose star the page shows
+  state.favourite = atPosition ? atPosition->IsFav : q.IsFav;
   myWebView_->setOutline(questionOutline(*builtFrom_, state));
 }
 

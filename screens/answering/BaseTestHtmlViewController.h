@@ -204,9 +204,11 @@ class BaseTestHtmlViewController : public ui::WebViewDelegate,
                                   ui::WebViewNavigationType navigationType) override;
   void webViewDidFinishLoad(ui::WebView& webView) override;
 
- protected:
-  // Sets the web view's outline from the page's record and what it shows now.
+  // Sets the web view's outline from the page's record and what it shows now (the screen calls it when
+  // the question's favourite changed).
   void updateOutline();
+
+ protected:
   // Runs a script in myWebView; its result is not used.
   void evaluate(const std::string& script);
   // Runs the page call of VDHelper::pageScript(jsType) in myWebView.

@@ -247,6 +247,7 @@ void PageStrip::showFavourite(const std::shared_ptr<Questions>& test, bool fav) 
     if (pages_[i] && webViews_[i] && pages_[i]->testAtPagePosition() == test) {
       WebViewScriptTarget target(webViews_[i]);
       VDHelper::jsClickType(target, fav ? kUpdateFavImage : kUpdateFavImageR);
+      pages_[i]->updateOutline();
     }
 }
 

@@ -28,6 +28,7 @@
 #include "ui/WebView.h"
 #include "ui/Window.h"
 #include "ui/detail/PangoText.h"
+#include "ui/gtk/AccessibleFocus.h"
 #include "ui/gtk/AnimationPresenter.h"
 #include "ui/gtk/FileChooserImagePicker.h"
 #include "ui/gtk/FocusRing.h"
@@ -132,6 +133,7 @@ struct GtkPresenter::Impl {
   std::unique_ptr<KeyboardFocus> focus;
   std::unique_ptr<KeyRouter> keys;
   std::unique_ptr<FocusRing> ring;
+  std::unique_ptr<AccessibleFocus> access;  // GTK's focus where the model's is
   std::unique_ptr<AnimationPresenter> animations;
   std::unique_ptr<X11FramePool> framePool;  // made at the first frame, when the window draws
   GMainLoop* mainLoop = nullptr;
@@ -370,7 +372,11 @@ GtkPresenter::GtkPresenter(Application& app, std::string title) : impl_(std::mak
   impl_->focus = std::make_unique<KeyboardFocus>(model);
   impl_->tree->setKeyboardFocus(impl_->focus.get());
   impl_->ring = std::make_unique<FocusRing>(model, *impl_->focus);
-  impl_->focus->setChangeHandler([ring = impl_->ring.get()] { ring->redraw(); });
+  impl_->access = std::make_unique<AccessibleFocus>(impl_->window, *impl_->tree, *impl_->focus);
+  impl_->focus->setChangeHandler([ring = impl_->ring.get(), access = impl_->access.get()] {
+    ring->redraw();
+    access->follow();
+  });
   impl_->overlay = gtk_overlay_new();
   gtk_overlay_set_child(GTK_OVERLAY(impl_->overlay), root);
   gtk_overlay_add_overlay(GTK_OVERLAY(impl_->overlay), impl_->ring->widget());
@@ -392,6 +398,7 @@ GtkPresenter::GtkPresenter(Application& app, std::string title) : impl_(std::mak
   impl_->input = std::make_unique<InputRouter>(impl_->window, *impl_->tree);
   impl_->input->setPressHook([focus = impl_->focus.get()] { focus->pointerUsed(); });
   impl_->keys = std::make_unique<KeyRouter>(impl_->window, *impl_->tree, *impl_->focus);
+  impl_->keys->setFocusFollower([access = impl_->access.get()] { access->follow(true); });
   impl_->animations = std::make_unique<AnimationPresenter>(app, *impl_->tree);
 
   g_signal_connect(impl_->window, "close-request", G_CALLBACK(+[](GtkWindow*, gpointer self) -> gboolean {
@@ -450,6 +457,8 @@ GtkPresenter::~GtkPresenter() {
   impl_->animations.reset();
   impl_->framePool.reset();
   impl_->keys.reset();
+  impl_->focus->setChangeHandler({});
+  impl_->access.reset();
   impl_->input.reset();
   impl_->webKit->pool().release();  // before the page views go, so none hands the process on
   impl_->webKit->pool().setHolder(nullptr);

@@ -200,7 +200,11 @@ void KeyRouter::followFocus(bool entering, bool backwards) {
       return;
     }
   }
-  if (!textInputHasFocus()) gtk_root_set_focus(GTK_ROOT(window_), nullptr);
+  if (textInputHasFocus()) return;
+  if (follower_)
+    follower_();
+  else
+    gtk_root_set_focus(GTK_ROOT(window_), nullptr);
 }
 
 }  // namespace ui::gtk

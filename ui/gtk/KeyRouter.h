@@ -8,7 +8,9 @@
 // the page only when it edits nothing.
 //
 // GTK's focus follows the model's: a page the keys move to takes GTK's focus (so its own keys work); any
-// other control leaves no widget with it (text inputs take it themselves while they edit).
+// other control gets it from the focus follower (setFocusFollower: the presenter's AccessibleFocus gives it
+// to the control's mirror), or without one leaves no widget with it (text inputs take it themselves while
+// they edit).
 //
 // Inside a page: while a page that can be reached has GTK's focus, Tab and Shift+Tab go through the
 // page's own controls (the page's vdKeyStep) and on to the window's next (previous) stop past either end;
@@ -19,6 +21,7 @@
 // meanwhile go to the page in the order they came, so a Tab that leaves the page is followed by the next
 // one going on from the window's next stop.
 
+#include <functional>
 #include <memory>
 
 typedef struct _GtkWidget GtkWidget;
@@ -44,6 +47,8 @@ class KeyRouter {
 
   // True when the key stops here.
   bool handle(unsigned keyval, unsigned modifiers);
+  // Called when the keys moved the model's focus to a stop that is no page: GTK's focus follows it there.
+  void setFocusFollower(std::function<void()> follow) { follower_ = std::move(follow); }
 
  private:
   bool textInputHasFocus() const;
@@ -62,6 +67,7 @@ class KeyRouter {
   MirrorTree& tree_;
   KeyboardFocus& focus_;
   GtkEventController* controller_ = nullptr;
+  std::function<void()> follower_;
   std::weak_ptr<View> leftPage_;                                // the page a Tab last took the keys out of
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);  // for the pages' late answers
 };
