@@ -286,17 +286,68 @@ std::optional<KeyboardFocus::Stop> KeyboardFocus::focusedIn(const std::vector<St
     if (auto s = find(responder, -1)) return s;
   }
   if (const auto view = view_.lock()) {
-    if (auto s = find(view.get(), segment_)) return s;
+    if (auto s = find(view.get(), segment_)) {
+      rest_ = placeOf(*s);
+      return s;
+    }
   }
   if (View* layer = frontLayer(stops)) {
     for (const Stop& s : stops)
       if (s.view->isDescendantOf(*layer)) return s;
   }
-  for (auto it = history_.rbegin(); it != history_.rend(); ++it) {
-    if (const auto view = it->view.lock())
-      if (auto s = find(view.get(), it->segment)) return s;
-  }
+  if (const Stop* s = inItsPlace(stops)) return *s;
+  std::size_t index = 0;
+  if (const Stop* s = fromHistory(stops, index)) return *s;
   return std::nullopt;
+}
+
+const KeyboardFocus::Stop* KeyboardFocus::fromHistory(const std::vector<Stop>& stops,
+                                                      std::size_t& index) const {
+  for (std::size_t i = history_.size(); i-- > 0;) {
+    const Rested& r = history_[i];
+    const auto view = r.view.lock();
+    const Stop* found = nullptr;
+    if (view && view->window() == &window_) {
+      for (const Stop& s : stops)
+        if (s.view == view.get() && s.segment == r.segment) found = &s;
+    } else {
+      found = standingIn(r.place, stops);
+    }
+    if (found) {
+      index = i;
+      return found;
+    }
+  }
+  return nullptr;
+}
+
+KeyboardFocus::Place KeyboardFocus::placeOf(const Stop& stop) {
+  Place place{stop.frame, stop.view->className(), {}};
+  for (View* v = stop.view; v; v = v->superview())
+    if (ViewController* screen = v->viewController()) {
+      place.screen = screen->weak_from_this();
+      break;
+    }
+  return place;
+}
+
+const KeyboardFocus::Stop* KeyboardFocus::inItsPlace(const std::vector<Stop>& stops) const {
+  const auto view = view_.lock();
+  if (!rest_ || (view && view->window() == &window_)) return nullptr;
+  return standingIn(*rest_, stops);
+}
+
+const KeyboardFocus::Stop* KeyboardFocus::standingIn(const Place& place,
+                                                     const std::vector<Stop>& stops) const {
+  // Only while its screen shows still: a screen that went takes its stops with it.
+  const auto screen = place.screen.lock();
+  if (place.frame.isEmpty() || !screen || !screen->viewIfLoaded() ||
+      screen->viewIfLoaded()->window() != &window_)
+    return nullptr;
+  const Point middle = place.frame.center();
+  for (const Stop& s : stops)
+    if (s.frame.contains(middle) && s.view->className() == place.kind) return &s;
+  return nullptr;
 }
 
 View* KeyboardFocus::frontLayer(const std::vector<Stop>& stops) const {
@@ -322,6 +373,7 @@ void KeyboardFocus::pointerUsed(std::optional<Point> at) {
       if (current && !(*current == s)) remember(*current);
       view_ = s.view->weak_from_this();
       segment_ = s.segment;
+      rest_ = placeOf(s);
       requested_.reset();
       notify();
       break;
@@ -398,14 +450,14 @@ bool KeyboardFocus::isBusy() const {
   return settling || cover() != nullptr;
 }
 
+bool KeyboardFocus::readyNow() {
+  if (!isBusy()) return true;
+  View* c = cover();
+  return c && tapAway(*c) && !isBusy();
+}
+
 bool KeyboardFocus::readyForKey() {
-  if (!playing_) {
-    if (!held_.empty()) return false;
-    if (isBusy()) {
-      View* c = cover();
-      if (!c || !tapAway(*c) || isBusy()) return false;
-    }
-  }
+  if (!playing_ && (!held_.empty() || !readyNow())) return false;
   land();
   return true;
 }
@@ -419,10 +471,7 @@ void KeyboardFocus::hold(std::function<void()> play) {
 void KeyboardFocus::playHeld() {
   if (playing_) return;
   while (!held_.empty()) {
-    if (isBusy()) {
-      View* c = cover();
-      if (!c || !tapAway(*c) || isBusy()) return;
-    }
+    if (!readyNow()) return;
     land();
     auto play = std::move(held_.front());
     held_.pop_front();
@@ -467,6 +516,7 @@ bool KeyboardFocus::land() {
   if (current && !(*current == *at)) remember(*current);
   view_ = view;
   segment_ = -1;
+  rest_ = placeOf(*at);
   notify();
   if (landed_) landed_(*view);
   return true;
@@ -482,15 +532,19 @@ void KeyboardFocus::settle() {
   if (const auto view = view_.lock(); view && rests(view.get(), segment_)) return;
   View* responder = window_.firstResponder();
   if ((responder && isEditingText(responder) && rests(responder, -1)) || frontLayer(stops)) return;
+  if (const Stop* s = inItsPlace(stops)) {
+    view_ = s->view->weak_from_this();
+    segment_ = s->segment;
+    rest_ = placeOf(*s);
+    return;
+  }
   // The stop the focus went back to is where it rests from now on.
-  for (auto it = history_.rbegin(); it != history_.rend(); ++it) {
-    const auto view = it->view.lock();
-    if (view && rests(view.get(), it->segment)) {
-      view_ = view;
-      segment_ = it->segment;
-      history_.erase(std::next(it).base());
-      return;
-    }
+  std::size_t index = 0;
+  if (const Stop* s = fromHistory(stops, index)) {
+    view_ = s->view->weak_from_this();
+    segment_ = s->segment;
+    rest_ = placeOf(*s);
+    history_.erase(history_.begin() + static_cast<std::ptrdiff_t>(index));
   }
 }
 
@@ -560,10 +614,11 @@ bool KeyboardFocus::move(bool backwards) {
     return true;  // the input that edits keeps the focus
   if (keep.expired()) return true;
   if (const auto old = view_.lock(); old && !(old.get() == next.view && segment_ == next.segment))
-    remember({old.get(), segment_, {}});
+    remember({old.get(), segment_, rest_ ? rest_->frame : Rect{}});
   if (current && !(*current == next)) remember(*current);
   view_ = keep;
   segment_ = next.segment;
+  rest_ = placeOf(next);
   requested_.reset();
   // Into view inside every scroll view around it.
   for (View* v = next.view->superview(); v; v = v->superview()) {
@@ -585,6 +640,7 @@ bool KeyboardFocus::focusOn(View& view) {
   if (current && !(*current == *at)) remember(*current);
   view_ = view.weak_from_this();
   segment_ = at->segment;
+  rest_ = placeOf(*at);
   requested_.reset();
   notify();
   showRing(true);
@@ -593,11 +649,12 @@ bool KeyboardFocus::focusOn(View& view) {
 
 void KeyboardFocus::remember(const Stop& stop) {
   constexpr std::size_t kKept = 16;
+  // A stop that went is kept for its place while its screen lives (its row may be made anew).
   std::erase_if(history_, [&](const Rested& r) {
     const auto view = r.view.lock();
-    return !view || (view.get() == stop.view && r.segment == stop.segment);
+    return view ? view.get() == stop.view && r.segment == stop.segment : r.place.screen.expired();
   });
-  history_.push_back({stop.view->weak_from_this(), stop.segment});
+  history_.push_back({stop.view->weak_from_this(), stop.segment, placeOf(stop)});
   if (history_.size() > kKept) history_.erase(history_.begin());
 }
 

@@ -22,7 +22,9 @@
 // and the old focus lies under it: its first stop has it. Otherwise, when the stop the focus rested on
 // cannot be reached any more (a side panel closed over it, a sheet or a notice went), the focus goes back
 // to the last stop it rested on before that one can be reached again: what opened the sheet, the alert or
-// the menu. A click on a stop puts the focus there too (without the ring), as a click focuses a control.
+// the menu. A stop that left the window (a list made its rows anew, a sheet's closing reloaded it) is
+// stood for by the stop of the same kind that stands where it stood, while its screen shows. A click on a
+// stop puts the focus there too (without the ring), as a click focuses a control.
 // A screen whose content changed where the reader is (a page turned) says where the focus goes now by
 // posting kAccessibilityLayoutChangedNotification with that view (ui/Notifications.h): the focus lands
 // there once it can be reached, unless a key moved it first (setLandingHandler hears of the landing).
@@ -64,6 +66,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/core/NotificationCenter.h"
@@ -145,6 +148,21 @@ class KeyboardFocus {
   void settle();
   std::optional<Stop> focusedIn(const std::vector<Stop>& stops) const;
   View* frontLayer(const std::vector<Stop>& stops) const;
+  // Where a stop showed, and its kind.
+  struct Place {
+    Rect frame;
+    std::string kind;
+    std::weak_ptr<ViewController> screen;  // whose view holds it
+  };
+  static Place placeOf(const Stop& stop);
+  // The stop of the same kind that stands where `place` was, while its screen shows still.
+  const Stop* standingIn(const Place& place, const std::vector<Stop>& stops) const;
+  // The stop the focus goes back to from the stops it rested on before: the latest one that can be
+  // reached, or, for one that left the window (a list made its rows anew), what stands in its place.
+  // `index` tells which entry of history_ it came from.
+  const Stop* fromHistory(const std::vector<Stop>& stops, std::size_t& index) const;
+  // The stop that stands where the one the focus rests on stood, when that one left the window.
+  const Stop* inItsPlace(const std::vector<Stop>& stops) const;
   bool move(bool backwards);
   void remember(const Stop& stop);
   bool activate(const Stop& stop);
@@ -163,6 +181,8 @@ class KeyboardFocus {
   View* cover() const;
   // Takes away a cover that a tap takes away; true when it went.
   bool tapAway(View& cover);
+  // Not busy, or busy only with a cover a tap takes away, which goes now.
+  bool readyNow();
   // The focus a screen asked for, once it can be reached; true when it landed.
   bool land();
   void requested(View& view);
@@ -177,8 +197,11 @@ class KeyboardFocus {
   struct Rested {
     std::weak_ptr<View> view;
     int segment = -1;
+    Place place;
   };
   std::vector<Rested> history_;
+  // Where the stop the focus rests on last showed.
+  mutable std::optional<Place> rest_;
   bool ringShown_ = false;
   std::function<void()> changed_;
   std::function<void(View&)> landed_;

@@ -785,36 +785,65 @@ TEST_F(PagerKeys, TheFocusLandsWhereTheScreenSays) {
 }
 
 // A click on a control puts the focus there without the ring; a sheet it opened and Escape closes gives
-// the focus back to it, with the ring, as the keys are in use now.
+// the focus back to it, with the ring, as the keys are in use now; when the screen made its row anew as
+// the sheet went (a list reloading), to the control that stands where it stood, also after the keys
+// moved inside the sheet.
 TEST_F(KeyboardFocusTest, ASheetClosedWithEscapeGivesTheFocusBackWithTheRing) {
   struct Sheet : ViewController {
+    std::function<void()> closed;
     void viewDidLoad() override {
       view().setBackgroundColor(Color::gray(0, 0.5));
       auto box = std::make_shared<TextView>(Rect(20, 120, 280, 120));
       view().addSubview(box);
       addButton(view(), "保存", {20, 250, 120, 38});
-      addButton(view(), "取消", {180, 250, 120, 38}, [this] { view().window()->removeOverlay(*this); });
+      addButton(view(), "取消", {180, 250, 120, 38}, [this] {
+        view().window()->removeOverlay(*this);
+        if (closed) closed();
+      });
     }
     void viewDidAppear(bool) override { dynamic_cast<TextView&>(*view().subviews().front()).becomeFirstResponder(); }
   };
-  std::vector<std::string> log;
-  std::shared_ptr<Button> edit;
-  h.setRoot(screen("Notes", [&](View& v) {
-    addLogged(v, "添加", {20, 60, 120, 40}, log);
-    edit = addButton(v, "修改", {180, 60, 120, 40}, [&] { h.window().addOverlay(std::make_shared<Sheet>()); });
-  }));
-  h.settle();
-  const Point at = h.visibleRect(*edit).center();
-  keys.pointerUsed(at);
-  ASSERT_TRUE(h.tap(at));
-  h.settle();
-  ASSERT_NE(dynamic_cast<TextView*>(keys.focused()->view), nullptr) << "the sheet's box edits";
-  EXPECT_FALSE(keys.ringShown());
-  EXPECT_TRUE(keys.press(Key::Escape));
-  h.settle();
-  EXPECT_EQ(h.window().overlays().size(), 0u);
-  ASSERT_TRUE(keys.focused());
-  EXPECT_EQ(keys.focused()->view, edit.get()) << "back on what opened the sheet";
-  EXPECT_TRUE(keys.ringShown());
-  EXPECT_TRUE(log.empty());
+  struct Case {
+    const char* what;
+    bool reloads;  // the row is made anew as the sheet goes
+    int tabs;      // Tabs inside the sheet before Escape
+  };
+  for (const Case& c : {Case{"the same row", false, 0}, Case{"the row made anew", true, 0},
+                        Case{"the row made anew, the keys moved in the sheet", true, 2}}) {
+    SCOPED_TRACE(c.what);
+    const bool reloads = c.reloads;
+    std::vector<std::string> log;
+    std::shared_ptr<View> row;
+    std::function<void()> makeRow;
+    makeRow = [&] {
+      if (row) row->removeFromSuperview();
+      row = std::make_shared<View>(Rect(0, 60, 320, 40));
+      addLogged(*row, "添加", {20, 0, 120, 40}, log);
+      addButton(*row, "修改", {180, 0, 120, 40}, [&] {
+        auto sheet = std::make_shared<Sheet>();
+        if (reloads) sheet->closed = makeRow;
+        h.window().addOverlay(sheet);
+      });
+      h.topScreen()->view().addSubview(row);
+    };
+    h.setRoot(screen("Notes"));
+    h.settle();
+    makeRow();
+    keys.pointerUsed();
+    Button* edit = h.button("修改");
+    const Point at = h.visibleRect(*edit).center();
+    keys.pointerUsed(at);
+    ASSERT_TRUE(h.tap(at));
+    h.settle();
+    ASSERT_NE(dynamic_cast<TextView*>(keys.focused()->view), nullptr) << "the sheet's box edits";
+    EXPECT_FALSE(keys.ringShown());
+    for (int i = 0; i < c.tabs; ++i) EXPECT_TRUE(keys.press(Key::Tab));
+    EXPECT_TRUE(keys.press(Key::Escape));
+    h.settle();
+    EXPECT_EQ(h.window().overlays().size(), 0u);
+    ASSERT_TRUE(keys.focused());
+    EXPECT_EQ(keys.focused()->view, h.button("修改")) << "back on what opened the sheet";
+    EXPECT_TRUE(keys.ringShown());
+    EXPECT_TRUE(log.empty());
+  }
 }
