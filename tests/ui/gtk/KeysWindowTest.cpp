@@ -4,9 +4,10 @@
 // application as it starts, against the loopback server: the side menu left with Escape, Return in the
 // password field logging in, the note sheet taking the keys as it opens, notices and guides going with
 // Escape and Return; a chapter answered, a question starred and a note written inside the question pages
-// with the keys alone; the focus on the new question's text after Right; eight Rights at once through the
-// group's instructions making eight moves; the focus and its ring back on "修改" after Escape from the note
-// sheet; Tab reaching the bar after an answer on a long page.
+// with the keys alone; Tab in reading order on the answering screen (bar, page, the buttons below); the
+// focus on the new question's text after Right; eight Rights at once through the group's instructions
+// making eight moves; the focus and its ring back on "修改" after Escape from the note sheet; Tab
+// reaching the bar after an answer on a long page.
 
 #include <gtest/gtest.h>
 
@@ -770,6 +771,60 @@ TEST_F(AppKeys, AChapterIsAnsweredStarredAndNotedWithTheKeysAlone) {
   const std::string body = saved.front()["body"].toString() + saved.front()["decoded_path"].toString();
   EXPECT_NE(body.find("keys note"), std::string::npos) << body;
   EXPECT_NE(body.find("1000"), std::string::npos) << body;
+}
+
+// Tab follows reading order on the answering screen, round from 返回: the bar's 返回 and ≡, the question
+// page through its own controls (the star, the options, the tools), then the buttons below it from
+// 上一题 to 下一题, and round to 返回.
+TEST_F(AppKeys, TabFollowsReadingOrderOnTheAnsweringScreen) {
+  ASSERT_NO_FATAL_FAILURE(launch("[]"));
+  auto screen = answering(testsupport::sampleChoiceQuestions(3), AnsweringMode::Practice);
+  ASSERT_NE(screen, nullptr);
+  ui::NavigationBar& bar = home_->navigationController()->navigationBar();
+  ASSERT_FALSE(bar.leftItemViews().empty());
+  ASSERT_FALSE(bar.rightItemViews().empty());
+  ui::View* back = bar.leftItemViews().front().get();
+  ui::View* menu = bar.rightItemViews().front().get();
+  ui::WebView* page = pageOnShow(*screen);
+  ASSERT_NE(page, nullptr);
+  // Each Tab waited for (the page answers later), so none goes past a stop.
+  const auto tab = [&] {
+    const std::string before = activeIn(*page);
+    ui::View* const was = focused();
+    key("Tab");
+    return s().waitFor([&] { return focused() != was || activeIn(*page) != before; });
+  };
+  for (int i = 0; i < 30 && focused() != back; ++i) ASSERT_TRUE(tab());
+  ASSERT_EQ(focused(), back);
+  std::vector<ui::View*> visited{back};
+  std::vector<std::string> inPage;
+  bool round = false;
+  for (int i = 0; i < 60 && !round; ++i) {
+    ASSERT_TRUE(tab());
+    round = focused() == back;
+    if (focused() == page) {
+      ASSERT_TRUE(s().waitFor([&] { return !activeIn(*page).empty(); }));
+      inPage.push_back(activeIn(*page));
+    }
+    if (!round && focused() != visited.back()) visited.push_back(focused());
+  }
+  ASSERT_TRUE(round) << "Tab does not come round to 返回";
+  ASSERT_GE(visited.size(), 5u);
+  EXPECT_EQ(visited[1], menu) << "≡ after 返回";
+  EXPECT_EQ(visited[2], page) << "the page after the bar";
+  EXPECT_EQ(std::count(visited.begin(), visited.end(), page), 1) << "the page is met once";
+  EXPECT_EQ(visited[3], screen->previousButton()) << "上一题 first below the page";
+  EXPECT_EQ(visited.back(), screen->nextButton()) << "下一题 last";
+  for (std::size_t n = 3; n < visited.size(); ++n)
+    EXPECT_GE(WindowSession::frameOf(*visited[n]).minY(), WindowSession::frameOf(*page).midY())
+        << "a stop after the page lies below it";
+  const auto at = [&](const std::string& id) {
+    return std::find(inPage.begin(), inPage.end(), id) - inPage.begin();
+  };
+  EXPECT_LT(at("fav"), at("radio_A"));
+  EXPECT_LT(at("radio_A"), at("radio_D"));
+  EXPECT_LT(at("radio_D"), at("笔记"));
+  EXPECT_LT(at("笔记"), static_cast<std::ptrdiff_t>(inPage.size()));
 }
 
 // Right turns to the next question with the focus on its text, whatever had it before (the bar's 返回,
