@@ -1,6 +1,7 @@
 #include "screens/answering/PageStrip.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "app/VDHelper.h"
@@ -56,6 +57,14 @@ int PageStrip::currentIndex() const {
 
 std::shared_ptr<ui::WebView> PageStrip::pageWebView(int index) const {
   return index >= 1 && index <= 3 ? webViews_[index - 1] : nullptr;
+}
+
+std::shared_ptr<ui::WebView> PageStrip::webViewOnShow() const {
+  if (!myScrollView_) return nullptr;
+  const double x = myScrollView_->contentOffset().x;
+  for (const auto& web : webViews_)
+    if (web && std::abs(web->frame().origin.x - x) < 0.5) return web;
+  return nullptr;
 }
 
 std::shared_ptr<BaseTestHtmlViewController> PageStrip::basetestVC(int index) const {

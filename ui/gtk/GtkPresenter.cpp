@@ -396,7 +396,7 @@ GtkPresenter::GtkPresenter(Application& app, std::string title) : impl_(std::mak
   impl_->webKitWanted->webKit = impl_->webKit.get();
   gtk_window_set_child(GTK_WINDOW(impl_->window), impl_->overlay);
   impl_->input = std::make_unique<InputRouter>(impl_->window, *impl_->tree);
-  impl_->input->setPressHook([focus = impl_->focus.get()] { focus->pointerUsed(); });
+  impl_->input->setPressHook([focus = impl_->focus.get()](std::optional<Point> at) { focus->pointerUsed(at); });
   impl_->keys = std::make_unique<KeyRouter>(impl_->window, *impl_->tree, *impl_->focus);
   impl_->keys->setFocusFollower([access = impl_->access.get()] { access->follow(true); });
   impl_->animations = std::make_unique<AnimationPresenter>(app, *impl_->tree);

@@ -189,6 +189,42 @@ test('the tool row and the submit button send their commands with their names', 
   assert.deepStrictEqual(exam.sent, ['vdprotocol://markClick/']);
 });
 
+// jsdom lays nothing out: every control counts as showing for the keys.
+function keysOn(p) {
+  p.window.Element.prototype.getClientRects = function () { return [{}]; };
+  return () => p.run(`(function(){var e=document.activeElement;return e===document.body?'':e.id||e.name;})()`);
+}
+
+test('a page turned to by the keys has the focus on its text: Tab goes to its first option, Shift+Tab to the star', async () => {
+  const p = await openPage('atest.json', 0);
+  const active = keysOn(p);
+  assert.strictEqual(p.run('vdKeyStart(true)'), 'in');
+  assert.strictEqual(active(), 'MainTitle_Area');
+  assert.ok(p.doc.documentElement.classList.contains('vdKeys'), 'the ring shows');
+  assert.strictEqual(p.run('vdKeyStep(1)'), 'in');
+  assert.strictEqual(active(), 'radio_A');
+  p.run('vdKeyStart(false)');
+  assert.ok(!p.doc.documentElement.classList.contains('vdKeys'), 'no ring for the pointer');
+  assert.strictEqual(p.run('vdKeyStep(-1)'), 'in');
+  assert.strictEqual(active(), 'fav');
+  assert.deepStrictEqual(p.sent, []);
+  assert.deepStrictEqual(p.errors, []);
+});
+
+test('Space and Return kept by the window press what has the focus, as their keydown would', async () => {
+  const p = await openPage('atest.json', 0);
+  const active = keysOn(p);
+  p.run('vdKeyStart(true)');
+  assert.strictEqual(p.run(`vdKeyPress(' ')`), 'none', 'the text is no control');
+  p.run('vdKeyStep(1); vdKeyStep(1)');
+  assert.strictEqual(active(), 'radio_B');
+  assert.strictEqual(p.run(`vdKeyPress(' ')`), 'pressed');
+  assert.deepStrictEqual(p.sent, ['vdprotocol://replyclick/B']);
+  p.$('#favStrBtn').focus();
+  assert.strictEqual(p.run(`vdKeyPress('Enter')`), 'pressed');
+  assert.deepStrictEqual(p.sent, ['vdprotocol://replyclick/B', 'vdprotocol://favClick/']);
+});
+
 test('a tap on a wide image sends its name; narrow images are plain', async () => {
   const p = await openPage('imagetest.json', 0);
   const wide = p.image('宽图.png');
