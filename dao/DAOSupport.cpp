@@ -1,5 +1,6 @@
 #include "dao/DAOSupport.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "dao/UpdatePack.h"
@@ -30,6 +31,11 @@ std::string decimalIdList(std::string_view text) {
 }
 
 std::optional<std::string> dropCharacters(std::string_view text, std::size_t n) {
+  // Characters of one byte each (a cipher text's prefix): no need to count the rest of the text.
+  if (text.size() >= n &&
+      std::all_of(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(n),
+                  [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+    return std::string(text.substr(n));
   if (core::utf16Length(text) < n) return std::nullopt;
   return std::string(text.substr(core::utf8OffsetOfUtf16(text, n)));
 }
