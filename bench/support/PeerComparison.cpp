@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -31,7 +32,7 @@ double secondsPerUnit(benchmark::TimeUnit unit) {
 }
 
 // The times of every repetition of a benchmark, in seconds per iteration, and the medians Google
-// Benchmark computed itself (all there is with --benchmark_report_aggregates_only).
+// Benchmark computed itself.
 struct Samples {
   std::vector<double> cpu;
   std::vector<double> real;
@@ -44,8 +45,15 @@ struct Samples {
 // The console output as usual, and the per-iteration times of each run kept by benchmark name.
 class CollectingReporter : public benchmark::ConsoleReporter {
  public:
+  // Shows only the aggregates of repeated benchmarks (what --benchmark_report_aggregates_only shows),
+  // while every repetition is still collected for the rounds' ratios.
+  void setShowAggregatesOnly(bool on) { aggregatesOnly_ = on; }
+
   void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
+    std::vector<Run> shown;
+    for (const Run& run : runs)
+      if (!aggregatesOnly_ || run.run_type == Run::RT_Aggregate || run.repetitions <= 1) shown.push_back(run);
+    if (!shown.empty()) ConsoleReporter::ReportRuns(shown);
     for (const Run& run : runs) {
       if (run.error_occurred) continue;
       const double unit = secondsPerUnit(run.time_unit);
@@ -71,6 +79,7 @@ class CollectingReporter : public benchmark::ConsoleReporter {
 
  private:
   std::map<std::string, Samples> samples_;
+  bool aggregatesOnly_ = false;
 };
 
 double median(std::vector<double> values, double fallback) {
@@ -92,6 +101,26 @@ std::string timeText(double seconds) {
     std::snprintf(text, sizeof text, "%.0f ns", seconds * 1e9);
   }
   return text;
+}
+
+// The ratio of each round of a pair: the project's n-th repetition beside the peer's n-th (for a counter,
+// the counter of each), as many as both have; none for a pair run once.
+std::vector<double> roundRatios(const CollectingReporter& reporter, const Comparison& c) {
+  auto values = [&](const std::string& name) -> std::vector<double> {
+    const std::size_t open = name.find('[');
+    const Samples* s = reporter.find(name.substr(0, open));
+    if (!s) return {};
+    if (open != std::string::npos) {
+      auto it = s->counters.find(name.substr(open + 1, name.size() - open - 2));
+      return it == s->counters.end() ? std::vector<double>() : it->second;
+    }
+    return c.measure == Measure::Cpu ? s->cpu : s->real;
+  };
+  const std::vector<double> p = values(c.project), q = values(c.peer);
+  std::vector<double> out;
+  for (std::size_t i = 0; i < std::min(p.size(), q.size()); ++i)
+    if (q[i] > 0) out.push_back(p[i] / q[i]);
+  return out;
 }
 
 void printTable(const CollectingReporter& reporter) {
@@ -122,11 +151,31 @@ void printTable(const CollectingReporter& reporter) {
       continue;
     }
     const double ratio = q > 0 ? p / q : 0;
-    char goal[48] = "";
-    if (c.goal > 0)
+    // Each round's ratio: the project's n-th repetition beside the peer's n-th.
+    const std::vector<double> rounds = roundRatios(reporter, c);
+    const std::size_t over = static_cast<std::size_t>(
+        std::count_if(rounds.begin(), rounds.end(), [&](double r) { return c.goal > 0 && r > c.goal; }));
+    char goal[96] = "";
+    if (c.goal > 0 && rounds.size() > 1) {
+      std::snprintf(goal, sizeof goal, "<= %gx %s", c.goal,
+                    ratio > c.goal ? "NOT met"
+                    : over == 0    ? "met in every round"
+                                   : "met at the median, not in every round");
+    } else if (c.goal > 0) {
       std::snprintf(goal, sizeof goal, "<= %gx %s", c.goal, ratio <= c.goal ? "met" : "NOT met");
+    }
     std::printf("%-40s %11s  %-15s %11s %7.2fx  %s%s\n", c.what.c_str(), timeText(p).c_str(),
                 c.peerName.c_str(), timeText(q).c_str(), ratio, goal, cpu ? "" : " (wall clock)");
+    if (rounds.size() > 1) {
+      std::string line = "  each round:";
+      for (double r : rounds) {
+        char text[16];
+        std::snprintf(text, sizeof text, " %.2fx", r);
+        line += text;
+      }
+      if (c.goal > 0) line += over == 0 ? " (all within the goal)" : " (" + std::to_string(over) + " over the goal)";
+      std::printf("%s\n", line.c_str());
+    }
   }
   std::fflush(stdout);
 }
@@ -136,9 +185,25 @@ void printTable(const CollectingReporter& reporter) {
 void compare(Comparison comparison) { comparisons().push_back(std::move(comparison)); }
 
 int runAndCompare(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  // The aggregates-only options would keep the repetitions from this reporter: they are taken here, and
+  // the reporter shows the aggregates alone itself.
+  bool aggregatesOnly = false;
+  std::vector<char*> args;
+  for (int i = 0; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (i > 0 && (arg.starts_with("--benchmark_report_aggregates_only") ||
+                  arg.starts_with("--benchmark_display_aggregates_only"))) {
+      aggregatesOnly = !arg.ends_with("=false") && !arg.ends_with("=0");
+      continue;
+    }
+    args.push_back(argv[i]);
+  }
+  int count = static_cast<int>(args.size());
+  args.push_back(nullptr);
+  benchmark::Initialize(&count, args.data());
+  if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
   CollectingReporter reporter;
+  reporter.setShowAggregatesOnly(aggregatesOnly);
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   printTable(reporter);

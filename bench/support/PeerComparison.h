@@ -7,7 +7,10 @@
 // runAndCompare() from its main. After the ordinary Google Benchmark output it prints one line per
 // pair: the project's time, the peer's, their ratio (project / peer) and the goal ratio. With
 // --benchmark_repetitions=N each figure is the median of the N runs (add
-// --benchmark_enable_random_interleaving=true to spread the machine's load over both sides).
+// --benchmark_enable_random_interleaving=true to spread the machine's load over both sides), and a line
+// under it gives the ratio of each round (the project's n-th repetition beside the peer's n-th) and
+// whether every round is within the goal (--benchmark_report_aggregates_only and
+// --benchmark_display_aggregates_only only shorten the listing above the table: the rounds are kept).
 //
 // A pair refers to benchmarks by the name they were registered with (BENCHMARK(Fn) registers "Fn"),
 // or to a counter a benchmark set, in seconds, as "Fn[counter]" (for two parts of one run, such as the
