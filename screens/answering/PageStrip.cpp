@@ -129,7 +129,8 @@ void PageStrip::setWebViewContent(int index, const std::shared_ptr<ui::WebView>&
   if (webView->tag() == 1 && isFirstHud_)
     Dialog::Instance()->showProgress(ui::Application::shared().keyWindow());
   webView->stopLoading();
-  webView->stringByEvaluatingJavaScriptFromString(kEmptyPage, {});
+  // A page the view took over from the window's pool waits empty for its first question already.
+  if (!webView->engine().showsPageTakenOver()) webView->stringByEvaluatingJavaScriptFromString(kEmptyPage, {});
   if (x) {
     ui::Rect frame = webView->frame();
     frame.origin.x = *x;
