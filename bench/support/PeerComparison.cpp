@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <utility>
@@ -49,6 +50,13 @@ class CollectingReporter : public benchmark::ConsoleReporter {
   // while every repetition is still collected for the rounds' ratios.
   void setShowAggregatesOnly(bool on) { aggregatesOnly_ = on; }
 
+  // The table's head once, however many runs report to this reporter.
+  bool ReportContext(const Context& context) override {
+    if (contextShown_) return true;
+    contextShown_ = true;
+    return ConsoleReporter::ReportContext(context);
+  }
+
   void ReportRuns(const std::vector<Run>& runs) override {
     std::vector<Run> shown;
     for (const Run& run : runs)
@@ -80,6 +88,7 @@ class CollectingReporter : public benchmark::ConsoleReporter {
  private:
   std::map<std::string, Samples> samples_;
   bool aggregatesOnly_ = false;
+  bool contextShown_ = false;
 };
 
 double median(std::vector<double> values, double fallback) {
@@ -151,7 +160,7 @@ void printTable(const CollectingReporter& reporter) {
       continue;
     }
     const double ratio = q > 0 ? p / q : 0;
-    // Each round's ratio: the project's n-th repetition beside the peer's n-th.
+    // Each round's ratio: the project's n-th run beside the peer's n-th.
     const std::vector<double> rounds = roundRatios(reporter, c);
     const std::size_t over = static_cast<std::size_t>(
         std::count_if(rounds.begin(), rounds.end(), [&](double r) { return c.goal > 0 && r > c.goal; }));
@@ -180,20 +189,45 @@ void printTable(const CollectingReporter& reporter) {
   std::fflush(stdout);
 }
 
+// The benchmark a pair's name refers to ("Fn" of "Fn[counter]").
+std::string benchmarkOf(const std::string& name) { return name.substr(0, name.find('[')); }
+
+// The benchmarks of one round in the order they run: every pair's two sides one right after the other,
+// the peer first in odd rounds. A benchmark two pairs share (a common peer, two counters of one run) runs
+// once a round, so that the n-th run of each side belongs to the n-th round.
+std::vector<std::string> roundOrder(int round) {
+  std::vector<std::string> order;
+  auto add = [&](const std::string& name) {
+    if (std::find(order.begin(), order.end(), name) == order.end()) order.push_back(name);
+  };
+  for (const Comparison& c : comparisons()) {
+    std::string first = benchmarkOf(c.project), second = benchmarkOf(c.peer);
+    if (round % 2 == 1) std::swap(first, second);
+    add(first);
+    add(second);
+  }
+  return order;
+}
+
 }  // namespace
 
 void compare(Comparison comparison) { comparisons().push_back(std::move(comparison)); }
 
 int runAndCompare(int argc, char** argv) {
   // The aggregates-only options would keep the repetitions from this reporter: they are taken here, and
-  // the reporter shows the aggregates alone itself.
+  // the reporter shows the aggregates alone itself. --rounds=N is this program's own.
   bool aggregatesOnly = false;
+  int rounds = 0;
   std::vector<char*> args;
   for (int i = 0; i < argc; ++i) {
     const std::string arg = argv[i];
     if (i > 0 && (arg.starts_with("--benchmark_report_aggregates_only") ||
                   arg.starts_with("--benchmark_display_aggregates_only"))) {
       aggregatesOnly = !arg.ends_with("=false") && !arg.ends_with("=0");
+      continue;
+    }
+    if (i > 0 && arg.starts_with("--rounds=")) {
+      rounds = std::max(1, std::atoi(arg.c_str() + 9));
       continue;
     }
     args.push_back(argv[i]);
@@ -204,7 +238,15 @@ int runAndCompare(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
   CollectingReporter reporter;
   reporter.setShowAggregatesOnly(aggregatesOnly);
-  benchmark::RunSpecifiedBenchmarks(&reporter);
+  if (rounds == 0) {
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+  } else {
+    // Each round runs each pair's two sides one right after the other, taking turns at going first, so
+    // that a round's ratio compares the two under the same load. Benchmarks of no pair do not run.
+    for (int round = 0; round < rounds; ++round)
+      for (const std::string& name : roundOrder(round))
+        benchmark::RunSpecifiedBenchmarks(&reporter, "^" + name + "(/|$)");
+  }
   benchmark::Shutdown();
   printTable(reporter);
   return 0;
