@@ -68,8 +68,8 @@ enum class TransactionResult {
   Committed,
 };
 
-// Runs `block` in one exclusive transaction on the database file at `path`, through a database
-// queue made for this call and closed right after: the transaction begins, the block runs, and it is
+// Runs `block` in one exclusive transaction on the database file at `path`, on a connection opened for
+// this call on the caller's thread and closed right after: the transaction begins, the block runs, and it is
 // rolled back when the block set its flag, committed otherwise (a failed commit is rolled back). The file
 // must exist: a missing working copy is never created. The connection caches its prepared statements, so
 // a statement the block runs for every row is prepared once. The file is taken for the update's working

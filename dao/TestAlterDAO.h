@@ -3,6 +3,7 @@
 // merged into the working copy.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,6 +12,8 @@
 #include "model/TestAlter.h"
 
 class SQLDatabase;
+class SQLStatement;
+struct sqlite3_stmt;
 
 class TestAlterDAO : public BaseDAO {
  public:
@@ -61,9 +64,16 @@ class TestAlterDAO : public BaseDAO {
   bool deleteTest(const std::string& destinationPath, const std::string& deleteAIDs);
   // Transaction 2: reads the pack's Test rows in order and writes each as it is read.
   bool updateTestAlter(const std::string& packPath, const std::string& destinationPath);
-  // Updates or inserts one pack row, its texts moved into the statement; false at a bad AID or a failed
-  // statement (`uncountedFailure` set for a failed insert).
-  bool writeTestAlter(SQLDatabase& db, TestAlter&& row, bool& uncountedFailure);
+  // The statements transaction 2 runs for every row, each prepared on the working copy at its first use
+  // (a step that prepares none does what a failed statement does).
+  struct Writes {
+    enum Kind { Find, Update, Insert };
+    sqlite3_stmt* statement(SQLDatabase& db, Kind kind);  // nullptr when it does not prepare
+    std::shared_ptr<SQLStatement> statements[3];
+  };
+  // Updates or inserts one pack row, its texts bound where the pack's cursor holds them; false at a bad
+  // AID or a failed statement (`uncountedFailure` set for a failed insert).
+  bool writeTestAlter(SQLDatabase& db, Writes& writes, const TestAlter& row, bool& uncountedFailure);
 
   std::string dbUpdateName_;
   std::int64_t pid_ = 0;

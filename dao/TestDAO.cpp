@@ -15,7 +15,7 @@ namespace {
 // The record of one row, or Nil when the row does not yield one. The key of its batch comes from the
 // bank's kept keys, or is read through the connection that reads the rows.
 core::Value recordOfRow(SQLDatabase& db, const BankKeyCache::Snapshot& keys,
-                        const std::optional<std::string>& pid, const std::optional<std::string>& content) {
+                        const std::optional<std::string_view>& pid, const std::optional<std::string_view>& content) {
   const std::int64_t batch = pid ? core::integerValue(*pid) : 0;
   const std::optional<std::string> key = keys.keyFor(batch, [&] { return BaseDAO::contentKey(db, batch); });
   if (!key || !content) return core::Value();
@@ -56,10 +56,17 @@ bool TestDAO::eachRecord(const std::vector<std::string>& testIdLists,
   auto db = getDataSource("");
   if (!db) return false;
   // The file's identity is taken before it is opened, so that keys read from a file replaced in
-  // between are never kept for the new one.
+  // between are never kept for the new one (nor a connection to the old one handed out).
   const BankKeyCache::Snapshot keys = BankKeyCache::snapshot(*db->databasePath());
-  if (!db->open()) return false;
-  bool stopped = false;
+  if (auto kept = keys.takeConnection()) {
+    db = std::move(kept);
+  } else if (!db->openWithFlags(SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX)) {
+    // The connection is one reader's at a time (this call's, or the kept one's next reader's): without
+    // SQLite's own lock on it, which every column read would take. The file exists (it is never created
+    // here).
+    return false;
+  }
+  bool stopped = false, readAll = true;
   for (std::size_t i = 0; i < testIdLists.size() && !stopped; ++i) {
     // The ids in ascending order, a bounded number a query: the rows come as one query over the whole
     // list would give them (by id), and no statement grows with the list.
@@ -73,17 +80,30 @@ bool TestDAO::eachRecord(const std::vector<std::string>& testIdLists,
       }
       sql += ") order by AID";
       auto rs = db->executeQuery(sql);
-      while (rs && rs->next()) {
-        core::Value record =
-            recordOfRow(*db, keys, rs->stringForColumn("PID"), rs->stringForColumn("TestContent"));
+      if (!rs) {
+        readAll = false;
+        continue;
+      }
+      // The texts are read where SQLite holds them, until the cursor moves on.
+      const int pid = rs->columnIndexForName("PID");
+      const int content = rs->columnIndexForName("TestContent");
+      while (rs->next()) {
+        core::Value record = recordOfRow(*db, keys, rs->stringViewForColumnIndex(pid),
+                                         rs->stringViewForColumnIndex(content));
         if (!record.isNil() && each(i, std::move(record))) {
           stopped = true;
           break;
         }
       }
-      if (rs) rs->close();
+      rs->close();
+      readAll = readAll && !db->hadError();
     }
   }
-  db->close();
+  // A connection that read its rows goes back to be kept for the next set; one that failed is closed.
+  if (readAll) {
+    keys.keepConnection(std::move(db));
+  } else {
+    db->close();
+  }
   return stopped;
 }

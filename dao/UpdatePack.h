@@ -70,7 +70,8 @@
 //
 // Every connection opened here is read-only (the file and the folder are never written), with views and
 // triggers off, the schema untrusted (SQLite's defensive mode) and the limits above on. Any thread, one
-// connection per thread.
+// connection per thread: a connection has no lock of SQLite's own (SQLITE_OPEN_NOMUTEX), so it is used
+// on one thread at a time.
 
 #include <cstdint>
 #include <memory>
@@ -151,6 +152,7 @@ class UpdatePack {
     const void* rule_;  // the table's rules, nullptr for a table the merge does not read
     Limits limits_;
     std::vector<int> index_;  // of the columns the rules read, in the statement
+    std::vector<int> types_;  // of the current row's columns, as SQLite reads them
     std::int64_t rows_ = 0;
     std::uint64_t bytes_ = 0;
   };

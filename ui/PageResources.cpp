@@ -22,10 +22,13 @@ struct Shared {
   std::string imageDirectory;
   std::vector<std::string> handlers;
   std::vector<std::string> scripts;
+  std::uint64_t trusted = 0;  // texts trusted so far, handlers and scripts
 };
 
-void addOnce(std::vector<std::string>& list, std::string text) {
-  if (std::find(list.begin(), list.end(), text) == list.end()) list.push_back(std::move(text));
+void addOnce(std::vector<std::string>& list, std::string text, std::uint64_t& count) {
+  if (std::find(list.begin(), list.end(), text) != list.end()) return;
+  list.push_back(std::move(text));
+  ++count;
 }
 
 Shared& shared() {
@@ -145,7 +148,7 @@ std::optional<PageResources::Contents> PageResources::read(std::string_view url)
 
 void PageResources::trustInlineHandler(std::string text) {
   std::lock_guard<std::mutex> hold(shared().lock);
-  addOnce(shared().handlers, std::move(text));
+  addOnce(shared().handlers, std::move(text), shared().trusted);
 }
 
 std::vector<std::string> PageResources::trustedInlineHandlers() {
@@ -155,12 +158,17 @@ std::vector<std::string> PageResources::trustedInlineHandlers() {
 
 void PageResources::trustInlineScript(std::string text) {
   std::lock_guard<std::mutex> hold(shared().lock);
-  addOnce(shared().scripts, std::move(text));
+  addOnce(shared().scripts, std::move(text), shared().trusted);
 }
 
 std::vector<std::string> PageResources::trustedInlineScripts() {
   std::lock_guard<std::mutex> hold(shared().lock);
   return shared().scripts;
+}
+
+std::uint64_t PageResources::trustedCount() {
+  std::lock_guard<std::mutex> hold(shared().lock);
+  return shared().trusted;
 }
 
 }  // namespace ui

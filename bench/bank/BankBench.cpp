@@ -1,7 +1,7 @@
 // Question-bank hot paths on the generated sample bank, each beside the same work done with the
-// plainest tools (CPU time of the whole process: the merge runs on the database queue's thread):
-//   BuildQuestionSet             100 questions by id through TestDAO (one query, kept batch keys, DES
-//                                and JSON per row);
+// plainest tools (CPU time of the whole process, every thread of it):
+//   BuildQuestionSet             100 questions by id through TestDAO (one query on the bank's kept
+//                                connection, kept batch keys, DES and JSON per row);
 //   BuildQuestionSet_Primitives  the sum of its parts on the same rows: 100 primary-key reads through
 //                                SQLite's C API on one open connection, 100 decipherments, 100 parses;
 //   DeriveBatchKey               one key derivation (open, one-row query, close, one DES run);
@@ -565,10 +565,10 @@ int main(int argc, char** argv) {
   checkSameMerge();
   using vdbench::compare;
   compare({"100-question set (TestDAO)", "BuildQuestionSet", "BuildQuestionSet_Primitives", "its primitives",
-           2.0});
+           1.25});
   compare({"130,000-question set (TestBuilder, records made)", "BuildSubjectSet", "BuildSubjectSet_CAPI",
            "SQLite C API and codecs, rows only", 2.0});
   compare({"10,000-row update merge (3 DAO steps)", "MergeUpdatePack", "MergeUpdatePack_CAPI", "SQLite C API",
-           1.5});
+           1.25});
   return vdbench::runAndCompare(argc, argv);
 }

@@ -381,6 +381,27 @@ bool SQLDatabase::updateWith(const std::string& sql, core::Error* error, const c
   return ok;
 }
 
+std::shared_ptr<SQLStatement> SQLDatabase::prepareStatement(const std::string& sql) {
+  if (!db_) return nullptr;
+  bool expected = false;
+  if (!inUse_.compare_exchange_strong(expected, true)) {
+    warnInUse();
+    return nullptr;
+  }
+  sqlite3_stmt* raw = nullptr;
+  BusyRetry retry = busyRetry();
+  const int rc = prepareRetryingBusy(db_, sql, retry, raw);
+  std::shared_ptr<SQLStatement> statement;
+  if (rc == SQLITE_OK && raw) {
+    statement = std::make_shared<SQLStatement>(raw, sql);
+    trackStatement(statement);
+  } else {
+    sqlite3_finalize(raw);
+  }
+  inUse_ = false;
+  return statement;
+}
+
 int SQLDatabase::bindObject(const core::Value& value, int column, sqlite3_stmt* statement) {
   return bindArgument(value, column, statement, true);
 }

@@ -171,6 +171,14 @@ class SQLDatabase : public std::enable_shared_from_this<SQLDatabase> {
     return updateWith(sql, error, nullptr, nullptr, &view);
   }
 
+  // ---- a statement the caller runs itself ----
+  // `sql` prepared for a caller that binds, steps and resets it itself with SQLite's functions, row after
+  // row (a merge's few statements, each run for every row of a pack: no cache look-up, no argument
+  // values, texts bound where they lie). nullptr when it does not prepare (busy answers are retried as for
+  // any statement) or the connection is closed or in use. The statement is the connection's: closing the
+  // connection finalizes it, and it must not be stepped after that.
+  std::shared_ptr<SQLStatement> prepareStatement(const std::string& sql);
+
   // ---- transactions and savepoints ----
   bool beginTransaction();          // "begin exclusive transaction"
   bool beginDeferredTransaction();  // "begin deferred transaction"

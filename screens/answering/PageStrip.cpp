@@ -17,6 +17,11 @@
 
 namespace {
 
+// Empties a page that shows something. A page that is empty already (a view from the window's pool, whose
+// page waits parked) is left alone: emptying it again would only have it laid out and painted again, once
+// more before the question it is about to take.
+constexpr const char* kEmptyPage = "if (document.body && document.body.firstChild) document.body.innerHTML='';";
+
 // The page scripts of VDHelper::pageScript.
 constexpr int kUpdateFavImage = 4;
 constexpr int kUpdateFavImageR = 5;
@@ -112,7 +117,7 @@ void PageStrip::resetScrollView(int index) {
     if (pages_[view]) {
       pages_[view].reset();
       webViews_[view]->stopLoading();
-      webViews_[view]->stringByEvaluatingJavaScriptFromString("document.body.innerHTML='';", {});
+      webViews_[view]->stringByEvaluatingJavaScriptFromString(kEmptyPage, {});
     }
   neighboursOf_ = index;
   setWebViewContent(index, webViews_[0], std::nullopt);
@@ -133,7 +138,8 @@ void PageStrip::setWebViewContent(int index, const std::shared_ptr<ui::WebView>&
   if (webView->tag() == 1 && isFirstHud_)
     Dialog::Instance()->showProgress(ui::Application::shared().keyWindow());
   webView->stopLoading();
-  webView->stringByEvaluatingJavaScriptFromString("document.body.innerHTML='';", {});
+  // A page the view took over from the window's pool waits empty for its first question already.
+  if (!webView->engine().showsPageTakenOver()) webView->stringByEvaluatingJavaScriptFromString(kEmptyPage, {});
   if (x) {
     ui::Rect frame = webView->frame();
     frame.origin.x = *x;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <map>
+#include <mutex>
 #include <random>
 #include <utility>
 #include <vector>
@@ -356,6 +358,14 @@ std::string QuestionPageBuilder::swapPart(std::string_view page) {
 std::string QuestionPageBuilder::questionPageTemplate() {
   const auto path = core::Bundle::main().pathForResource(kTemplateName, "");
   if (!path) return std::string();
+  // The bundle's files do not change while the application runs: each page is built from the template
+  // read (and its scripts registered) once, not read again from the disk.
+  static std::mutex lock;
+  static std::map<std::string, std::string> read;
+  {
+    std::lock_guard<std::mutex> hold(lock);
+    if (auto found = read.find(*path); found != read.end()) return found->second;
+  }
   std::string page = core::Paths::readTextFile(*path).value_or(std::string());
   // The template's own script elements run by their hashes (the page policy runs no other inline
   // script): the texts between each "<script ...>" without a src (nor data) and its "</script>".
@@ -369,6 +379,10 @@ std::string QuestionPageBuilder::questionPageTemplate() {
     if (tag.find("src=") == std::string::npos && tag.find("application/json") == std::string::npos)
       ui::PageResources::trustInlineScript(page.substr(tagEnd + 1, close - tagEnd - 1));
     at = close + kClose.size();
+  }
+  if (!page.empty()) {
+    std::lock_guard<std::mutex> hold(lock);
+    read.emplace(*path, page);
   }
   return page;
 }

@@ -113,7 +113,7 @@ class QuestionPageBuilder {
   // A new page key: 128 random bits as 32 hex digits.
   static std::string makePageKey();
   // The bundle's template; "" when it is missing. Registers the template's own script elements with the
-  // page policy (ui/PageResources.h), which runs no other inline script.
+  // page policy (ui/PageResources.h), which runs no other inline script. Read from the disk once a bundle.
   static std::string questionPageTemplate();
   // Registers the inline handlers the builder writes with the page policy.
   static void trustPageHandlers();

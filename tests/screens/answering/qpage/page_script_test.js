@@ -410,7 +410,7 @@ test('every function native code calls runs on pages that lack "favStrBtn" and "
     const p = await openPage(fixture, AT_EXAM_MODE);
     assert.strictEqual(p.$('#favStrBtn'), null);
     assert.strictEqual(p.$('#analysis'), null);
-    for (const script of nativeCalls.concat(extra, ["document.body.innerHTML='';"])) {
+    for (const script of nativeCalls.concat(extra, ["if (document.body && document.body.firstChild) document.body.innerHTML='';"])) {
       assert.doesNotThrow(() => p.run(script), fixture + ': ' + script);
     }
     assert.deepStrictEqual(p.errors, [], fixture);
