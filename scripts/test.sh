@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The project's test command (CI runs it through .ci/run on a fresh 2-core machine):
 #   1. the Debian packages, then the include rules of the folders (scripts/check_layers.py: a breach
-#      fails here, before any build);
+#      fails here, before any build) and the one localized-text helper (scripts/check_localized.py);
 #   2. the default build and every test (under CI: the application and the window tests only, labels
 #      gtk, road, gallery, desktop and wayland, which run the real GTK window and WebKit as a user gets
 #      them, under Xvfb and under weston, and the application installed into a temporary prefix; they
@@ -61,6 +61,7 @@ part_done() { echo "-- $1: $((SECONDS - part_started)) s --"; }
 
 step "include rules"
 /usr/bin/python3 -B scripts/check_layers.py
+/usr/bin/python3 -B scripts/check_localized.py
 step_done
 
 window_labels='^(gtk|road|gallery|desktop|wayland)$'

@@ -44,11 +44,6 @@ void rememberQuestionPage(ui::WebView& view) {
   if (!showsQuestionPage(view)) questionPageViews().push_back(view.weak_from_this());
 }
 
-// The page calls of VDHelper::pageScript.
-constexpr int kUserAnalysis = 0;
-constexpr int kUserDisAnalysis = 1;
-constexpr int kUpdateAnalysisImage = 2;
-
 }  // namespace
 
 BaseTestHtmlViewController::~BaseTestHtmlViewController() {
@@ -240,9 +235,10 @@ void BaseTestHtmlViewController::didFinishLoad(ui::WebView& webView) {
 
 void BaseTestHtmlViewController::showExplain(const Questions& test) {
   if (currentMode_ == AnsweringMode::Reading && isShowExplain_) {
-    jsClickType(kUserDisAnalysis);
+    jsClickType(VDHelper::kUserDisAnalysis);
   } else if (currentMode_ == AnsweringMode::Practice) {
-    jsClickType(test.state != AnswerState::NotAnswered ? kUserDisAnalysis : kUserAnalysis);
+    jsClickType(test.state != AnswerState::NotAnswered ? VDHelper::kUserDisAnalysis
+                                                       : VDHelper::kUserAnalysis);
   }
 }
 
@@ -282,12 +278,12 @@ void BaseTestHtmlViewController::restorePage() {
 // Hooks
 
 void BaseTestHtmlViewController::replyClick(const std::string&) {
-  if (ownerMode() != AnsweringMode::Exam) jsClickType(kUpdateAnalysisImage);
+  if (ownerMode() != AnsweringMode::Exam) jsClickType(VDHelper::kUpdateAnalysisImage);
 }
 
 void BaseTestHtmlViewController::replyClickOK(const std::string&) {
   if (ownerMode() != AnsweringMode::Exam && currentTest_ && currentTest_->reply == "replyclickOK")
-    jsClickType(kUpdateAnalysisImage);
+    jsClickType(VDHelper::kUpdateAnalysisImage);
 }
 
 void BaseTestHtmlViewController::displaySelect(const std::string&) {}
@@ -295,8 +291,8 @@ void BaseTestHtmlViewController::displaySelect(const std::string&) {}
 void BaseTestHtmlViewController::displayResult() {
   if (currentMode_ == AnsweringMode::Practice && currentTest_ &&
       currentTest_->state != AnswerState::NotAnswered) {
-    jsClickType(kUserDisAnalysis);
-    jsClickType(kUpdateAnalysisImage);
+    jsClickType(VDHelper::kUserDisAnalysis);
+    jsClickType(VDHelper::kUpdateAnalysisImage);
   }
 }
 

@@ -34,9 +34,6 @@
 
 namespace {
 
-// The page script of VDHelper::pageScript.
-constexpr int kUserDisAnalysis = 1;
-
 constexpr double kButtonSize = 44;
 constexpr double kFootHeight = kButtonSize + 12;
 constexpr double kOptionsWidth = 120;
@@ -258,7 +255,7 @@ void ExammingViewController::loadMainView(AnsweringMode mode) {
     return;
   }
   isShowExplain_ = mode == AnsweringMode::Reading;
-  runVisiblePageScript(kUserDisAnalysis);
+  runVisiblePageScript(VDHelper::kUserDisAnalysis);
 }
 
 void ExammingViewController::changeExamMode(AnsweringMode mode, bool reset) {

@@ -14,14 +14,6 @@
 #include "ui/Window.h"
 #include "widgets/Dialog.h"
 
-namespace {
-
-// The page scripts of VDHelper::pageScript.
-constexpr int kUpdateFavImage = 4;
-constexpr int kUpdateFavImageR = 5;
-
-}  // namespace
-
 PageStrip::PageStrip(std::weak_ptr<TestHtmlPageOwner> owner, Events events)
     : owner_(std::move(owner)), events_(std::move(events)) {}
 
@@ -246,7 +238,7 @@ void PageStrip::showFavourite(const std::shared_ptr<Questions>& test, bool fav) 
   for (int i = 0; i < 3; ++i)
     if (pages_[i] && webViews_[i] && pages_[i]->testAtPagePosition() == test) {
       WebViewScriptTarget target(webViews_[i]);
-      VDHelper::jsClickType(target, fav ? kUpdateFavImage : kUpdateFavImageR);
+      VDHelper::jsClickType(target, fav ? VDHelper::kUpdateFavImage : VDHelper::kUpdateFavImageR);
     }
 }
 
