@@ -13,7 +13,7 @@
 #include "app/AppPaths.h"
 #include "bank/BankPaths.h"
 
-class ServiceContext;
+struct ServiceContext;
 
 class FirstInstallUnpack {
  public:
