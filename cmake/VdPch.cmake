@@ -7,7 +7,8 @@
 # Only headers of the standard library and the test framework are precompiled: the project's own headers
 # are read by each unit as written, so a source that lacks one of them still fails to compile. (One that
 # lacks a standard header it uses compiles here and fails where VD_PCH is off: the default of a packager's
-# build, and a fuzz build.)
+# build, a fuzz build, and CI's compile-alone step, scripts/compile_alone.py, for the sources a change
+# can break.)
 #
 # VD_PCH (default OFF; the presets turn it on) turns them on; a target takes its group's header through
 # vd_pch (below). The fuzz targets and the benchmarks compile with flags of their own and never take

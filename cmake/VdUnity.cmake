@@ -6,8 +6,9 @@
 # library in a quarter of the time.
 #
 # A batch hides what a source lacks that a neighbour has (an include, a using-directive), so every source
-# is compiled on its own in one of the two trees CI builds. VD_UNITY_BUILD says which targets are
-# batched:
+# is compiled on its own in one of the two trees CI builds, and each source a change can break compiles
+# alone without the precompiled headers in CI's compile-alone step (scripts/compile_alone.py).
+# VD_UNITY_BUILD says which targets are batched:
 #   OFF        none (the default: a packager's build);
 #   libraries  every target outside tests/: the libraries, the application, the tools and the benchmarks
 #              (the default preset: CI builds the application and the window tests there, and the
