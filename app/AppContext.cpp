@@ -27,6 +27,8 @@ AppContext::~AppContext() = default;
 
 Session* AppContext::session() const { return state_; }
 
+core::Value AppContext::userSession() const { return state_ ? state_->userSession() : core::Value(); }
+
 std::optional<SessionUser> AppContext::user() const { return state_ ? state_->user() : std::nullopt; }
 
 std::function<core::Value(const std::string&)> AppContext::sessionEntryReader() const {

@@ -18,8 +18,6 @@
 
 namespace {
 
-std::string localized(const char* key) { return core::Bundle::main().localizedString(key); }
-
 // The DownSession blocks of the check in progress, with the DownSession dictionary they belong to;
 // main thread only.
 struct StoredBlocks {
@@ -104,7 +102,7 @@ void BankUpdateCheck::downloadDBWithCancelBlock(const std::shared_ptr<AppContext
   AppShell* app = context->shell();
   if (!app || !context->session()) return;
   if (app->isReachable() == 0) {
-    app->networkAlert(localized("alertNetwork"));
+    app->networkAlert(core::localized("alertNetwork"));
     return;
   }
   const core::Value session = downSession(*context);
@@ -199,7 +197,7 @@ std::string BankUpdateCheck::getUpdateMess(const core::Value& updateList) {
   for (std::size_t i = 0; i < count; ++i) {
     text += "\n" + std::to_string(i + 1) + ":" + ReplyCheck::shortened(updateList[i]["update_content"].describe());
   }
-  if (count > 0) text += "\n" + localized("upateExplanation");
+  if (count > 0) text += "\n" + core::localized("upateExplanation");
   return text;
 }
 
@@ -258,17 +256,17 @@ void BankUpdateCheck::updateAlert(const std::shared_ptr<AppContext>& context, Ca
       AppPaths::isHavefile(AppPaths::updateDirectoryPath(context->paths().subjectName()));
   std::string title, message, cancel, other;
   if (status == 4) {
-    title = localized("alertTitle");
+    title = core::localized("alertTitle");
     message = getUpdateMess(list);
     cancel = "关闭";
     other = "立即升级";
   } else if ((!haveFile && count == 1) || updateDB) {
     title = "提示";
-    message = localized(updateDB ? "againDwonDBMess" : "libraryDwonMess");
+    message = core::localized(updateDB ? "againDwonDBMess" : "libraryDwonMess");
     cancel = "取消";
     other = downloadLeftFiles ? "继续下载" : updateDB ? "重下题库" : "下载";
   } else if (firstOpenMain || evenMore) {
-    title = localized("alertTitle");
+    title = core::localized("alertTitle");
     message = getUpdateMess(list);
     cancel = "暂不更新";
     other = "立即更新";
@@ -276,7 +274,7 @@ void BankUpdateCheck::updateAlert(const std::shared_ptr<AppContext>& context, Ca
     return;
   } else {
     title = "提示";
-    message = localized("libraryDwonMess");
+    message = core::localized("libraryDwonMess");
     cancel = "取消";
     other = downloadLeftFiles ? "继续下载" : "下载";
   }

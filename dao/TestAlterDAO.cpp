@@ -79,16 +79,13 @@ sqlite3_stmt* TestAlterDAO::Writes::statement(SQLDatabase& db, Kind kind) {
 }
 
 bool TestAlterDAO::upgradeDB(const std::string& packPath, const std::string& destinationPath) {
-  dbUpdateName_ = core::Paths::lastComponent(packPath);
-  operateSuccess_ = false;
-  failure_.clear();
+  beginStep(packPath);
 
   // A pack that is not there is a failed step; nothing may be created in its place. Nor may a pack whose
   // tables lack a column read below (its rows would blank what they update), or that UpdatePack refuses
   // otherwise.
   if (std::optional<std::string> refusal = packRefusal(packPath)) {
-    failure_ = std::move(*refusal);
-    countSqlError();
+    stepFailed(std::move(*refusal));
     return false;
   }
 
@@ -145,11 +142,8 @@ bool TestAlterDAO::deleteTest(const std::string& destinationPath, const std::str
         }
       },
       &failureCode);
-  if (result != dao::TransactionResult::Committed) {
-    operateSuccess_ = false;
-    failure_ = dao::workingCopyFailureText(failureCode);
-    if (!statementFailed) countSqlError();
-  }
+  if (result != dao::TransactionResult::Committed)
+    stepFailed(dao::workingCopyFailureText(failureCode), !statementFailed);
   return operateSuccess_;
 }
 
@@ -212,11 +206,9 @@ bool TestAlterDAO::updateTestAlter(const std::string& packPath, const std::strin
     if (stopped || readFailed) rollback = true;
   };
   const auto result = dao::runExclusiveTransaction(destinationPath, writeRows, &failureCode);
-  if (result != dao::TransactionResult::Committed) {
-    operateSuccess_ = false;
-    failure_ = !readFailure.empty() ? readFailure : dao::workingCopyFailureText(failureCode);
-    if (!uncountedFailure) countSqlError();
-  }
+  if (result != dao::TransactionResult::Committed)
+    stepFailed(!readFailure.empty() ? readFailure : dao::workingCopyFailureText(failureCode),
+               !uncountedFailure);
   return operateSuccess_;
 }
 

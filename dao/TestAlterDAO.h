@@ -8,24 +8,19 @@
 #include <string>
 #include <vector>
 
-#include "dao/BaseDAO.h"
+#include "dao/UpdateStepDAO.h"
 #include "model/TestAlter.h"
 
 class SQLDatabase;
 class SQLStatement;
 struct sqlite3_stmt;
 
-class TestAlterDAO : public BaseDAO {
+class TestAlterDAO : public UpdateStepDAO {
  public:
-  using BaseDAO::BaseDAO;
+  using UpdateStepDAO::UpdateStepDAO;
 
-  // The pack's file name, its largest BatchID and the result of the last step.
-  const std::string& dbUpdateName() const { return dbUpdateName_; }
+  // The pack's largest BatchID (read by the last step).
   std::int64_t pid() const { return pid_; }
-  bool operateSuccess() const { return operateSuccess_; }
-  // Why the last upgradeDB() failed, in words for the user (a refusal of the pack, a failed read of it,
-  // a failed write of the working copy); "" after one that succeeded.
-  const std::string& failure() const { return failure_; }
 
   // Merges the questions of the pack at `packPath` into the working copy at `destinationPath`, in
   // two exclusive transactions:
@@ -75,8 +70,5 @@ class TestAlterDAO : public BaseDAO {
   // AID or a failed statement (`uncountedFailure` set for a failed insert).
   bool writeTestAlter(SQLDatabase& db, Writes& writes, const TestAlter& row, bool& uncountedFailure);
 
-  std::string dbUpdateName_;
   std::int64_t pid_ = 0;
-  bool operateSuccess_ = false;
-  std::string failure_;
 };

@@ -58,7 +58,7 @@ std::string maskedPhoneNumber(std::string_view number) {
 }
 
 void showAccountAlert(const std::string& message, const std::string& buttonTitle) {
-  FailurePresenter::notice(message, buttonTitle.empty() ? FailurePresenter::localized("OK") : buttonTitle);
+  FailurePresenter::notice(message, buttonTitle.empty() ? core::localized("OK") : buttonTitle);
 }
 
 std::string replyFailureText(const core::Value& reply, const std::string& fallback) {

@@ -23,9 +23,7 @@
 
 namespace {
 
-std::string localized(const char* key) { return core::Bundle::main().localizedString(key); }
-
-constexpr double kHeaderHeight = 150;
+constexpr double kDataHeaderHeight = 150;
 constexpr double kZoomDuration = 1.0;
 constexpr const char* kSaveFailed = "头像保存失败";
 
@@ -75,8 +73,8 @@ void PersonalDataViewController::loadView() {
   });
   root->addSubview(avatarButton_);
 
-  tableView_ = std::make_shared<ui::TableView>(
-      ui::Rect(0, kHeaderHeight, root->bounds().size.width, root->bounds().size.height - kHeaderHeight));
+  tableView_ = std::make_shared<ui::TableView>(ui::Rect(0, kDataHeaderHeight, root->bounds().size.width,
+                                                        root->bounds().size.height - kDataHeaderHeight));
   tableView_->setAutoresizingMask(ui::kAutoresizingFlexibleWidth | ui::kAutoresizingFlexibleHeight);
   tableView_->setDataSource(weakAs<ui::TableViewDataSource>());
   tableView_->setDelegate(weakAs<ui::TableViewDelegate>());
@@ -160,7 +158,7 @@ void PersonalDataViewController::hidekeyboard() {
 }
 
 void PersonalDataViewController::showAlertView(const std::string& message) {
-  FailurePresenter::notice(message, localized("OK"));
+  FailurePresenter::notice(message, core::localized("OK"));
 }
 
 void PersonalDataViewController::setEditButtonsEnabled(bool enabled) {

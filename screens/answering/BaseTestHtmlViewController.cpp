@@ -67,11 +67,6 @@ QuestionPageInput outlined(QuestionPageInput input) {
   return input;
 }
 
-// The page calls of VDHelper::pageScript.
-constexpr int kUserAnalysis = 0;
-constexpr int kUserDisAnalysis = 1;
-constexpr int kUpdateAnalysisImage = 2;
-
 }  // namespace
 
 BaseTestHtmlViewController::~BaseTestHtmlViewController() {
@@ -271,9 +266,10 @@ void BaseTestHtmlViewController::didFinishLoad(ui::WebView& webView) {
 
 void BaseTestHtmlViewController::showExplain(const Questions& test) {
   if (currentMode_ == AnsweringMode::Reading && isShowExplain_) {
-    jsClickType(kUserDisAnalysis);
+    jsClickType(VDHelper::kUserDisAnalysis);
   } else if (currentMode_ == AnsweringMode::Practice) {
-    jsClickType(test.state != AnswerState::NotAnswered ? kUserDisAnalysis : kUserAnalysis);
+    jsClickType(test.state != AnswerState::NotAnswered ? VDHelper::kUserDisAnalysis
+                                                       : VDHelper::kUserAnalysis);
   }
 }
 
@@ -313,12 +309,12 @@ void BaseTestHtmlViewController::restorePage() {
 // Hooks
 
 void BaseTestHtmlViewController::replyClick(const std::string&) {
-  if (ownerMode() != AnsweringMode::Exam) jsClickType(kUpdateAnalysisImage);
+  if (ownerMode() != AnsweringMode::Exam) jsClickType(VDHelper::kUpdateAnalysisImage);
 }
 
 void BaseTestHtmlViewController::replyClickOK(const std::string&) {
   if (ownerMode() != AnsweringMode::Exam && currentTest_ && currentTest_->reply == "replyclickOK")
-    jsClickType(kUpdateAnalysisImage);
+    jsClickType(VDHelper::kUpdateAnalysisImage);
 }
 
 void BaseTestHtmlViewController::displaySelect(const std::string&) {}
@@ -326,8 +322,8 @@ void BaseTestHtmlViewController::displaySelect(const std::string&) {}
 void BaseTestHtmlViewController::displayResult() {
   if (currentMode_ == AnsweringMode::Practice && currentTest_ &&
       currentTest_->state != AnswerState::NotAnswered) {
-    jsClickType(kUserDisAnalysis);
-    jsClickType(kUpdateAnalysisImage);
+    jsClickType(VDHelper::kUserDisAnalysis);
+    jsClickType(VDHelper::kUpdateAnalysisImage);
   }
 }
 

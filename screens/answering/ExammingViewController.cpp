@@ -37,9 +37,6 @@
 
 namespace {
 
-// The page script of VDHelper::pageScript.
-constexpr int kUserDisAnalysis = 1;
-
 constexpr double kButtonSize = 44;
 constexpr double kFootHeight = kButtonSize + 12;
 constexpr double kOptionsWidth = 120;
@@ -274,7 +271,7 @@ void ExammingViewController::loadMainView(AnsweringMode mode) {
     return;
   }
   isShowExplain_ = mode == AnsweringMode::Reading;
-  runVisiblePageScript(kUserDisAnalysis);
+  runVisiblePageScript(VDHelper::kUserDisAnalysis);
 }
 
 void ExammingViewController::changeExamMode(AnsweringMode mode, bool reset) {

@@ -9,7 +9,7 @@
 
 namespace {
 
-double clockNow() { return rl::RunLoop::main().now(); }
+double moveClockNow() { return rl::RunLoop::main().now(); }
 
 constexpr double kPageWidth = PageStrip::kPageWidth;
 
@@ -59,7 +59,7 @@ void PageMove::startMove(bool forward) {
   else
     leftSlide(index - 1);
   std::weak_ptr<PageMove> weak = weak_from_this();
-  moveStart_ = clockNow();
+  moveStart_ = moveClockNow();
   timerScroll_ = ui::FrameTimer::scheduled(kMoveInterval, [weak, forward](ui::FrameTimer& timer, double now) {
     auto self = weak.lock();
     if (!self) return timer.invalidate();

@@ -22,10 +22,6 @@ namespace {
 // more before the question it is about to take.
 constexpr const char* kEmptyPage = "if (document.body && document.body.firstChild) document.body.innerHTML='';";
 
-// The page scripts of VDHelper::pageScript.
-constexpr int kUpdateFavImage = 4;
-constexpr int kUpdateFavImageR = 5;
-
 }  // namespace
 
 PageStrip::PageStrip(std::weak_ptr<TestHtmlPageOwner> owner, Events events)
@@ -261,7 +257,7 @@ void PageStrip::showFavourite(const std::shared_ptr<Questions>& test, bool fav) 
   for (int i = 0; i < 3; ++i)
     if (pages_[i] && webViews_[i] && pages_[i]->testAtPagePosition() == test) {
       WebViewScriptTarget target(webViews_[i]);
-      VDHelper::jsClickType(target, fav ? kUpdateFavImage : kUpdateFavImageR);
+      VDHelper::jsClickType(target, fav ? VDHelper::kUpdateFavImage : VDHelper::kUpdateFavImageR);
       pages_[i]->updateOutline();
     }
 }

@@ -4,6 +4,7 @@
 #include "app/VDAppStatistics.h"
 #include "model/AnsweringMode.h"
 #include "model/FunctionModule.h"
+#include "platform/core/Bundle.h"
 #include "platform/core/NotificationCenter.h"
 #include "screens/common/AnsweringLauncher.h"
 #include "screens/common/FailurePresenter.h"
@@ -157,7 +158,7 @@ void ExamSetting2ViewController::startExam() {
   bool any = false;
   for (const core::Value& e : entries.array()) any = any || e["Value"].toInt() > 0;
   if (!any) {
-    FailurePresenter::alert(PracticeLaunch::localized("alertTitle"), kNoCountMessage, "确定");
+    FailurePresenter::alert(core::localized("alertTitle"), kNoCountMessage, "确定");
     return;
   }
   core::Value sbjs = core::Value::newArray();

@@ -13,7 +13,6 @@
 #include "platform/runloop/DispatchQueue.h"
 #include "platform/runloop/TaskAndReply.h"
 #include "questions/AnsweringScreen.h"
-#include "questions/CreateTestsList.h"
 #include "questions/TestBuilder.h"
 #include "screens/common/AnsweringLauncher.h"
 #include "screens/common/FailurePresenter.h"
@@ -27,8 +26,6 @@
 namespace {
 
 constexpr double kBarHeight = 44;
-
-std::string localized(const char* key) { return core::Bundle::main().localizedString(key); }
 
 // The height of a text in the rows' font within `width`, at most 1000.
 double textHeight(const std::string& text, double width) {
@@ -164,23 +161,12 @@ void TestsRankViewController::rankReplied(Rank rank, bool ok, const core::Value&
   }
   // The rank reads the bank: its questions and rows are built on a worker from a copy of the reply and
   // shown when they are back, while this screen is.
-  struct Built {
-    QuestionsArray questions;
-    std::vector<QuestionListRow> rows;
-    std::string refusal;
-  };
   rl::postTaskAndReply(
       rl::DispatchQueue::global(), ui::weakScreen(*this),
       [body = TestBuilder::copyForBuild(json["Body"]), bank = context_->bankLocation()] {
-        Built built;
-        TestBuilder::BuiltSet set = TestBuilder::buildQuestionSet(body, bank);
-        built.questions = std::move(set.questions).value_or(QuestionsArray());
-        built.refusal = std::move(set.refusal);
-        built.rows.reserve(built.questions.size());
-        for (const auto& q : built.questions) built.rows.push_back(CreateTestsList::analysisListItem(*q));
-        return built;
+        return QuestionListPaging::buildPage(body, bank).value_or(QuestionListPaging::Page{});
       },
-      [rank, json](TestsRankViewController& self, Built built) {
+      [rank, json](TestsRankViewController& self, QuestionListPaging::Page built) {
         self.rankBuilt(rank, json, built.refusal, std::move(built.questions), std::move(built.rows));
       });
 }
@@ -191,7 +177,7 @@ void TestsRankViewController::rankBuilt(Rank rank, const core::Value& json, cons
   (rank == Rank::Error ? errorTestsJSON_ : favTestsJSON_) = json;
   if (questions.empty()) {
     list.clear();
-    FailurePresenter::notice(refusal.empty() ? localized("nodataMessage") : refusal);
+    FailurePresenter::notice(refusal.empty() ? core::localized("nodataMessage") : refusal);
     return;
   }
   list = std::move(questions);

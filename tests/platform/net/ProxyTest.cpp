@@ -34,7 +34,7 @@ class ProxyEnvironment : public ::testing::Test {
   std::list<testsupport::ScopedEnv> cleared_;  // the variables, as they were before the test
 };
 
-struct Case {
+struct ProxyCase {
   const char* name;
   std::vector<std::pair<const char*, const char*>> env;
   const char* url;
@@ -46,7 +46,7 @@ struct Case {
 
 TEST_F(ProxyEnvironment, ReadsTheLinuxConvention) {
   using T = net::ProxySettings::Type;
-  const Case cases[] = {
+  const ProxyCase cases[] = {
       {"nothing set: direct", {}, "http://a.example.test/", true, T::None, "", 0},
       {"http_proxy",
        {{"http_proxy", "http://proxy.test:3128"}},

@@ -25,8 +25,6 @@ const std::string kFailed = "请求失败，请稍后重试";
 const std::string kNoData = "暂无相关数据";
 const std::string kMalformed = "服务器数据有误，请稍后重试";
 
-std::string localized(const char* key) { return core::Bundle::main().localizedString(key); }
-
 std::string goodRank(const char* name) {
   return replyText(questionSet(name, {{"ATEST", idRange(1301, 1325)}}));
 }
@@ -76,7 +74,7 @@ TEST_F(RecordsReplies, EveryRequestOfTheRecordsScreensSaysWhatWentWrong) {
        [](RecordsReplies& t) -> ui::ViewController* {
          return t.open<TestsRankViewController>(TestsRankViewController::kIdentifier);
        },
-       localized("alertTitle"),
+       core::localized("alertTitle"),
        with({{"text for the body", kMalformed},
              {"number for the body", kMalformed},
              {"null body", kNoData},
@@ -87,7 +85,8 @@ TEST_F(RecordsReplies, EveryRequestOfTheRecordsScreensSaysWhatWentWrong) {
              {"wrapped in an object", kMalformed},
              {"100,000 entries", kMalformed}})},
       {"favourite rank", kFavourRankPath,
-       [](RecordsReplies& t) -> ui::ViewController* { return t.openFavourRank(); }, localized("alertTitle"),
+       [](RecordsReplies& t) -> ui::ViewController* { return t.openFavourRank(); },
+       core::localized("alertTitle"),
        with({{"text for the body", kMalformed},
              {"number for the body", kMalformed},
              {"null body", kNoData},  // a null rank succeeds with no questions
@@ -159,7 +158,7 @@ TEST_F(RecordsReplies, AStoppedServerIsAFailedRequestAndTheScreensWorkWhenItIsBa
        [](RecordsReplies& t) -> ui::ViewController* {
          return t.open<TestsRankViewController>(TestsRankViewController::kIdentifier);
        },
-       localized("alertTitle"),
+       core::localized("alertTitle"),
        [](ui::ViewController& s) {
          return static_cast<TestsRankViewController&>(s).testsJSON()["Body"]["Name"].isString();
        }},
@@ -242,7 +241,7 @@ TEST_F(RecordsReplies, ARankPastTheSetLimitsSaysWhy) {
     answer(kErrorRankPath, body);
     auto* ranks = open<TestsRankViewController>(TestsRankViewController::kIdentifier);
     ASSERT_NE(ranks, nullptr);
-    EXPECT_EQ(alertText(), localized("alertTitle") + "|" + refusal);
+    EXPECT_EQ(alertText(), core::localized("alertTitle") + "|" + refusal);
     ASSERT_TRUE(press("OK"));
     EXPECT_EQ(h().topScreen(), ranks);
     EXPECT_TRUE(ranks->pagesWithTables().empty());
