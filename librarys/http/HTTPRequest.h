@@ -643,6 +643,10 @@ class HTTPRequest : public rl::Operation {
   void performOnRequestThread(std::function<void()> fn);
   static void releaseBlocks(std::shared_ptr<Blocks> blocks);
   void releaseBlocksOnMainThread();
+  // Posts the report of the request's end (reportFinished or reportFailure) to the main thread. Should
+  // it never run there (the main loop dropped its tasks), the blocks are let go all the same, as after a
+  // report: what they hold never outlives the request's end.
+  void performEndReportOnMainThread(void (HTTPRequest::*report)());
   void failWithCode(int code, const std::string& text,
                     const std::optional<core::Error>& underlying = std::nullopt);
   bool openFileOutput(int& fd, std::string& path, bool append);
