@@ -34,7 +34,7 @@ std::string compactText(const Value& value, std::uint32_t maxDepth = 32) {
   return writer.write(value, text) ? text : "error: " + writer.error();
 }
 
-Value nested(int depth) {
+Value nestedValue(int depth) {
   Value v(Array{1});
   for (int i = 1; i < depth; ++i) v = Value(Dictionary{{"k", v}});
   return v;
@@ -56,8 +56,8 @@ TEST(JsonCompactWriter, WritesWhatTheStreamWriterWrites) {
                        {"LoginState", 0}}),
       Value(Array{Array{}, Dictionary{}, std::numeric_limits<std::int64_t>::min(), false, "", "\x7F/"}),
       Value(Array{std::string(1000, 'a') + "\t", std::string(17, '\0')}),
-      nested(32),
-      nested(33),
+      nestedValue(32),
+      nestedValue(33),
       Value(Array{1, "x", Array{std::numeric_limits<double>::infinity()}}),
       Value(Dictionary{{"ok", 1}, {"then", Array{core::Date{0}}}}),
       Value(Array{"ok", Value()}),
@@ -71,7 +71,7 @@ TEST(JsonCompactWriter, WritesWhatTheStreamWriterWrites) {
   // Other depth limits, and a container inside itself stopped by the limit.
   for (std::uint32_t limit : {1u, 3u, 512u}) {
     SCOPED_TRACE(limit);
-    for (int depth : {1, 3, 4, 600}) EXPECT_EQ(compactText(nested(depth), limit), streamText(nested(depth), limit));
+    for (int depth : {1, 3, 4, 600}) EXPECT_EQ(compactText(nestedValue(depth), limit), streamText(nestedValue(depth), limit));
   }
   Value loop = Value::newArray();
   loop.push_back(loop);
