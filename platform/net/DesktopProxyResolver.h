@@ -8,6 +8,9 @@
 //
 // A lookup may block for long (a PAC file fetched and run, a helper asked over D-Bus): never call
 // desktopProxiesForURL on the main thread or the network thread; lookUpDesktopProxies runs it on a worker.
+// The process's end cancels the lookups under way and waits for them (up to 3 s) before the libraries are
+// finalised, since a lookup may be loading GIO's modules; a lookup asked for after that answers nullopt,
+// and lookUpDesktopProxies then never calls its `done`.
 // KDE's settings are read again at every lookup. GNOME's are kept by the resolver and follow a change
 // once GLib's main context has run: the window runs it; a headless run keeps what it read at its first
 // lookup.

@@ -1,6 +1,7 @@
 #include "platform/net/ProxyConfig.h"
 
 #include <arpa/inet.h>
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -410,3 +411,24 @@ TEST_F(SocksProxy, AProxyThatCannotConnectFails) {
 }
 
 }  // namespace
+
+// A process may end while lookups of the desktop's settings are under way, its first one included (GIO
+// then loads its proxy modules on a worker): it still ends with its own exit code, never an abort or a
+// crash in the middle of its teardown. Each child loads the libraries the application has (their
+// finalising at exit is the time a module load can fall into), asks on several workers and exits at once;
+// every third child has had a first answer already, so its modules are in while the lookups run.
+TEST(DesktopProxyLookupDeathTest, AProcessEndingDuringLookupsEndsWithItsOwnCode) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const auto askAndExit = [](bool afterAFirstAnswer) {
+    for (const char* lib : {"libgtk-4.so.1", "libwebkitgtk-6.0.so.4"}) (void)dlopen(lib, RTLD_NOW | RTLD_GLOBAL);
+    if (afterAFirstAnswer) (void)net::desktopProxiesForURL(*core::URL::parse("http://first.test/"));
+    for (int i = 0; i < 8; ++i) {
+      net::lookUpDesktopProxies(*core::URL::parse("http://h" + std::to_string(i) + ".test/x"),
+                                [](net::ProxyAnswer answer) { (void)answer; });
+    }
+    std::exit(7);
+  };
+  for (int round = 0; round < 36; ++round) {
+    EXPECT_EXIT(askAndExit(round % 3 == 2), ::testing::ExitedWithCode(7), "") << "round " << round;
+  }
+}
