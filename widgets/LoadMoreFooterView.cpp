@@ -1,52 +1,15 @@
 #include "widgets/LoadMoreFooterView.h"
 
-#include <cmath>
 #include <numbers>
 
 #include "platform/core/Bundle.h"
-#include "ui/Canvas.h"
-#include "ui/Path.h"
 
 // ---- the small activity indicator ----
 
-LoadMoreActivityIndicator::LoadMoreActivityIndicator() : ui::View(ui::Rect(0, 0, kSize, kSize)) {
-  setBackgroundColor(ui::Color::clear());
-  setUserInteractionEnabled(false);
-  setHidden(true);  // it shows only while it spins
-}
-
-void LoadMoreActivityIndicator::startAnimating() {
-  if (animating_) return;
-  animating_ = true;
-  setHidden(false);
-  setNeedsDisplay();
-}
-
-void LoadMoreActivityIndicator::stopAnimating() {
-  if (!animating_) return;
-  animating_ = false;
-  setHidden(true);
-  setNeedsDisplay();
-}
-
-void LoadMoreActivityIndicator::draw(ui::Canvas& canvas, ui::Rect) {
-  // Eight grey spokes fading round the circle.
-  const ui::Rect all = bounds();
-  const ui::Point c{all.midX(), all.midY()};
-  const double outer = all.width() / 2;
-  const double inner = outer * 0.45;
-  canvas.setLineWidth(2);
-  canvas.setLineCap(ui::LineCap::Round);
-  constexpr int kSpokes = 8;
-  for (int i = 0; i < kSpokes; ++i) {
-    const double angle = -std::numbers::pi / 2 + i * 2 * std::numbers::pi / kSpokes;
-    ui::Path spoke;
-    spoke.moveTo({c.x + inner * std::cos(angle), c.y + inner * std::sin(angle)});
-    spoke.lineTo({c.x + (outer - 1) * std::cos(angle), c.y + (outer - 1) * std::sin(angle)});
-    canvas.setStrokeColor(ui::Color::gray().withAlpha(1.0 - 0.8 * i / kSpokes));
-    canvas.strokePath(spoke);
-  }
-}
+LoadMoreActivityIndicator::LoadMoreActivityIndicator()
+    : ActivitySpinner(
+          kSize,
+          {.spokes = 8, .colour = ui::Color::gray(), .fade = 0.8, .tipInset = 1, .hiddenWhenIdle = true}) {}
 
 // ---- the footer ----
 

@@ -17,6 +17,7 @@
 #include "ui/Label.h"
 #include "ui/ScrollView.h"
 #include "ui/View.h"
+#include "widgets/ActivitySpinner.h"
 
 class LoadMoreFooterView;
 
@@ -31,18 +32,11 @@ struct LoadMoreFooterViewDelegate {
 
 // The small grey activity indicator of the footer (20 x 20 points). It shows only while it spins; the
 // model does not spin it, whoever presents it does while isAnimating().
-class LoadMoreActivityIndicator : public ui::View {
+class LoadMoreActivityIndicator : public ActivitySpinner {
  public:
   static constexpr double kSize = 20;
   LoadMoreActivityIndicator();
   std::string className() const override { return "LoadMoreActivityIndicator"; }
-  void startAnimating();
-  void stopAnimating();
-  bool isAnimating() const { return animating_; }
-  void draw(ui::Canvas& canvas, ui::Rect dirty) override;
-
- private:
-  bool animating_ = false;
 };
 
 class LoadMoreFooterView : public ui::View {

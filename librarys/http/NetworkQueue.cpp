@@ -153,39 +153,32 @@ std::weak_ptr<HTTPRequestDelegate> NetworkQueue::delegate() const {
   return callbacks_.delegate;
 }
 
+template <class T>
+void NetworkQueue::setCallback(T Callbacks::*field, T value) {
+  std::lock_guard lock(lock_);
+  callbacks_.*field = std::move(value);
+}
+
 void NetworkQueue::setDelegate(std::weak_ptr<HTTPRequestDelegate> delegate) {
-  std::lock_guard lock(lock_);
-  callbacks_.delegate = std::move(delegate);
+  setCallback(&Callbacks::delegate, std::move(delegate));
 }
-
 void NetworkQueue::setRequestDidStartSelector(RequestSelector s) {
-  std::lock_guard lock(lock_);
-  callbacks_.didStart = std::move(s);
+  setCallback(&Callbacks::didStart, std::move(s));
 }
-
 void NetworkQueue::setRequestDidReceiveResponseHeadersSelector(HeadersSelector s) {
-  std::lock_guard lock(lock_);
-  callbacks_.didReceiveResponseHeaders = std::move(s);
+  setCallback(&Callbacks::didReceiveResponseHeaders, std::move(s));
 }
-
 void NetworkQueue::setRequestWillRedirectSelector(RedirectSelector s) {
-  std::lock_guard lock(lock_);
-  callbacks_.willRedirect = std::move(s);
+  setCallback(&Callbacks::willRedirect, std::move(s));
 }
-
 void NetworkQueue::setRequestDidFinishSelector(RequestSelector s) {
-  std::lock_guard lock(lock_);
-  callbacks_.didFinish = std::move(s);
+  setCallback(&Callbacks::didFinish, std::move(s));
 }
-
 void NetworkQueue::setRequestDidFailSelector(RequestSelector s) {
-  std::lock_guard lock(lock_);
-  callbacks_.didFail = std::move(s);
+  setCallback(&Callbacks::didFail, std::move(s));
 }
-
 void NetworkQueue::setQueueDidFinishSelector(QueueSelector s) {
-  std::lock_guard lock(lock_);
-  callbacks_.queueDidFinish = std::move(s);
+  setCallback(&Callbacks::queueDidFinish, std::move(s));
 }
 
 bool NetworkQueue::hasRequestDidStartSelector() const { return callbacks().didStart != nullptr; }

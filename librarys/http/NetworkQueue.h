@@ -152,6 +152,9 @@ class NetworkQueue : public rl::OperationQueue,
     std::weak_ptr<HTTPProgressDelegate> downloadProgressDelegate;
   };
   Callbacks callbacks() const;
+  // Sets one of callbacks_ under the lock.
+  template <class T>
+  void setCallback(T Callbacks::*field, T value);
   void refuse(const char* reason);
   // Sets the progress delegate's progress to 0 on the main thread.
   static void resetProgressDelegate(const std::weak_ptr<HTTPProgressDelegate>& delegate);

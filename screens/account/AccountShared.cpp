@@ -115,6 +115,17 @@ void showLoginAsWindowRoot(const AppContext& context) {
     window->setRootViewController(std::make_shared<ui::NavigationController>(login));
 }
 
+FormRoot makeFormRoot(ui::Rect frame, std::function<void()> closeKeyboard) {
+  FormRoot v;
+  v.root = std::make_shared<ui::View>(frame);
+  v.root->setBackgroundColor(ui::Color::gray(0.95));
+  v.hideButton = std::make_shared<ui::Button>(v.root->bounds());
+  v.hideButton->addTarget(ui::ControlEvent::TouchUpInside,
+                          [closeKeyboard = std::move(closeKeyboard)](ui::Control&) { closeKeyboard(); });
+  v.root->addSubview(v.hideButton);
+  return v;
+}
+
 std::shared_ptr<ui::TextField> makeAccountField(ui::Rect frame, const std::string& placeholder) {
   auto field = std::make_shared<ui::TextField>(frame);
   field->setPlaceholder(placeholder);
@@ -135,6 +146,24 @@ ui::Color hintColor() { return ui::Color::rgb255(230, 30, 30); }
 
 std::shared_ptr<ui::Label> makeHintLabel(ui::Rect frame) { return makeAccountLabel(frame, "", 12, hintColor()); }
 
+std::shared_ptr<ui::TextField> addCaptionedField(ui::View& parent, ui::Rect fieldFrame,
+                                                 const std::string& caption, const std::string& placeholder,
+                                                 double captionSize) {
+  const double left = 10;
+  const ui::Rect captionFrame(left, fieldFrame.minY(), fieldFrame.minX() - left, fieldFrame.height());
+  parent.addSubview(makeAccountLabel(captionFrame, caption, captionSize));
+  auto field = makeAccountField(fieldFrame, placeholder);
+  parent.addSubview(field);
+  return field;
+}
+
+std::shared_ptr<ui::Label> addHintBelow(ui::View& parent, const ui::View& field) {
+  const ui::Rect f = field.frame();
+  auto hint = makeHintLabel(ui::Rect(f.minX(), f.maxY(), 310 - f.minX(), 18));
+  parent.addSubview(hint);
+  return hint;
+}
+
 std::shared_ptr<ui::Button> makeAccountButton(ui::Rect frame, const std::string& title, std::function<void()> action) {
   auto button = std::make_shared<ui::Button>(frame);
   button->setTitle(title);
@@ -142,5 +171,15 @@ std::shared_ptr<ui::Button> makeAccountButton(ui::Rect frame, const std::string&
   button->setBackgroundColor(accountAccentColor());
   if (action)
     button->addTarget(ui::ControlEvent::TouchUpInside, [action = std::move(action)](ui::Control&) { action(); });
+  return button;
+}
+
+std::shared_ptr<ui::Button> makeAccountLinkButton(ui::Rect frame, const std::string& title,
+                                                  std::function<void()> action) {
+  auto button = std::make_shared<ui::Button>(frame);
+  button->setTitle(title);
+  button->setTitleColor(accountAccentColor());
+  button->addTarget(ui::ControlEvent::TouchUpInside,
+                    [action = std::move(action)](ui::Control&) { action(); });
   return button;
 }

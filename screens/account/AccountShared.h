@@ -84,6 +84,14 @@ void showLoginAsWindowRoot(const AppContext& context);
 
 // ---- form pieces of the account screens ----
 
+// The root view of a form screen at `frame`, light grey, and behind the form a button over all of it
+// that runs `closeKeyboard` when tapped, so that a tap beside the fields closes the keyboard.
+struct FormRoot {
+  std::shared_ptr<ui::View> root;
+  std::shared_ptr<ui::Button> hideButton;
+};
+FormRoot makeFormRoot(ui::Rect frame, std::function<void()> closeKeyboard);
+
 // A text field with a rounded border, the clear button while editing and the system font of 15.
 std::shared_ptr<ui::TextField> makeAccountField(ui::Rect frame, const std::string& placeholder);
 // A label in the system font of `size`.
@@ -92,8 +100,18 @@ std::shared_ptr<ui::Label> makeAccountLabel(ui::Rect frame, const std::string& t
 // A red hint label (size 12), empty.
 std::shared_ptr<ui::Label> makeHintLabel(ui::Rect frame);
 ui::Color hintColor();
+// A form row of the account screens, added to `parent`: the caption (system font of `captionSize`) from
+// x 10 up to the field, then the field at `fieldFrame` (makeAccountField). Returns the field.
+std::shared_ptr<ui::TextField> addCaptionedField(ui::View& parent, ui::Rect fieldFrame,
+                                                 const std::string& caption, const std::string& placeholder,
+                                                 double captionSize = 15);
+// The row's hint label (makeHintLabel) just below the field, from its left to x 310, added to `parent`.
+std::shared_ptr<ui::Label> addHintBelow(ui::View& parent, const ui::View& field);
 // A white title on the accent colour that runs `action` when tapped.
 std::shared_ptr<ui::Button> makeAccountButton(ui::Rect frame, const std::string& title, std::function<void()> action);
+// A title in the accent colour, with no background, that runs `action` when tapped (such as "换一张").
+std::shared_ptr<ui::Button> makeAccountLinkButton(ui::Rect frame, const std::string& title,
+                                                  std::function<void()> action);
 
 // An action of a screen that holds the screen weakly (for buttons and blocks that may outlive it).
 template <class Screen>

@@ -17,40 +17,25 @@ const std::string& FindPassWord2ViewController::changeArray() { return checkCode
 std::string FindPassWord2ViewController::makeChangeString(int length) { return makeCheckCode(length); }
 
 void FindPassWord2ViewController::loadView() {
-  auto root = std::make_shared<ui::View>(defaultViewFrame());
-  root->setBackgroundColor(ui::Color::gray(0.95));
-  // Behind the form: a tap beside the fields closes the keyboard.
-  btnHide_ = std::make_shared<ui::Button>(root->bounds());
-  btnHide_->addTarget(ui::ControlEvent::TouchUpInside,
-                      [a = screenAction(*this, &FindPassWord2ViewController::hideKey)](ui::Control&) { a(); });
-  root->addSubview(btnHide_);
+  auto form = makeFormRoot(defaultViewFrame(), screenAction(*this, &FindPassWord2ViewController::hideKey));
+  auto root = form.root;
+  btnHide_ = form.hideButton;
 
-  root->addSubview(makeAccountLabel(ui::Rect(10, 20, 70, 36), "帐号:"));
-  txtAccountName_ = makeAccountField(ui::Rect(80, 20, 230, 36), "邮箱地址/手机号码");
-  root->addSubview(txtAccountName_);
-  lbAccountName_ = makeHintLabel(ui::Rect(80, 56, 230, 18));
-  root->addSubview(lbAccountName_);
+  txtAccountName_ = addCaptionedField(*root, ui::Rect(80, 20, 230, 36), "帐号:", "邮箱地址/手机号码");
+  lbAccountName_ = addHintBelow(*root, *txtAccountName_);
 
-  root->addSubview(makeAccountLabel(ui::Rect(10, 80, 70, 36), "验证码:"));
-  txtSMS_ = makeAccountField(ui::Rect(80, 80, 96, 36), "图片验证码");
+  txtSMS_ = addCaptionedField(*root, ui::Rect(80, 80, 96, 36), "验证码:", "图片验证码");
   txtSMS_->setClearButtonMode(ui::TextFieldViewMode::Never);
-  root->addSubview(txtSMS_);
   codeImage_ = std::make_shared<VerificationCodeImage>(context_, ui::Rect(182, 80, 76, 36));
   root->addSubview(codeImage_->webView());
-  btnChangeCode_ = std::make_shared<ui::Button>(ui::Rect(260, 80, 56, 36));
-  btnChangeCode_->setTitle("换一张");
-  btnChangeCode_->setTitleColor(accountAccentColor());
-  btnChangeCode_->addTarget(ui::ControlEvent::TouchUpInside,
-                            [a = screenAction(*this, &FindPassWord2ViewController::changCode)](ui::Control&) { a(); });
+  btnChangeCode_ = makeAccountLinkButton(ui::Rect(260, 80, 56, 36), "换一张",
+                                         screenAction(*this, &FindPassWord2ViewController::changCode));
   root->addSubview(btnChangeCode_);
-  lbSMS_ = makeHintLabel(ui::Rect(80, 116, 230, 18));
-  root->addSubview(lbSMS_);
+  lbSMS_ = addHintBelow(*root, *txtSMS_);
 
-  root->addSubview(makeAccountLabel(ui::Rect(10, 140, 70, 36), "校验码:"));
-  txtchangeSMS_ = makeAccountField(ui::Rect(80, 140, 96, 36), "");
+  txtchangeSMS_ = addCaptionedField(*root, ui::Rect(80, 140, 96, 36), "校验码:", "");
   txtchangeSMS_->setClearButtonMode(ui::TextFieldViewMode::Never);
   txtchangeSMS_->setEnabled(false);
-  root->addSubview(txtchangeSMS_);
 
   btnFindpwd_ = makeAccountButton(ui::Rect(20, 196, 280, 40), "找回密码",
                                   screenAction(*this, &FindPassWord2ViewController::findPassword));

@@ -42,48 +42,33 @@ void FindPassWord3ViewController::loadView() {
     return v;
   };
 
-  add(makeAccountLabel(ui::Rect(10, 20, 80, 36), "短信验证码:", 14));
-  txtSMS_ = makeAccountField(ui::Rect(90, 20, 220, 36), "请输入短信验证码");
+  ui::View& form = *scrollview_;
+  txtSMS_ = addCaptionedField(form, ui::Rect(90, 20, 220, 36), "短信验证码:", "请输入短信验证码", 14);
   txtSMS_->setPlaceholderColor(hintColor());
   txtSMS_->layer().setBorderColor(hintColor());
   txtSMS_->layer().setBorderWidth(1);
-  add(txtSMS_);
-  lbSMS_ = makeHintLabel(ui::Rect(90, 56, 220, 18));
-  add(lbSMS_);
+  lbSMS_ = addHintBelow(form, *txtSMS_);
 
-  add(makeAccountLabel(ui::Rect(10, 80, 80, 36), "新密码:", 14));
-  txtPassword_ = makeAccountField(ui::Rect(90, 80, 220, 36), "6-20位字母、数字或汉字");
+  txtPassword_ = addCaptionedField(form, ui::Rect(90, 80, 220, 36), "新密码:", "6-20位字母、数字或汉字", 14);
   txtPassword_->setSecureTextEntry(true);
-  add(txtPassword_);
-  lbPassword_ = makeHintLabel(ui::Rect(90, 116, 220, 18));
-  add(lbPassword_);
+  lbPassword_ = addHintBelow(form, *txtPassword_);
 
-  add(makeAccountLabel(ui::Rect(10, 140, 80, 36), "确认密码:", 14));
-  txtPassword2_ = makeAccountField(ui::Rect(90, 140, 220, 36), "请再次输入新密码");
+  txtPassword2_ = addCaptionedField(form, ui::Rect(90, 140, 220, 36), "确认密码:", "请再次输入新密码", 14);
   txtPassword2_->setSecureTextEntry(true);
-  add(txtPassword2_);
-  lbPassword2_ = makeHintLabel(ui::Rect(90, 176, 220, 18));
-  add(lbPassword2_);
+  lbPassword2_ = addHintBelow(form, *txtPassword2_);
 
-  add(makeAccountLabel(ui::Rect(10, 200, 80, 36), "校验码:", 14));
-  txtCode_ = makeAccountField(ui::Rect(90, 200, 110, 36), "请输入右侧校验码");
+  txtCode_ = addCaptionedField(form, ui::Rect(90, 200, 110, 36), "校验码:", "请输入右侧校验码", 14);
   txtCode_->setClearButtonMode(ui::TextFieldViewMode::Never);
-  add(txtCode_);
   txtCodeChang_ = makeAccountField(ui::Rect(210, 200, 100, 36), "");
   txtCodeChang_->setClearButtonMode(ui::TextFieldViewMode::Never);
   txtCodeChang_->setEnabled(false);
   add(txtCodeChang_);
-  lbchangcode_ = makeHintLabel(ui::Rect(90, 236, 220, 18));
-  add(lbchangcode_);
+  lbchangcode_ = addHintBelow(form, *txtCode_);
 
   codeImage_ = std::make_shared<VerificationCodeImage>(context_, ui::Rect(90, 258, 90, 36));
   add(codeImage_->webView());
-  changeCodeButton_ = std::make_shared<ui::Button>(ui::Rect(190, 258, 120, 36));
-  changeCodeButton_->setTitle("看不清楚?换一张");
-  changeCodeButton_->setTitleColor(accountAccentColor());
-  changeCodeButton_->addTarget(
-      ui::ControlEvent::TouchUpInside,
-      [a = screenAction(*this, &FindPassWord3ViewController::changeCode)](ui::Control&) { a(); });
+  changeCodeButton_ = makeAccountLinkButton(ui::Rect(190, 258, 120, 36), "看不清楚?换一张",
+                                            screenAction(*this, &FindPassWord3ViewController::changeCode));
   add(changeCodeButton_);
 
   resetButton_ = makeAccountButton(ui::Rect(20, 310, 280, 40), "重置密码",

@@ -17,12 +17,10 @@ bool FindPasswordViewController::isValidateEmail(const std::string& text) {
 }
 
 void FindPasswordViewController::loadView() {
-  auto root = std::make_shared<ui::View>(defaultViewFrame());
-  root->setBackgroundColor(ui::Color::gray(0.95));
-  btnHide_ = std::make_shared<ui::Button>(root->bounds());
-  btnHide_->addTarget(ui::ControlEvent::TouchUpInside,
-                      [a = screenAction(*this, &FindPasswordViewController::closeKeyboard)](ui::Control&) { a(); });
-  root->addSubview(btnHide_);
+  auto form =
+      makeFormRoot(defaultViewFrame(), screenAction(*this, &FindPasswordViewController::closeKeyboard));
+  auto root = form.root;
+  btnHide_ = form.hideButton;
   root->addSubview(makeAccountLabel(ui::Rect(20, 20, 280, 24), "请输入注册时使用的邮箱地址", 14));
   emailField_ = makeAccountField(ui::Rect(20, 50, 280, 36), "邮箱地址");
   root->addSubview(emailField_);

@@ -26,47 +26,33 @@ void PhoneBindViewController::setCurrentPhone(const AppContext& context, std::st
 }
 
 void PhoneBindViewController::loadView() {
-  auto root = std::make_shared<ui::View>(defaultViewFrame());
-  root->setBackgroundColor(ui::Color::gray(0.95));
-  btnHide_ = std::make_shared<ui::Button>(root->bounds());
-  btnHide_->addTarget(ui::ControlEvent::TouchUpInside,
-                      [a = screenAction(*this, &PhoneBindViewController::btnHideKey)](ui::Control&) { a(); });
-  root->addSubview(btnHide_);
+  auto form = makeFormRoot(defaultViewFrame(), screenAction(*this, &PhoneBindViewController::btnHideKey));
+  auto root = form.root;
+  btnHide_ = form.hideButton;
 
   lbphoneBind_msg_ = makeAccountLabel(ui::Rect(20, 8, 280, 36), "", 13);
   lbphoneBind_msg_->setNumberOfLines(0);
   root->addSubview(lbphoneBind_msg_);
 
-  root->addSubview(makeAccountLabel(ui::Rect(10, 50, 70, 36), "手机号:"));
-  txtPhone_ = makeAccountField(ui::Rect(80, 50, 230, 36), kBindPlaceholder);
+  txtPhone_ = addCaptionedField(*root, ui::Rect(80, 50, 230, 36), "手机号:", kBindPlaceholder);
   txtPhone_->setKeyboardType(ui::KeyboardType::PhonePad);
-  root->addSubview(txtPhone_);
-  lbphone_ = makeHintLabel(ui::Rect(80, 86, 230, 18));
-  root->addSubview(lbphone_);
+  lbphone_ = addHintBelow(*root, *txtPhone_);
 
-  root->addSubview(makeAccountLabel(ui::Rect(10, 108, 70, 36), "验证码:"));
-  txtverityCode_ = makeAccountField(ui::Rect(80, 108, 100, 36), "图片验证码");
+  txtverityCode_ = addCaptionedField(*root, ui::Rect(80, 108, 100, 36), "验证码:", "图片验证码");
   txtverityCode_->setClearButtonMode(ui::TextFieldViewMode::Never);
-  root->addSubview(txtverityCode_);
   codeImage_ = std::make_shared<VerificationCodeImage>(context_, ui::Rect(186, 108, 76, 36));
   root->addSubview(codeImage_->webView());
-  btnAfreshCode_ = std::make_shared<ui::Button>(ui::Rect(262, 108, 54, 36));
-  btnAfreshCode_->setTitle("换一张");
-  btnAfreshCode_->setTitleColor(accountAccentColor());
-  btnAfreshCode_->addTarget(ui::ControlEvent::TouchUpInside,
-                            [a = screenAction(*this, &PhoneBindViewController::AfrestVerityCode)](ui::Control&) { a(); });
+  btnAfreshCode_ = makeAccountLinkButton(ui::Rect(262, 108, 54, 36), "换一张",
+                                         screenAction(*this, &PhoneBindViewController::AfrestVerityCode));
   root->addSubview(btnAfreshCode_);
 
-  root->addSubview(makeAccountLabel(ui::Rect(10, 156, 70, 36), "短信码:"));
-  txtCaptcha_ = makeAccountField(ui::Rect(80, 156, 110, 36), "短信验证码");
+  txtCaptcha_ = addCaptionedField(*root, ui::Rect(80, 156, 110, 36), "短信码:", "短信验证码");
   txtCaptcha_->setKeyboardType(ui::KeyboardType::NumberPad);
-  root->addSubview(txtCaptcha_);
   btnCaptcha_ = makeAccountButton(ui::Rect(196, 156, 118, 36), kGetCode,
                                   screenAction(*this, &PhoneBindViewController::btngetCaptcha));
   btnCaptcha_->titleLabel().setFont(ui::Font::system(13));
   root->addSubview(btnCaptcha_);
-  lbcaptcha_ = makeHintLabel(ui::Rect(80, 192, 230, 18));
-  root->addSubview(lbcaptcha_);
+  lbcaptcha_ = addHintBelow(*root, *txtCaptcha_);
 
   btnPhoneBind_ = makeAccountButton(ui::Rect(20, 222, 280, 40), kBind,
                                     screenAction(*this, &PhoneBindViewController::postSms));

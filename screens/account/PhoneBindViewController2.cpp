@@ -15,12 +15,9 @@ PhoneBindViewController2::PhoneBindViewController2(std::shared_ptr<AppContext> c
     : context_(std::move(context)) {}
 
 void PhoneBindViewController2::loadView() {
-  auto root = std::make_shared<ui::View>(defaultViewFrame());
-  root->setBackgroundColor(ui::Color::gray(0.95));
-  btnHide_ = std::make_shared<ui::Button>(root->bounds());
-  btnHide_->addTarget(ui::ControlEvent::TouchUpInside,
-                      [a = screenAction(*this, &PhoneBindViewController2::btnHideKey)](ui::Control&) { a(); });
-  root->addSubview(btnHide_);
+  auto form = makeFormRoot(defaultViewFrame(), screenAction(*this, &PhoneBindViewController2::btnHideKey));
+  auto root = form.root;
+  btnHide_ = form.hideButton;
 
   lbphone_ = makeAccountLabel(ui::Rect(10, 20, 70, 36), "短信码:");
   root->addSubview(lbphone_);

@@ -1,6 +1,12 @@
 #include "screens/common/ScreenLayout.h"
 
+#include <utility>
+
 namespace {
+
+constexpr const char* kPreviousTitle = "上一页";
+constexpr const char* kNextTitle = "下一页";
+constexpr const char* kBrowseTitle = "浏览本页";
 
 std::shared_ptr<ui::Button> bottomButton(const char* title, ui::Rect frame, ui::Color colour) {
   auto b = std::make_shared<ui::Button>(frame);
@@ -32,5 +38,24 @@ ScreenLayout::BottomButtons ScreenLayout::bottomButtons(ui::View& root, const ch
   v.right = bottomButton(right, {170, y, 130, 40}, ui::Color::rgb255(52, 120, 200));
   root.addSubview(v.left);
   root.addSubview(v.right);
+  return v;
+}
+
+ScreenLayout::PagingBar ScreenLayout::pagingBar(ui::Rect frame, PagingActions actions) {
+  PagingBar v;
+  v.toolbar = std::make_shared<ui::Toolbar>(frame);
+  v.toolbar->setBarStyle(ui::BarStyle::Black);
+  v.toolbar->setBackgroundColor(ui::Color::black());
+  v.toolbar->setAutoresizingMask(ui::kAutoresizingFlexibleWidth | ui::kAutoresizingFlexibleTopMargin);
+  auto item = [](const char* title, ui::BarButtonItem::Action action) {
+    return ui::BarButtonItem::withTitle(title, ui::BarButtonItem::Style::Bordered, std::move(action));
+  };
+  auto flexible = [] {
+    return ui::BarButtonItem::withSystemItem(ui::BarButtonItem::SystemItem::FlexibleSpace);
+  };
+  v.pageButton = item("", std::move(actions.page));
+  v.browseButton = item(kBrowseTitle, std::move(actions.browse));
+  v.toolbar->setItems({item(kPreviousTitle, std::move(actions.previous)), flexible(), v.pageButton,
+                       flexible(), item(kNextTitle, std::move(actions.next)), flexible(), v.browseButton});
   return v;
 }

@@ -15,6 +15,7 @@
 #include "screens/common/PageJumpAlert.h"
 #include "screens/common/QuestionListPaging.h"
 #include "screens/common/QuestionRowCell.h"
+#include "screens/common/ScreenLayout.h"
 #include "screens/practice/PracticeLaunch.h"
 #include "ui/NavigationController.h"
 #include "ui/NavigationItem.h"
@@ -45,20 +46,12 @@ void FastLearnDetailViewController::loadView() {
   fastLearnTableView_->setAutoresizingMask(ui::kAutoresizingFlexibleWidth | ui::kAutoresizingFlexibleHeight);
   root->addSubview(fastLearnTableView_);
 
-  bottomToolBar_ = std::make_shared<ui::Toolbar>(ui::Rect{0, b.height() - ui::Toolbar::kHeight, b.width(), ui::Toolbar::kHeight});
-  bottomToolBar_->setBarStyle(ui::BarStyle::Black);
-  bottomToolBar_->setBackgroundColor(ui::Color::black());
-  bottomToolBar_->setAutoresizingMask(ui::kAutoresizingFlexibleWidth | ui::kAutoresizingFlexibleTopMargin);
-  auto item = [this](const char* title, auto action) {
-    return ui::BarButtonItem::withTitle(title, ui::BarButtonItem::Style::Bordered,
-                                        ui::whileAlive(*this, action));
-  };
-  auto flexible = [] { return ui::BarButtonItem::withSystemItem(ui::BarButtonItem::SystemItem::FlexibleSpace); };
-  pageButton_ = item("", [](FastLearnDetailViewController& s) { s.fastPaging(); });
-  bottomToolBar_->setItems(
-      {item("上一页", [](FastLearnDetailViewController& s) { s.previousPage(); }), flexible(), pageButton_,
-       flexible(), item("下一页", [](FastLearnDetailViewController& s) { s.nextPage(); }), flexible(),
-       item("浏览本页", [](FastLearnDetailViewController& s) { s.browsePage(); })});
+  auto bar = ScreenLayout::pagingBar(
+      *this, {0, b.height() - ui::Toolbar::kHeight, b.width(), ui::Toolbar::kHeight},
+      &FastLearnDetailViewController::previousPage, &FastLearnDetailViewController::fastPaging,
+      &FastLearnDetailViewController::nextPage, &FastLearnDetailViewController::browsePage);
+  bottomToolBar_ = bar.toolbar;
+  pageButton_ = bar.pageButton;
   root->addSubview(bottomToolBar_);
   setView(root);
 }

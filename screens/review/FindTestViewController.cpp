@@ -14,6 +14,7 @@
 #include "screens/common/PageJumpAlert.h"
 #include "screens/common/QuestionListPaging.h"
 #include "screens/common/QuestionRowCell.h"
+#include "screens/common/ScreenLayout.h"
 #include "ui/ActionSheet.h"
 #include "ui/GestureRecognizer.h"
 #include "ui/NavigationItem.h"
@@ -77,24 +78,15 @@ void FindTestViewController::loadView() {
   tableView_ = std::make_shared<ui::TableView>(ui::Rect{0, top, b.width(), barTop - top});
   tableView_->setAutoresizingMask(ui::kAutoresizingFlexibleWidth | ui::kAutoresizingFlexibleHeight);
   root->addSubview(tableView_);
-  bottomToolbar_ = std::make_shared<ui::Toolbar>(ui::Rect{0, barTop, b.width(), ui::Toolbar::kHeight});
-  bottomToolbar_->setBarStyle(ui::BarStyle::Black);
-  bottomToolbar_->setAutoresizingMask(ui::kAutoresizingFlexibleWidth | ui::kAutoresizingFlexibleTopMargin);
-  auto item = [this](const char* title, auto action) {
-    return ui::BarButtonItem::withTitle(title, ui::BarButtonItem::Style::Bordered,
-                                        ui::whileAlive(*this, action));
-  };
-  auto flexible = [] {
-    return ui::BarButtonItem::withSystemItem(ui::BarButtonItem::SystemItem::FlexibleSpace);
-  };
-  pageButton_ = item("", [](FindTestViewController& s, auto&&...) { s.fastPaging(); });
+  auto bar =
+      ScreenLayout::pagingBar(*this, {0, barTop, b.width(), ui::Toolbar::kHeight},
+                              &FindTestViewController::previousPage, &FindTestViewController::fastPaging,
+                              &FindTestViewController::nextPage, &FindTestViewController::browsePage);
+  bottomToolbar_ = bar.toolbar;
+  pageButton_ = bar.pageButton;
   // Four Chinese characters need more room than the toolbar's estimate of a title gives them.
-  auto browse = item("浏览本页", [](FindTestViewController& s, auto&&...) { s.browsePage(); });
-  browse->setWidth(84);
-  bottomToolbar_->setItems({item("上一页", [](FindTestViewController& s, auto&&...) { s.previousPage(); }),
-                            flexible(), pageButton_, flexible(),
-                            item("下一页", [](FindTestViewController& s, auto&&...) { s.nextPage(); }),
-                            flexible(), browse});
+  bar.browseButton->setWidth(84);
+  bottomToolbar_->setNeedsLayout();
   root->addSubview(bottomToolbar_);
   setView(root);
 }

@@ -14,6 +14,7 @@
 #include "screens/common/PageJumpAlert.h"
 #include "screens/common/QuestionListPaging.h"
 #include "screens/common/QuestionRowCell.h"
+#include "screens/common/ScreenLayout.h"
 #include "ui/NavigationController.h"
 #include "ui/NavigationItem.h"
 #include "ui/WeakScreen.h"
@@ -48,23 +49,12 @@ void PagedQuestionListViewController::loadView() {
       ui::whileAlive(*this, [](PagedQuestionListViewController& s) { s.batchRemove2(); }));
   root->addSubview(btnBatchRemove2_);
 
-  bottomToolBar_ = std::make_shared<ui::Toolbar>();
-  bottomToolBar_->setBarStyle(ui::BarStyle::Black);
-  bottomToolBar_->setBackgroundColor(ui::Color::black());
-  bottomToolBar_->setAutoresizingMask(ui::kAutoresizingFlexibleWidth | ui::kAutoresizingFlexibleTopMargin);
-  auto item = [this](const char* title, auto action) {
-    return ui::BarButtonItem::withTitle(title, ui::BarButtonItem::Style::Bordered,
-                                        ui::whileAlive(*this, action));
-  };
-  auto flexible = [] {
-    return ui::BarButtonItem::withSystemItem(ui::BarButtonItem::SystemItem::FlexibleSpace);
-  };
-  pageButton_ = item("", [](PagedQuestionListViewController& s) { s.fastPaging(); });
-  browseButton_ = item(kBrowseTitle, [](PagedQuestionListViewController& s) { s.browsePage(); });
-  bottomToolBar_->setItems(
-      {item(kPreviousTitle, [](PagedQuestionListViewController& s) { s.previousPage(); }), flexible(),
-       pageButton_, flexible(), item(kNextTitle, [](PagedQuestionListViewController& s) { s.nextPage(); }),
-       flexible(), browseButton_});
+  auto bar = ScreenLayout::pagingBar(
+      *this, {}, &PagedQuestionListViewController::previousPage, &PagedQuestionListViewController::fastPaging,
+      &PagedQuestionListViewController::nextPage, &PagedQuestionListViewController::browsePage);
+  bottomToolBar_ = bar.toolbar;
+  pageButton_ = bar.pageButton;
+  browseButton_ = bar.browseButton;
   root->addSubview(bottomToolBar_);
   setView(root);
   layoutBottom();

@@ -57,9 +57,6 @@ class PagedQuestionListViewController : public ui::ViewController,
   static constexpr const char* kRemoveTitle = "移除";
   static constexpr const char* kConfirmTitle = "确认";
   static constexpr const char* kDoneMessage = "操作成功";
-  static constexpr const char* kPreviousTitle = "上一页";
-  static constexpr const char* kNextTitle = "下一页";
-  static constexpr const char* kBrowseTitle = "浏览本页";
   static constexpr const char* kBackTitle = "返回";
   static constexpr double kRemoveButtonHeight = 40;
 

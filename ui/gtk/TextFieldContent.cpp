@@ -19,6 +19,13 @@ namespace ui::gtk {
 
 namespace {
 
+// Strokes the current path one point wide in the given colour.
+void strokeOutline(cairo_t* cr, double red, double green, double blue) {
+  cairo_set_source_rgb(cr, red, green, blue);
+  cairo_set_line_width(cr, 1);
+  cairo_stroke(cr);
+}
+
 void onInsertText(GtkEditable* editable, const char* text, int length, int* position, gpointer self) {
   const std::string inserted(text, length < 0 ? std::strlen(text) : static_cast<std::size_t>(length));
   if (!static_cast<TextFieldContent*>(self)->offerInsert(inserted, *position))
@@ -159,24 +166,18 @@ void TextFieldContent::draw(Mirror& mirror, cairo_t* cr, Size size) {
       CairoPainter::addRoundedRect(cr, r.insetBy(0.5, 0.5), 6);
       cairo_set_source_rgb(cr, 1, 1, 1);
       cairo_fill_preserve(cr);
-      cairo_set_source_rgb(cr, 0.7, 0.7, 0.72);
-      cairo_set_line_width(cr, 1);
-      cairo_stroke(cr);
+      strokeOutline(cr, 0.7, 0.7, 0.72);
       break;
     case TextBorderStyle::Line:
       cairo_rectangle(cr, 0.5, 0.5, size.width - 1, size.height - 1);
-      cairo_set_source_rgb(cr, 0.2, 0.2, 0.2);
-      cairo_set_line_width(cr, 1);
-      cairo_stroke(cr);
+      strokeOutline(cr, 0.2, 0.2, 0.2);
       break;
     case TextBorderStyle::Bezel:
       cairo_rectangle(cr, 0, 0, size.width, size.height);
       cairo_set_source_rgb(cr, 1, 1, 1);
       cairo_fill(cr);
       cairo_rectangle(cr, 0.5, 0.5, size.width - 1, size.height - 1);
-      cairo_set_source_rgb(cr, 0.45, 0.45, 0.45);
-      cairo_set_line_width(cr, 1);
-      cairo_stroke(cr);
+      strokeOutline(cr, 0.45, 0.45, 0.45);
       break;
     case TextBorderStyle::None:
       break;

@@ -67,6 +67,7 @@ TEST_F(FooterFixture, StartsReadyToPull) {
   EXPECT_EQ(footer->state(), LoadMoreFooterView::kStateNormal);
   EXPECT_EQ(footer->statusLabel().text(), kPullText);
   EXPECT_FALSE(footer->activityView().isAnimating());
+  EXPECT_TRUE(footer->activityView().isHidden());  // the spinner shows only while it spins
   EXPECT_FALSE(footer->arrowImage().isHidden());
   EXPECT_EQ(contentHeight(), 640);
 }
@@ -100,6 +101,7 @@ TEST_F(FooterFixture, ReleaseTriggersOnlyPastSixtyPoints) {
   }
   EXPECT_EQ(footer->statusLabel().text(), kLoadingText);
   EXPECT_TRUE(footer->activityView().isAnimating());
+  EXPECT_FALSE(footer->activityView().isHidden());
   EXPECT_TRUE(footer->arrowImage().isHidden());
 }
 
@@ -190,6 +192,7 @@ TEST_F(FooterFixture, FinishingGivesBackOnlyWhatTheTriggerAdded) {
   EXPECT_EQ(footer->state(), LoadMoreFooterView::kStateNormal);
   EXPECT_EQ(footer->statusLabel().text(), kPullText);
   EXPECT_FALSE(footer->activityView().isAnimating());
+  EXPECT_TRUE(footer->activityView().isHidden());  // the spinner shows only while it spins
   EXPECT_FALSE(footer->arrowImage().isHidden());
   // A second finish for the same load takes nothing more.
   footer->loadMoreshScrollViewDataSourceDidFinishedLoading(*table);
