@@ -8,8 +8,7 @@
 #include "dao/BankKeyCache.h"
 #include "dao/BaseDAO.h"
 #include "dao/DBVersionDAO.h"
-#include "dao/OtherContentDAO.h"
-#include "dao/TestAlterDAO.h"
+#include "dao/PackMerge.h"
 #include "dao/UpdatePack.h"
 #include "platform/core/Paths.h"
 #include "platform/runloop/DispatchQueue.h"
@@ -167,10 +166,13 @@ bool QuestionBank::mergePack(const BankLocation& location, const std::string& pa
   const BaseDAO bank(location);
   const std::string localDBPath = bank.getDBPath("");
   const std::string workingCopyPath = bank.getDBPathUpdate(subject + ".db");
-  // The pack is checked whole, within its limits, before the bank is even copied: a pack the merge would
-  // refuse half-way (or, worse, take: a missing column would blank the questions and content it updates)
-  // never gets that far.
-  if (std::optional<std::string> why = UpdatePack::refusal(packPath)) return refuse(*why);
+  // The pack is opened once for the whole merge, and checked whole, within its limits, before the bank is
+  // even copied: a pack the merge would refuse half-way (or, worse, take: a missing column would blank the
+  // questions and content it updates) never gets that far.
+  std::string unreadable;
+  std::unique_ptr<UpdatePack::Reader> pack = UpdatePack::Reader::open(packPath, &unreadable);
+  if (!pack) return refuse(unreadable);
+  if (std::optional<std::string> why = pack->refusal()) return refuse(*why);
   if (!core::Paths::isRegularFile(localDBPath)) return refuse(kNoBank);
 
   // Every merge starts from a fresh copy of the bank: a copy left by an earlier step or run is not
@@ -183,16 +185,13 @@ bool QuestionBank::mergePack(const BankLocation& location, const std::string& pa
     return refuse(fileFailureText(copyError, kCannotCopy));
   }
 
-  DBVersionDAO versions(location);
-  TestAlterDAO questions(location);
-  OtherContentDAO content(location);
+  // The three steps in one transaction on the copy: a step that fails leaves the copy as it was copied.
+  PackMerge merge(location);
+  const bool merged = merge.run(*pack);
+  pack.reset();
   std::string failure;
-  if (!versions.upgradeDB(packPath)) {
-    failure = versions.failure();
-  } else if (!questions.upgradeDB(packPath, workingCopyPath)) {
-    failure = questions.failure();
-  } else if (!content.upgradeDB(packPath)) {
-    failure = content.failure();
+  if (!merged) {
+    failure = merge.failure();
   } else {
     // The merged copy takes the bank's place in one step: the bank is never deleted first.
     int replaceError = 0;

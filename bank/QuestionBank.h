@@ -79,8 +79,9 @@ class QuestionBank : public std::enable_shared_from_this<QuestionBank> {
   static bool installArchive(const BankPaths& paths, const std::string& archivePath,
                              const std::string& workDirectory, bool imagesRequired,
                              std::string* refusal = nullptr);
-  // Merges the update pack into a fresh working copy of the bank (DBVersion, Test and OtherContent steps),
-  // which then replaces the bank by a rename. False, with the bank untouched, when any step fails. The
+  // Merges the update pack into a fresh working copy of the bank (DBVersion, Test and OtherContent steps, in
+  // one transaction on the copy: PackMerge), which then replaces the bank by a rename. False, with the bank
+  // untouched, when any step fails. The pack is opened once for the check and the merge. The
   // data-access objects work in `location`: the bank "<dbDirectory>/<subject>.db", the working copy
   // "<updateDirectory>/<subject>.db", failed statements told to its counter; a location
   // without a usable subject or either folder merges nothing. The pack is checked whole first

@@ -88,15 +88,21 @@ bool forEachPackRow(const std::string& packPath, const std::string& sql,
     if (failure) *failure = refusal;
     return false;
   }
-  auto rs = db->executeQuery(sql);
+  const bool read = forEachPackRow(*db, sql, each, failure);
+  db->close();
+  return read;
+}
+
+bool forEachPackRow(SQLDatabase& pack, const std::string& sql,
+                    const std::function<void(SQLResultSet& row)>& each, std::string* failure) {
+  auto rs = pack.executeQuery(sql);
   bool read = rs != nullptr;
   while (rs && rs->next()) each(*rs);
   // The walk ends at the last row or at a failure (a damaged page, a view, a value past the limit).
-  if (!read || db->hadError()) {
+  if (!read || pack.hadError()) {
     read = false;
-    if (failure) *failure = UpdatePack::readFailureText(db->lastErrorCode());
+    if (failure) *failure = UpdatePack::readFailureText(pack.lastErrorCode());
   }
-  db->close();
   return read;
 }
 
@@ -123,24 +129,17 @@ std::int64_t integerOf(const std::optional<std::string>& text) {
   return text ? core::integerValue(*text) : 0;
 }
 
-TransactionResult runExclusiveTransaction(const std::string& path,
-                                          const SQLDatabaseQueue::TransactionBlock& block, int* failureCode) {
-  auto fail = [failureCode](int code) {
+std::shared_ptr<SQLDatabase> beginExclusiveTransaction(const std::string& path, int* failureCode) {
+  auto fail = [failureCode](int code) -> std::shared_ptr<SQLDatabase> {
     if (failureCode) *failureCode = code;
+    return nullptr;
   };
-  if (path.empty() || !core::Paths::isRegularFile(path)) {
-    fail(SQLITE_CANTOPEN);
-    return TransactionResult::NotRun;
-  }
-  // The connection is this call's alone, used on the caller's thread (which waits for the transaction
-  // anyway) and closed before the call returns: it goes without SQLite's own lock on the connection, which
-  // every bind, step and column read would otherwise take, and without a thread of its own.
+  if (path.empty() || !core::Paths::isRegularFile(path)) return fail(SQLITE_CANTOPEN);
+  // The connection is its caller's alone, used on the caller's thread (which waits for the transaction
+  // anyway) and closed when the transaction ends: it goes without SQLite's own lock on the connection,
+  // which every bind, step and column read would otherwise take, and without a thread of its own.
   auto db = SQLDatabase::databaseWithPath(path);
-  if (!db->openWithFlags(SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX)) {
-    fail(SQLITE_CANTOPEN);
-    return TransactionResult::NotRun;
-  }
-  TransactionResult result = TransactionResult::NotRun;
+  if (!db->openWithFlags(SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX)) return fail(SQLITE_CANTOPEN);
   // The file is the update's working copy: a scratch copy made afresh for every merge and flushed to
   // disk by the update itself before it takes the bank's place. Its commits skip the disk syncs; the
   // rollback journal is still written, so a failed step is still undone.
@@ -148,24 +147,36 @@ TransactionResult runExclusiveTransaction(const std::string& path,
   // The transaction's steps are taken here, so that the code of a begin or a commit that fails (a full
   // disk, say) is known before the rollback clears it.
   if (!db->beginTransaction()) {
-    fail(db->lastErrorCode());
-  } else {
-    // A merge step runs the same few statements for every row of a pack: each is prepared once.
-    db->setShouldCacheStatements(true);
-    bool rollback = false;
-    if (block) block(*db, rollback);
-    result = TransactionResult::RolledBack;
-    if (rollback) {
-      db->rollback();
-    } else if (db->commit()) {
-      result = TransactionResult::Committed;
-    } else {
-      fail(db->lastErrorCode());
-      db->rollback();  // leave no transaction half open on the connection
-    }
+    const int code = db->lastErrorCode();
+    db->close();
+    return fail(code);
   }
-  db->close();
+  // A merge step runs the same few statements for every row of a pack: each is prepared once.
+  db->setShouldCacheStatements(true);
+  return db;
+}
+
+TransactionResult endExclusiveTransaction(SQLDatabase& db, bool rollback, int* failureCode) {
+  TransactionResult result = TransactionResult::RolledBack;
+  if (rollback) {
+    db.rollback();
+  } else if (db.commit()) {
+    result = TransactionResult::Committed;
+  } else {
+    if (failureCode) *failureCode = db.lastErrorCode();
+    db.rollback();  // leave no transaction half open on the connection
+  }
+  db.close();
   return result;
+}
+
+TransactionResult runExclusiveTransaction(const std::string& path,
+                                          const SQLDatabaseQueue::TransactionBlock& block, int* failureCode) {
+  auto db = beginExclusiveTransaction(path, failureCode);
+  if (!db) return TransactionResult::NotRun;
+  bool rollback = false;
+  if (block) block(*db, rollback);
+  return endExclusiveTransaction(*db, rollback, failureCode);
 }
 
 std::string workingCopyFailureText(int code) {

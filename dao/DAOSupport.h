@@ -52,6 +52,9 @@ std::shared_ptr<SQLDatabase> openExistingDatabase(const std::string& path);
 // and true.
 bool forEachPackRow(const std::string& packPath, const std::string& sql,
                     const std::function<void(SQLResultSet& row)>& each, std::string* failure = nullptr);
+// The same on a pack already open (UpdatePack::open, UpdatePack::Reader), which stays open.
+bool forEachPackRow(SQLDatabase& pack, const std::string& sql,
+                    const std::function<void(SQLResultSet& row)>& each, std::string* failure = nullptr);
 // Whether the update pack at `packPath` has a table or view of that name (compared ignoring case).
 bool packHasTable(const std::string& packPath, const std::string& name);
 
@@ -80,6 +83,14 @@ enum class TransactionResult {
 TransactionResult runExclusiveTransaction(const std::string& path,
                                           const SQLDatabaseQueue::TransactionBlock& block,
                                           int* failureCode = nullptr);
+
+// The connection and the transaction of runExclusiveTransaction, for a caller that runs several blocks in
+// the one transaction: the file opened and its exclusive transaction begun as there (nullptr, with
+// `failureCode` set, when the file is missing, does not open or the transaction cannot begin), then ended
+// by endExclusiveTransaction, which rolls it back when `rollback` is set, commits it otherwise (a failed
+// commit is rolled back, its code in `failureCode`) and closes the connection.
+std::shared_ptr<SQLDatabase> beginExclusiveTransaction(const std::string& path, int* failureCode = nullptr);
+TransactionResult endExclusiveTransaction(SQLDatabase& db, bool rollback, int* failureCode = nullptr);
 
 // What the user is told when writing the update's working copy (a copy of the bank) failed with SQLite
 // result code `code`: "存储空间不足" for a full disk, "本地题库已损坏" for a damaged copy, else

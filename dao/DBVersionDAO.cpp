@@ -2,6 +2,7 @@
 
 #include "dao/BankKeyCache.h"
 #include "dao/DAOSupport.h"
+#include "dao/PackMerge.h"
 #include "dao/UpdatePack.h"
 #include "librarys/sqldb/SQLDatabase.h"
 #include "librarys/sqldb/SQLResultSet.h"
@@ -9,6 +10,23 @@
 #include "platform/core/Text.h"
 
 using dao::textOrNull;
+
+namespace {
+
+constexpr const char* kNoBatches = "更新包的DBVersion表没有数据";
+
+void addBatch(std::vector<DBVersion>& batches, SQLResultSet& rs) {
+  batches.push_back(DBVersion{rs.stringForColumn("ID"), rs.stringForColumn("Version"),
+                              rs.stringForColumn("Time"), rs.stringForColumn("BatchID")});
+}
+
+bool insertBatch(SQLDatabase& db, const DBVersion& batch) {
+  const double version = batch.Version ? core::doubleValue(*batch.Version) : 0;
+  return db.executeUpdate("INSERT INTO DBVersion(Version,Time,BatchID) VALUES(?,?,?)", version,
+                          textOrNull(batch.Time), textOrNull(batch.BatchID));
+}
+
+}  // namespace
 
 bool DBVersionDAO::upgradeDB(const std::string& packPath) {
   beginStep(packPath);
@@ -25,12 +43,44 @@ bool DBVersionDAO::upgradeDB(const std::string& packPath) {
     return false;
   }
   if (batches.empty()) {
-    failure_ = "更新包的DBVersion表没有数据";
+    failure_ = kNoBatches;
     // The empty transaction still runs: a working copy that cannot take one is counted as before.
   }
   const bool inserted = insertDBVersion(batches);
   if (inserted) failure_.clear();
   return inserted;
+}
+
+bool DBVersionDAO::upgradeDB(PackMerge& merge) {
+  UpdatePack::Reader& pack = merge.pack();
+  beginStep(pack.path());
+
+  std::vector<DBVersion> batches;
+  bool read = false;
+  if (std::optional<std::string> refusal = pack.tableRefusal("DBVersion")) {
+    failure_ = std::move(*refusal);
+  } else {
+    read = dao::forEachPackRow(
+        pack.db(), "select * from DBVersion", [&batches](SQLResultSet& rs) { addBatch(batches, rs); },
+        &failure_);
+  }
+  if (!read) {
+    countSqlError();
+    return false;
+  }
+  if (batches.empty()) {
+    failure_ = kNoBatches;
+    return false;
+  }
+  SQLDatabase& db = merge.workingCopy();
+  for (const auto& batch : batches) {
+    if (!insertBatch(db, batch)) {
+      stepFailed(dao::workingCopyFailureText(db.lastErrorCode()));
+      return false;
+    }
+  }
+  operateSuccess_ = true;
+  return true;
 }
 
 std::optional<std::string> DBVersionDAO::packRefusal(const std::string& packPath) {
@@ -42,11 +92,7 @@ std::vector<DBVersion> DBVersionDAO::getTestDBVersion(const std::string& packPat
   // A pack that is no database, or whose DBVersion cannot be read (no such table, a view, a damaged
   // page), makes no pack.
   opened = dao::forEachPackRow(
-      packPath, "select * from DBVersion",
-      [&batches](SQLResultSet& rs) {
-        batches.push_back(DBVersion{rs.stringForColumn("ID"), rs.stringForColumn("Version"),
-                                    rs.stringForColumn("Time"), rs.stringForColumn("BatchID")});
-      },
+      packPath, "select * from DBVersion", [&batches](SQLResultSet& rs) { addBatch(batches, rs); },
       &failure_);
   if (!opened) batches.clear();
   return batches;
@@ -58,9 +104,7 @@ bool DBVersionDAO::insertDBVersion(const std::vector<DBVersion>& batches) {
       workingCopyPath(),
       [&](SQLDatabase& db, bool& rollback) {
         for (const auto& batch : batches) {
-          const double version = batch.Version ? core::doubleValue(*batch.Version) : 0;
-          if (!db.executeUpdate("INSERT INTO DBVersion(Version,Time,BatchID) VALUES(?,?,?)", version,
-                                textOrNull(batch.Time), textOrNull(batch.BatchID))) {
+          if (!insertBatch(db, batch)) {
             failureCode = db.lastErrorCode();
             rollback = true;
             operateSuccess_ = false;

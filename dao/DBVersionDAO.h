@@ -15,6 +15,8 @@
 #include "model/DBVersion.h"
 #include "platform/core/Value.h"
 
+class PackMerge;
+
 class DBVersionDAO : public UpdateStepDAO {
  public:
   using UpdateStepDAO::UpdateStepDAO;
@@ -33,6 +35,10 @@ class DBVersionDAO : public UpdateStepDAO {
   // Why the pack at `packPath` cannot be merged by this step: UpdatePack::tableRefusal of its DBVersion;
   // nothing when the step may read it.
   static std::optional<std::string> packRefusal(const std::string& packPath);
+  // The same step as one of a PackMerge: the pack read through the merge's connection, the rows added in
+  // the merge's transaction, which this step never commits (a failure leaves the rollback to the merge).
+  // Refused, read and counted as above; a pack without DBVersion rows fails, uncounted.
+  bool upgradeDB(PackMerge& merge);
 
   // The largest BatchID of the chosen subject's live bank; 0 without a bank or without rows. A bank
   // whose DBVersion rows lack a BatchID (no such column, or NULL) first gets the column, with 1 in

@@ -1,6 +1,7 @@
 #include "dao/OtherContentDAO.h"
 
 #include "dao/DAOSupport.h"
+#include "dao/PackMerge.h"
 #include "dao/UpdatePack.h"
 #include "librarys/sqldb/SQLDatabase.h"
 #include "librarys/sqldb/SQLResultSet.h"
@@ -29,6 +30,36 @@ bool OtherContentDAO::upgradeDB(const std::string& packPath) {
   return insertOtherContent(rows);
 }
 
+bool OtherContentDAO::upgradeDB(PackMerge& merge) {
+  UpdatePack::Reader& pack = merge.pack();
+  beginStep(pack.path());
+  std::vector<OtherContent> rows;
+  bool read = false;
+  if (std::optional<std::string> refusal = pack.tableRefusal("OtherContent")) {
+    failure_ = std::move(*refusal);
+  } else {
+    read = dao::forEachPackRow(
+        pack.db(), "select * from OtherContent", [&rows](SQLResultSet& rs) { addRow(rows, rs); }, &failure_);
+  }
+  if (!read) {
+    countSqlError();
+    return false;
+  }
+  SQLDatabase& db = merge.workingCopy();
+  if (!db.executeUpdate("delete from OtherContent")) {
+    stepFailed(dao::workingCopyFailureText(db.lastErrorCode()));
+    return false;
+  }
+  for (const auto& row : rows) {
+    if (!insertRow(db, row)) {
+      stepFailed(dao::workingCopyFailureText(db.lastErrorCode()));
+      return false;
+    }
+  }
+  operateSuccess_ = true;
+  return true;
+}
+
 std::optional<std::string> OtherContentDAO::packRefusal(const std::string& packPath) {
   return UpdatePack::tableRefusal(packPath, "OtherContent");
 }
@@ -52,13 +83,7 @@ bool OtherContentDAO::deleteOtherContent() {
 std::vector<OtherContent> OtherContentDAO::getTestOtherContent(const std::string& packPath, bool& opened) {
   std::vector<OtherContent> rows;
   opened = dao::forEachPackRow(
-      packPath, "select * from OtherContent",
-      [&rows](SQLResultSet& rs) {
-        rows.push_back(OtherContent{rs.stringForColumn("ID"), rs.stringForColumn("Type"),
-                                    rs.stringForColumn("TID"), rs.stringForColumn("KeyWord"),
-                                    rs.stringForColumn("Content")});
-      },
-      &failure_);
+      packPath, "select * from OtherContent", [&rows](SQLResultSet& rs) { addRow(rows, rs); }, &failure_);
   return rows;
 }
 
@@ -69,9 +94,7 @@ bool OtherContentDAO::insertOtherContent(const std::vector<OtherContent>& rows) 
       workingCopyPath(),
       [&](SQLDatabase& db, bool& rollback) {
         for (const auto& row : rows) {
-          if (!db.executeUpdate("INSERT INTO OtherContent(ID,Type,TID,KeyWord,Content) VALUES(?,?,?,?,?)",
-                                integerOf(row.ID), textOrNull(row.Type), integerOf(row.TID),
-                                textOrNull(row.KeyWord), textOrNull(row.Content))) {
+          if (!insertRow(db, row)) {
             failureCode = db.lastErrorCode();
             rollback = true;
             return;
@@ -81,4 +104,15 @@ bool OtherContentDAO::insertOtherContent(const std::vector<OtherContent>& rows) 
       &failureCode);
   if (result != dao::TransactionResult::Committed) stepFailed(dao::workingCopyFailureText(failureCode));
   return operateSuccess_;
+}
+
+void OtherContentDAO::addRow(std::vector<OtherContent>& rows, SQLResultSet& rs) {
+  rows.push_back(OtherContent{rs.stringForColumn("ID"), rs.stringForColumn("Type"), rs.stringForColumn("TID"),
+                              rs.stringForColumn("KeyWord"), rs.stringForColumn("Content")});
+}
+
+bool OtherContentDAO::insertRow(SQLDatabase& db, const OtherContent& row) {
+  return db.executeUpdate("INSERT INTO OtherContent(ID,Type,TID,KeyWord,Content) VALUES(?,?,?,?,?)",
+                          integerOf(row.ID), textOrNull(row.Type), integerOf(row.TID),
+                          textOrNull(row.KeyWord), textOrNull(row.Content));
 }

@@ -9,6 +9,10 @@
 #include "dao/UpdateStepDAO.h"
 #include "model/OtherContent.h"
 
+class PackMerge;
+class SQLDatabase;
+class SQLResultSet;
+
 class OtherContentDAO : public UpdateStepDAO {
  public:
   using UpdateStepDAO::UpdateStepDAO;
@@ -26,9 +30,15 @@ class OtherContentDAO : public UpdateStepDAO {
   // Why the pack at `packPath` cannot be merged by this step: UpdatePack::tableRefusal of its
   // OtherContent; nothing when the step may read it.
   static std::optional<std::string> packRefusal(const std::string& packPath);
+  // The same step as one of a PackMerge: the pack read through the merge's connection, the table emptied
+  // and filled in the merge's transaction, which this step never commits (a failure leaves the rollback to
+  // the merge). Refused, read and counted as above.
+  bool upgradeDB(PackMerge& merge);
 
  private:
   bool deleteOtherContent();
   std::vector<OtherContent> getTestOtherContent(const std::string& packPath, bool& opened);
   bool insertOtherContent(const std::vector<OtherContent>& rows);
+  static void addRow(std::vector<OtherContent>& rows, SQLResultSet& rs);
+  static bool insertRow(SQLDatabase& db, const OtherContent& row);
 };

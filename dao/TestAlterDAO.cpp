@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "dao/DAOSupport.h"
+#include "dao/PackMerge.h"
 #include "dao/UpdatePack.h"
 #include "librarys/sqldb/SQLDatabase.h"
 #include "librarys/sqldb/SQLResultSet.h"
@@ -16,8 +17,8 @@ namespace {
 // A column of the pack's current row as text: where SQLite holds it (valid until the cursor moves on),
 // an integer as its digits written into `digits` (SQLite would make a text of its own), NULL as nothing.
 using Digits = std::array<char, 24>;
-std::optional<std::string_view> columnText(sqlite3_stmt* row, int column, Digits& digits) {
-  switch (sqlite3_column_type(row, column)) {
+std::optional<std::string_view> columnText(sqlite3_stmt* row, int column, int type, Digits& digits) {
+  switch (type) {
     case SQLITE_NULL:
       return std::nullopt;
     case SQLITE_INTEGER: {
@@ -103,10 +104,47 @@ bool TestAlterDAO::upgradeDB(const std::string& packPath, const std::string& des
   return updated;
 }
 
+bool TestAlterDAO::upgradeDB(PackMerge& merge) {
+  UpdatePack::Reader& pack = merge.pack();
+  beginStep(pack.path());
+  if (std::optional<std::string> refusal = packRefusal(pack)) {
+    stepFailed(std::move(*refusal));
+    return false;
+  }
+  pid_ = pack.maxBatchID();
+  const std::optional<std::string> deletions = getDeleteList(pack.db(), pack.hasTable("Test_Delete"));
+  if (!deletions) {
+    countSqlError();
+    return false;
+  }
+  SQLDatabase& db = merge.workingCopy();
+  if (!db.executeUpdate("delete from Test where AID in (" + dao::decimalIdList(*deletions) + ")")) {
+    stepFailed(dao::workingCopyFailureText(db.lastErrorCode()), false);
+    return false;
+  }
+  bool uncountedFailure = false;
+  int failureCode = SQLITE_OK;
+  std::string readFailure;
+  if (!writeRows(pack.db(), db, readFailure, failureCode, uncountedFailure)) {
+    stepFailed(!readFailure.empty() ? readFailure : dao::workingCopyFailureText(failureCode),
+               !uncountedFailure);
+    return false;
+  }
+  operateSuccess_ = true;
+  return true;
+}
+
 std::optional<std::string> TestAlterDAO::packRefusal(const std::string& packPath) {
-  // The questions' rows are checked as they are read and written (updateTestAlter): the pack is read once.
-  if (auto why = UpdatePack::tableRefusal(packPath, "Test", false)) return why;
-  return UpdatePack::tableRefusal(packPath, "Test_Delete");
+  std::string why;
+  auto pack = UpdatePack::Reader::open(packPath, &why);
+  if (!pack) return why;
+  return packRefusal(*pack);
+}
+
+std::optional<std::string> TestAlterDAO::packRefusal(UpdatePack::Reader& pack) {
+  // The questions' rows are checked as they are read and written (writeRows): the pack is read once.
+  if (auto why = pack.tableRefusal("Test", false)) return why;
+  return pack.tableRefusal("Test_Delete");
 }
 
 std::optional<std::string> TestAlterDAO::getDeleteList(const std::string& packPath) {
@@ -121,6 +159,26 @@ std::optional<std::string> TestAlterDAO::getDeleteList(const std::string& packPa
       &failure);
   // A pack without a Test_Delete table deletes nothing; one whose Test_Delete cannot be read is damaged.
   if (!read && dao::packHasTable(packPath, "Test_Delete")) {
+    failure_ = std::move(failure);
+    return std::nullopt;
+  }
+  return core::join(ids, ",");
+}
+
+std::optional<std::string> TestAlterDAO::getDeleteList(SQLDatabase& pack, bool hasTable) {
+  // A pack without a Test_Delete table deletes nothing.
+  if (!hasTable) return std::string();
+  std::vector<std::string> ids;
+  std::string failure;
+  const bool read = dao::forEachPackRow(
+      pack, "select * from Test_Delete",
+      [&ids](SQLResultSet& rs) {
+        const std::optional<std::string> aid = rs.stringForColumn("AID");
+        if (aid && dao::isDecimalId(*aid)) ids.push_back(*aid);
+      },
+      &failure);
+  // One whose Test_Delete cannot be read is damaged.
+  if (!read) {
     failure_ = std::move(failure);
     return std::nullopt;
   }
@@ -152,64 +210,70 @@ bool TestAlterDAO::updateTestAlter(const std::string& packPath, const std::strin
   bool uncountedFailure = false;  // a failed insert is not counted
   int failureCode = SQLITE_OK;    // of the working copy
   std::string readFailure;        // of the pack
-  const auto writeRows = [&](SQLDatabase& db, bool& rollback) {
-    // The pack's rows are read one at a time as they are written, on the transaction's own thread: a
-    // pack of thousands of questions is never held whole in memory. A pack that cannot be read rolls
-    // the transaction back, so the copy is left as if nothing had been read.
+  const auto writeAll = [&](SQLDatabase& db, bool& rollback) {
+    // The pack's rows are read on the transaction's own thread. A pack that cannot be read rolls the
+    // transaction back, so the copy is left as if nothing had been read.
     auto pack = UpdatePack::open(packPath, &readFailure);
-    auto rs = pack ? pack->executeQuery("select * from Test") : nullptr;
-    if (!rs) {
-      if (pack) {
-        readFailure = UpdatePack::readFailureText(pack->lastErrorCode());
-        pack->close();
-      }
+    if (!pack) {
       rollback = true;
       return;
     }
-    // The columns are found by name once, on the first row. Each row is checked before it is written.
-    std::optional<std::array<int, 6>> columns;
-    UpdatePack::RowCheck check("Test");
-    sqlite3_stmt* statement = rs->statement()->statement();
-    Writes writes;
-    std::array<Digits, 6> digits;
-    bool stopped = false;
-    while (rs->next()) {
-      if (std::optional<std::string> refused = check.row(statement)) {
-        readFailure = std::move(*refused);
-        stopped = true;
-        break;
-      }
-      if (!columns) {
-        columns = {rs->columnIndexForName("AID"),     rs->columnIndexForName("GUID"),
-                   rs->columnIndexForName("Type"),    rs->columnIndexForName("ID"),
-                   rs->columnIndexForName("BatchID"), rs->columnIndexForName("TestContent")};
-      }
-      const std::array<int, 6>& c = *columns;
-      const TestAlter row{columnText(statement, c[0], digits[0]), columnText(statement, c[1], digits[1]),
-                          columnText(statement, c[2], digits[2]), columnText(statement, c[3], digits[3]),
-                          columnText(statement, c[4], digits[4]), columnText(statement, c[5], digits[5])};
-      if (!writeTestAlter(db, writes, row, uncountedFailure)) {
-        if (row.AID && dao::isDecimalId(*row.AID)) {
-          failureCode = db.lastErrorCode();
-        } else {
-          readFailure = "更新包的Test表有不是十进制编号的AID";
-        }
-        stopped = true;
-        break;
-      }
-    }
-    // The walk ends at the last row or at a failure (a damaged page, a value past the pack's limits).
-    const bool readFailed = !stopped && pack->hadError();
-    if (readFailed) readFailure = check.stopped(pack->lastErrorCode());
-    rs->close();
+    if (!writeRows(*pack, db, readFailure, failureCode, uncountedFailure)) rollback = true;
     pack->close();
-    if (stopped || readFailed) rollback = true;
   };
-  const auto result = dao::runExclusiveTransaction(destinationPath, writeRows, &failureCode);
+  const auto result = dao::runExclusiveTransaction(destinationPath, writeAll, &failureCode);
   if (result != dao::TransactionResult::Committed)
     stepFailed(!readFailure.empty() ? readFailure : dao::workingCopyFailureText(failureCode),
                !uncountedFailure);
   return operateSuccess_;
+}
+
+bool TestAlterDAO::writeRows(SQLDatabase& pack, SQLDatabase& db, std::string& readFailure, int& failureCode,
+                             bool& uncountedFailure) {
+  // The pack's rows are read one at a time as they are written: a pack of thousands of questions is never
+  // held whole in memory.
+  auto rs = pack.executeQuery("select * from Test");
+  if (!rs) {
+    readFailure = UpdatePack::readFailureText(pack.lastErrorCode());
+    return false;
+  }
+  // The columns are found by name once, on the first row. Each row is checked before it is written.
+  std::optional<std::array<int, 6>> columns;
+  UpdatePack::RowCheck check("Test");
+  sqlite3_stmt* statement = rs->statement()->statement();
+  Writes writes;
+  std::array<Digits, 6> digits;
+  bool stopped = false;
+  while (rs->next()) {
+    if (std::optional<std::string> refused = check.row(statement)) {
+      readFailure = std::move(*refused);
+      stopped = true;
+      break;
+    }
+    if (!columns) {
+      columns = {rs->columnIndexForName("AID"),     rs->columnIndexForName("GUID"),
+                 rs->columnIndexForName("Type"),    rs->columnIndexForName("ID"),
+                 rs->columnIndexForName("BatchID"), rs->columnIndexForName("TestContent")};
+    }
+    const std::array<int, 6>& c = *columns;
+    // Each column's type as the check read it.
+    const auto text = [&](int i) { return columnText(statement, c[i], check.type(c[i]), digits[i]); };
+    const TestAlter row{text(0), text(1), text(2), text(3), text(4), text(5)};
+    if (!writeTestAlter(db, writes, row, uncountedFailure)) {
+      if (row.AID && dao::isDecimalId(*row.AID)) {
+        failureCode = db.lastErrorCode();
+      } else {
+        readFailure = "更新包的Test表有不是十进制编号的AID";
+      }
+      stopped = true;
+      break;
+    }
+  }
+  // The walk ends at the last row or at a failure (a damaged page, a value past the pack's limits).
+  const bool readFailed = !stopped && pack.hadError();
+  if (readFailed) readFailure = check.stopped(pack.lastErrorCode());
+  rs->close();
+  return !stopped && !readFailed;
 }
 
 bool TestAlterDAO::writeTestAlter(SQLDatabase& db, Writes& writes, const TestAlter& row,

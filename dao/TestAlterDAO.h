@@ -8,9 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "dao/UpdatePack.h"
 #include "dao/UpdateStepDAO.h"
 #include "model/TestAlter.h"
 
+class PackMerge;
 class SQLDatabase;
 class SQLStatement;
 struct sqlite3_stmt;
@@ -47,18 +49,29 @@ class TestAlterDAO : public UpdateStepDAO {
   // Test (UpdatePack::tableRefusal without rows), then the whole of its Test_Delete (which a pack that
   // deletes nothing may leave out); nothing when the step may read them.
   static std::optional<std::string> packRefusal(const std::string& packPath);
+  // The same step as one of a PackMerge: the pack read through the merge's connection, the deletions and
+  // the rows written in the merge's transaction, which this step never commits. A failure at any point
+  // leaves the rollback of all of it, the deletions included, to the merge. Refused, read and counted as
+  // above.
+  bool upgradeDB(PackMerge& merge);
 
   // Deletes every question of the database file at `path` in one exclusive transaction. Nothing in
   // the application calls it.
   bool deleteTest(const std::string& path);
 
  private:
+  static std::optional<std::string> packRefusal(UpdatePack::Reader& pack);
   // The decimal AIDs of the pack's Test_Delete joined by ","; "" without such a table; nothing when the
   // table is there but cannot be read.
   std::optional<std::string> getDeleteList(const std::string& packPath);
+  std::optional<std::string> getDeleteList(SQLDatabase& pack, bool hasTable);
   bool deleteTest(const std::string& destinationPath, const std::string& deleteAIDs);
   // Transaction 2: reads the pack's Test rows in order and writes each as it is read.
   bool updateTestAlter(const std::string& packPath, const std::string& destinationPath);
+  // Reads the pack's Test rows in order and writes each into `db` as it is read; false at the first row
+  // refused or not written, or a read that failed (`readFailure` or `failureCode` then tells why).
+  bool writeRows(SQLDatabase& pack, SQLDatabase& db, std::string& readFailure, int& failureCode,
+                 bool& uncountedFailure);
   // The statements transaction 2 runs for every row, each prepared on the working copy at its first use
   // (a step that prepares none does what a failed statement does).
   struct Writes {

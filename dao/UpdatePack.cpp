@@ -492,60 +492,98 @@ std::shared_ptr<SQLDatabase> UpdatePack::open(const std::string& path, std::stri
 }
 
 std::optional<std::string> UpdatePack::refusal(const std::string& path, const Limits& limits) {
-  Schema schema;
   std::string why;
-  auto db = openWithSchema(path, limits, schema, why);
-  if (!db) return why;
-  sqlite3* handle = db->sqliteHandle();
-  std::optional<std::string> refused;
-  {
-    // Every page of the file is sound, whether or not the merge reads it.
-    Statement check(handle, "PRAGMA quick_check(1)");
-    const int rc = check ? sqlite3_step(check.get()) : sqlite3_errcode(handle);
-    if (rc != SQLITE_ROW) {
-      refused = readFailureText(rc);
-    } else {
-      const unsigned char* answer = sqlite3_column_text(check.get(), 0);
-      if (!answer || std::strcmp(reinterpret_cast<const char*>(answer), "ok") != 0) refused = kDamaged;
-    }
-  }
-  std::uint64_t total = 0;
-  for (const TableRule& rule : tableRules()) {
-    if (refused) break;
-    refused = checkTable(handle, schema, rule, limits, total);
-  }
-  db->close();
-  return refused;
+  auto pack = Reader::open(path, &why, limits);
+  if (!pack) return why;
+  return pack->refusal();
 }
 
 std::optional<std::string> UpdatePack::tableRefusal(const std::string& path, std::string_view table,
                                                     const Limits& limits, bool rows) {
-  Schema schema;
   std::string why;
-  auto db = openWithSchema(path, limits, schema, why);
-  if (!db) return why;
-  std::optional<std::string> refused;
-  std::uint64_t total = 0;
-  if (const TableRule* rule = ruleOf(table)) {
-    std::string name;
-    refused = rows ? checkTable(db->sqliteHandle(), schema, *rule, limits, total)
-                   : checkShape(db->sqliteHandle(), schema, *rule, name);
-  }
-  db->close();
-  return refused;
+  auto pack = Reader::open(path, &why, limits);
+  if (!pack) return why;
+  return pack->tableRefusal(table, rows);
 }
+
+namespace {
+
+std::int64_t maxBatchIDOf(sqlite3* db) {
+  Statement st(db, "select max(cast(BatchID as integer)) from DBVersion not indexed");
+  return st && sqlite3_step(st.get()) == SQLITE_ROW ? sqlite3_column_int64(st.get(), 0) : 0;
+}
+
+}  // namespace
 
 std::int64_t UpdatePack::maxBatchID(const std::string& path) {
   auto db = open(path);
   if (!db) return 0;
-  std::int64_t max = 0;
-  {
-    Statement st(db->sqliteHandle(), "select max(cast(BatchID as integer)) from DBVersion not indexed");
-    if (st && sqlite3_step(st.get()) == SQLITE_ROW) max = sqlite3_column_int64(st.get(), 0);
-  }
+  const std::int64_t max = maxBatchIDOf(db->sqliteHandle());
   db->close();
   return max;
 }
+
+// ---------------------------------------------------------------------------------------------------
+// Reader
+
+struct UpdatePack::Reader::Schema {
+  ::Schema entries;
+};
+
+UpdatePack::Reader::Reader(std::string path, std::shared_ptr<SQLDatabase> db, std::unique_ptr<Schema> schema,
+                           const Limits& limits)
+    : path_(std::move(path)), db_(std::move(db)), schema_(std::move(schema)), limits_(limits) {}
+
+UpdatePack::Reader::~Reader() { db_->close(); }
+
+std::unique_ptr<UpdatePack::Reader> UpdatePack::Reader::open(const std::string& path, std::string* refusal) {
+  return open(path, refusal, Limits());
+}
+
+std::unique_ptr<UpdatePack::Reader> UpdatePack::Reader::open(const std::string& path, std::string* refusal,
+                                                             const Limits& limits) {
+  auto schema = std::make_unique<Schema>();
+  std::string why;
+  auto db = openWithSchema(path, limits, schema->entries, why);
+  if (!db) {
+    if (refusal) *refusal = std::move(why);
+    return nullptr;
+  }
+  return std::unique_ptr<Reader>(new Reader(path, std::move(db), std::move(schema), limits));
+}
+
+std::optional<std::string> UpdatePack::Reader::refusal() {
+  sqlite3* handle = db_->sqliteHandle();
+  {
+    // Every page of the file is sound, whether or not the merge reads it.
+    Statement check(handle, "PRAGMA quick_check(1)");
+    const int rc = check ? sqlite3_step(check.get()) : sqlite3_errcode(handle);
+    if (rc != SQLITE_ROW) return readFailureText(rc);
+    const unsigned char* answer = sqlite3_column_text(check.get(), 0);
+    if (!answer || std::strcmp(reinterpret_cast<const char*>(answer), "ok") != 0) return kDamaged;
+  }
+  std::uint64_t total = 0;
+  for (const TableRule& rule : tableRules()) {
+    if (std::optional<std::string> refused = checkTable(handle, schema_->entries, rule, limits_, total))
+      return refused;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> UpdatePack::Reader::tableRefusal(std::string_view table, bool rows) {
+  const TableRule* rule = ruleOf(table);
+  if (!rule) return std::nullopt;
+  std::uint64_t total = 0;
+  std::string name;
+  return rows ? checkTable(db_->sqliteHandle(), schema_->entries, *rule, limits_, total)
+              : checkShape(db_->sqliteHandle(), schema_->entries, *rule, name);
+}
+
+bool UpdatePack::Reader::hasTable(std::string_view name) const {
+  return schema_->entries.find(name) != nullptr;
+}
+
+std::int64_t UpdatePack::Reader::maxBatchID() { return maxBatchIDOf(db_->sqliteHandle()); }
 
 UpdatePack::RowCheck::RowCheck(std::string_view table) : RowCheck(table, Limits(), 0) {}
 
@@ -604,6 +642,11 @@ std::optional<std::string> UpdatePack::RowCheck::row(sqlite3_stmt* statement) {
   bytes_ += rowBytes;
   if (bytes_ > limits_.maxTotalBytes) return "更新包的数据超过" + sizeText(limits_.maxTotalBytes) + "的上限";
   return std::nullopt;
+}
+
+int UpdatePack::RowCheck::type(int column) const {
+  return column >= 0 && static_cast<std::size_t>(column) < types_.size() ? types_[static_cast<std::size_t>(column)]
+                                                                         : SQLITE_NULL;
 }
 
 std::string UpdatePack::RowCheck::stopped(int code) const {

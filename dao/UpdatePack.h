@@ -147,6 +147,9 @@ class UpdatePack {
     std::string stopped(int code) const;
     // The bytes of the rows so far, from `bytesBefore`.
     std::uint64_t bytes() const { return bytes_; }
+    // The SQLite type (SQLITE_INTEGER, …) of a column of the row row() passed, as it read it; SQLITE_NULL
+    // for a column the statement does not have.
+    int type(int column) const;
 
    private:
     const void* rule_;  // the table's rules, nullptr for a table the merge does not read
@@ -160,6 +163,42 @@ class UpdatePack {
   // The largest BatchID of the pack's DBVersion, read as integers over the table itself (not an index
   // of the pack); 0 without rows, when the pack cannot be read, or for a NULL maximum.
   static std::int64_t maxBatchID(const std::string& path);
+
+  // A pack opened once for a whole merge: the file checked and the connection made as open() makes them,
+  // and the schema read (a trigger refused) once; the checks below then run on that one connection as the
+  // functions above of the same names do, each on a connection of its own. The connection's instruction
+  // bound holds for everything read through it. One thread at a time; the connection closes with it.
+  class Reader {
+   public:
+    // nullptr, with `refusal` (when given) set as refusal(path) would set it, when the file is refused,
+    // does not open or its schema cannot be read or holds a trigger.
+    static std::unique_ptr<Reader> open(const std::string& path, std::string* refusal = nullptr);
+    static std::unique_ptr<Reader> open(const std::string& path, std::string* refusal, const Limits& limits);
+    ~Reader();
+    Reader(const Reader&) = delete;
+    Reader& operator=(const Reader&) = delete;
+
+    const std::string& path() const { return path_; }
+    SQLDatabase& db() { return *db_; }
+    // As refusal(path): the whole pack (its pages' soundness, every table the merge reads).
+    std::optional<std::string> refusal();
+    // As tableRefusal(path, table, rows), the file's own refusals already passed.
+    std::optional<std::string> tableRefusal(std::string_view table, bool rows = true);
+    // Whether the schema has a table or view of that name (compared ignoring case).
+    bool hasTable(std::string_view name) const;
+    // As maxBatchID(path).
+    std::int64_t maxBatchID();
+
+   private:
+    struct Schema;
+    Reader(std::string path, std::shared_ptr<SQLDatabase> db, std::unique_ptr<Schema> schema,
+           const Limits& limits);
+
+    std::string path_;
+    std::shared_ptr<SQLDatabase> db_;
+    std::unique_ptr<Schema> schema_;
+    Limits limits_;
+  };
 
   // What the user is told when a read of an open pack failed with SQLite result code `code`: "更新包已损坏"
   // (a damaged page), "更新包中有超过8MB上限的数据" (a row past the limit), "读取更新包的运算超过上限"

@@ -14,7 +14,8 @@
 //                                batch keys known in advance, JSON (rows only, no records made);
 //   MergeUpdatePack              the three merge steps of a 10,000-row update pack (5,000 changed and
 //                                5,000 new questions, 100 deletions) into a fresh working copy of a
-//                                5,400-question bank;
+//                                5,400-question bank, as the update runs them (PackMerge: the pack
+//                                opened once, one transaction on one connection to the copy);
 //   MergeUpdatePack_CAPI         the same statements through SQLite's C API, prepared once, in one
 //                                transaction, with the merge's pragma (commits without disk syncs) and
 //                                the pack's questions read row by row as they are written, as the merge
@@ -35,9 +36,7 @@
 #include "bench/support/PeerComparison.h"
 #include "dao/BankLocation.h"
 #include "dao/BaseDAO.h"
-#include "dao/DBVersionDAO.h"
-#include "dao/OtherContentDAO.h"
-#include "dao/TestAlterDAO.h"
+#include "dao/PackMerge.h"
 #include "dao/TestDAO.h"
 #include "librarys/json/JsonParser.h"
 #include "librarys/sqldb/SQLDatabase.h"
@@ -360,10 +359,7 @@ void MergeUpdatePack(benchmark::State& state) {
     state.PauseTiming();
     fs::copy_file(b.workingTemplate(), b.workingCopy(), fs::copy_options::overwrite_existing);
     state.ResumeTiming();
-    const bool ok = DBVersionDAO(b.location()).upgradeDB(b.packPath()) &&
-                    TestAlterDAO(b.location()).upgradeDB(b.packPath(), b.workingCopy()) &&
-                    OtherContentDAO(b.location()).upgradeDB(b.packPath());
-    if (!ok) {
+    if (!PackMerge(b.location()).run(b.packPath())) {
       state.SkipWithError("merge failed");
       break;
     }
@@ -542,9 +538,7 @@ void checkSameMerge() {
   auto& b = bank();
   fs::copy_file(b.workingTemplate(), b.workingCopy(), fs::copy_options::overwrite_existing);
   fs::copy_file(b.workingTemplate(), b.capiCopy(), fs::copy_options::overwrite_existing);
-  const bool ours = DBVersionDAO(b.location()).upgradeDB(b.packPath()) &&
-                    TestAlterDAO(b.location()).upgradeDB(b.packPath(), b.workingCopy()) &&
-                    OtherContentDAO(b.location()).upgradeDB(b.packPath());
+  const bool ours = PackMerge(b.location()).run(b.packPath());
   const bool theirs = mergeThroughCAPI(b.packPath(), b.capiCopy());
   if (!ours || !theirs || mergedDigest(b.workingCopy()) != mergedDigest(b.capiCopy())) {
     fprintf(stderr, "bank_bench: the two merges do not agree (%s / %s)\n",

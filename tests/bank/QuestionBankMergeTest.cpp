@@ -1,6 +1,6 @@
 // Merging an update pack into the bank: a pack that cannot be read whole is refused with the bank
-// untouched, a journal left by a killed merge is never played back, and a merge killed at any moment
-// leaves the old bank or the new one.
+// untouched, so is a merge that fails in any of its steps, a journal left by a killed merge is never played
+// back, and a merge killed at any moment leaves the old bank or the new one.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -67,6 +67,41 @@ TEST_F(QuestionBankMergeTest, APackWhoseTablesCannotBeReadIsRefused) {
     } else {
       EXPECT_EQ(readAll(bankPath()), original);
     }
+  }
+}
+
+// The three steps share one transaction on the working copy: when a later step fails after the earlier
+// ones wrote (the bank's own trigger refuses a statement of that step, the copy having taken it along),
+// the merge fails with that step's reason, the bank stays byte for byte what it was and the copy goes.
+TEST_F(QuestionBankMergeTest, AFailureInALaterStepLeavesTheBankAsItWas) {
+  struct Case {
+    const char* step;
+    const char* trigger;
+  } cases[] = {
+      {"questions (second step)", "CREATE TRIGGER t BEFORE INSERT ON Test BEGIN SELECT RAISE(ABORT, 'no'); END"},
+      {"auxiliary content (last step)",
+       "CREATE TRIGGER t AFTER INSERT ON OtherContent BEGIN SELECT RAISE(ABORT, 'no'); END"},
+  };
+  const std::string working = updateDir() + "/GKSample.db";
+  const std::string pack = updateDir() + "/GKSample_up_2_3.db";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.step);
+    installSampleBank();
+    {
+      auto db = SQLDatabase::databaseWithPath(bankPath());
+      ASSERT_TRUE(db->open());
+      ASSERT_TRUE(db->executeUpdate(c.trigger)) << db->lastErrorMessage();
+      db->close();
+    }
+    const std::string original = readAll(bankPath());
+    placeFile(updateDir(), "GKSample_up_2_3.db", samplePath("GKSample_up_2_3.db"));
+    std::string refusal;
+    EXPECT_FALSE(QuestionBank::mergePack(paths(), pack, &refusal));
+    EXPECT_EQ(refusal, "无法写入本地题库的副本");
+    EXPECT_EQ(readAll(bankPath()), original);
+    EXPECT_EQ(bankBatch(), 2);
+    EXPECT_FALSE(exists(working));
+    EXPECT_FALSE(exists(working + "-journal"));
   }
 }
 

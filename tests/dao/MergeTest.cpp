@@ -1,5 +1,6 @@
 // Merging update packs into the working copy: the sample pack against the golden file, the edge packs,
-// failing statements and their rollback and count, quotes in pack texts, missing and damaged files.
+// failing statements and their rollback and count, quotes in pack texts, missing and damaged files; the
+// three steps run one by one and as one merge in one transaction (PackMerge).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include "dao/DBVersionDAO.h"
 #include "dao/ExamGuideDAO.h"
 #include "dao/OtherContentDAO.h"
+#include "dao/PackMerge.h"
 #include "dao/SystemDAO.h"
 #include "dao/TestAlterDAO.h"
 #include "dao/TestDAO.h"
@@ -246,6 +248,144 @@ TEST(MergeTest, AFailingStatementRollsItsTransactionBackAndIsCountedByTheRules) 
     EXPECT_EQ(failure, "无法写入本地题库的副本");
     EXPECT_EQ(home.sqlErrors(), c.counted);
     c.check(home, before);
+  }
+}
+
+// The three steps as one merge leave the working copy exactly as the three steps one by one do.
+TEST(MergeTest, OneMergeInOneTransactionEqualsTheThreeSteps) {
+  for (const char* name : {kPack, "edge/GKSample_up_noothercontent.db"}) {
+    SCOPED_TRACE(name);
+    BankHome stepByStep, asOne;
+    for (BankHome* home : {&stepByStep, &asOne}) {
+      home->prepareWorkingCopy();
+      copyFile(sampleFile(name), home->updateFile("pack.db"));
+    }
+    ASSERT_TRUE(mergeAll(stepByStep, stepByStep.updateFile("pack.db")));
+    PackMerge merge(asOne.location());
+    ASSERT_TRUE(merge.run(asOne.updateFile("pack.db"))) << merge.failure();
+    EXPECT_EQ(merge.failure(), "");
+    EXPECT_EQ(asOne.sqlErrors(), 0);
+    EXPECT_EQ(snapshot(asOne.workingCopy()), snapshot(stepByStep.workingCopy()));
+    EXPECT_EQ(column(asOne.workingCopy(),
+                     "select AID || '|' || GUID || '|' || Type || '|' || ID from Test order by AID"),
+              column(stepByStep.workingCopy(),
+                     "select AID || '|' || GUID || '|' || Type || '|' || ID from Test order by AID"));
+  }
+}
+
+// In one merge nothing a step wrote outlives a failure of that step or of a later one: the working copy is
+// left as it was before the merge (where the steps one by one keep the deletions and the emptied
+// OtherContent they committed), the merge fails with the failing step's reason, counted by its rules.
+TEST(MergeTest, AFailureInAnyStepOfOneMergeLeavesTheWorkingCopyAsItWas) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> onCopy;  // run on the working copy before the merge
+    std::vector<std::string> onPack;  // run on the pack
+    const char* failure;
+    int counted;
+  };
+  const Case cases[] = {
+      {"batch insert",
+       {"CREATE TRIGGER t BEFORE INSERT ON DBVersion BEGIN SELECT RAISE(ABORT, 'no'); END"},
+       {},
+       "无法写入本地题库的副本",
+       1},
+      {"question update (third of five)",
+       {"CREATE TRIGGER t BEFORE UPDATE ON Test WHEN OLD.AID = 1003 BEGIN SELECT RAISE(ABORT, 'no'); END"},
+       {},
+       "无法写入本地题库的副本",
+       1},
+      {"question insert",
+       {"CREATE TRIGGER t BEFORE INSERT ON Test BEGIN SELECT RAISE(ABORT, 'no'); END"},
+       {},
+       "无法写入本地题库的副本",
+       0},
+      {"auxiliary delete",
+       {"CREATE TRIGGER t BEFORE DELETE ON OtherContent BEGIN SELECT RAISE(ABORT, 'no'); END"},
+       {},
+       "无法写入本地题库的副本",
+       1},
+      {"auxiliary insert, the last statement",
+       {"CREATE TRIGGER t BEFORE INSERT ON OtherContent WHEN NEW.ID = 2 BEGIN SELECT RAISE(ABORT, 'no'); "
+        "END"},
+       {},
+       "无法写入本地题库的副本",
+       1},
+      {"a question row refused part-way",
+       {},
+       {"UPDATE Test SET TestContent = printf('%.*c', 4194305, 'x') WHERE AID = 5002"},
+       "更新包的Test表第5行有超过4MB上限的值",
+       1},
+      {"auxiliary content refused after the questions",
+       {},
+       {"UPDATE OtherContent SET TID = 'not a number' WHERE ID = 2"},
+       "更新包的OtherContent表第2行的TID不是整数",
+       1},
+      {"no auxiliary content table", {}, {"DROP TABLE OtherContent"}, "更新包缺少OtherContent表", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    BankHome home;
+    home.prepareWorkingCopy();
+    const std::string pack = home.updateFile("five.db");
+    const std::string content = "'pfx01" + encipher(R"({"AID":1,"Title":"t"})", "GkBatch3") + "'";
+    writePack(
+        pack, {"(3, 'UpxyZ" + encipher("GkBatch3", "19970325") + "', 3)"},
+        {"(1001, 'g1', 'ATEST', 101, 3, " + content + ")", "(1002, 'g2', 'ATEST', 102, 3, " + content + ")",
+         "(1003, 'g3', 'ATEST', 103, 3, " + content + ")", "(5001, 'g4', 'ATEST', 901, 3, " + content + ")",
+         "(5002, 'g5', 'ATEST', 902, 3, " + content + ")"},
+        {"(1004)"}, {"(1, 'Chapter', 0, 'ChapterList', '{}')", "(2, 'TestInfo', 0, 'TestInfoList', '{}')"});
+    runSQL(home.workingCopy(), c.onCopy);
+    runSQL(pack, c.onPack);
+    const auto before = snapshot(home.workingCopy());
+
+    PackMerge merge(home.location());
+    EXPECT_FALSE(merge.run(pack));
+    EXPECT_EQ(merge.failure(), c.failure);
+    EXPECT_EQ(home.sqlErrors(), c.counted);
+    EXPECT_EQ(snapshot(home.workingCopy()), before);
+    EXPECT_FALSE(std::filesystem::exists(home.workingCopy() + "-journal"));
+  }
+}
+
+// What fails outside the steps fails the merge before anything is written, counted once: a pack that is
+// missing or no database (named as the pack's check names it), a working copy that is missing (none is
+// made) or takes no transaction.
+TEST(MergeTest, OneMergeWithoutAPackOrAWorkingCopyFailsCountedOnce) {
+  struct Case {
+    const char* name;
+    bool packThere;
+    const char* copyBytes;  // nullptr: no working copy
+    const char* failure;
+  };
+  const Case cases[] = {
+      {"missing pack", false, "", "找不到更新包"},
+      {"missing working copy", true, nullptr, "无法写入本地题库的副本"},
+      {"working copy not a database", true, "not a database at all, not even close to one.....",
+       "本地题库已损坏"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    BankHome home;
+    const std::string pack = home.updateFile(kPack);
+    if (c.packThere) copyFile(sampleFile(kPack), pack);
+    if (c.copyBytes) {
+      if (*c.copyBytes) {
+        writeBytes(home.workingCopy(), std::string(c.copyBytes) + std::string(2048, 'z'));
+      } else {
+        home.prepareWorkingCopy();
+      }
+    }
+    const std::string before = c.copyBytes ? readBytes(home.workingCopy()) : "";
+    PackMerge merge(home.location());
+    EXPECT_FALSE(merge.run(pack));
+    EXPECT_EQ(merge.failure(), c.failure);
+    EXPECT_EQ(home.sqlErrors(), 1);
+    if (c.copyBytes) {
+      EXPECT_EQ(readBytes(home.workingCopy()), before);
+    } else {
+      EXPECT_FALSE(std::filesystem::exists(home.workingCopy()));
+    }
   }
 }
 
