@@ -18,12 +18,14 @@
 
 namespace {
 
-// Flushes a file's contents to disk before it is renamed into place.
-void syncFile(const std::string& path) {
+// Flushes a file's contents to disk before it is renamed into place: 0, or the errno of the open or
+// the flush that failed (the file's contents may then not be on the disk).
+int syncFile(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);  // never waits on a FIFO
-  if (fd < 0) return;
-  ::fsync(fd);
+  if (fd < 0) return errno;
+  const int code = ::fsync(fd) == 0 ? 0 : errno;
   ::close(fd);
+  return code;
 }
 
 // Makes a rename in the directory durable.
@@ -134,7 +136,8 @@ bool BankFiles::replaceFile(const std::string& from, const std::string& to, int*
   };
   if (from.empty() || to.empty() || !core::Paths::isRegularFile(from)) return fail(ENOENT);
   const std::string directory = core::Paths::parent(to);
-  syncFile(from);
+  // A copy that may not be on the disk never takes the place of a file that is.
+  if (const int code = syncFile(from)) return fail(code);
   if (::rename(from.c_str(), to.c_str()) == 0) {
     syncDirectory(directory);
     return true;

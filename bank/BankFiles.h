@@ -24,7 +24,9 @@ class BankFiles {
   // "压缩包中的文件名不安全", "无法写入解压的文件".
   static std::string refusalText(bool opened, ZipWrapper::Refusal zipRefusal);
   // Puts the file at `from` in the place of `to` in one step (a rename; across file systems a copy beside
-  // `to`, synced, then renamed). `to` is never missing meanwhile; a failure leaves it as it was, and
+  // `to`, synced, then renamed), after `from` is flushed to disk (a flush that fails is a failure: a copy
+  // that may not be on the disk never replaces one that is). `to` is never missing meanwhile; a failure
+  // leaves it as it was, and
   // `error` (when given) gets its errno (ENOSPC when the copy found the disk full).
   static bool replaceFile(const std::string& from, const std::string& to, int* error = nullptr);
   // Copies a regular file into the new file `to`; false when the copy fails, also when `to` exists, and
