@@ -6,6 +6,7 @@
 #include "platform/core/Paths.h"
 #include "platform/runloop/BlockingCall.h"
 #include "platform/runloop/DispatchQueue.h"
+#include "platform/runloop/NoDestructor.h"
 #include "platform/security/KeychainFile.h"
 #include "platform/security/SecretServiceStore.h"
 
@@ -34,7 +35,7 @@ Keychain Keychain::standard() {
 
 rl::DispatchQueue& Keychain::queue() {
   // Never destroyed: a keyring call still waiting at exit is not waited for.
-  static rl::DispatchQueue* const queue = new rl::DispatchQueue("keychain", true);
+  static rl::NoDestructor<rl::DispatchQueue> queue("keychain", true);
   return *queue;
 }
 
