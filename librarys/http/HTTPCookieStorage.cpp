@@ -3,9 +3,10 @@
 #include <algorithm>
 
 #include "platform/core/Date.h"
+#include "platform/runloop/NoDestructor.h"
 
 HTTPCookieStorage& HTTPCookieStorage::sharedHTTPCookieStorage() {
-  static HTTPCookieStorage* storage = new HTTPCookieStorage;  // lives as long as the process
+  static rl::NoDestructor<HTTPCookieStorage> storage;  // the network thread may use it while the process exits
   return *storage;
 }
 

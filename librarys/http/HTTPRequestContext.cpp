@@ -10,6 +10,7 @@
 #include "librarys/http/HTTPDownloadCache.h"
 #include "librarys/http/HTTPRequestClassState.h"
 #include "platform/core/Bundle.h"
+#include "platform/runloop/NoDestructor.h"
 #include "platform/security/Keychain.h"
 #include "platform/system/Device.h"
 
@@ -109,8 +110,8 @@ HTTPRequestContext::HTTPRequestContext() : state_(std::make_unique<HTTPRequestCo
 HTTPRequestContext::~HTTPRequestContext() { unsubscribeFromNetworkReachabilityNotifications(); }
 
 const std::shared_ptr<HTTPRequestContext>& HTTPRequestContext::defaultContext() {
-  static const auto* context =
-      new std::shared_ptr<HTTPRequestContext>(std::make_shared<HTTPRequestContext>());
+  static const rl::NoDestructor<std::shared_ptr<HTTPRequestContext>> context(
+      std::make_shared<HTTPRequestContext>());
   return *context;
 }
 

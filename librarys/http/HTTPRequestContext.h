@@ -6,11 +6,10 @@
 // authentication dialog's presenter, ...).
 //
 // A request works in the context it was made with (HTTPRequest::requestWithURL(url, context)), else in the
-// default context. HTTPRequest's class methods (sessionCookies, setShouldThrottleBandwidthForWWAN,
-// setDefaultTimeOutSeconds, clearSession, ...) are the default context's: the way to set it, as the
-// application does at start-up. The application's services hand their requests the context they own
-// (the default one); a test makes a context of its own and lets it go, instead of setting class-wide
-// state and putting it back.
+// default context (defaultContext()). A context's operations below are the one way to read and change
+// what it holds: HTTPRequest has no class-wide settings. The application's services hand their requests
+// the context they own (the default one, which the start-up sets up); a test makes a context of its own
+// and lets it go, instead of setting shared state and putting it back.
 //
 // What belongs to no context: the one network thread that runs every asynchronous request's stream, and
 // the shared operation queue that starts them (HTTPRequest::threadForRequest, HTTPRequest::sharedQueue).
@@ -46,8 +45,8 @@ class HTTPRequestContext : public std::enable_shared_from_this<HTTPRequestContex
   HTTPRequestContext(const HTTPRequestContext&) = delete;
   HTTPRequestContext& operator=(const HTTPRequestContext&) = delete;
 
-  // The context of HTTPRequest's class methods and of every request made without one. Made once and
-  // never destroyed: the network thread may still use it while the process exits.
+  // The context of every request made without one. Made once and never destroyed: the network thread may
+  // still use it while the process exits.
   static const std::shared_ptr<HTTPRequestContext>& defaultContext();
 
   // The switches of this context's requests.
