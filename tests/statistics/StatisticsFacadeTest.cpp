@@ -114,17 +114,17 @@ TEST_F(AppStatistics, StartStatsTrackConfiguresTheComponentAndAsksForTheOnlineCo
   finishWork();
 
   // The component's own crash catcher stays off: nothing was installed.
-  EXPECT_FALSE(UsageStats::crashReportEnabled());
+  EXPECT_FALSE(UsageStats::sharedInstance().crashReportEnabled());
   EXPECT_FALSE(UsageStats::uncaughtExceptionHandlerInstalled());
   EXPECT_EQ(std::get_terminate(), terminateBefore);
   struct sigaction segvAfter {};
   ::sigaction(SIGSEGV, nullptr, &segvAfter);
   EXPECT_EQ(segvAfter.sa_handler, segvBefore.sa_handler);
 
-  EXPECT_EQ(UsageStats::appVersion(), version);
+  EXPECT_EQ(UsageStats::sharedInstance().appVersion(), version);
   EXPECT_EQ(internal()->sendInterval(), 10);  // 1 second asked, the least is 10
   EXPECT_EQ(internal()->appKey(), VDAppStatistics::kAppKey);
-  EXPECT_EQ(UsageStats::reportPolicy(), 1);  // policy 0: once per session, at launch
+  EXPECT_EQ(UsageStats::sharedInstance().reportPolicy(), 1);  // policy 0: once per session, at launch
   EXPECT_EQ(internal()->channelId(), displayName());
   const auto asked = requests("/check_config_update");
   ASSERT_EQ(asked.size(), 1u);
