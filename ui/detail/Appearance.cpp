@@ -1,8 +1,6 @@
 #include "ui/detail/Appearance.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <vector>
 
 #include "platform/runloop/RunLoop.h"
@@ -55,17 +53,6 @@ std::optional<double> nextScheduledTime() {
 }  // namespace ui
 
 namespace ui::detail {
-
-void assertMainThread(const char* what) {
-#ifndef NDEBUG
-  if (!rl::RunLoop::isMainThread()) {
-    std::fprintf(stderr, "ui: %s called off the main thread\n", what);
-    std::abort();
-  }
-#else
-  (void)what;
-#endif
-}
 
 // ---- deferred release ----
 

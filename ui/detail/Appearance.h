@@ -7,6 +7,8 @@
 #include <memory>
 #include <vector>
 
+#include "platform/runloop/ThreadChecker.h"
+
 namespace rl {
 class Timer;
 }
@@ -74,7 +76,12 @@ class Transition : public std::enable_shared_from_this<Transition> {
 void releaseLater(std::shared_ptr<void> object);
 void releasePending();
 
-// Aborts in debug builds when called off the main thread.
-void assertMainThread(const char* what);
+// Aborts in builds with assertions when called off the main thread (VD_DCHECK_ON_MAIN_THREAD, naming
+// `what`); nothing at all in a release build.
+inline void assertMainThread([[maybe_unused]] const char* what) {
+#ifndef NDEBUG
+  rl::detail::checkOnMainThread(what, nullptr, 0);
+#endif
+}
 
 }  // namespace ui::detail
