@@ -36,7 +36,8 @@
 //
 // Every screen builds its set off the main thread: a server's set in the builders' blocks
 // (ChapterTestBuilder, ExamTestBuilder) and in the screens that read a reply themselves, a stored run
-// in restoreLearningRecordInBackground (RestoredRun.h). setBuildHook lets a test see where a build runs.
+// in restoreLearningRecordInBackground (RestoredRun.h). setBuildHookForTesting lets a test see where a
+// build runs.
 //
 // The instance operations generateTests and chapterTests do nothing here; ChapterTestBuilder and
 // ExamTestBuilder fetch a set from the server with them. Builders are made with std::make_shared and
@@ -51,6 +52,7 @@
 #include "model/QuestionType.h"
 #include "model/Questions.h"
 #include "platform/core/Value.h"
+#include "platform/runloop/ScopedRestorer.h"
 
 class TestBuilder : public std::enable_shared_from_this<TestBuilder> {
  public:
@@ -71,9 +73,9 @@ class TestBuilder : public std::enable_shared_from_this<TestBuilder> {
   // dictionary, or its "Sessions" is not an array. An empty array when no session gave a question.
   static std::optional<QuestionsArray> changeJSonToTestArrayByDB(const core::Value& body,
                                                                  const BankLocation& bank);
-  // Runs at the start of every changeJSonToTestArrayByDB, on the thread that builds (tests: to see that
-  // thread, or to hold a build while the screen that asked is closed); empty: nothing.
-  static void setBuildHook(std::function<void()> hook);
+  // For tests: runs `hook` at the start of every changeJSonToTestArrayByDB, on the thread that builds (to
+  // see that thread, or to hold a build while the screen that asked is closed) until the restorer goes.
+  [[nodiscard]] static rl::ScopedRestorer setBuildHookForTesting(std::function<void()> hook);
   // What a worker gets to build from: a deep copy of `body` when it is a dictionary, else null (which
   // builds nothing, as `body` would), so a huge list of the wrong shape is never copied.
   static core::Value copyForBuild(const core::Value& body);

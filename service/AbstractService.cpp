@@ -17,8 +17,10 @@
 #include "platform/core/Date.h"
 #include "platform/core/URL.h"
 #include "platform/runloop/DispatchQueue.h"
+#include "platform/runloop/NoDestructor.h"
 #include "platform/runloop/RunLoop.h"
 #include "platform/runloop/TaskAndReply.h"
+#include "platform/runloop/ThreadChecker.h"
 #include "service/ServiceShell.h"
 
 // ---------------------------------------------------------------------------------------------------
@@ -148,8 +150,10 @@ std::atomic<double> gDeadlineSeconds{AbstractService::kDeadlineSeconds};
 
 double AbstractService::deadlineSeconds() { return gDeadlineSeconds.load(); }
 
-void AbstractService::setDeadlineSeconds(double seconds) {
-  gDeadlineSeconds = std::isfinite(seconds) && seconds > 0 ? seconds : kDeadlineSeconds;
+rl::ScopedRestorer AbstractService::setDeadlineSecondsForTesting(double seconds) {
+  const double previous =
+      gDeadlineSeconds.exchange(std::isfinite(seconds) && seconds > 0 ? seconds : kDeadlineSeconds);
+  return rl::ScopedRestorer([previous] { gDeadlineSeconds = previous; });
 }
 
 void AbstractService::doGetRequest(const std::string& url, bool showHud) {
@@ -234,7 +238,7 @@ std::mutex& deliveryLock() {
 }
 
 std::unordered_map<const AbstractService*, std::shared_ptr<AbstractService>>& awaitingDelivery() {
-  static auto* held = new std::unordered_map<const AbstractService*, std::shared_ptr<AbstractService>>();
+  static rl::NoDestructor<std::unordered_map<const AbstractService*, std::shared_ptr<AbstractService>>> held;
   return *held;
 }
 
@@ -292,6 +296,7 @@ void AbstractService::asyncCompleted(const std::shared_ptr<HTTPRequest>& request
 
 void AbstractService::deliverCompleted(const std::shared_ptr<HTTPRequest>& request,
                                        const ParsedReply& parsed) {
+  VD_DCHECK_ON_MAIN_THREAD();
   auto self = shared_from_this();  // the finished block may drop the last other owner
   releaseDelivery();
   if (parsed.hasText) Remotelogin(parsed.reply);
@@ -315,6 +320,7 @@ void AbstractService::asyncFailed() {
 }
 
 void AbstractService::deliverFailed() {
+  VD_DCHECK_ON_MAIN_THREAD();
   auto self = shared_from_this();
   releaseDelivery();
   if (finishedBlock_) {
@@ -370,6 +376,7 @@ bool AbstractService::isForcedLogoutAlertOpen() {
 void AbstractService::Remotelogin(const std::string& replyText) { Remotelogin(JSONValue(replyText)); }
 
 void AbstractService::Remotelogin(const core::Value& reply) {
+  VD_DCHECK_ON_MAIN_THREAD();
   if (!reply.isDictionary()) return;
   if (reply["LoginState"].toInt(0) != 2) return;
 
@@ -388,6 +395,7 @@ void AbstractService::Remotelogin(const core::Value& reply) {
 // Overlay
 
 void AbstractService::showHudView() {
+  VD_DCHECK_ON_MAIN_THREAD();
   auto show = serviceShell().showBusyOverlay;
   if (!show) return;
   closeHudView();
@@ -396,6 +404,7 @@ void AbstractService::showHudView() {
 
 void AbstractService::closeHudView() {
   if (!hudView_) return;
+  VD_DCHECK_ON_MAIN_THREAD();  // an overlay is the main thread's
   auto overlay = std::move(hudView_);
   hudView_.reset();
   overlay->close();

@@ -279,7 +279,7 @@ const std::vector<std::shared_ptr<ui::View>>& MainNoteViewController::viewArr() 
 }
 
 void MainNoteViewController::initTimeView(const Note& note, NoteRow& row) {
-  if (std::optional<std::string> relative = NoteLayout::relativeTime(note.noteTime)) {
+  if (std::optional<std::string> relative = NoteLayout::relativeTime(note.noteTime, context_->now())) {
     row.timeView->setHidden(true);
     row.todayLabel->setHidden(false);
     row.todayLabel->setText(*relative);

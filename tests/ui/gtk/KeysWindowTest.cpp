@@ -28,6 +28,7 @@
 #include "app/VDViewControllerFactory.h"
 #include "librarys/http/HTTPCookieStorage.h"
 #include "librarys/http/HTTPRequest.h"
+#include "librarys/http/HTTPRequestContext.h"
 #include "model/TestPager.h"
 #include "platform/core/Bundle.h"
 #include "platform/core/UserDefaults.h"
@@ -44,8 +45,10 @@
 #include "service/ServerConfig.h"
 #include "service/ServiceShell.h"
 #include "statistics/UsageStats.h"
+#include "tests/support/AppLaunch.h"
 #include "tests/support/FixedReachability.h"
 #include "tests/support/RequestsIdle.h"
+#include "tests/support/RunningApp.h"
 #include "tests/support/SampleQuestions.h"
 #include "tests/support/ServerJournal.h"
 #include "tests/support/TempDir.h"
@@ -324,9 +327,8 @@ class AppKeys : public ::testing::Test {
     ::setenv(ServerConfig::kUpdateCentreBaseEnv, server().updateBase().c_str(), 1);
     ::setenv(ServerConfig::kResourceRootEnv, server().origin().c_str(), 1);
     core::Bundle::resetMain();
-    installApplicationServiceShell();
     UsageStats::reset();
-    HTTPRequest::clearSession();
+    HTTPRequestContext::defaultContext()->clearSession();
     HTTPCookieStorage::sharedHTTPCookieStorage().removeAllCookies();
     registerEveryScreen();
     auto& defaults = core::UserDefaults::standard();
@@ -339,7 +341,7 @@ class AppKeys : public ::testing::Test {
   void TearDown() override {
     window_.reset();
     setServiceShell({});
-    HTTPRequest::clearSession();
+    HTTPRequestContext::defaultContext()->clearSession();
     HTTPCookieStorage::sharedHTTPCookieStorage().removeAllCookies();
     registerEveryScreen();
   }
@@ -360,6 +362,7 @@ class AppKeys : public ::testing::Test {
     ASSERT_TRUE(server().scenario(R"({"state": "bank", "notices": )" + notices + "}"));
     window_ = std::make_unique<WindowSession>();
     AppServices services;
+    testsupport::connectServiceShell(services);
     services.reachabilityForInternetConnection = [] {
       return std::make_shared<testsupport::FixedReachability>(2);
     };
@@ -375,7 +378,7 @@ class AppKeys : public ::testing::Test {
     showMain();
   }
   void showMain() {
-    VDHelper::showMainVC();
+    VDHelper::showMainVC(*testsupport::runningApp().context());
     home_ = dynamic_cast<MainInterfaceViewController1*>(delegate_->mainInterfaceVC().get());
     ASSERT_NE(home_, nullptr);
     settleRequests();
@@ -560,7 +563,7 @@ TEST_F(AppKeys, ReturnInThePasswordFieldLogsIn) {
 TEST_F(AppKeys, TheNoteSheetOpensWithTheCaretInItsBox) {
   ASSERT_NO_FATAL_FAILURE(launch("[]"));
   auto sheet = std::dynamic_pointer_cast<UpdateNoteViewController>(
-      VDViewControllerFactory::shareFactory().instantiateViewControllerWithIdentifier("updateNote"));
+      testsupport::runningFactory().instantiateViewControllerWithIdentifier("updateNote"));
   ASSERT_NE(sheet, nullptr);
   sheet->setUnID(1);
   sheet->setNoteStr("记住");
@@ -602,7 +605,7 @@ TEST_F(AppKeys, NoticesAndGuidesGoWithReturnAndEscape) {
   ASSERT_TRUE(s().waitFor([&] { return kept->superview() == nullptr; }));
 
   // A notice closed with Escape, a guide with Return.
-  auto notice = VDViewControllerFactory::shareFactory().instantiateViewControllerWithIdentifier("inform");
+  auto notice = testsupport::runningFactory().instantiateViewControllerWithIdentifier("inform");
   ASSERT_NE(notice, nullptr);
   s().app().keyWindow().addOverlay(notice);
   s().settle();
