@@ -3,12 +3,6 @@
 #include <algorithm>
 
 #include "platform/core/Date.h"
-#include "platform/runloop/NoDestructor.h"
-
-HTTPCookieStorage& HTTPCookieStorage::sharedHTTPCookieStorage() {
-  static rl::NoDestructor<HTTPCookieStorage> storage;  // the network thread may use it while the process exits
-  return *storage;
-}
 
 void HTTPCookieStorage::setCookie(const HTTPCookie& cookie) {
   double now = core::Date::now().secondsSince1970;

@@ -428,6 +428,8 @@ void HTTPRequestContext::removeCredentialsForProxy(const std::string& host, int 
 // ---------------------------------------------------------------------------------------------------
 // Session cookies
 
+HTTPCookieStorage& HTTPRequestContext::cookieStorage() const { return state_->cookies; }
+
 std::vector<HTTPCookie> HTTPRequestContext::sessionCookies() const {
   std::lock_guard lock(state_->sessionCookiesLock);
   return state_->sessionCookies.value_or(std::vector<HTTPCookie>{});
@@ -437,7 +439,7 @@ void HTTPRequestContext::setSessionCookies(std::optional<std::vector<HTTPCookie>
   std::lock_guard lock(state_->sessionCookiesLock);
   if (state_->sessionCookies) {
     for (const HTTPCookie& c : *state_->sessionCookies)
-      HTTPCookieStorage::sharedHTTPCookieStorage().deleteCookie(c);
+      state_->cookies.deleteCookie(c);
   }
   state_->sessionCookies = std::move(cookies);
 }

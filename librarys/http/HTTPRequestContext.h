@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "librarys/http/HTTPCookie.h"
+#include "librarys/http/HTTPCookieStorage.h"
 #include "librarys/http/HTTPRequest.h"
 #include "librarys/http/HTTPRequestSettings.h"
 #include "platform/core/Value.h"
@@ -102,7 +103,9 @@ class HTTPRequestContext : public std::enable_shared_from_this<HTTPRequestContex
   std::vector<HTTPRequest::SessionCredentials> sessionCredentials() const;
   std::vector<HTTPRequest::SessionCredentials> sessionProxyCredentials() const;
   std::vector<HTTPCookie> sessionCookies() const;
-  // Replaces the session's cookies; the ones replaced leave the shared cookie storage too.
+  // The cookies the context's responses set, sent back with its later requests whose URL they match.
+  HTTPCookieStorage& cookieStorage() const;
+  // Replaces the session's cookies; the ones replaced leave the cookie storage too.
   void setSessionCookies(std::optional<std::vector<HTTPCookie>> cookies);
   void addSessionCookie(const HTTPCookie& cookie);
   // Forgets the session's credentials and cookies and the default cache's session responses.

@@ -91,7 +91,7 @@ class LoopbackApp {
     core::Bundle::resetMain();
     UsageStats::reset();
     HTTPRequestContext::defaultContext()->clearSession();  // no cookie of an earlier test
-    HTTPCookieStorage::sharedHTTPCookieStorage().removeAllCookies();
+    HTTPRequestContext::defaultContext()->cookieStorage().removeAllCookies();
   }
 
   // Quiet services (nothing process-wide installed) whose network watcher is network().
@@ -122,7 +122,7 @@ class LoopbackApp {
     setServiceShell({});
     launch_.reset();
     HTTPRequestContext::defaultContext()->clearSession();
-    HTTPCookieStorage::sharedHTTPCookieStorage().removeAllCookies();
+    HTTPRequestContext::defaultContext()->cookieStorage().removeAllCookies();
     home_.reset();
   }
 

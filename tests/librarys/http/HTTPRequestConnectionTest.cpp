@@ -316,7 +316,6 @@ TEST_F(Redirects, ADelegateThatConfirmsRedirectsIsAskedFirst) {
 class Cookies : public LoopbackSuite {};
 
 TEST_F(Cookies, CookiesSetByAResponseAreStoredAndSentBack) {
-  HTTPCookieStorage::sharedHTTPCookieStorage().removeAllCookies();
   auto context = std::make_shared<HTTPRequestContext>();
   auto set = makeRequest("/cookie?set=a%3D1&set=b%3D2%3B%20Path%3D%2F", context);
   set->startSynchronous();
@@ -342,8 +341,8 @@ TEST_F(Cookies, CookiesSetByAResponseAreStoredAndSentBack) {
   off->setUseCookiePersistence(false);
   off->startSynchronous();
   EXPECT_TRUE(JSONValue(off->responseString().value_or(""))["cookie"].isNull());
-  EXPECT_EQ(HTTPCookieStorage::sharedHTTPCookieStorage().cookiesForURL(url("/")).size(), 2u);
-  HTTPCookieStorage::sharedHTTPCookieStorage().removeAllCookies();
+  EXPECT_EQ(context->cookieStorage().cookiesForURL(url("/")).size(), 2u);
+  EXPECT_TRUE(HTTPRequestContext::defaultContext()->cookieStorage().cookies().empty()) << "the context's own";
 }
 
 // TLS with a self-signed certificate made for this run.

@@ -33,7 +33,7 @@ bool cookiesHoldName(const std::vector<HTTPCookie>& cookies, const std::string& 
 class Contexts : public LoopbackSuite {
  protected:
   void TearDown() override {
-    HTTPCookieStorage::sharedHTTPCookieStorage().removeAllCookies();
+    HTTPRequestContext::defaultContext()->cookieStorage().removeAllCookies();
     LoopbackSuite::TearDown();
   }
 };

@@ -149,7 +149,7 @@ TEST(HTTPRequestHelpers, SessionCookiesReplaceByIdentityAndLeaveWithTheSession) 
   EXPECT_TRUE(context->sessionCookies().empty());
   HTTPCookie a{"a", "1", "h.example", "/", std::nullopt, false, false};
   HTTPCookie b{"b", "2", "h.example", "/", std::nullopt, false, false};
-  HTTPCookieStorage::sharedHTTPCookieStorage().setCookie(a);
+  context->cookieStorage().setCookie(a);
   context->addSessionCookie(a);
   context->addSessionCookie(b);
   HTTPCookie a2 = a;
@@ -159,9 +159,9 @@ TEST(HTTPRequestHelpers, SessionCookiesReplaceByIdentityAndLeaveWithTheSession) 
   ASSERT_EQ(list.size(), 2u);
   EXPECT_EQ(list[0].name, "b");
   EXPECT_EQ(list[1].value, "3");
-  // Setting new session cookies deletes the old ones from the shared store.
+  // Setting new session cookies deletes the old ones from the context's store.
   context->setSessionCookies(std::nullopt);
-  EXPECT_TRUE(HTTPCookieStorage::sharedHTTPCookieStorage()
+  EXPECT_TRUE(context->cookieStorage()
                   .cookiesForURL(*core::URL::parse("http://h.example/"))
                   .empty());
 }

@@ -227,7 +227,7 @@ TEST(FaultsWindow, ADataFolderThatFillsUpDuringPracticeIsToldInTheWindowAndLoses
   SaveFailureNotice::uninstall();
   setServiceShell({});
   HTTPRequestContext::defaultContext()->clearSession();
-  HTTPCookieStorage::sharedHTTPCookieStorage().removeAllCookies();
+  HTTPRequestContext::defaultContext()->cookieStorage().removeAllCookies();
 }
 
 }  // namespace

@@ -329,7 +329,7 @@ class AppKeys : public ::testing::Test {
     core::Bundle::resetMain();
     UsageStats::reset();
     HTTPRequestContext::defaultContext()->clearSession();
-    HTTPCookieStorage::sharedHTTPCookieStorage().removeAllCookies();
+    HTTPRequestContext::defaultContext()->cookieStorage().removeAllCookies();
     registerEveryScreen();
     auto& defaults = core::UserDefaults::standard();
     defaults.setBool("isFirstOpen", true);  // a later start: no welcome pages
@@ -342,7 +342,7 @@ class AppKeys : public ::testing::Test {
     window_.reset();
     setServiceShell({});
     HTTPRequestContext::defaultContext()->clearSession();
-    HTTPCookieStorage::sharedHTTPCookieStorage().removeAllCookies();
+    HTTPRequestContext::defaultContext()->cookieStorage().removeAllCookies();
     registerEveryScreen();
   }
 

@@ -123,7 +123,7 @@ class Tour {
     core::Bundle::resetMain();
     UsageStats::reset();
     HTTPRequestContext::defaultContext()->clearSession();
-    HTTPCookieStorage::sharedHTTPCookieStorage().removeAllCookies();
+    HTTPRequestContext::defaultContext()->cookieStorage().removeAllCookies();
     registerEveryScreen();
     auto& defaults = core::UserDefaults::standard();
     defaults.setBool("isFirstOpen", true);  // a later start: no welcome pages
@@ -136,7 +136,7 @@ class Tour {
     window_.reset();
     setServiceShell({});
     HTTPRequestContext::defaultContext()->clearSession();
-    HTTPCookieStorage::sharedHTTPCookieStorage().removeAllCookies();
+    HTTPRequestContext::defaultContext()->cookieStorage().removeAllCookies();
     registerEveryScreen();
   }
 
