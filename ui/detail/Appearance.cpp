@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/runloop/RunLoop.h"
+#include "platform/runloop/ThreadChecker.h"
 #include "platform/runloop/Timer.h"
 #include "ui/Timing.h"
 #include "ui/View.h"
@@ -53,6 +54,10 @@ std::optional<double> nextScheduledTime() {
 }  // namespace ui
 
 namespace ui::detail {
+
+#ifndef NDEBUG
+void assertMainThread(const char* what) { rl::detail::checkOnMainThread(what, nullptr, 0); }
+#endif
 
 // ---- deferred release ----
 

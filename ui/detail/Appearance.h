@@ -7,8 +7,6 @@
 #include <memory>
 #include <vector>
 
-#include "platform/runloop/ThreadChecker.h"
-
 namespace rl {
 class Timer;
 }
@@ -76,12 +74,12 @@ class Transition : public std::enable_shared_from_this<Transition> {
 void releaseLater(std::shared_ptr<void> object);
 void releasePending();
 
-// Aborts in builds with assertions when called off the main thread (VD_DCHECK_ON_MAIN_THREAD, naming
-// `what`); nothing at all in a release build.
-inline void assertMainThread([[maybe_unused]] const char* what) {
+// Aborts in builds with assertions when called off the main thread (the thread checker's
+// rl::detail::checkOnMainThread, naming `what`); nothing at all in a release build.
 #ifndef NDEBUG
-  rl::detail::checkOnMainThread(what, nullptr, 0);
+void assertMainThread(const char* what);
+#else
+inline void assertMainThread(const char*) {}
 #endif
-}
 
 }  // namespace ui::detail
