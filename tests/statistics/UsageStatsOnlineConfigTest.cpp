@@ -163,14 +163,14 @@ class UpdateCheck : public ServerSessionFixture {
     ServerSessionFixture::SetUp();
     harness_ = std::make_unique<ui::test::Harness>();  // the main loop now runs on the harness's clock
     setClock([] { return core::Date{kNow + rl::RunLoop::main().now()}; });
-    // The application's update alert, with an opener of the test's own in place of
-    // URLOpener::openInApplication (the fixture puts its services back afterwards).
+    // The application's update alert, with an opener of the test's own in place of the application's
+    // (AppContext::openURL; the fixture puts its services back afterwards).
     StatsServices services = StatsServices::installed();
     services.urlOpener = [this](const std::string& url) {
       opened.push_back(url);
       return true;
     };
-    StatsServices::install(VDAppStatistics::withUpdateAlertHooks(std::move(services)));
+    StatsServices::install(VDAppStatistics::withUpdateAlertHooks(std::move(services), {}));
     UsageStats::startWithAppkey(kKey, 0, "瓦朵题库");
     UsageStats::sharedInstance().setAppVersion("2.0");
   }
