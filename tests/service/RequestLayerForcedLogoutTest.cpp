@@ -7,6 +7,7 @@
 
 #include "app/AppDelegate.h"
 #include "app/AppServices.h"
+#include "app/ServiceShellInstall.h"
 #include "app/VDLogHelper.h"
 #include "app/VDViewControllerFactory.h"
 #include "platform/core/Date.h"
@@ -14,9 +15,9 @@
 #include "service/UserService.h"
 #include "tests/service/RequestLayerSupport.h"
 #include "tests/support/FixedReachability.h"
+#include "tests/support/RunningApp.h"
 #include "ui/NavigationController.h"
 #include "ui/ViewController.h"
-#include "tests/support/RunningApp.h"
 
 namespace reqlayer_test {
 namespace {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
 #include <thread>
 
 #include "platform/runloop/NoDestructor.h"
@@ -23,10 +24,19 @@ bool onOtherThread(Fn fn) {
 TEST(ThreadChecker, BindsToTheThreadOfItsFirstCheckAndRebindsAfterADetach) {
   rl::RunLoop::setMainThread();
   rl::ThreadChecker checker;
-  // First used on a worker: the worker's, and no longer the main thread's.
-  EXPECT_TRUE(onOtherThread([&] { return checker.calledOnValidThread(); }));
+  // First used on a worker: the worker's, and neither the main thread's nor another worker's (asked
+  // while the first still runs: the id of a thread that ended may be given to the next one).
+  std::promise<bool> firstAnswer;
+  std::promise<void> release;
+  std::thread first([&] {
+    firstAnswer.set_value(checker.calledOnValidThread());
+    release.get_future().wait();
+  });
+  EXPECT_TRUE(firstAnswer.get_future().get());
   EXPECT_FALSE(checker.calledOnValidThread());
-  EXPECT_FALSE(onOtherThread([&] { return checker.calledOnValidThread(); }));  // another worker
+  EXPECT_FALSE(onOtherThread([&] { return checker.calledOnValidThread(); }));
+  release.set_value();
+  first.join();
 
   checker.detachFromThread();
   EXPECT_TRUE(checker.calledOnValidThread());
