@@ -108,7 +108,8 @@ TEST_F(AppStatistics, StartStatsTrackConfiguresTheComponentAndAsksForTheOnlineCo
   auto token = center.addObserver(UsageStats::kOnlineConfigDidFinishedNotification,
                                   [&](const core::Notification&) { ++notices; });
 
-  VDAppStatistics::startStatsTrack(services());
+  const std::shared_ptr<AppContext> context = AppContext::make({});  // no application runs
+  VDAppStatistics::startStatsTrack(context, services());
   const std::size_t observers = center.observerCount();
   h().advance(1.5);
   finishWork();
@@ -135,7 +136,7 @@ TEST_F(AppStatistics, StartStatsTrackConfiguresTheComponentAndAsksForTheOnlineCo
   EXPECT_EQ(uploads()[0]["decoded"]["header"]["app_version"].str(), version);
 
   // A second start observes the finish notice no more often; each fetch posts it once, on the main loop.
-  VDAppStatistics::startStatsTrack(services());
+  VDAppStatistics::startStatsTrack(context, services());
   EXPECT_EQ(center.observerCount(), observers);
   finishWork();
   EXPECT_EQ(notices, 2);
