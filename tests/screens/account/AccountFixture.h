@@ -45,6 +45,7 @@
 #include "tests/support/LoopbackApp.h"
 #include "tests/support/RequestsIdle.h"
 #include "tests/support/RunUntil.h"
+#include "tests/support/RunningApp.h"
 #include "tests/support/ServerJournal.h"
 #include "tests/support/TempDir.h"
 #include "tools/testserver/apiserver/ApiServer.h"
@@ -54,7 +55,6 @@
 #include "ui/test/ScriptedImagePicker.h"
 #include "util/Base64.h"
 #include "util/KeychainItemStore.h"
-#include "tests/support/RunningApp.h"
 
 namespace account_test {
 
@@ -110,7 +110,6 @@ class AccountFixture : public ::testing::Test {
   }
   void TearDown() override {
     settleRequests();
-    picker_.reset();
     loopback_.finish();
     registerAllScreens();
   }
