@@ -428,7 +428,7 @@ TEST_F(Bridge, ReadingPagesOfTheFirstBuildRestoreTwoSecondsLateExceptTheFirstVie
 class ImageBrowser : public PageSuite {};
 
 TEST_F(ImageBrowser, ShowsItsImageWithoutBaseAndClosesOnATap) {
-  auto made = testsupport::runningFactory().instantiateViewControllerWithIdentifier("imageBrowser");
+  auto made = owner->context->factory().instantiateViewControllerWithIdentifier("imageBrowser");
   auto browser = std::dynamic_pointer_cast<ImageBrowserViewController>(made);
   ASSERT_NE(browser, nullptr);
   browser->setWebhtml("<img src='file:///tmp/a%20b.png' />");
