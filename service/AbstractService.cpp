@@ -414,6 +414,7 @@ void AbstractService::closeHudView() {
 // Cancelling and the request-delegate handlers
 
 void AbstractService::cancelRequest() {
+  VD_DCHECK_ON_MAIN_THREAD();
   if (!httpRequest_) return;
   auto self = weak_from_this().lock();  // a delivery let go below may hold the last reference
   auto request = std::move(httpRequest_);
