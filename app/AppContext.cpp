@@ -37,6 +37,11 @@ Session* AppContext::session() const {
   return state_;
 }
 
+core::Value AppContext::userSession() const {
+  VD_DCHECK_CALLED_ON_VALID_THREAD(thread_);
+  return state_ ? state_->userSession() : core::Value();
+}
+
 std::optional<SessionUser> AppContext::user() const {
   VD_DCHECK_CALLED_ON_VALID_THREAD(thread_);
   return state_ ? state_->user() : std::nullopt;

@@ -73,6 +73,8 @@ class AppContext : public std::enable_shared_from_this<AppContext> {
     VD_DCHECK_CALLED_ON_VALID_THREAD(thread_);
     return shell_;
   }
+  // The session's user session (the dictionary of "userInfo", "appInfo", ...); Nil without a session.
+  core::Value userSession() const;
   // The session's logged-in user; nullopt while nobody is (or without a session).
   std::optional<SessionUser> user() const;
   // A reader of the session's entries for a client that may read them on any thread (MyNote): each

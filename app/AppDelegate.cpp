@@ -40,8 +40,6 @@ AutoLoginSlot& autoLoginSlot() {
   return slot;
 }
 
-std::string localized(const char* key) { return core::Bundle::main().localizedString(key); }
-
 }  // namespace
 
 AppDelegate::AppDelegate(AppServices services) : services_(std::move(services)) {
@@ -92,7 +90,7 @@ bool AppDelegate::didFinishLaunching(ui::Application& app) {
   if (services_.reachabilityForInternetConnection) hostReach_ = services_.reachabilityForInternetConnection();
   if (hostReach_) hostReach_->startNotifier();
   isReachable_ = hostReach_ && hostReach_->isReachable() ? 1 : 0;
-  if (!isReachable_) networkAlert(localized("alertNetwork"));
+  if (!isReachable_) networkAlert(core::localized("alertNetwork"));
   // 6. The home screen has not loaded yet.
   isFirstOpenMain_ = true;
   // 7. Sessions.
@@ -236,7 +234,7 @@ void AppDelegate::reachabilityChanged(const core::Notification& notification) {
   }
   std::weak_ptr<AppDelegate> weak = weak_from_this();
   rl::performAfterDelay(kNetworkAlertDelay, [weak] {
-    if (auto self = weak.lock()) self->networkAlert(localized("alertNetwork"));
+    if (auto self = weak.lock()) self->networkAlert(core::localized("alertNetwork"));
   });
   isReachable_ = 0;
 }
@@ -255,7 +253,7 @@ void AppDelegate::networkAlert(const std::string& message) {
         if (self->status_ != 0)
           AppAlerts::createAlert("提示", "网络连接成功！", "OK");
         else
-          self->networkAlert(localized("alertNetwork"));
+          self->networkAlert(core::localized("alertNetwork"));
       },
       "取消", std::vector<std::string>{"重试"});
   alert->show();
@@ -268,7 +266,7 @@ void AppDelegate::exitSoft(const std::string& message) {
   isAlertOpen_ = true;
   std::weak_ptr<AppDelegate> weak = weak_from_this();
   auto alert = std::make_shared<UIAlertViewBlock>(
-      localized("alertTitle"), message,
+      core::localized("alertTitle"), message,
       [weak](bool cancelled, int) {
         auto self = weak.lock();
         if (!self) return;

@@ -5,6 +5,7 @@
 #include "app/AppPaths.h"
 #include "app/AppShell.h"
 #include "app/DownloadState.h"
+#include "app/ReplyCheck.h"
 #include "app/Session.h"
 #include "app/UpdatePanel.h"
 #include "app/VDViewControllerFactory.h"
@@ -16,8 +17,6 @@
 #include "widgets/UIAlertViewBlock.h"
 
 namespace {
-
-std::string localized(const char* key) { return core::Bundle::main().localizedString(key); }
 
 // The DownSession blocks of the check in progress, with the DownSession dictionary they belong to;
 // main thread only.
@@ -103,7 +102,7 @@ void BankUpdateCheck::downloadDBWithCancelBlock(const std::shared_ptr<AppContext
   AppShell* app = context->shell();
   if (!app || !context->session()) return;
   if (app->isReachable() == 0) {
-    app->networkAlert(localized("alertNetwork"));
+    app->networkAlert(core::localized("alertNetwork"));
     return;
   }
   const core::Value session = downSession(*context);
@@ -179,7 +178,8 @@ void BankUpdateCheck::didQuery(const std::shared_ptr<AppContext>& context, bool 
 }
 
 void BankUpdateCheck::noBankAlert(const std::shared_ptr<AppContext>& context, const std::string& message) {
-  const std::string text = message.empty() ? std::string(kNoBankMessage) : message;
+  // The update centre's text is cut as every server text an alert shows (ReplyCheck::shortened).
+  const std::string text = message.empty() ? std::string(kNoBankMessage) : ReplyCheck::shortened(message);
   auto alert = std::make_shared<UIAlertViewBlock>(
       "提示", text,
       [weak = std::weak_ptr<AppContext>(context)](bool cancelled, int) {
@@ -195,9 +195,9 @@ std::string BankUpdateCheck::getUpdateMess(const core::Value& updateList) {
   std::string text = "更新内容:";
   const std::size_t count = updateList.isArray() ? updateList.size() : 0;
   for (std::size_t i = 0; i < count; ++i) {
-    text += "\n" + std::to_string(i + 1) + ":" + updateList[i]["update_content"].describe();
+    text += "\n" + std::to_string(i + 1) + ":" + ReplyCheck::shortened(updateList[i]["update_content"].describe());
   }
-  if (count > 0) text += "\n" + localized("upateExplanation");
+  if (count > 0) text += "\n" + core::localized("upateExplanation");
   return text;
 }
 
@@ -256,17 +256,17 @@ void BankUpdateCheck::updateAlert(const std::shared_ptr<AppContext>& context, Ca
       AppPaths::isHavefile(AppPaths::updateDirectoryPath(context->paths().subjectName()));
   std::string title, message, cancel, other;
   if (status == 4) {
-    title = localized("alertTitle");
+    title = core::localized("alertTitle");
     message = getUpdateMess(list);
     cancel = "关闭";
     other = "立即升级";
   } else if ((!haveFile && count == 1) || updateDB) {
     title = "提示";
-    message = localized(updateDB ? "againDwonDBMess" : "libraryDwonMess");
+    message = core::localized(updateDB ? "againDwonDBMess" : "libraryDwonMess");
     cancel = "取消";
     other = downloadLeftFiles ? "继续下载" : updateDB ? "重下题库" : "下载";
   } else if (firstOpenMain || evenMore) {
-    title = localized("alertTitle");
+    title = core::localized("alertTitle");
     message = getUpdateMess(list);
     cancel = "暂不更新";
     other = "立即更新";
@@ -274,7 +274,7 @@ void BankUpdateCheck::updateAlert(const std::shared_ptr<AppContext>& context, Ca
     return;
   } else {
     title = "提示";
-    message = localized("libraryDwonMess");
+    message = core::localized("libraryDwonMess");
     cancel = "取消";
     other = downloadLeftFiles ? "继续下载" : "下载";
   }

@@ -75,8 +75,9 @@ class BankUpdateCheck {
   static void updateAlert(const std::shared_ptr<AppContext>& context, CancelBlock cancelBlock,
                           CompleteBlock completeBlock, StopBlock stopBlock, const core::Value& downSession,
                           const UpdateCentreReply& reply);
-  // "更新内容:", then "\n<n>:<update_content>" for each packet (n from 1), then "\n" and the localized
-  // "upateExplanation"; an empty list gives "更新内容:".
+  // "更新内容:", then "\n<n>:<update_content>" for each packet (n from 1; each text cut as server texts
+  // in alerts are, ReplyCheck::shortened), then "\n" and the localized "upateExplanation"; an empty list
+  // gives "更新内容:".
   static std::string getUpdateMess(const core::Value& updateList);
   // The packets the update panel gets for a reply's list and the flags (see updateAlert).
   static core::Value packetsToFetch(const core::Value& updateList, bool firstOpenMain, bool evenMore,
@@ -87,8 +88,9 @@ class BankUpdateCheck {
   static bool onlyNewBank(std::size_t count, bool firstOpenMain, bool evenMore, bool haveFile);
   static constexpr const char* kNothingToDownloadMessage = "没有可下载的题库";
   // A function tapped without a bank, when the update centre offers none for the subject: "提示" with the
-  // centre's "message" (kNoBankMessage when it sends none) and "确定" / "选择科目", the latter opening the
-  // subject choice. Without it the tap would end in silence.
+  // centre's "message" cut as server texts in alerts are (ReplyCheck::shortened; kNoBankMessage when it
+  // sends none) and "确定" / "选择科目", the latter opening the subject choice. Without it the tap would
+  // end in silence.
   static void noBankAlert(const std::shared_ptr<AppContext>& context, const std::string& message);
   static constexpr const char* kNoBankMessage = "该科目暂无可下载的题库";
   static constexpr const char* kChooseSubjectButton = "选择科目";

@@ -8,17 +8,17 @@ constexpr const char* kHavefileName = "isHavefileName";
 constexpr const char* kMain = "Main";
 constexpr const char* kUpdateDB = "isUpdateDB";
 
-bool flag(const core::Value& down, const char* key) { return down[key].toBool(false); }
+bool downFlag(const core::Value& down, const char* key) { return down[key].toBool(false); }
 
 }  // namespace
 
 DownloadState DownloadState::from(const core::Value& downSession) {
   if (!downSession.isDictionary()) return {};
-  return {.isFirstOpenMain = flag(downSession, kFirstOpenMain),
-          .isEvenMore = flag(downSession, kEvenMore),
-          .isHavefileName = flag(downSession, kHavefileName),
-          .main = flag(downSession, kMain),
-          .isUpdateDB = flag(downSession, kUpdateDB)};
+  return {.isFirstOpenMain = downFlag(downSession, kFirstOpenMain),
+          .isEvenMore = downFlag(downSession, kEvenMore),
+          .isHavefileName = downFlag(downSession, kHavefileName),
+          .main = downFlag(downSession, kMain),
+          .isUpdateDB = downFlag(downSession, kUpdateDB)};
 }
 
 void DownloadState::writeTo(core::Value& downSession) const {

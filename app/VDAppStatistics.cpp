@@ -1,6 +1,7 @@
 #include "app/VDAppStatistics.h"
 
 #include "app/AppContext.h"
+#include "app/ReplyCheck.h"
 #include "app/URLOpener.h"
 #include "platform/core/Bundle.h"
 #include "platform/core/NotificationCenter.h"
@@ -25,8 +26,11 @@ StatsServices VDAppStatistics::withUpdateAlertHooks(StatsServices services, std:
   if (!services.updateAlertPresenter) {
     services.updateAlertPresenter = [](const StatsServices::UpdateAlert& a,
                                        std::function<void(int buttonIndex)> clicked) {
+      // The title ends in the statistics server's version text, the message is its update log: cut
+      // as every server text an alert shows.
       auto alert = std::make_shared<UIAlertViewBlock>(
-          a.title, a.message, [clicked](bool, int index) { clicked(index); }, a.cancelButtonTitle,
+          ReplyCheck::shortened(a.title), ReplyCheck::shortened(a.message),
+          [clicked](bool, int index) { clicked(index); }, a.cancelButtonTitle,
           std::vector<std::string>{a.otherButtonTitle});
       alert->show();
     };

@@ -58,9 +58,15 @@ class VDHelper {
   static bool openItunes(URLOpener& opener);
 
   // ---- question pages ----
-  // The page function of a page-call type (0 "userAnalysis", 1 "userDisAnalysis",
-  // 2 "updateAnalysisImage", 3 "updateAnalysisImageR", 4 "updateFavImage", 5 "updateFavImageR")
-  // as the script "<function>()"; any other type gives the empty script.
+  // The page-call types, each the page function it calls.
+  static constexpr int kUserAnalysis = 0;          // "userAnalysis"
+  static constexpr int kUserDisAnalysis = 1;       // "userDisAnalysis"
+  static constexpr int kUpdateAnalysisImage = 2;   // "updateAnalysisImage"
+  static constexpr int kUpdateAnalysisImageR = 3;  // "updateAnalysisImageR"
+  static constexpr int kUpdateFavImage = 4;        // "updateFavImage"
+  static constexpr int kUpdateFavImageR = 5;       // "updateFavImageR"
+  // The page function of a page-call type as the script "<function>()"; any other type gives the empty
+  // script.
   static std::string pageScript(int jsType);
   // Runs the page script of jsType in the page; the empty script of an unknown type is run too.
   // The result is not used.

@@ -19,8 +19,6 @@
 
 namespace {
 
-std::string localized(const char* key) { return core::Bundle::main().localizedString(key); }
-
 // Clients whose reply is awaited; main thread only.
 std::vector<std::shared_ptr<VDAppInfoClient>>& pendingClients() {
   static std::vector<std::shared_ptr<VDAppInfoClient>> pending;
@@ -36,7 +34,7 @@ void VDNetworkHelper::getAppInfo(const std::shared_ptr<AppContext>& context,
   AppShell* app = context->shell();
   if (!app) return;
   if (app->isReachable() == 0) {
-    app->networkAlert(localized("alertNetwork"));
+    app->networkAlert(core::localized("alertNetwork"));
     return;
   }
   const auto& newClient = app->services().newAppInfoClient;
@@ -67,9 +65,9 @@ void VDNetworkHelper::didAppInfo(const AppContext& context, bool ok, const core:
     return;
   }
   const std::string text = ReplyCheck::failureMessage(json);
-  auto alert =
-      std::make_shared<ui::AlertView>(localized("alertTitle"), text, std::weak_ptr<ui::AlertViewDelegate>(),
-                                      std::optional<std::string>("OK"), std::vector<std::string>{});
+  auto alert = std::make_shared<ui::AlertView>(core::localized("alertTitle"), text,
+                                               std::weak_ptr<ui::AlertViewDelegate>(),
+                                               std::optional<std::string>("OK"), std::vector<std::string>{});
   alert->show();
 }
 

@@ -13,13 +13,14 @@
 #include <filesystem>
 
 #include "platform/core/Paths.h"
+#include "platform/core/RegularFile.h"
 #include "util/ZipWrapper.h"
 
 namespace {
 
 // Flushes a file's contents to disk before it is renamed into place.
 void syncFile(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);  // never waits on a FIFO
   if (fd < 0) return;
   ::fsync(fd);
   ::close(fd);
@@ -92,18 +93,10 @@ bool BankFiles::copyFile(const std::string& from, const std::string& to, bool sy
     if (error) *error = code;
     return false;
   };
-  const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) return fail(errno);
-  struct stat st {};
-  if (::fstat(in, &st) != 0) {
-    const int code = errno;
-    ::close(in);
-    return fail(code);
-  }
-  if (!S_ISREG(st.st_mode)) {
-    ::close(in);
-    return fail(EINVAL);
-  }
+  // Only a regular file is copied: anything else there is refused, never waited on.
+  const core::RegularFile::Opened opened = core::RegularFile::openForReading(from);
+  if (opened.fd < 0) return fail(opened.error != 0 ? opened.error : EINVAL);
+  const int in = opened.fd;
   const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
   if (out < 0) {
     const int code = errno;
@@ -194,7 +187,7 @@ bool BankFiles::moveFileAtPath(const std::string& from, const std::string& to) {
 
 bool BankFiles::isSQLiteFile(const std::string& path) {
   static const char kMagic[] = "SQLite format 3";  // 16 bytes with its NUL
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = core::RegularFile::openForReading(path).fd;
   if (fd < 0) return false;
   char head[sizeof kMagic] = {};
   const ssize_t n = ::read(fd, head, sizeof head);

@@ -3,11 +3,14 @@
 # Every test runs with VARDO_BUNDLE pointing at the build tree's bundle and a fresh VARDO_HOME
 # left to the test itself (tests make their own temporary homes). The session bus is named empty (no bus):
 # a test never reaches the desktop keyring of whoever runs it, and keeps its secrets in its own home
-# (the keyring's own tests start a private bus and keyring: tests/platform/security).
+# (the keyring's own tests start a private bus and keyring: tests/platform/security). GIO's proxy resolver
+# is its "dummy" one (every URL direct): a test never follows the desktop's proxy settings of whoever runs
+# it (the desktop's proxy tests set up a desktop of their own: tests/librarys/http/extra).
 function(vd_add_test name)
   cmake_parse_arguments(T "" "" "LABELS;SOURCES;LIBS;ENV" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest GTest::gtest_main Threads::Threads)
+  vd_pch(${name} TEST)
   if(TARGET vd_bundle)
     add_dependencies(${name} vd_bundle)
   endif()
@@ -25,7 +28,7 @@ function(vd_add_test name)
   # finds; a second include file, read by ctest after the discovery, sets them on every found test.
   set(env "VARDO_BUNDLE=${VD_BUNDLE_DIR}" "VD_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
       "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/lsan.supp:print_suppressions=0"
-      "DBUS_SESSION_BUS_ADDRESS=" ${T_ENV})
+      "DBUS_SESSION_BUS_ADDRESS=" "GIO_USE_PROXY_RESOLVER=dummy" ${T_ENV})
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
@@ -45,7 +48,7 @@ endfunction()
 # registered as one ctest test, so the whole program shares one X server. TIMEOUT defaults to 600.
 # The main and the driver are compiled once, into vd_window_test_main and vd_window_session
 # (tests/ui/gtk); OWN_MAIN compiles the main into the program itself instead, for a program that builds
-# it with definitions of its own. Like the unit tests, it sees no session bus.
+# it with definitions of its own. Like the unit tests, it sees no session bus and no desktop proxy.
 function(vd_add_window_test name)
   cmake_parse_arguments(T "OWN_MAIN" "TEST;TIMEOUT" "LABELS;SOURCES;LIBS;ENV" ${ARGN})
   if(NOT T_TIMEOUT)
@@ -62,6 +65,7 @@ function(vd_add_window_test name)
   target_link_libraries(${name} PRIVATE vd_window_session vd_gtk ${T_LIBS} GTest::gtest Threads::Threads)
   pkg_check_modules(${name}_X REQUIRED IMPORTED_TARGET pango x11 gtk4)
   target_link_libraries(${name} PRIVATE PkgConfig::${name}_X)
+  vd_pch(${name} TEST)
   if(TARGET vd_bundle)
     add_dependencies(${name} vd_bundle)
   endif()
@@ -70,7 +74,7 @@ function(vd_add_window_test name)
   # stops at the first one rather than print it and pass.
   set(env "VARDO_BUNDLE=${VD_BUNDLE_DIR}" "VD_SOURCE_DIR=${PROJECT_SOURCE_DIR}" "G_DEBUG=fatal-criticals"
       "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/lsan.supp:print_suppressions=0"
-      "DBUS_SESSION_BUS_ADDRESS=" ${T_ENV})
+      "DBUS_SESSION_BUS_ADDRESS=" "GIO_USE_PROXY_RESOLVER=dummy" ${T_ENV})
   set_tests_properties(${T_TEST} PROPERTIES LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${env}")
 endfunction()
 
@@ -91,16 +95,4 @@ function(vd_add_fuzzer name)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   target_link_libraries(${name} PRIVATE ${F_LIBS})
   set_property(GLOBAL APPEND PROPERTY VD_FUZZERS ${name})
-endfunction()
-
-# vd_collect_targets(<dir> <out>): every target defined in <dir> and the folders added below it (the
-# passes that run once every target is defined: unity batches, layer views, precompiled headers).
-function(vd_collect_targets dir out)
-  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
-  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
-  foreach(sub IN LISTS subdirs)
-    vd_collect_targets(${sub} more)
-    list(APPEND targets ${more})
-  endforeach()
-  set(${out} ${targets} PARENT_SCOPE)
 endfunction()

@@ -7,14 +7,16 @@
 # Only headers of the standard library and the test framework are precompiled: the project's own headers
 # are read by each unit as written, so a source that lacks one of them still fails to compile. (One that
 # lacks a standard header it uses compiles here and fails where VD_PCH is off: the default of a packager's
-# build, and a fuzz build.)
+# build, a fuzz build, and CI's compile-alone step, scripts/compile_alone.py, for the sources a change
+# can break.)
 #
-# VD_PCH (default OFF; the presets turn it on) turns them on. The fuzz targets and the benchmarks compile
-# with flags of their own and never take them. A unit whose flags differ from its holder's in a way the
-# compiler checks is refused the header (-Winvalid-pch, an error with -Werror): every unit that takes
-# one is compiled with -pthread (which defines _REENTRANT), as GTK's flags have some of them; on x86-64 also
-# with -msse -msse2 -mfpmath=sse (graphene's, through GTK's flags: the processor's baseline there, but clang
-# refuses a header made without a target feature the unit names).
+# VD_PCH (default OFF; the presets turn it on) turns them on; a target takes its group's header through
+# vd_pch (below). The fuzz targets and the benchmarks compile with flags of their own and never take
+# them. A unit whose flags differ from its holder's in a way the compiler checks is refused the header
+# (-Winvalid-pch, an error with -Werror): every unit that takes one is compiled with -pthread (which
+# defines _REENTRANT), as GTK's flags have some of them; on x86-64 also with -msse -msse2 -mfpmath=sse
+# (graphene's, through GTK's flags: the processor's baseline there, but clang refuses a header made
+# without a target feature the unit names).
 option(VD_PCH "Precompile the standard headers and GoogleTest once per tree" OFF)
 
 set(VD_PCH_FLAGS -pthread)
@@ -41,8 +43,9 @@ function(vd_pch_holder name)
   target_precompile_headers(${name} PRIVATE ${headers})
 endfunction()
 
-# vd_pch_apply(): every library, program and test target of the tree takes its group's header.
-function(vd_pch_apply)
+# vd_pch_holders(): makes the holders (once GoogleTest is found, for vd_test_pch), before any target that
+# takes one.
+function(vd_pch_holders)
   if(NOT VD_PCH OR VD_FUZZ)
     return()
   endif()
@@ -51,31 +54,19 @@ function(vd_pch_apply)
     vd_pch_holder(vd_test_pch ${VD_STD_PCH_HEADERS} <gtest/gtest.h>)
     target_link_libraries(vd_test_pch PRIVATE GTest::gtest GTest::gmock)
   endif()
-  vd_collect_targets(${PROJECT_SOURCE_DIR} targets)
-  set(counts 0 0)
-  foreach(t IN LISTS targets)
-    if(t MATCHES "^vd_(std|test)_pch$")
-      continue()
-    endif()
-    get_target_property(type ${t} TYPE)
-    if(NOT type MATCHES "^(EXECUTABLE|STATIC_LIBRARY|OBJECT_LIBRARY)$")
-      continue()
-    endif()
-    get_target_property(source_dir ${t} SOURCE_DIR)
-    if(source_dir MATCHES "^${PROJECT_SOURCE_DIR}/(bench|fuzz)(/|$)")
-      continue()
-    endif()
-    string(FIND "${source_dir}/" "${PROJECT_SOURCE_DIR}/tests/" at)
-    if(at EQUAL 0)
-      get_target_property(libs ${t} LINK_LIBRARIES)
-      if(NOT TARGET vd_test_pch OR NOT libs MATCHES "(^|;)GTest::(gtest|gmock)(;|$)")
-        continue()
-      endif()
-      set(holder vd_test_pch)
-    else()
-      set(holder vd_std_pch)
-    endif()
-    target_compile_options(${t} PRIVATE ${VD_PCH_FLAGS})
-    target_precompile_headers(${t} REUSE_FROM ${holder})
-  endforeach()
+endfunction()
+
+# vd_pch(<target> [TEST]): <target> takes the precompiled standard headers; with TEST, those and
+# GoogleTest's (a target of tests/ that links GoogleTest). vd_layer calls it for every layer, vd_add_test
+# and vd_add_window_test for the test programs; a tool or a test support library calls it itself.
+function(vd_pch target)
+  set(holder vd_std_pch)
+  if(ARGN STREQUAL "TEST")
+    set(holder vd_test_pch)
+  endif()
+  if(NOT TARGET ${holder})
+    return()
+  endif()
+  target_compile_options(${target} PRIVATE ${VD_PCH_FLAGS})
+  target_precompile_headers(${target} REUSE_FROM ${holder})
 endfunction()

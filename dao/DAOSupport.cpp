@@ -1,5 +1,7 @@
 #include "dao/DAOSupport.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <vector>
 
 #include "dao/UpdatePack.h"
@@ -29,7 +31,26 @@ std::string decimalIdList(std::string_view text) {
   return core::join(kept, ",");
 }
 
+std::vector<std::int64_t> rowIdsOf(std::string_view text) {
+  std::vector<std::int64_t> ids;
+  for (const auto& piece : core::split(text, ",")) {
+    const std::string id = core::trim(piece);
+    if (!isDecimalId(id)) continue;
+    std::uint64_t value = 0;
+    for (char c : id) value = value * 10 + static_cast<std::uint64_t>(c - '0');  // 19 digits fit
+    if (value <= static_cast<std::uint64_t>(INT64_MAX)) ids.push_back(static_cast<std::int64_t>(value));
+  }
+  std::sort(ids.begin(), ids.end());
+  ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+  return ids;
+}
+
 std::optional<std::string> dropCharacters(std::string_view text, std::size_t n) {
+  // Characters of one byte each (a cipher text's prefix): no need to count the rest of the text.
+  if (text.size() >= n &&
+      std::all_of(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(n),
+                  [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+    return std::string(text.substr(n));
   if (core::utf16Length(text) < n) return std::nullopt;
   return std::string(text.substr(core::utf8OffsetOfUtf16(text, n)));
 }
@@ -111,39 +132,39 @@ TransactionResult runExclusiveTransaction(const std::string& path,
     fail(SQLITE_CANTOPEN);
     return TransactionResult::NotRun;
   }
-  auto queue = SQLDatabaseQueue::databaseQueueWithPath(path);
-  if (!queue) {
+  // The connection is this call's alone, used on the caller's thread (which waits for the transaction
+  // anyway) and closed before the call returns: it goes without SQLite's own lock on the connection, which
+  // every bind, step and column read would otherwise take, and without a thread of its own.
+  auto db = SQLDatabase::databaseWithPath(path);
+  if (!db->openWithFlags(SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX)) {
     fail(SQLITE_CANTOPEN);
     return TransactionResult::NotRun;
   }
   TransactionResult result = TransactionResult::NotRun;
-  const bool ran = queue->inDatabase([&](SQLDatabase& db) {
-    // The file is the update's working copy: a scratch copy made afresh for every merge and flushed to
-    // disk by the update itself before it takes the bank's place. Its commits skip the disk syncs; the
-    // rollback journal is still written, so a failed step is still undone.
-    db.executeUpdate("PRAGMA synchronous=OFF");
-    // The transaction's steps are taken here rather than by the queue's inTransaction, so that the code of
-    // a begin or a commit that fails (a full disk, say) is known before the rollback clears it.
-    if (!db.beginTransaction()) {
-      fail(db.lastErrorCode());
-      return;
-    }
+  // The file is the update's working copy: a scratch copy made afresh for every merge and flushed to
+  // disk by the update itself before it takes the bank's place. Its commits skip the disk syncs; the
+  // rollback journal is still written, so a failed step is still undone.
+  db->executeUpdate("PRAGMA synchronous=OFF");
+  // The transaction's steps are taken here, so that the code of a begin or a commit that fails (a full
+  // disk, say) is known before the rollback clears it.
+  if (!db->beginTransaction()) {
+    fail(db->lastErrorCode());
+  } else {
     // A merge step runs the same few statements for every row of a pack: each is prepared once.
-    db.setShouldCacheStatements(true);
+    db->setShouldCacheStatements(true);
     bool rollback = false;
-    if (block) block(db, rollback);
+    if (block) block(*db, rollback);
     result = TransactionResult::RolledBack;
     if (rollback) {
-      db.rollback();
-    } else if (db.commit()) {
+      db->rollback();
+    } else if (db->commit()) {
       result = TransactionResult::Committed;
     } else {
-      fail(db.lastErrorCode());
-      db.rollback();  // leave no transaction half open on the connection
+      fail(db->lastErrorCode());
+      db->rollback();  // leave no transaction half open on the connection
     }
-  });
-  if (!ran) fail(SQLITE_CANTOPEN);
-  queue->close();
+  }
+  db->close();
   return result;
 }
 

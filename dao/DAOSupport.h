@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "librarys/sqldb/SQLDatabaseQueue.h"
 #include "platform/core/Value.h"
@@ -22,6 +23,10 @@ bool isDecimalId(std::string_view text);
 // The pieces of a comma-separated id list that are decimal ids (blanks around a piece are ignored),
 // joined by ","; every other piece is left out. "" when none is left.
 std::string decimalIdList(std::string_view text);
+// The ids of a comma-separated list that a row can have: its decimal pieces (blanks around a piece
+// ignored) as numbers, each once, in ascending order; pieces that are not decimal ids and ids past the
+// largest row id (2^63 - 1) are left out.
+std::vector<std::int64_t> rowIdsOf(std::string_view text);
 
 // The text without its first n characters (UTF-16 units, as the bank's texts are counted); nothing
 // when the text is shorter than n.
@@ -63,8 +68,8 @@ enum class TransactionResult {
   Committed,
 };
 
-// Runs `block` in one exclusive transaction on the database file at `path`, through a database
-// queue made for this call and closed right after: the transaction begins, the block runs, and it is
+// Runs `block` in one exclusive transaction on the database file at `path`, on a connection opened for
+// this call on the caller's thread and closed right after: the transaction begins, the block runs, and it is
 // rolled back when the block set its flag, committed otherwise (a failed commit is rolled back). The file
 // must exist: a missing working copy is never created. The connection caches its prepared statements, so
 // a statement the block runs for every row is prepared once. The file is taken for the update's working

@@ -8,18 +8,10 @@
 #include "platform/core/Paths.h"
 #include "platform/core/Text.h"
 
-namespace {
-
-core::Value textOrNull(const std::optional<std::string>& text) {
-  return text ? core::Value(*text) : core::Value::null();
-}
-
-}  // namespace
+using dao::textOrNull;
 
 bool DBVersionDAO::upgradeDB(const std::string& packPath) {
-  dbUpdateName_ = core::Paths::lastComponent(packPath);
-  operateSuccess_ = false;
-  failure_.clear();
+  beginStep(packPath);
 
   bool opened = false;
   std::vector<DBVersion> batches;
@@ -63,7 +55,7 @@ std::vector<DBVersion> DBVersionDAO::getTestDBVersion(const std::string& packPat
 bool DBVersionDAO::insertDBVersion(const std::vector<DBVersion>& batches) {
   int failureCode = SQLITE_OK;
   const auto result = dao::runExclusiveTransaction(
-      getDBPathUpdate(subjectValue() + ".db"),
+      workingCopyPath(),
       [&](SQLDatabase& db, bool& rollback) {
         for (const auto& batch : batches) {
           const double version = batch.Version ? core::doubleValue(*batch.Version) : 0;
@@ -79,11 +71,7 @@ bool DBVersionDAO::insertDBVersion(const std::vector<DBVersion>& batches) {
       },
       &failureCode);
   // A failed insert is counted once; so is a transaction that could not run or commit.
-  if (result != dao::TransactionResult::Committed) {
-    operateSuccess_ = false;
-    failure_ = dao::workingCopyFailureText(failureCode);
-    countSqlError();
-  }
+  if (result != dao::TransactionResult::Committed) stepFailed(dao::workingCopyFailureText(failureCode));
   return operateSuccess_;
 }
 

@@ -11,20 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "dao/BaseDAO.h"
+#include "dao/UpdateStepDAO.h"
 #include "model/DBVersion.h"
 #include "platform/core/Value.h"
 
-class DBVersionDAO : public BaseDAO {
+class DBVersionDAO : public UpdateStepDAO {
  public:
-  using BaseDAO::BaseDAO;
-
-  // The pack's file name (the last component of its path) and the result of the last step.
-  const std::string& dbUpdateName() const { return dbUpdateName_; }
-  bool operateSuccess() const { return operateSuccess_; }
-  // Why the last upgradeDB() failed, in words for the user (a refusal of the pack, a failed read of it,
-  // "更新包的DBVersion表没有数据", a failed write of the working copy); "" after one that succeeded.
-  const std::string& failure() const { return failure_; }
+  using UpdateStepDAO::UpdateStepDAO;
 
   // Adds every DBVersion row of the pack at `packPath`, in row order, to the working copy in one
   // exclusive transaction (Version as a number, Time and BatchID as texts; the working copy assigns
@@ -35,6 +28,7 @@ class DBVersionDAO : public BaseDAO {
   // rows before it are rolled back too).
   // A pack that UpdatePack refuses for this step (its DBVersion missing, not a table, lacking a column
   // written, a value of the wrong type, past a limit) is refused the same way, before anything is read.
+  // A pack without DBVersion rows fails with "更新包的DBVersion表没有数据" (failure()).
   bool upgradeDB(const std::string& packPath);
   // Why the pack at `packPath` cannot be merged by this step: UpdatePack::tableRefusal of its DBVersion;
   // nothing when the step may read it.
@@ -61,8 +55,4 @@ class DBVersionDAO : public BaseDAO {
  private:
   std::vector<DBVersion> getTestDBVersion(const std::string& packPath, bool& opened);
   bool insertDBVersion(const std::vector<DBVersion>& batches);
-
-  std::string dbUpdateName_;
-  bool operateSuccess_ = false;
-  std::string failure_;
 };

@@ -10,14 +10,8 @@
 using dao::integerOf;
 using dao::textOrNull;
 
-std::string OtherContentDAO::workingCopyPath() const {
-  return getDBPathUpdate(subjectValue() + ".db");
-}
-
 bool OtherContentDAO::upgradeDB(const std::string& packPath) {
-  dbUpdateName_ = core::Paths::lastComponent(packPath);
-  operateSuccess_ = false;
-  failure_.clear();
+  beginStep(packPath);
 
   // The pack is read first, so that an unreadable pack never leaves the copy without its content.
   bool opened = false;
@@ -51,10 +45,7 @@ bool OtherContentDAO::deleteOtherContent() {
       },
       &failureCode);
   operateSuccess_ = result == dao::TransactionResult::Committed;
-  if (!operateSuccess_) {
-    failure_ = dao::workingCopyFailureText(failureCode);
-    countSqlError();
-  }
+  if (!operateSuccess_) stepFailed(dao::workingCopyFailureText(failureCode));
   return operateSuccess_;
 }
 
@@ -88,10 +79,6 @@ bool OtherContentDAO::insertOtherContent(const std::vector<OtherContent>& rows) 
         }
       },
       &failureCode);
-  if (result != dao::TransactionResult::Committed) {
-    operateSuccess_ = false;
-    failure_ = dao::workingCopyFailureText(failureCode);
-    countSqlError();
-  }
+  if (result != dao::TransactionResult::Committed) stepFailed(dao::workingCopyFailureText(failureCode));
   return operateSuccess_;
 }

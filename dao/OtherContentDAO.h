@@ -6,19 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "dao/BaseDAO.h"
+#include "dao/UpdateStepDAO.h"
 #include "model/OtherContent.h"
 
-class OtherContentDAO : public BaseDAO {
+class OtherContentDAO : public UpdateStepDAO {
  public:
-  using BaseDAO::BaseDAO;
-
-  // The pack's file name and the result of the last step.
-  const std::string& dbUpdateName() const { return dbUpdateName_; }
-  bool operateSuccess() const { return operateSuccess_; }
-  // Why the last upgradeDB() failed, in words for the user (a refusal of the pack, a failed read of it,
-  // a failed write of the working copy); "" after one that succeeded.
-  const std::string& failure() const { return failure_; }
+  using UpdateStepDAO::UpdateStepDAO;
 
   // Empties the working copy's OtherContent table in one exclusive transaction, then inserts every
   // OtherContent row of the pack at `packPath`, in row order, in a second one (ID and TID as
@@ -38,10 +31,4 @@ class OtherContentDAO : public BaseDAO {
   bool deleteOtherContent();
   std::vector<OtherContent> getTestOtherContent(const std::string& packPath, bool& opened);
   bool insertOtherContent(const std::vector<OtherContent>& rows);
-
-  std::string workingCopyPath() const;
-
-  std::string dbUpdateName_;
-  bool operateSuccess_ = false;
-  std::string failure_;
 };

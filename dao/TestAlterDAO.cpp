@@ -1,6 +1,7 @@
 #include "dao/TestAlterDAO.h"
 
 #include <array>
+#include <charconv>
 
 #include "dao/DAOSupport.h"
 #include "dao/UpdatePack.h"
@@ -10,20 +11,81 @@
 #include "platform/core/Paths.h"
 #include "platform/core/Text.h"
 
-using dao::integerOf;
-using dao::textOrNull;
+namespace {
+
+// A column of the pack's current row as text: where SQLite holds it (valid until the cursor moves on),
+// an integer as its digits written into `digits` (SQLite would make a text of its own), NULL as nothing.
+using Digits = std::array<char, 24>;
+std::optional<std::string_view> columnText(sqlite3_stmt* row, int column, Digits& digits) {
+  switch (sqlite3_column_type(row, column)) {
+    case SQLITE_NULL:
+      return std::nullopt;
+    case SQLITE_INTEGER: {
+      const char* end = std::to_chars(digits.data(), digits.data() + digits.size(),
+                                      static_cast<std::int64_t>(sqlite3_column_int64(row, column)))
+                            .ptr;
+      return std::string_view(digits.data(), static_cast<std::size_t>(end - digits.data()));
+    }
+    default: {
+      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(row, column));
+      if (!text) return std::string_view();
+      return std::string_view(text, static_cast<std::size_t>(sqlite3_column_bytes(row, column)));
+    }
+  }
+}
+
+// An integer column read as text: its leading number, 0 for NULL.
+std::int64_t integerOf(const std::optional<std::string_view>& text) {
+  return text ? core::integerValue(*text) : 0;
+}
+
+// Binds the text where it lies (the statement runs and is reset before it goes), or NULL.
+void bindTextOrNull(sqlite3_stmt* statement, int index, const std::optional<std::string_view>& text) {
+  if (text) {
+    sqlite3_bind_text64(statement, index, text->data(), text->size(), SQLITE_STATIC, SQLITE_UTF8);
+  } else {
+    sqlite3_bind_null(statement, index);
+  }
+}
+
+// Runs a bound statement to its end, retrying busy answers as the connection's updates do, and resets it:
+// whether it ran to its end (the connection's last error tells why not).
+bool runToEnd(SQLDatabase& db, sqlite3_stmt* statement) {
+  SQLDatabase::BusyRetry retry = db.busyRetry();
+  int rc;
+  for (;;) {
+    rc = sqlite3_step(statement);
+    if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) {
+      if (rc == SQLITE_LOCKED) sqlite3_reset(statement);
+      if (retry.again()) continue;
+    }
+    break;
+  }
+  sqlite3_reset(statement);
+  return rc == SQLITE_DONE;
+}
+
+}  // namespace
+
+sqlite3_stmt* TestAlterDAO::Writes::statement(SQLDatabase& db, Kind kind) {
+  static constexpr const char* kSQL[] = {
+      "select * from Test where AID = ?",
+      "update Test set GUID=?,Type=?,ID=?, PID=?, TestContent=? WHERE AID=?",
+      "insert into Test(AID, GUID, Type, ID, PID, TestContent) values(?, ?, ?, ?, ?, ?)",
+  };
+  std::shared_ptr<SQLStatement>& slot = statements[kind];
+  if (!slot) slot = db.prepareStatement(kSQL[kind]);
+  return slot ? slot->statement() : nullptr;
+}
 
 bool TestAlterDAO::upgradeDB(const std::string& packPath, const std::string& destinationPath) {
-  dbUpdateName_ = core::Paths::lastComponent(packPath);
-  operateSuccess_ = false;
-  failure_.clear();
+  beginStep(packPath);
 
   // A pack that is not there is a failed step; nothing may be created in its place. Nor may a pack whose
   // tables lack a column read below (its rows would blank what they update), or that UpdatePack refuses
   // otherwise.
   if (std::optional<std::string> refusal = packRefusal(packPath)) {
-    failure_ = std::move(*refusal);
-    countSqlError();
+    stepFailed(std::move(*refusal));
     return false;
   }
 
@@ -80,11 +142,8 @@ bool TestAlterDAO::deleteTest(const std::string& destinationPath, const std::str
         }
       },
       &failureCode);
-  if (result != dao::TransactionResult::Committed) {
-    operateSuccess_ = false;
-    failure_ = dao::workingCopyFailureText(failureCode);
-    if (!statementFailed) countSqlError();
-  }
+  if (result != dao::TransactionResult::Committed)
+    stepFailed(dao::workingCopyFailureText(failureCode), !statementFailed);
   return operateSuccess_;
 }
 
@@ -111,6 +170,8 @@ bool TestAlterDAO::updateTestAlter(const std::string& packPath, const std::strin
     std::optional<std::array<int, 6>> columns;
     UpdatePack::RowCheck check("Test");
     sqlite3_stmt* statement = rs->statement()->statement();
+    Writes writes;
+    std::array<Digits, 6> digits;
     bool stopped = false;
     while (rs->next()) {
       if (std::optional<std::string> refused = check.row(statement)) {
@@ -124,12 +185,11 @@ bool TestAlterDAO::updateTestAlter(const std::string& packPath, const std::strin
                    rs->columnIndexForName("BatchID"), rs->columnIndexForName("TestContent")};
       }
       const std::array<int, 6>& c = *columns;
-      TestAlter row{rs->stringForColumnIndex(c[0]), rs->stringForColumnIndex(c[1]),
-                    rs->stringForColumnIndex(c[2]), rs->stringForColumnIndex(c[3]),
-                    rs->stringForColumnIndex(c[4]), rs->stringForColumnIndex(c[5])};
-      const bool decimalAid = row.AID && dao::isDecimalId(*row.AID);
-      if (!writeTestAlter(db, std::move(row), uncountedFailure)) {
-        if (decimalAid) {
+      const TestAlter row{columnText(statement, c[0], digits[0]), columnText(statement, c[1], digits[1]),
+                          columnText(statement, c[2], digits[2]), columnText(statement, c[3], digits[3]),
+                          columnText(statement, c[4], digits[4]), columnText(statement, c[5], digits[5])};
+      if (!writeTestAlter(db, writes, row, uncountedFailure)) {
+        if (row.AID && dao::isDecimalId(*row.AID)) {
           failureCode = db.lastErrorCode();
         } else {
           readFailure = "更新包的Test表有不是十进制编号的AID";
@@ -146,32 +206,43 @@ bool TestAlterDAO::updateTestAlter(const std::string& packPath, const std::strin
     if (stopped || readFailed) rollback = true;
   };
   const auto result = dao::runExclusiveTransaction(destinationPath, writeRows, &failureCode);
-  if (result != dao::TransactionResult::Committed) {
-    operateSuccess_ = false;
-    failure_ = !readFailure.empty() ? readFailure : dao::workingCopyFailureText(failureCode);
-    if (!uncountedFailure) countSqlError();
-  }
+  if (result != dao::TransactionResult::Committed)
+    stepFailed(!readFailure.empty() ? readFailure : dao::workingCopyFailureText(failureCode),
+               !uncountedFailure);
   return operateSuccess_;
 }
 
-bool TestAlterDAO::writeTestAlter(SQLDatabase& db, TestAlter&& row, bool& uncountedFailure) {
+bool TestAlterDAO::writeTestAlter(SQLDatabase& db, Writes& writes, const TestAlter& row,
+                                  bool& uncountedFailure) {
   if (!row.AID || !dao::isDecimalId(*row.AID)) return false;
   const std::int64_t aid = core::integerValue(*row.AID);
   bool exists = false;
-  if (auto rs = db.executeQuery("select * from Test where AID = ?", aid)) {
-    exists = rs->next();
-    rs->close();
+  if (sqlite3_stmt* find = writes.statement(db, Writes::Find)) {
+    sqlite3_bind_int64(find, 1, aid);
+    exists = sqlite3_step(find) == SQLITE_ROW;
+    sqlite3_reset(find);
   }
-  // The texts are moved into the statements' arguments: each is bound where it is, not copied.
+  // The texts are bound where the pack's cursor holds them: each statement has run before it moves on.
   if (exists) {
-    return db.executeUpdate("update Test set GUID=?,Type=?,ID=?, PID=?, TestContent=? WHERE AID=?",
-                            textOrNull(std::move(row.GUID)), textOrNull(std::move(row.Type)),
-                            integerOf(row.ID), pid_, textOrNull(std::move(row.TestContent)), aid);
+    sqlite3_stmt* update = writes.statement(db, Writes::Update);
+    if (!update) return false;
+    bindTextOrNull(update, 1, row.GUID);
+    bindTextOrNull(update, 2, row.Type);
+    sqlite3_bind_int64(update, 3, integerOf(row.ID));
+    sqlite3_bind_int64(update, 4, pid_);
+    bindTextOrNull(update, 5, row.TestContent);
+    sqlite3_bind_int64(update, 6, aid);
+    return runToEnd(db, update);
   }
-  if (db.executeUpdate("insert into Test(AID, GUID, Type, ID, PID, TestContent) values(?, ?, ?, ?, ?, ?)",
-                       aid, textOrNull(std::move(row.GUID)), textOrNull(std::move(row.Type)),
-                       integerOf(row.ID), integerOf(row.BatchID), textOrNull(std::move(row.TestContent)))) {
-    return true;
+  sqlite3_stmt* insert = writes.statement(db, Writes::Insert);
+  if (insert) {
+    sqlite3_bind_int64(insert, 1, aid);
+    bindTextOrNull(insert, 2, row.GUID);
+    bindTextOrNull(insert, 3, row.Type);
+    sqlite3_bind_int64(insert, 4, integerOf(row.ID));
+    sqlite3_bind_int64(insert, 5, integerOf(row.BatchID));
+    bindTextOrNull(insert, 6, row.TestContent);
+    if (runToEnd(db, insert)) return true;
   }
   uncountedFailure = true;
   return false;

@@ -3,26 +3,24 @@
 // merged into the working copy.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "dao/BaseDAO.h"
+#include "dao/UpdateStepDAO.h"
 #include "model/TestAlter.h"
 
 class SQLDatabase;
+class SQLStatement;
+struct sqlite3_stmt;
 
-class TestAlterDAO : public BaseDAO {
+class TestAlterDAO : public UpdateStepDAO {
  public:
-  using BaseDAO::BaseDAO;
+  using UpdateStepDAO::UpdateStepDAO;
 
-  // The pack's file name, its largest BatchID and the result of the last step.
-  const std::string& dbUpdateName() const { return dbUpdateName_; }
+  // The pack's largest BatchID (read by the last step).
   std::int64_t pid() const { return pid_; }
-  bool operateSuccess() const { return operateSuccess_; }
-  // Why the last upgradeDB() failed, in words for the user (a refusal of the pack, a failed read of it,
-  // a failed write of the working copy); "" after one that succeeded.
-  const std::string& failure() const { return failure_; }
 
   // Merges the questions of the pack at `packPath` into the working copy at `destinationPath`, in
   // two exclusive transactions:
@@ -61,12 +59,16 @@ class TestAlterDAO : public BaseDAO {
   bool deleteTest(const std::string& destinationPath, const std::string& deleteAIDs);
   // Transaction 2: reads the pack's Test rows in order and writes each as it is read.
   bool updateTestAlter(const std::string& packPath, const std::string& destinationPath);
-  // Updates or inserts one pack row, its texts moved into the statement; false at a bad AID or a failed
-  // statement (`uncountedFailure` set for a failed insert).
-  bool writeTestAlter(SQLDatabase& db, TestAlter&& row, bool& uncountedFailure);
+  // The statements transaction 2 runs for every row, each prepared on the working copy at its first use
+  // (a step that prepares none does what a failed statement does).
+  struct Writes {
+    enum Kind { Find, Update, Insert };
+    sqlite3_stmt* statement(SQLDatabase& db, Kind kind);  // nullptr when it does not prepare
+    std::shared_ptr<SQLStatement> statements[3];
+  };
+  // Updates or inserts one pack row, its texts bound where the pack's cursor holds them; false at a bad
+  // AID or a failed statement (`uncountedFailure` set for a failed insert).
+  bool writeTestAlter(SQLDatabase& db, Writes& writes, const TestAlter& row, bool& uncountedFailure);
 
-  std::string dbUpdateName_;
   std::int64_t pid_ = 0;
-  bool operateSuccess_ = false;
-  std::string failure_;
 };

@@ -14,7 +14,12 @@
 #include <string>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "librarys/sqldb/SQLDatabase.h"
+#include "platform/core/RegularFile.h"
 #include "platform/core/Text.h"
 
 namespace {
@@ -184,8 +189,14 @@ std::optional<SchemaSize> countSchema(int fd, std::uint64_t fileSize, std::uint6
 // Why the file at `path` cannot be opened as a pack before SQLite reads it: missing, too large, not a
 // SQLite file, a schema table that is damaged or past its limits; nothing when SQLite may read it.
 std::optional<std::string> fileRefusal(const std::string& path, const UpdatePack::Limits& limits) {
-  const int fd = path.empty() ? -1 : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return kMissing;
+  // Only a regular file is read: a FIFO, socket or device there is refused, never waited on.
+  const core::RegularFile::Opened opened = core::RegularFile::openForReading(path);
+  if (opened.fd < 0) {
+    if (opened.missing() || opened.why.empty()) return kMissing;
+    // The user is told in the application's language; what stands there is in opened.why for a log.
+    return opened.error == 0 ? "更新包不是普通文件" : "更新包无法读取";
+  }
+  const int fd = opened.fd;
   std::optional<std::string> refused;
   struct stat st {};
   static const char kMagic[] = "SQLite format 3";  // 16 bytes with its NUL
@@ -262,6 +273,11 @@ bool isUtf8Text(sqlite3_stmt* st, int column) {
   // Most of a pack's text is ASCII (a question's Base64, say): it is passed over eight bytes at a time,
   // and only the rest from the first other byte decoded.
   std::size_t ascii = 0;
+#if defined(__SSE2__)
+  while (ascii + 16 <= size &&
+         _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text + ascii))) == 0)
+    ascii += 16;
+#endif
   for (std::uint64_t word; ascii + 8 <= size; ascii += 8) {
     std::memcpy(&word, text + ascii, 8);
     if (word & 0x8080808080808080ull) break;
@@ -270,9 +286,9 @@ bool isUtf8Text(sqlite3_stmt* st, int column) {
   return core::isValidUtf8(std::string_view(text + ascii, size - ascii));
 }
 
-// Why the value in `column` of the current row breaks its rule ("不是整数"); nullptr when it keeps it.
-const char* ruleBroken(sqlite3_stmt* st, int column, Kind kind) {
-  const int type = sqlite3_column_type(st, column);
+// Why the value in `column` of the current row, of SQLite type `type`, breaks its rule ("不是整数");
+// nullptr when it keeps it.
+const char* ruleBroken(sqlite3_stmt* st, int column, int type, Kind kind) {
   switch (kind) {
     case Kind::DecimalId: {
       const auto value = integerValue(st, column, type, false);
@@ -441,7 +457,10 @@ std::shared_ptr<SQLDatabase> UpdatePack::open(const std::string& path, std::stri
   if (std::optional<std::string> why = fileRefusal(path, limits)) return refuse(std::move(*why));
 
   auto db = SQLDatabase::databaseWithPath(path);
-  if (!db->openWithFlags(SQLITE_OPEN_READONLY)) return refuse(readFailureText(db->lastErrorCode()));
+  // The connection is its caller's alone, on one thread: it goes without SQLite's own lock, which each
+  // column read of every row would otherwise take.
+  if (!db->openWithFlags(SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX))
+    return refuse(readFailureText(db->lastErrorCode()));
   sqlite3* handle = db->sqliteHandle();
   sqlite3_limit(handle, SQLITE_LIMIT_ATTACHED, 0);
   // The schema's statements and records are as long as the whole schema may be, at most.
@@ -559,8 +578,11 @@ std::optional<std::string> UpdatePack::RowCheck::row(sqlite3_stmt* statement) {
   if (++rows_ > limits_.maxRows)
     return tablePart(rule->name) + "超过" + std::to_string(limits_.maxRows) + "行的上限";
   std::uint64_t rowBytes = 0;
-  for (int i = 0, count = sqlite3_column_count(statement); i < count; ++i) {
+  const int count = sqlite3_column_count(statement);
+  types_.resize(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) {
     const int type = sqlite3_column_type(statement, i);
+    types_[static_cast<std::size_t>(i)] = type;
     std::uint64_t bytes = 0;
     if (type == SQLITE_INTEGER || type == SQLITE_FLOAT) {
       bytes = 8;
@@ -574,7 +596,9 @@ std::optional<std::string> UpdatePack::RowCheck::row(sqlite3_stmt* statement) {
   if (rowBytes > limits_.maxRowBytes)
     return rowPart(rule->name, rows_) + "超过" + sizeText(limits_.maxRowBytes) + "的上限";
   for (std::size_t c = 0; c < rule->columns.size(); ++c) {
-    if (const char* broken = ruleBroken(statement, index_[c], rule->columns[c].kind))
+    const int column = index_[c];
+    if (const char* broken = ruleBroken(statement, column, types_[static_cast<std::size_t>(column)],
+                                        rule->columns[c].kind))
       return rowPart(rule->name, rows_) + "的" + rule->columns[c].name + broken;
   }
   bytes_ += rowBytes;

@@ -21,7 +21,9 @@
 // read with their rows and count against the limits, whatever they hold.
 //
 // What it refuses, with the text it gives (the first that applies, in this order):
-//   - no regular file at the path:                   "找不到更新包"
+//   - nothing at the path:                            "找不到更新包"
+//   - something else than a regular file there:       "更新包不是普通文件（<kind>）" (a FIFO, a socket, a
+//                                                     device or a folder: core::RegularFile, never waited on)
 //   - a file larger than kMaxFileBytes:               "更新包超过512MB的上限"
 //   - a file that does not start like SQLite:         "更新包不是有效的数据库文件"
 //   - a schema of more entries or bytes than allowed: "更新包的表结构超过1000项的上限" ("…超过1MB的上限")
@@ -68,7 +70,8 @@
 //
 // Every connection opened here is read-only (the file and the folder are never written), with views and
 // triggers off, the schema untrusted (SQLite's defensive mode) and the limits above on. Any thread, one
-// connection per thread.
+// connection per thread: a connection has no lock of SQLite's own (SQLITE_OPEN_NOMUTEX), so it is used
+// on one thread at a time.
 
 #include <cstdint>
 #include <memory>
@@ -149,6 +152,7 @@ class UpdatePack {
     const void* rule_;  // the table's rules, nullptr for a table the merge does not read
     Limits limits_;
     std::vector<int> index_;  // of the columns the rules read, in the statement
+    std::vector<int> types_;  // of the current row's columns, as SQLite reads them
     std::int64_t rows_ = 0;
     std::uint64_t bytes_ = 0;
   };

@@ -18,6 +18,10 @@
 // A data, cache or configuration folder that cannot be written, or a server or preferences file that
 // cannot be read, is told on stderr and in an alert once the application is up; the start goes on. A
 // save that fails later is told too, once per folder and cause.
+//
+// The window's run ends as its window is closed, or as its session ends (SIGTERM, SIGHUP, SIGINT): it
+// leaves no process it started running and none of its runtime files (sys::RuntimeFolder), and starts
+// no session bus where the desktop has none.
 
 #include <cstdio>
 #include <cstdlib>
@@ -34,6 +38,7 @@
 #include "platform/core/Paths.h"
 #include "platform/runloop/Clock.h"
 #include "platform/runloop/RunLoop.h"
+#include "platform/system/RuntimeFolder.h"
 #include "platform/system/SingleInstance.h"
 #include "screens/AllScreens.h"
 #include "ui/Application.h"
@@ -88,8 +93,14 @@ int main(int argc, char** argv) {
     std::cerr << "vardo: --print-screens goes with --headless\n";
     return 2;
   }
-  // The window's environment is set before the font worker below starts reading it.
-  if (!headless) ui::gtk::GtkPresenter::setUpEnvironment();
+  // The window's environment is set before the font worker below starts reading it: its libraries'
+  // session bus and runtime folder (none started for the run, and a folder of its own, where the
+  // desktop has no session bus), and what the window and its web processes read.
+  sys::RuntimeFolder runtime;
+  if (!headless) {
+    runtime = sys::RuntimeFolder::setUp(core::Paths::join(core::Paths::caches(), "runtime"));
+    ui::gtk::GtkPresenter::setUpEnvironment();
+  }
   // The fonts are made ready on a worker while the start goes on (the display opens, the window is made);
   // the first text laid out takes them over.
   ui::PangoTextMeasurer::startLoadingFonts();
@@ -134,6 +145,14 @@ int main(int argc, char** argv) {
     }
   }
 
+  // This run is the application on its folders: its runtime files go with the run, once the window has
+  // closed (what a run that crashed left goes now).
+  runtime.takeOver();
+  struct RuntimeCleaned {
+    sys::RuntimeFolder& runtime;
+    ~RuntimeCleaned() { runtime.cleanUp(); }
+  } runtimeCleaned{runtime};
+
   ui::gtk::GtkPresenter::setApplicationId(VD_APP_ID);
   std::string why;
   if (!headless && !ui::gtk::GtkPresenter::canOpenWindow(&why)) {
@@ -173,6 +192,7 @@ int main(int argc, char** argv) {
   StartupProblems::show(problems);
 
   if (window) {
+    window->endWithSession();
     const int status = window->run();
     if (claim.instance) claim.instance->onRaise({});
     return status;

@@ -1,15 +1,13 @@
 #pragma once
 // TKTest: a fill-in-the-blank question as a declared record.
 // Declared and kept for completeness: nothing in the application makes or reads it; the answering
-// engine works on the question record (Questions) and the bank's rows. Every field is text.
+// engine works on the question record (Questions) and the bank's rows. Its fields are those of
+// QuestionText, with the question's id (AID).
 
 #include <string>
 
-struct TKTest {
+#include "model/QuestionText.h"
+
+struct TKTest : QuestionText {
   std::string AID;
-  std::string Answer;
-  std::string Explain;
-  std::string ID;
-  std::string SortID;
-  std::string Title;
 };

@@ -23,18 +23,17 @@ void ChapterTestBuilder::generateTests(TestsBlock block) {
   sendRequest([block = std::move(block)](ChapterTestBuilder& self, const core::Value& reply) {
     if (!block) return;
     if (reply.isNil()) {
-      block(false, reply, std::nullopt);
+      block(false, reply, std::nullopt, std::string());
       return;
     }
     // The set reads the bank: built on a worker from a copy of the reply, handed to the block back on
     // this thread, and only while the builder lives.
     rl::postTaskAndReply(
         rl::DispatchQueue::global(), self.weak_from_this(),
-        [body = copyForBuild(reply["Body"]), bank = self.bank()] {
-          return changeJSonToTestArrayByDB(body, bank);
-        },
-        [block, ok = apiclient::bodyPresent(reply), reply](
-            TestBuilder&, std::optional<QuestionsArray> questions) { block(ok, reply, questions); });
+        [body = copyForBuild(reply["Body"]), bank = self.bank()] { return buildQuestionSet(body, bank); },
+        [block, ok = apiclient::bodyPresent(reply), reply](TestBuilder&, BuiltSet built) {
+          block(ok, reply, built.questions, built.refusal);
+        });
   });
 }
 

@@ -6,7 +6,8 @@
 //
 // generateTests: no reply gives (false, Nil, nothing); a reply gives (its "Body" is not the JSON null,
 // the reply, the questions of its "Body"), so a null "Body" gives false and no questions, and a set
-// whose ids the local bank lacks gives true and an empty array. chapterTests: the same request; (false,
+// whose ids the local bank lacks gives true and an empty array; a set past TestBuilder's limits gives no
+// questions and its refusal (the block's last argument, "" otherwise). chapterTests: the same request; (false,
 // Nil) without a reply, else ("Body" is not null, the reply); nothing is built.
 //
 // The questions are built on the global queue (the reply deep-copied), so the main thread never reads

@@ -10,7 +10,7 @@ namespace {
 constexpr const char* kImageMarker = R"(\[{1}(\S)*?\.(gif|jpg|jpeg|png|bmp)\]{1})";
 
 // A text of the question: the string itself, "" for a missing value or a JSON null, "%@" otherwise.
-std::string text(const core::Value& v) {
+std::string questionText(const core::Value& v) {
   if (v.isString()) return v.str();
   if (v.isNilOrNull()) return std::string();
   return v.describe();
@@ -29,7 +29,7 @@ std::vector<std::string> characters(const std::string& s) {
 }
 
 std::string answerText(const core::Value& answerValue, const core::Value& items) {
-  const std::string answer = text(answerValue);
+  const std::string answer = questionText(answerValue);
   const std::vector<std::string> letters = characters(answer);
   if (letters.size() == 1) return CreateTestsList::analysisAnswerText(answer, items);
   if (!items.isArray() || items.size() == 0) return answer;
@@ -43,7 +43,7 @@ std::string answerText(const core::Value& answerValue, const core::Value& items)
 QuestionListRow CreateTestsList::analysisListItem(const core::Value& question) {
   QuestionListRow row;
   row.AID = question["AllTestID"].describe();
-  row.Title = changeString(text(question["FrontTitle"]) + text(question["MainTitle"]));
+  row.Title = changeString(questionText(question["FrontTitle"]) + questionText(question["MainTitle"]));
   row.AnswerText = changeString(answerText(question["Answer"], question["ChoiceItems"]));
   return row;
 }
@@ -59,7 +59,7 @@ QuestionListRow CreateTestsList::analysisListItem(const Questions& q) {
 std::string CreateTestsList::analysisAnswerText(const std::string& letter, const core::Value& items) {
   if (!items.isArray()) return std::string();
   for (const core::Value& item : items.array())
-    if (text(item["Name"]) == letter) return text(item["Text"]);
+    if (questionText(item["Name"]) == letter) return questionText(item["Text"]);
   return std::string();
 }
 

@@ -26,19 +26,15 @@ void ExamTestBuilder::generateTests(TestsBlock block) {
         auto self = weak.lock();
         if (!self || !block) return;
         if (reply.isNil()) {
-          block(false, reply, std::nullopt);
+          block(false, reply, std::nullopt, std::string());
         } else if (reply["Body"].isNull()) {
-          block(false, reply, std::nullopt);
+          block(false, reply, std::nullopt, std::string());
         } else {
           // Built on a worker from a copy of the reply; the block runs back here while the builder lives.
           rl::postTaskAndReply(
               rl::DispatchQueue::global(), std::weak_ptr<TestBuilder>(self),
-              [body = copyForBuild(reply["Body"]), bank = self->bank()] {
-                return changeJSonToTestArrayByDB(body, bank);
-              },
-              [block, reply](TestBuilder&, std::optional<QuestionsArray> questions) {
-                block(true, reply, questions);
-              });
+              [body = copyForBuild(reply["Body"]), bank = self->bank()] { return buildQuestionSet(body, bank); },
+              [block, reply](TestBuilder&, BuiltSet built) { block(true, reply, built.questions, built.refusal); });
         }
       });
   examService_->doPostGetVirtualExam(services_->server.mainURL("1.0/json/exam/VirtualExam"), requestBody());

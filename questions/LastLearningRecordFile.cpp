@@ -46,4 +46,11 @@ void LastLearningRecordFile::save(const std::string& bank, const core::Value& re
   core::PropertyListWriter::shared().save(path_, core::Array{element(bank, record, currentModule)});
 }
 
+void LastLearningRecordFile::save(const std::string& bank, std::function<core::Value()> makeRecord,
+                                  int currentModule) const {
+  core::PropertyListWriter::shared().save(path_, [bank, makeRecord = std::move(makeRecord), currentModule] {
+    return core::Value(core::Array{element(bank, makeRecord(), currentModule)});
+  });
+}
+
 void LastLearningRecordFile::discard() const { core::PropertyListWriter::shared().remove(path_); }

@@ -10,6 +10,7 @@
 // A file is only taken for a resume when it is this build's (its "PackageName"), of the chosen bank and
 // of the module being opened (matches()).
 
+#include <functional>
 #include <string>
 
 #include "platform/core/Value.h"
@@ -39,6 +40,9 @@ class LastLearningRecordFile {
   // write() and remove() queued on core::PropertyListWriter: they return at once, a newer call replaces
   // one still waiting, and read() answers with what waits.
   void save(const std::string& bank, const core::Value& record, int currentModule) const;
+  // save() of the record `makeRecord` returns, made on a worker (it uses only what it captured, which
+  // no other thread changes).
+  void save(const std::string& bank, std::function<core::Value()> makeRecord, int currentModule) const;
   void discard() const;
 
  private:

@@ -33,6 +33,26 @@ core::Value LearningRecordFile::record(AnsweringMode mode, const std::string& ch
   return core::Dictionary{{"ReplyRecord", replyRecord}, {"TestsJSON", json}};
 }
 
+core::Value LearningRecordFile::record(const Source& source) {
+  static const std::vector<std::string> kNone;
+  const std::vector<std::string>& ids = source.ids ? *source.ids : kNone;
+  std::vector<core::Value> replies(ids.size(), core::Value(std::string()));
+  for (const auto& [place, reply] : source.replies)
+    if (place < replies.size()) replies[place] = reply;
+  core::Value list = core::Value::newArray();
+  list.array().items().reserve(ids.size());
+  for (std::size_t i = 0; i < ids.size(); ++i)
+    list.push_back(core::Dictionary{{"AllTestID", ids[i]}, {"Reply", std::move(replies[i])}});
+  core::Value replyRecord =
+      core::Dictionary{{"ExamingMode", static_cast<int>(source.mode)},
+                       {"ChapterName", source.chapterName},
+                       {"SaveTime", core::DateFormatter("yyyy-MM-dd HH:mm:ss").format(source.saveTime)},
+                       {"TestsRecord", list},
+                       {"CurrentID", source.currentID}};
+  return core::Dictionary{{"ReplyRecord", replyRecord},
+                          {"TestsJSON", source.testsJSONText ? *source.testsJSONText : std::string()}};
+}
+
 core::Value LearningRecordFile::read() const { return RecordArrayFile::readArray(path_); }
 
 core::Value LearningRecordFile::records(const std::string& bank) const {
@@ -81,7 +101,20 @@ core::Value LearningRecordFile::recordFor(const std::string& bank, std::size_t p
 }
 
 bool LearningRecordFile::store(const std::string& bank, const core::Value& record) const {
-  core::Value banks = read();
+  // Off the main thread of the running application (core::PropertyListWriter).
+  return core::PropertyListWriter::shared().writeFile(path_, merged(read(), bank, record));
+}
+
+void LearningRecordFile::storeLater(const std::string& bank, Source source) const {
+  core::PropertyListWriter::shared().update(
+      path_, [path = path_, bank, source = std::move(source)](std::optional<core::Value> waiting) {
+        core::Value banks = waiting ? *waiting : RecordArrayFile::readStoredArray(path);
+        if (!banks.isArray()) banks = core::Value::newArray();
+        return merged(std::move(banks), bank, record(source));
+      });
+}
+
+core::Value LearningRecordFile::merged(core::Value banks, const std::string& bank, const core::Value& record) {
   const std::string chapter = record["ReplyRecord"]["ChapterName"].toString();
   const std::string currentID = record["ReplyRecord"]["CurrentID"].toString();
 
@@ -112,6 +145,5 @@ bool LearningRecordFile::store(const std::string& bank, const core::Value& recor
     banks.array().insert(0,
                          core::Dictionary{{"SoftEName", bank}, {"LearningRecordArr", core::Array{record}}});
   }
-  // Off the main thread of the running application (core::PropertyListWriter).
-  return core::PropertyListWriter::shared().writeFile(path_, banks);
+  return banks;
 }

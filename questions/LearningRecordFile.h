@@ -16,9 +16,12 @@
 // kept as they are. The file is written atomically. A missing file reads as empty; an unreadable one is
 // put aside, never overwritten (RecordArrayFile).
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "model/AnsweringMode.h"
 #include "model/Questions.h"
@@ -37,6 +40,20 @@ class LearningRecordFile {
   static core::Value record(AnsweringMode mode, const std::string& chapterName, core::Date saveTime,
                             const QuestionsArray& tests, const std::shared_ptr<Questions>& current,
                             const core::Value& testsJSON);
+  // What the same record is made of, taken on the main thread without the work that grows with the set
+  // (RunRecorder): made into the record on a worker by record(Source).
+  struct Source {
+    AnsweringMode mode = AnsweringMode::Practice;
+    std::string chapterName;
+    core::Date saveTime;
+    std::shared_ptr<const std::vector<std::string>> ids;  // the questions' AllTestID, in set order
+    std::vector<std::pair<std::size_t, std::string>> replies;  // the replies given: place, reply
+    std::string currentID;
+    std::shared_ptr<const std::string> testsJSONText;  // JSON text of the set's reply ("" for none)
+  };
+  static core::Value record(const Source& source);
+  // The bank entries `banks` (as read()) with `record` stored for `bank` as store() does.
+  static core::Value merged(core::Value banks, const std::string& bank, const core::Value& record);
 
   explicit LearningRecordFile(std::string path) : path_(std::move(path)) {}
   const std::string& path() const { return path_; }
@@ -58,6 +75,10 @@ class LearningRecordFile {
   core::Value recordFor(const std::string& bank, std::size_t position, const core::Value& summary) const;
   // Stores `record` for `bank` as described above; false when the file could not be written.
   bool store(const std::string& bank, const core::Value& record) const;
+  // The same for the record `source` makes, queued on core::PropertyListWriter: the record is made and
+  // the file read, changed and written on a worker, in order with the other writes of the file; readers
+  // (read(), records()) see the result at once.
+  void storeLater(const std::string& bank, Source source) const;
 
  private:
   std::string path_;

@@ -10,6 +10,10 @@ core::Value RecordArrayFile::readArray(const std::string& path) {
   // A write of this process still on its way to the file is what the file holds.
   if (auto waiting = core::PropertyListWriter::shared().pending(path))
     return waiting->isArray() ? *waiting : core::Value::newArray();
+  return readStoredArray(path);
+}
+
+core::Value RecordArrayFile::readStoredArray(const std::string& path) {
   if (!core::Paths::fileExists(path)) return core::Value::newArray();
   core::Value value = core::PropertyList::readFile(path);
   if (value.isArray()) return value;

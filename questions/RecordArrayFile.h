@@ -11,8 +11,11 @@
 
 class RecordArrayFile {
  public:
-  // The array in the file at `path` (a fresh array, owned by the caller).
+  // The array in the file at `path` (a fresh array, owned by the caller): what this process still has
+  // waiting for it (core::PropertyListWriter), else the file on disk.
   static core::Value readArray(const std::string& path);
+  // The same from the file on disk alone (for a change the writer runs, which must not ask it again).
+  static core::Value readStoredArray(const std::string& path);
   // Where an unreadable file at `path` was (or would be) put aside: the first free name.
   static std::string asidePath(const std::string& path);
 };

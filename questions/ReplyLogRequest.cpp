@@ -15,14 +15,16 @@ bool isMarked(AnswerState s) { return s == AnswerState::Right || s == AnswerStat
 }  // namespace
 
 ReplyLogRequest::ReplyLogRequest(const QuestionsArray& tests, const std::shared_ptr<Questions>& only, Run run)
-    : run_(std::move(run)) {
-  tests_.reserve(tests.size());
-  for (std::size_t i = 0; i < tests.size(); ++i) {
-    tests_.push_back(*tests[i]);
-    if (only && tests[i] == only) only_ = i;
+    : count_(tests.size()), run_(std::move(run)) {
+  for (const auto& test : tests) {
+    const Questions& q = *test;
+    if (q.state == AnswerState::Right) ++right_;
+    if (q.state != AnswerState::NotAnswered) ++answered_;
+    // A question outside the set, when it is the only one: nothing is logged.
+    if (only && test != only) continue;
+    if (!isMarked(q.state)) continue;
+    entries_.push_back({q.type, q.reply, q.AllTest_EplID, q.AllTestID, q.state == AnswerState::Right});
   }
-  // A question outside the set: nothing to log for it.
-  if (only && !only_) only_ = tests_.size();
 }
 
 std::optional<std::string> ReplyLogRequest::testType(AnsweringMode originalMode, AnsweringMode redoMode) {
@@ -32,31 +34,18 @@ std::optional<std::string> ReplyLogRequest::testType(AnsweringMode originalMode,
   return std::nullopt;
 }
 
-bool ReplyLogRequest::anyAnswered() const {
-  for (const Questions& q : tests_)
-    if (q.state != AnswerState::NotAnswered) return true;
-  return false;
-}
+bool ReplyLogRequest::anyAnswered() const { return answered_ > 0; }
 
 core::Value ReplyLogRequest::document() const {
-  int right = 0, answered = 0;
-  for (const Questions& q : tests_) {
-    if (q.state == AnswerState::Right) ++right;
-    if (q.state != AnswerState::NotAnswered) ++answered;
-  }
   core::Value entries = core::Value::newArray();
-  for (std::size_t i = 0; i < tests_.size(); ++i) {
-    const Questions& q = tests_[i];
-    if (only_ && *only_ != i) continue;
-    if (!isMarked(q.state)) continue;
-    const bool isRight = q.state == AnswerState::Right;
-    entries.push_back(core::Dictionary{{"UserScore", isRight ? "1" : "0"},
-                                       {"ChildTableName", q.type},
+  for (const Entry& e : entries_) {
+    entries.push_back(core::Dictionary{{"UserScore", e.right ? "1" : "0"},
+                                       {"ChildTableName", e.type},
                                        {"Score", "1"},
-                                       {"Answer", q.reply},
-                                       {"IsRight", isRight ? "True" : "False"},
-                                       {"ChildTableID", q.AllTest_EplID},
-                                       {"AllTestID", q.AllTestID}});
+                                       {"Answer", e.reply},
+                                       {"IsRight", e.right ? "True" : "False"},
+                                       {"ChildTableID", e.eplID},
+                                       {"AllTestID", e.id}});
   }
   const core::DateFormatter formatter(kTimePattern);
   const std::string now = formatter.format(run_.now);
@@ -67,12 +56,12 @@ core::Value ReplyLogRequest::document() const {
   doc.set("ReplyDate", now);
   doc.set("ReplyEndTime", now);
   doc.set("ReplyStartTime", formatter.format(run_.startTime));
-  doc.set("RightTestNum", std::to_string(right));
-  doc.set("Score", std::to_string(tests_.size()));
+  doc.set("RightTestNum", std::to_string(right_));
+  doc.set("Score", std::to_string(count_));
   doc.set("TestKind", run_.testKind);
-  doc.set("TestNum", std::to_string(answered));
+  doc.set("TestNum", std::to_string(answered_));
   if (auto type = testType(run_.originalMode, run_.redoMode)) doc.set("TestType", *type);
-  doc.set("UserScore", std::to_string(right));
+  doc.set("UserScore", std::to_string(right_));
   doc.set("ReplyLogArr", entries);
   return doc;
 }
@@ -81,7 +70,7 @@ std::string ReplyLogRequest::json() const { return JSONRepresentation(document()
 
 void ReplyLogRequest::send(std::shared_ptr<SimulationExam> client) {
   if (!client) return;
-  rl::postTaskAndReply(
-      rl::DispatchQueue::global(), weak_from_this(),
-      [client, bank = run_.bank, text = json()] { client->replylog(bank, text); }, [](ReplyLogRequest&) {});
+  // The request is kept until its document is written (the worker holds it; nothing else changes it).
+  rl::DispatchQueue::global().async(
+      [client, self = shared_from_this()] { client->replylog(self->run_.bank, self->json()); });
 }

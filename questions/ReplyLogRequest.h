@@ -1,8 +1,10 @@
 #pragma once
 // ReplyLogRequest: the reply log of a run, the JSON document that tells the server which questions the
 // user answered and how (the server's wrong-answer book and exam history learn from it). The document
-// is built here, on the main thread, from copies of the questions and the facts of the run; only the
-// posting (SimulationExam::replylog) runs on a worker: the worker never reads the live question records.
+// is made from what the constructor takes on the main thread (the counts of the set, and copies of the
+// few fields of the questions it logs: those marked, or the one question) and the facts of the run; its
+// writing and posting (SimulationExam::replylog) run on a worker, which never reads the live question
+// records.
 //
 // Keys (texts unless said otherwise):
 //   "Caption"         the run's caption (ExammingViewController::getCaption)
@@ -46,8 +48,8 @@ class ReplyLogRequest : public std::enable_shared_from_this<ReplyLogRequest> {
     AnsweringMode redoMode = AnsweringMode::Practice;
   };
 
-  // Copies the questions (call on the main thread). `only`: log that question alone (it must be one of
-  // `tests`); null: every question.
+  // Takes what the log needs of the questions (call on the main thread). `only`: log that question alone
+  // (it must be one of `tests`); null: every question.
   ReplyLogRequest(const QuestionsArray& tests, const std::shared_ptr<Questions>& only, Run run);
 
   // Whether any question of the set is answered (state above 0): a log without is not worth sending.
@@ -56,15 +58,20 @@ class ReplyLogRequest : public std::enable_shared_from_this<ReplyLogRequest> {
   core::Value document() const;
   std::string json() const;
 
-  // Writes the document on this thread and posts it through `client` from a worker of the global
-  // queue; nothing comes back.
+  // Writes the document and posts it through `client` on a worker of the global queue; nothing comes
+  // back.
   void send(std::shared_ptr<SimulationExam> client);
 
   // The "TestType" of a launch: "1", "3", or nothing.
   static std::optional<std::string> testType(AnsweringMode originalMode, AnsweringMode redoMode);
 
  private:
-  std::vector<Questions> tests_;
-  std::optional<std::size_t> only_;
+  // A question the log names.
+  struct Entry {
+    std::string type, reply, eplID, id;
+    bool right = false;
+  };
+  std::vector<Entry> entries_;  // in set order
+  std::size_t count_ = 0, answered_ = 0, right_ = 0;
   Run run_;
 };

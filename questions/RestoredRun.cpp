@@ -1,5 +1,8 @@
 #include "questions/RestoredRun.h"
 
+#include <optional>
+#include <unordered_map>
+
 #include "librarys/json/JsonParser.h"
 #include "model/QuestionType.h"
 #include "questions/TestBuilder.h"
@@ -23,11 +26,15 @@ RestoredRun restoreLearningRecord(const core::Value& record, const BankLocation&
   RestoredRun run;
   if (!record.isDictionary()) return run;
   run.testsJSON = JSONValue(record["TestsJSON"].toString());
-  run.tests = TestBuilder::changeJSonToTestArrayByDB(run.testsJSON["Body"], bank).value_or(QuestionsArray());
+  TestBuilder::BuiltSet built = TestBuilder::buildQuestionSet(run.testsJSON["Body"], bank);
+  run.tests = std::move(built.questions).value_or(QuestionsArray());
+  run.refusal = std::move(built.refusal);
   run.replyRecord = record["ReplyRecord"];
   const std::string currentID = run.replyRecord["CurrentID"].toString();
   const core::Value testsRecord = run.replyRecord["TestsRecord"];
   const std::size_t entries = testsRecord.isArray() ? testsRecord.size() : 0;
+  // The reply of each id's first entry, made when a question is first found out of place.
+  std::optional<std::unordered_map<std::string, std::string>> firstReplies;
 
   for (std::size_t i = 0; i < run.tests.size() && i < entries; ++i) {
     Questions& q = *run.tests[i];
@@ -37,12 +44,13 @@ RestoredRun restoreLearningRecord(const core::Value& record, const BankLocation&
       q.state = markOf(q);
     } else {
       // Out of place: the entry of this question, wherever it is, gives the reply only.
-      for (const core::Value& other : testsRecord.array()) {
-        if (other["AllTestID"].toString() == q.AllTestID) {
-          q.reply = other["Reply"].toString();
-          break;
-        }
+      if (!firstReplies) {
+        firstReplies.emplace();
+        for (const core::Value& other : testsRecord.array())
+          firstReplies->try_emplace(other["AllTestID"].toString(), other["Reply"].toString());
       }
+      if (const auto found = firstReplies->find(q.AllTestID); found != firstReplies->end())
+        q.reply = found->second;
     }
     if (q.AllTestID == currentID) run.currentTest = run.tests[i];
   }

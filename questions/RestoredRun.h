@@ -17,12 +17,16 @@
 // Questions from the number of entries on stay unanswered. The current question is the walked question
 // whose id is "CurrentID" (the last such); when none is, the first question (a run never opens without one).
 //
+// A set past TestBuilder's limits gives no questions and its refusal (TestBuilder::buildQuestionSet),
+// which the screen that reopens the run tells the user.
+//
 // restoreLearningRecord reads the bank on the calling thread: screens call it on a worker (through
 // restoreLearningRecordInBackground, or after reading the record from its file there) and hand the run
 // (its questions made there and owned by nobody else) to the main thread.
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <utility>
 
 #include "dao/BankLocation.h"
@@ -37,6 +41,7 @@ struct RestoredRun {
   std::shared_ptr<Questions> currentTest;  // the question to open at; nullptr only without questions
   core::Value replyRecord;                 // the record's "ReplyRecord"
   core::Value testsJSON;                   // the parsed "TestsJSON"
+  std::string refusal;                     // a set past TestBuilder's limits: what the user is told
 
   // Sets up an answering screen for the run: a pager over the questions at the current question,
   // originalMode = "ExamingMode", redoMode Exam, chapterName = "ChapterName", testsJSON. Nothing when

@@ -1,5 +1,6 @@
 #include "questions/RunRecorder.h"
 
+#include "librarys/json/JsonWriter.h"
 #include "questions/LastLearningRecordFile.h"
 #include "questions/LearningRecordFile.h"
 
@@ -16,20 +17,54 @@ core::Value RunRecorder::createDicLearningRecord(const Run& run) {
                                     run.testsJSON);
 }
 
+LearningRecordFile::Source RunRecorder::recordSource(const Run& run) {
+  LearningRecordFile::Source source;
+  source.mode = run.mode;
+  source.chapterName = run.chapterName;
+  source.saveTime = run.now;
+  source.currentID = run.current ? run.current->AllTestID : std::string();
+  chapterCurrentID_ = source.currentID;
+  // The ids are the run's as long as it holds the same questions (compared by address, not copied).
+  bool same = ids_ && idsOf_.size() == run.tests.size();
+  for (std::size_t i = 0; same && i < run.tests.size(); ++i) same = idsOf_[i] == run.tests[i].get();
+  if (!same) {
+    auto ids = std::make_shared<std::vector<std::string>>();
+    ids->reserve(run.tests.size());
+    idsOf_.clear();
+    idsOf_.reserve(run.tests.size());
+    for (const auto& q : run.tests) {
+      ids->push_back(q->AllTestID);
+      idsOf_.push_back(q.get());
+    }
+    ids_ = std::move(ids);
+  }
+  source.ids = ids_;
+  for (std::size_t i = 0; i < run.tests.size(); ++i)
+    if (!run.tests[i]->reply.empty()) source.replies.emplace_back(i, run.tests[i]->reply);
+  if (!testsJSONText_ || !testsJSONOf_.sameAs(run.testsJSON)) {
+    testsJSONText_ = std::make_shared<const std::string>(
+        run.testsJSON.isNil() ? std::string() : JSONRepresentation(run.testsJSON).value_or(""));
+    testsJSONOf_ = run.testsJSON;
+  }
+  source.testsJSONText = testsJSONText_;
+  return source;
+}
+
 void RunRecorder::saveToLearningRecord(const Run& run) {
   const auto path = LearningRecordFile::pathFor(run.learningRecordDirectory, run.userName);
   if (!path || !replyIsEmpty(run)) return;
-  const core::Value record = createDicLearningRecord(run);
-  LearningRecordFile(*path).store(run.subjectEName, record);
+  LearningRecordFile(*path).storeLater(run.subjectEName, recordSource(run));
 }
 
 void RunRecorder::saveToLastLearningRecord(const Run& run) {
   if (run.mode == AnsweringMode::Reading || run.unSaveRecord) return;
   const auto path = LearningRecordFile::pathFor(run.lastLearningRecordDirectory, run.userName);
   if (!path) return;
-  // Written off the main thread; a newer save replaces one still waiting (the home screen reads what
-  // waits through LastLearningRecordFile::read).
-  LastLearningRecordFile(*path).save(run.subjectEName, createDicLearningRecord(run), run.currentModule);
+  // Made and written off the main thread; a newer save replaces one still waiting (the home screen reads
+  // what waits through LastLearningRecordFile::read).
+  LastLearningRecordFile(*path).save(
+      run.subjectEName, [source = recordSource(run)] { return LearningRecordFile::record(source); },
+      run.currentModule);
 }
 
 void RunRecorder::delectLastLearningRecord(const Run& run) const {

@@ -4,9 +4,13 @@
 // where that user's records go).
 //
 // - saveToLearningRecord: the run into the user's learning history (LearningRecordFile), when a user is
-//   logged in and there is something worth storing (replyIsEmpty: not reading mode, a reply given).
+//   logged in and there is something worth storing (replyIsEmpty: not reading mode, a reply given);
+//   the file is read, changed and written off the main thread.
 // - saveToLastLearningRecord: the run in progress (LastLearningRecordFile), rewritten off the main thread;
 //   nothing in reading mode, for a run that keeps no such record (unSaveRecord), or for a guest.
+//   Both take on the main thread only what the record cannot be made without (the replies given, by
+//   place) and make the record itself, which grows with the set, on a worker; the questions' ids and the
+//   JSON text of the set's reply are taken once per run and shared with every save.
 // - delectLastLearningRecord: the run in progress is gone (a submission); nothing for a guest.
 // - createDicLearningRecord: the learning record of the run (LearningRecordFile::record); it keeps the
 //   current question's id as chapterCurrentID.
@@ -20,6 +24,7 @@
 #include "model/Questions.h"
 #include "platform/core/Date.h"
 #include "platform/core/Value.h"
+#include "questions/LearningRecordFile.h"
 
 class RunRecorder {
  public:
@@ -35,7 +40,7 @@ class RunRecorder {
     std::string chapterName;
     QuestionsArray tests;
     std::shared_ptr<Questions> current;  // the question on show; may be null
-    core::Value testsJSON;               // the server reply the set was built from
+    core::Value testsJSON;               // the server reply the set was built from (never changed)
     core::Date now;                      // the time of saving
     bool unSaveRecord = false;           // the run keeps no last-learning record
   };
@@ -44,6 +49,9 @@ class RunRecorder {
   static bool replyIsEmpty(const Run& run);
 
   core::Value createDicLearningRecord(const Run& run);
+  // What a record of the run is made of (LearningRecordFile::Source); keeps chapterCurrentID as
+  // createDicLearningRecord does.
+  LearningRecordFile::Source recordSource(const Run& run);
   void saveToLearningRecord(const Run& run);
   void saveToLastLearningRecord(const Run& run);
   void delectLastLearningRecord(const Run& run) const;
@@ -52,4 +60,10 @@ class RunRecorder {
 
  private:
   std::string chapterCurrentID_;
+  // Taken once per run: the ids of its questions (and the questions they were taken from), the JSON text
+  // of the set's reply (and the reply it was written from).
+  std::shared_ptr<const std::vector<std::string>> ids_;
+  std::vector<const Questions*> idsOf_;
+  std::shared_ptr<const std::string> testsJSONText_;
+  core::Value testsJSONOf_;
 };

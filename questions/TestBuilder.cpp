@@ -73,8 +73,10 @@ std::string text(const core::Value& v) {
   return v.describe();
 }
 
-// The id list of a session as the text that goes to the bank: only digits and commas, at least one digit;
-// nothing for anything else (so a malformed or hostile list never reaches the query).
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+
+// The id list of a session as the text that goes to the bank: only digits, commas and blanks, at least
+// one digit; nothing for anything else (so a malformed or hostile list never reaches the query).
 std::optional<std::string> idListText(const core::Value& v) {
   if (!v.isString() && !v.isNumber()) return std::nullopt;
   const std::string t = v.describe();
@@ -82,11 +84,17 @@ std::optional<std::string> idListText(const core::Value& v) {
   for (char c : t) {
     if (c >= '0' && c <= '9')
       digit = true;
-    else if (c != ',')
+    else if (c != ',' && !isBlank(c))
       return std::nullopt;
   }
   if (!digit) return std::nullopt;
   return t;
+}
+
+std::string withThousands(std::size_t n) {
+  std::string digits = std::to_string(n);
+  for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
+  return digits;
 }
 
 void copy(core::Value& to, std::span<const Copy> keys, const core::Value& from) {
@@ -121,53 +129,112 @@ core::Value TestBuilder::copyForBuild(const core::Value& body) {
   return body.isDictionary() ? body.deepCopy() : core::Value::null();
 }
 
+std::string TestBuilder::tooManyQuestionsText(std::size_t ids) {
+  return "这组题目列出了" + withThousands(ids) + "道题，超过了一次最多能打开的" + withThousands(kMaxQuestionIds) +
+         "道，无法打开。";
+}
+
+std::string TestBuilder::tooManySessionsText(std::size_t sessions) {
+  return "这组题目分为" + withThousands(sessions) + "个题型组，超过了一次最多能打开的" +
+         withThousands(kMaxSessions) + "组，无法打开。";
+}
+
 std::optional<QuestionsArray> TestBuilder::changeJSonToTestArrayByDB(const core::Value& body,
                                                                      const BankLocation& bank) {
-  std::function<void()> hook;
-  {
-    std::lock_guard lock(hookMutex());
-    hook = buildHook();
-  }
-  if (hook) hook();  // called with no lock held
-  if (!body.isDictionary()) return std::nullopt;
-  core::Value bodyCopy = core::Value::newDictionary();
-  for (const char* key : {"ID", "Name", "Score", "TestType"}) bodyCopy.set(key, body[key]);
-  const core::Value sessions = body["Sessions"];
-  if (!sessions.isArray() || sessions.size() > kMaxSessions) return std::nullopt;
+  return buildQuestionSet(body, bank).questions;
+}
 
-  // The sessions that name questions, then all their rows through one connection.
+namespace {
+
+// What a set asks of the bank: the set's copy, its sessions that name questions (their step and copy)
+// and their id lists; or nothing, or the refusal of a set past the limits.
+struct SetPlan {
   struct Group {
     const TypeStep* step;
     core::Value sessionCopy;
   };
+  bool isSet = false;  // a dictionary with a session list
+  std::string refusal;
+  core::Value bodyCopy;
   std::vector<Group> groups;
   std::vector<std::string> idLists;
+};
+
+SetPlan planOf(const core::Value& body) {
+  SetPlan plan;
+  if (!body.isDictionary()) return plan;
+  plan.bodyCopy = core::Value::newDictionary();
+  for (const char* key : {"ID", "Name", "Score", "TestType"}) plan.bodyCopy.set(key, body[key]);
+  const core::Value sessions = body["Sessions"];
+  if (!sessions.isArray()) return plan;
+  plan.isSet = true;
+  if (sessions.size() > TestBuilder::kMaxSessions) {
+    plan.refusal = TestBuilder::tooManySessionsText(sessions.size());
+    return plan;
+  }
   std::size_t idCount = 0;
   for (const core::Value& session : sessions.array()) {
     if (!session.isDictionary()) continue;
     core::Value sessionCopy = core::Value::newDictionary();
     for (const char* key : {"Description", "Score", "StyleID", "Style", "TestCount", "Type"})
       sessionCopy.set(key, session[key]);
-    setParmsSessioin(sessionCopy, session);
+    TestBuilder::setParmsSessioin(sessionCopy, session);
 
     const TypeStep* step = stepFor(session["Type"]);
     if (!step) continue;
     auto ids = idListText(session[std::string(step->prefix) + "Testid"]);
     if (!ids) continue;
     idCount += 1 + static_cast<std::size_t>(std::count(ids->begin(), ids->end(), ','));
-    if (idCount > kMaxQuestionIds) return std::nullopt;
-    groups.push_back({step, std::move(sessionCopy)});
-    idLists.push_back(std::move(*ids));
+    plan.groups.push_back({step, std::move(sessionCopy)});
+    plan.idLists.push_back(std::move(*ids));
   }
-  if (groups.empty()) return QuestionsArray{};
-  const std::vector<core::Array> rows = TestDAO(bank, "").getTestLists(idLists);
+  // Told before a row is read, with the whole count.
+  if (idCount > TestBuilder::kMaxQuestionIds) plan.refusal = TestBuilder::tooManyQuestionsText(idCount);
+  return plan;
+}
 
-  QuestionsArray result;
-  for (std::size_t i = 0; i < groups.size(); ++i) {
-    QuestionsArray questions = analysisRows(groups[i].step->type, rows[i], bodyCopy, groups[i].sessionCopy);
-    result.insert(result.end(), questions.begin(), questions.end());
+void runBuildHook() {
+  std::function<void()> hook;
+  {
+    std::lock_guard lock(hookMutex());
+    hook = buildHook();
   }
-  return result;
+  if (hook) hook();  // called with no lock held
+}
+
+}  // namespace
+
+TestBuilder::BuiltSet TestBuilder::buildQuestionSet(const core::Value& body, const BankLocation& bank) {
+  runBuildHook();
+  BuiltSet built;
+  SetPlan plan = planOf(body);
+  if (!plan.isSet) return built;
+  if (!plan.refusal.empty()) {
+    built.refusal = std::move(plan.refusal);
+    return built;
+  }
+  built.questions.emplace();
+  if (plan.groups.empty()) return built;
+  // All the sessions' rows through one connection.
+  const std::vector<core::Array> rows = TestDAO(bank, "").getTestLists(plan.idLists);
+  QuestionsArray& result = *built.questions;
+  for (std::size_t i = 0; i < plan.groups.size(); ++i) {
+    QuestionsArray questions =
+        analysisRows(plan.groups[i].step->type, rows[i], plan.bodyCopy, plan.groups[i].sessionCopy);
+    result.insert(result.end(), std::make_move_iterator(questions.begin()),
+                  std::make_move_iterator(questions.end()));
+  }
+  return built;
+}
+
+bool TestBuilder::namesAQuestion(const core::Value& body, const BankLocation& bank) {
+  runBuildHook();
+  const SetPlan plan = planOf(body);
+  if (!plan.isSet || !plan.refusal.empty() || plan.groups.empty()) return false;
+  return TestDAO(bank, "").anyRecord(plan.idLists, [&plan](std::size_t list, const core::Value& record) {
+    const SetPlan::Group& group = plan.groups[list];
+    return !analysisRows(group.step->type, core::Array{record}, plan.bodyCopy, group.sessionCopy).empty();
+  });
 }
 
 std::shared_ptr<Questions> TestBuilder::getQuestionsByparmsBody(const core::Value& body,

@@ -14,9 +14,11 @@
 //   "Sessions"  array of sessions, one per question-type group, taken in array order, each with
 //     "Type"         a QuestionType text; a session of any other type is skipped
 //     "Description"  the group's instructions (Style_Explain); "StyleID", "Style"; "Score", "TestCount"
-//     "<P>Testid"    the question ids of the group: digits joined by "," (a number is taken as its text).
-//                    P is A, B, A3, X, PD, JD or TK for ATEST, BTEST, A3TEST, XTEST, PDTEST, JDTEST,
-//                    TKTEST. A list holding anything but digits and commas skips its session.
+//     "<P>Testid"    the question ids of the group: decimal ids joined by ",", blanks (space, tab, line
+//                    breaks) around an id allowed ("1, 2"); a number is taken as its text. P is A, B, A3,
+//                    X, PD, JD or TK for ATEST, BTEST, A3TEST, XTEST, PDTEST, JDTEST, TKTEST. A list
+//                    holding anything but digits, commas and blanks skips its session; a piece that is no
+//                    id ("1 2", "") gives nothing.
 //     "<P>Test"      the user's favourites among them: ids joined by ","; absent or null for none
 //
 // Order: sessions in set order; inside a session the rows in the order the bank returns them (by id,
@@ -29,10 +31,13 @@
 // by id (so "1234" does not make 123 a favourite).
 //
 // The conversion reads the bank on the calling thread (any thread: a screen builds its set on a worker
-// through rl::postTaskAndReply), one connection per set and one query per session, and reports no
-// errors: a missing body or session list gives nothing, anything else unusable gives fewer questions.
-// Limits: a set of more than kMaxSessions sessions, or whose id lists name more than kMaxQuestionIds ids
-// in all, gives nothing, as a set without a session list does.
+// through rl::postTaskAndReply), one connection per set, a bounded number of ids a query
+// (TestDAO::kIdsPerQuery); a missing body or session list gives nothing, anything else unusable gives
+// fewer questions.
+// Limits: a real subject holds some ten thousand questions (12,955 in the largest seen); a set of ten
+// times that opens. A set of more than kMaxSessions sessions, or whose id lists name more than
+// kMaxQuestionIds ids in all (a reply that is hostile, not a subject), gives no questions and a refusal:
+// the text the screen shows the user instead of an empty set (buildQuestionSet).
 //
 // Every screen builds its set off the main thread: a server's set in the builders' blocks
 // (ChapterTestBuilder, ExamTestBuilder) and in the screens that read a reply themselves, a stored run
@@ -47,6 +52,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "dao/BankLocation.h"
 #include "model/QuestionType.h"
@@ -56,14 +62,21 @@
 
 class TestBuilder : public std::enable_shared_from_this<TestBuilder> {
  public:
-  // A real set names some hundreds of questions in a handful of sessions.
+  // A real set names up to some ten thousand questions in a handful of sessions.
   static constexpr std::size_t kMaxSessions = 1000;
-  static constexpr std::size_t kMaxQuestionIds = 10000;
+  static constexpr std::size_t kMaxQuestionIds = 500000;
 
-  // ok, the whole reply (Nil when none came) and the questions built from its "Body" (nothing when none
-  // were built).
-  using TestsBlock =
-      std::function<void(bool ok, const core::Value& reply, const std::optional<QuestionsArray>& questions)>;
+  // A question set as built: its questions (nothing as changeJSonToTestArrayByDB gives nothing), or,
+  // for a set past the limits, nothing and the refusal the user is told.
+  struct BuiltSet {
+    std::optional<QuestionsArray> questions;
+    std::string refusal;  // "" unless the set was refused for its size
+  };
+
+  // ok, the whole reply (Nil when none came), the questions built from its "Body" (nothing when none
+  // were built) and, for a set refused for its size, what the user is told ("" otherwise).
+  using TestsBlock = std::function<void(bool ok, const core::Value& reply,
+                                        const std::optional<QuestionsArray>& questions, const std::string& refusal)>;
   // ok and the whole reply (Nil when none came).
   using ReplyBlock = std::function<void(bool ok, const core::Value& reply)>;
 
@@ -73,8 +86,18 @@ class TestBuilder : public std::enable_shared_from_this<TestBuilder> {
   // dictionary, or its "Sessions" is not an array. An empty array when no session gave a question.
   static std::optional<QuestionsArray> changeJSonToTestArrayByDB(const core::Value& body,
                                                                  const BankLocation& bank);
-  // For tests: runs `hook` at the start of every changeJSonToTestArrayByDB, on the thread that builds (to
-  // see that thread, or to hold a build while the screen that asked is closed) until the restorer goes.
+  // The same, with the refusal of a set past the limits.
+  static BuiltSet buildQuestionSet(const core::Value& body, const BankLocation& bank);
+  // Whether the set would give at least one question (false for a set past the limits), reading the
+  // bank only until it finds one: for an offer to reopen a stored set, without building it all.
+  static bool namesAQuestion(const core::Value& body, const BankLocation& bank);
+  // The refusals: "这组题目列出了600,000道题，超过了一次最多能打开的500,000道，无法打开。" and the same for
+  // the sessions ("题型组").
+  static std::string tooManyQuestionsText(std::size_t ids);
+  static std::string tooManySessionsText(std::size_t sessions);
+  // For tests: runs `hook` at the start of every changeJSonToTestArrayByDB (and buildQuestionSet,
+  // namesAQuestion: each reads the bank), on the thread that builds (to see that thread, or to hold a build
+  // while the screen that asked is closed) until the restorer goes.
   [[nodiscard]] static rl::ScopedRestorer setBuildHookForTesting(std::function<void()> hook);
   // What a worker gets to build from: a deep copy of `body` when it is a dictionary, else null (which
   // builds nothing, as `body` would), so a huge list of the wrong shape is never copied.

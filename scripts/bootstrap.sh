@@ -12,12 +12,15 @@ packages=(
   libplist-dev libpcre2-dev libpacparser-dev
   libjpeg-dev libpng-dev
   libsecret-1-dev gnome-keyring dbus libglib2.0-bin
+  glib-networking gsettings-desktop-schemas
+  libproxy1-plugin-webkit libproxy1-plugin-kconfig libproxy1-plugin-gsettings libkf5config-bin
   media-types ca-certificates
   python3 python3-cryptography curl
   libgtk-4-dev libwebkitgtk-6.0-dev libpango1.0-dev libcairo2-dev libgdk-pixbuf-2.0-dev
   fonts-noto-cjk fonts-liberation2
   xvfb xauth xdotool imagemagick libx11-dev weston
   at-spi2-core gir1.2-atspi-2.0 python3-gi
+  dbus-x11 util-linux
   rapidjson-dev
   libjs-jquery node-dompurify nodejs node-jsdom
   desktop-file-utils appstream

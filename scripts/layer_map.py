@@ -1,12 +1,11 @@
 #!/usr/bin/python3
-"""Draws the layers of the tree from its include rules (the INCLUDES files that check_layers.py reads).
+"""Draws the layers of the tree from what each links (the CMakeLists.txt files that check_layers.py reads).
 
-The picture stacks the layers in tiers: a layer's tier is one above the highest tier of what its rule
-file lets it include (a layer that may include nothing of the tree is tier 0), so every layer stands
-only on tiers below its own. Each line gives a layer and its entries as its rule file writes them
-(sibling entries folded: screens/{home,notes}); below the tiers, what each group entry (a folder that is
-no layer, such as platform) holds. An entry that names nothing of the tree is marked "?"; rules that go
-round in a circle are refused (exit status 1, the layers of the circle named on the standard error).
+The picture stacks the layers in tiers: a layer's tier is one above the highest tier of the layers it
+links (a layer that links nothing of the tree is tier 0), so every layer stands only on tiers below its
+own. Each line gives a layer and the layers it links, in alphabetical order (siblings folded:
+screens/{home,notes}). Links that go round in a circle are refused (exit status 1, the layers of the
+circle named on the standard error).
 
 Usage: layer_map.py [--root DIR]                 prints the picture
        layer_map.py [--root DIR] --check FILE    exit status 1 unless FILE holds the picture
@@ -25,27 +24,9 @@ END = "<!-- end of layer map -->"
 WIDTH = 110
 
 
-def targets(entry, rule_folders, root):
-    """The layers an entry lets a file include, or None when it names nothing of the tree."""
-    if entry in rule_folders:
-        return {entry}
-    inside = {f for f in rule_folders if f.startswith(entry + "/")}
-    if inside:
-        return inside
-    if os.path.isfile(os.path.join(root, entry)):
-        layer = check_layers.governing_folder(os.path.dirname(entry), rule_folders)
-        return {layer} if layer else set()
-    return None
-
-
-def tiers(rule_folders, root):
+def tiers(tree):
     """{layer: tier}; raises ValueError naming the layers of a circle."""
-    below = {}
-    for layer, entries in rule_folders.items():
-        below[layer] = set()
-        for e in entries:
-            below[layer] |= targets(e, rule_folders, root) or set()
-        below[layer].discard(layer)
+    below = {layer: set(tree.linked_layers(layer)) for layer in tree.targets}
     tier = {}
     visiting = []
 
@@ -53,13 +34,13 @@ def tiers(rule_folders, root):
         if layer in tier:
             return tier[layer]
         if layer in visiting:
-            raise ValueError("the rules go round: " + " -> ".join(visiting[visiting.index(layer):] + [layer]))
+            raise ValueError("the links go round: " + " -> ".join(visiting[visiting.index(layer):] + [layer]))
         visiting.append(layer)
         tier[layer] = 1 + max((visit(b) for b in sorted(below[layer])), default=-1)
         visiting.pop()
         return tier[layer]
 
-    for layer in sorted(rule_folders):
+    for layer in sorted(tree.targets):
         visit(layer)
     return tier
 
@@ -93,25 +74,20 @@ def wrap(head, words, continued):
 
 
 def picture(root):
-    rule_folders, problems, _ = check_layers.scan(root)
-    if problems:
-        raise ValueError("; ".join(problems))
-    tier = tiers(rule_folders, root)
-    name_width = max(len(layer) for layer in rule_folders) + 2
+    tree = check_layers.Tree(root)
+    if tree.problems:
+        raise ValueError("; ".join(tree.problems))
+    tier = tiers(tree)
+    name_width = max(len(layer) for layer in tree.targets) + 2
     continued = "        | " + " " * name_width
-    lines = ["tier    | layer%smay include" % (" " * (name_width - 5))]
+    lines = ["tier    | layer%slinks" % (" " * (name_width - 5))]
     for t in range(max(tier.values()), -1, -1):
         lines.append("--------+" + "-" * (WIDTH - 9))
-        for n, layer in enumerate(sorted(l for l in rule_folders if tier[l] == t)):
-            entries = [e if targets(e, rule_folders, root) is not None else e + "?" for e in rule_folders[layer]]
+        for n, layer in enumerate(sorted(l for l in tree.targets if tier[l] == t)):
             head = "%7s | %s" % (t if n == 0 else "", layer.ljust(name_width))
-            lines += wrap(head, fold(entries) or ["(nothing of the tree)"], continued)
+            linked = fold(sorted(tree.linked_layers(layer)))
+            lines += wrap(head, linked or ["(nothing of the tree)"], continued)
     lines.append("--------+" + "-" * (WIDTH - 9))
-    groups = sorted({e for entries in rule_folders.values() for e in entries
-                     if e not in rule_folders and targets(e, rule_folders, root)
-                     and not os.path.isfile(os.path.join(root, e))})
-    for g in groups:
-        lines += wrap("%s = " % g, sorted(targets(g, rule_folders, root)), " " * (len(g) + 3))
     return "\n".join(lines) + "\n"
 
 
@@ -150,7 +126,7 @@ def main(argv):
     if args[0] == "--check":
         if shown == drawn:
             return 0
-        print("%s: its layer picture is not the rules' (scripts/layer_map.py --update %s)" % (args[1], args[1]),
+        print("%s: its layer picture is not the links' (scripts/layer_map.py --update %s)" % (args[1], args[1]),
               file=sys.stderr)
         return 1
     with open(args[1], "w", encoding="utf-8") as f:

@@ -1,22 +1,30 @@
 #!/usr/bin/env bash
 # The project's test command (CI runs it through .ci/run on a fresh 2-core machine):
 #   1. the Debian packages, then the include rules of the folders (scripts/check_layers.py: a breach
-#      fails here, before any build);
+#      fails here, before any build) and the one localized-text helper (scripts/check_localized.py);
 #   2. the default build and every test (under CI: the application and the window tests only, labels
 #      gtk, road, gallery, desktop and wayland, which run the real GTK window and WebKit as a user gets
 #      them, under Xvfb and under weston, and the application installed into a temporary prefix; they
 #      run one at a time, beside step 3's build);
-#   3. the address and undefined-behaviour sanitizer build (clang's: under the sanitizers it compiles
+#   3. each source a change can break compiled on its own, without precompiled headers
+#      (scripts/compile_alone.py over the "alone" preset's compile commands: a syntax check of each
+#      source, nothing written), which catches the include a source lacks that the presets' precompiled
+#      headers or unity batches hide. The change: since VD_ALONE_SINCE when set ("all": every source,
+#      some 70 minutes of processor time, too long for CI's two processors), else since the branch left
+#      main (origin/main, or main), else the last commit's; a tree without either checks every source.
+#      Under CI beside the window tests, at a lower priority, before step 4's build;
+#   4. the address and undefined-behaviour sanitizer build (clang's: under the sanitizers it compiles
 #      this code in about six tenths of GCC's time) and its tests: all but the window tests
 #      (labels gtk, road and wayland: WebKit's own libraries are not built for the sanitizers), the desktop tests
 #      (the default tree runs them) and those labelled
 #      "integration", see the asan test preset; the window tests' GTK programs are not built there. Under CI
 #      each test so runs once, the unit tests under the sanitizers;
-#   4. each fuzz target for a short while (scripts/fuzz.sh: the fuzz build makes only the targets and the
+#   5. each fuzz target for a short while (scripts/fuzz.sh: the fuzz build makes only the targets and the
 #      libraries they link, in unity batches, not the whole tree a third time).
 # Every tree links with mold, or lld, when installed (cmake/VdLinker.cmake). The default preset compiles
 # the libraries in unity batches and every test source on its own, the sanitizer preset the reverse
-# (cmake/VdUnity.cmake; docs/build-time.md has the figures). Each step prints its wall time.
+# (cmake/VdUnity.cmake; docs/build-time.md has the figures). Each step prints its wall time, and each
+# tree's configure its own.
 # VD_FUZZ_SECONDS sets the fuzzing time per target (default 20; under CI 5, which shortens a run on a
 # two-core machine by about a minute and a half against 20).
 # Under CI (CI=true) the default tree is built without debug information and the sanitizer tree with line
@@ -61,11 +69,14 @@ part_done() { echo "-- $1: $((SECONDS - part_started)) s --"; }
 
 step "include rules"
 /usr/bin/python3 -B scripts/check_layers.py
+/usr/bin/python3 -B scripts/check_localized.py
 step_done
 
 window_labels='^(gtk|road|gallery|desktop|wayland)$'
 step "build and tests"
+part
 cmake --preset default "${ci_flags[@]}" >/dev/null
+part_done configure
 window_pid=
 if [ "${CI:-}" = "true" ]; then
   # The application and the programs of the window tests (the vd_window_tests target).
@@ -87,7 +98,7 @@ if [ "${CI:-}" = "true" ]; then
   window_pid=$!
   # A step that fails ends the run: the window tests do not outlive it.
   trap '[ -z "$window_pid" ] || { pkill -P "$window_pid"; kill "$window_pid"; } 2>/dev/null || true' EXIT
-  echo "(the window tests run beside the sanitizer build; their report follows it)"
+  echo "(the window tests run beside the compile-alone step and the sanitizer build; their report follows it)"
 else
   cmake --build --preset default -j "$jobs"
   ctest --preset default
@@ -95,8 +106,34 @@ else
 fi
 step_done
 
+step "changed sources on their own, without precompiled headers"
+part
+cmake --preset alone >/dev/null
+part_done configure
+since=${VD_ALONE_SINCE:-}
+if [ -z "$since" ]; then
+  for main_ref in origin/main main; do
+    base=$(git merge-base HEAD "$main_ref" 2>/dev/null) || continue
+    [ "$base" = "$(git rev-parse HEAD)" ] || since=$base
+    break
+  done
+  [ -n "$since" ] || since=$(git rev-parse --verify --quiet 'HEAD~1^{commit}') || since=all
+fi
+alone_args=(build-alone -j "$jobs")
+[ "$since" = "all" ] || alone_args+=(--since "$since")
+echo "(sources changed since: $since)"
+if [ -n "$window_pid" ]; then
+  nice -n 10 /usr/bin/python3 -B scripts/compile_alone.py "${alone_args[@]}"
+else
+  /usr/bin/python3 -B scripts/compile_alone.py "${alone_args[@]}"
+fi
+drop_tree build-alone
+step_done
+
 step "sanitizer build (address, undefined) and tests"
+part
 cmake --preset asan "${asan_flags[@]}" >/dev/null
+part_done configure
 part
 if [ -n "$window_pid" ]; then
   nice -n 10 cmake --build --preset asan -j "$jobs"
@@ -110,7 +147,7 @@ if [ -n "$window_pid" ]; then
   window_pid=
   echo "== window tests (default tree) =="
   cat "$window_log"
-  echo "-- window tests: $(($(cat "$window_log.end" 2>/dev/null || echo "$SECONDS") - window_started)) s, beside the sanitizer build --"
+  echo "-- window tests: $(($(cat "$window_log.end" 2>/dev/null || echo "$SECONDS") - window_started)) s, beside the compile-alone step and the sanitizer build --"
   rm -f "$window_log" "$window_log.end"
   [ "$window_status" -eq 0 ] || exit "$window_status"
   drop_tree build

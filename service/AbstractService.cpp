@@ -192,6 +192,32 @@ void AbstractService::doPostRequest(const std::string& url, const std::string& j
   startAsync(request, showHud);
 }
 
+// Lets the call go when the end it stands for is dropped before it was reported: the main loop cleared
+// its tasks (the request's blocks then go unrun, or the parsed reply does). Counted out on the main
+// thread; one dropped elsewhere hands that over to the main loop.
+struct AbstractService::PendingEnd {
+  PendingEnd(std::weak_ptr<AbstractService> s, unsigned g) : service(std::move(s)), generation(g) {}
+  PendingEnd(const PendingEnd&) = delete;
+  PendingEnd& operator=(const PendingEnd&) = delete;
+  ~PendingEnd() {
+    if (reported) return;
+    if (!rl::RunLoop::isMainThread()) {
+      // Counted out as this task goes, whether it runs or the loop drops it.
+      rl::RunLoop::main().post([next = std::make_shared<PendingEnd>(service, generation)] {});
+      return;
+    }
+    if (auto self = service.lock()) self->endDropped(generation);
+  }
+  std::weak_ptr<AbstractService> service;
+  const unsigned generation;
+  std::atomic<bool> reported{false};
+};
+
+void AbstractService::endDropped(unsigned generation) {
+  if (generation != deliveries_) return;  // a cancel counted it out already
+  releaseDelivery();
+}
+
 void AbstractService::startAsync(const std::shared_ptr<HTTPRequest>& request, bool showHud) {
   auto self = weak_from_this().lock();
   if (!self) {
@@ -206,10 +232,15 @@ void AbstractService::startAsync(const std::shared_ptr<HTTPRequest>& request, bo
     if (showHud) self->showHudView();
   });
   std::weak_ptr<HTTPRequest> weakRequest = request;
-  request->setCompletionBlock([self, weakRequest] {
+  auto end = std::make_shared<PendingEnd>(self, deliveries_);
+  request->setCompletionBlock([self, weakRequest, end] {
+    end->reported = true;
     if (auto r = weakRequest.lock()) self->asyncCompleted(r);
   });
-  request->setFailedBlock([self] { self->asyncFailed(); });
+  request->setFailedBlock([self, end] {
+    end->reported = true;
+    self->asyncFailed();
+  });
   request->setBytesSentBlock([](std::uint64_t size, std::uint64_t) { countTraffic(size); });
   request->setBytesReceivedBlock([](std::uint64_t size, std::uint64_t) { countTraffic(size); });
   ++callsInFlight_;
@@ -273,6 +304,7 @@ void AbstractService::releaseDelivery() {
 
 void AbstractService::asyncCompleted(const std::shared_ptr<HTTPRequest>& request) {
   holdForDelivery();
+  auto end = std::make_shared<PendingEnd>(weak_from_this(), deliveries_);
   // The text is decoded (its charset, a compressed body inflated) and parsed on the worker; the forced
   // logout and the finished block follow back here with the parsed reply.
   rl::postTaskAndReply(
@@ -288,7 +320,8 @@ void AbstractService::asyncCompleted(const std::shared_ptr<HTTPRequest>& request
         ended.reset();
         return parsed;
       },
-      [request, generation = deliveries_](AbstractService& self, ParsedReply parsed) {
+      [request, end, generation = deliveries_](AbstractService& self, ParsedReply parsed) {
+        end->reported = true;
         if (generation != self.deliveries_) return;  // cancelled meanwhile
         self.deliverCompleted(request, parsed);
       });
@@ -310,10 +343,12 @@ void AbstractService::deliverCompleted(const std::shared_ptr<HTTPRequest>& reque
 
 void AbstractService::asyncFailed() {
   holdForDelivery();
+  auto end = std::make_shared<PendingEnd>(weak_from_this(), deliveries_);
   // Through the reply queue too, so a failure never overtakes a reply that ended before it.
   rl::postTaskAndReply(
       replyQueue(), weak_from_this(), [] {},
-      [generation = deliveries_](AbstractService& self) {
+      [end, generation = deliveries_](AbstractService& self) {
+        end->reported = true;
         if (generation != self.deliveries_) return;
         self.deliverFailed();
       });
@@ -419,9 +454,10 @@ void AbstractService::cancelRequest() {
   auto self = weak_from_this().lock();  // a delivery let go below may hold the last reference
   auto request = std::move(httpRequest_);
   httpRequest_.reset();
-  request->clearDelegatesAndCancel();
-  // An end already on its way to this thread is not delivered either.
+  // An end already on its way to this thread is not delivered either; the blocks let go below count
+  // nothing out, this cancel does.
   ++deliveries_;
+  request->clearDelegatesAndCancel();
   releaseDelivery();
   // The blocks that would have closed the overlay are gone with the cancel.
   closeHudView();

@@ -12,7 +12,9 @@
 // decoded and parsed on a worker (replyQueue(), one serial queue for every service, so replies and
 // failures are delivered in the order their requests ended), and the forced-logout check and the
 // finished block run back on the main thread with the parsed reply. A cancelRequest() before that
-// delivers nothing.
+// delivers nothing. Neither does an end that never reaches the main thread (its run loop dropped the
+// task unrun), but the call is counted out and the service let go all the same: no call stays in
+// callsInFlight() once its request has ended.
 //
 //   operation                 headers (besides the HTTP client's own)                  escaping  overlay
 //   doGetRequest              User-Agent, Client-Type = iphone; cookie when logged in  once      optional
@@ -175,6 +177,10 @@ class AbstractService : public std::enable_shared_from_this<AbstractService> {
   // alive; releaseDelivery also counts the call out of callsInFlight().
   void holdForDelivery();
   void releaseDelivery();
+  // An end of a call (its request's report, or its parsed reply) on its way to the main thread; when it is
+  // dropped unrun, endDropped counts the call out unless a cancel did already.
+  struct PendingEnd;
+  void endDropped(unsigned generation);
   void startAsync(const std::shared_ptr<HTTPRequest>& request, bool showHud);
   core::Value runSynchronous(const std::shared_ptr<HTTPRequest>& request);
 

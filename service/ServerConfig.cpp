@@ -31,14 +31,14 @@ const Entry kEntries[] = {
 };
 
 // The value in its usable form, or nullopt with the reason in *why.
-std::optional<std::string> normalise(std::string value, Shape shape, std::string* why) {
+std::optional<std::string> normalise(std::string value, Shape shape, ServerConfig::Problem::Kind* why) {
   auto url = core::URL::parse(value);
   if (!url || (url->scheme != "http" && url->scheme != "https") || !url->hasAuthority || url->host.empty()) {
-    *why = "not an absolute http or https URL";
+    *why = ServerConfig::Problem::Kind::NotHTTPURL;
     return std::nullopt;
   }
   if (url->query || url->fragment) {
-    *why = "a base has no query or fragment";
+    *why = ServerConfig::Problem::Kind::QueryOrFragment;
     return std::nullopt;
   }
   if (shape == Shape::Base) {
@@ -49,13 +49,28 @@ std::optional<std::string> normalise(std::string value, Shape shape, std::string
   return value;
 }
 
-void apply(ServerConfig& config, const Entry& entry, const std::string& value, const std::string& source) {
-  std::string why;
+void apply(ServerConfig& config, const Entry& entry, const std::string& value, const std::string& source,
+           bool fromEnvironment) {
+  ServerConfig::Problem::Kind why{};
   if (auto usable = normalise(value, entry.shape, &why)) {
     config.*entry.field = std::move(*usable);
   } else {
-    config.problems.push_back(source + " " + entry.key + " = \"" + value + "\": " + why);
+    ServerConfig::Problem problem;
+    problem.kind = why;
+    problem.source = source;
+    problem.fromEnvironment = fromEnvironment;
+    problem.key = entry.key;
+    problem.value = value;
+    config.problems.push_back(std::move(problem));
   }
+}
+
+ServerConfig::Problem fileProblem(ServerConfig::Problem::Kind kind, const std::string& path, std::string key = {}) {
+  ServerConfig::Problem problem;
+  problem.kind = kind;
+  problem.source = path;
+  problem.key = std::move(key);
+  return problem;
 }
 
 }  // namespace
@@ -73,30 +88,49 @@ std::string ServerConfig::filePath() { return core::Paths::join(core::Paths::con
 
 ServerConfig ServerConfig::load() { return load(filePath()); }
 
+std::string ServerConfig::Problem::text() const {
+  const std::string where = fromEnvironment ? "environment " + source + ":" : source;
+  switch (kind) {
+    case Kind::Unreadable:
+      return where + ": cannot be read: " + failure.text();
+    case Kind::NotDictionary:
+      return where + ": not a property-list dictionary";
+    case Kind::NotString:
+      return where + " " + key + ": not a string";
+    case Kind::NotHTTPURL:
+      return where + " " + key + " = \"" + value + "\": not an absolute http or https URL";
+    case Kind::QueryOrFragment:
+      return where + " " + key + " = \"" + value + "\": a base has no query or fragment";
+  }
+  return where;
+}
+
 ServerConfig ServerConfig::load(const std::string& path) {
   ServerConfig config = defaults();
-  std::string why;
-  core::Value plist = core::PropertyList::readFile(path, &why);
-  if (!why.empty()) {
-    config.problems.push_back(path + ": cannot be read: " + why);
+  core::PropertyList::ReadFailure failure;
+  core::Value plist = core::PropertyList::readFile(path, &failure);
+  if (failure.failed()) {
+    Problem problem = fileProblem(Problem::Kind::Unreadable, path);
+    problem.failure = failure;
+    config.problems.push_back(std::move(problem));
   } else if (!plist.isNil()) {
     if (!plist.isDictionary()) {
-      config.problems.push_back(path + ": not a property-list dictionary");
+      config.problems.push_back(fileProblem(Problem::Kind::NotDictionary, path));
     } else {
       for (const Entry& entry : kEntries) {
         if (!plist.contains(entry.key)) continue;
         core::Value value = plist[entry.key];
         if (!value.isString()) {
-          config.problems.push_back(path + " " + entry.key + ": not a string");
+          config.problems.push_back(fileProblem(Problem::Kind::NotString, path, entry.key));
           continue;
         }
-        apply(config, entry, value.str(), path);
+        apply(config, entry, value.str(), path, false);
       }
     }
   }
   for (const Entry& entry : kEntries) {
     const char* value = std::getenv(entry.env);
-    if (value && *value) apply(config, entry, value, std::string("environment ") + entry.env + ":");
+    if (value && *value) apply(config, entry, value, entry.env, true);
   }
   return config;
 }

@@ -26,6 +26,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/PropertyList.h"
+
 class ServerConfig {
  public:
   static constexpr const char* kFileName = "server.plist";
@@ -43,8 +45,29 @@ class ServerConfig {
   std::string verificationCodeBase;
   std::string updateBase;
 
-  // Why a configured value was not used (empty when everything was).
-  std::vector<std::string> problems;
+  // Why a configured value (or the file) was not used: what it was and where it came from, so that the
+  // user can be told in their language; text() says it in English.
+  struct Problem {
+    enum class Kind {
+      Unreadable,       // the file cannot be read (`failure` says why)
+      NotDictionary,    // the file holds no dictionary
+      NotString,        // the file's entry `key` holds no string
+      NotHTTPURL,       // `value` is not an absolute http or https URL
+      QueryOrFragment,  // `value` has a query or a fragment
+    };
+    Kind kind = Kind::Unreadable;
+    std::string source;            // the file's path, or the environment variable's name
+    bool fromEnvironment = false;  // `source` is an environment variable
+    std::string key;               // the entry ("MainAPIBase", ...); empty for the whole file
+    std::string value;             // the value left out
+    core::PropertyList::ReadFailure failure;
+    // "<path>: cannot be read: not a property list", "<path>: not a property-list dictionary",
+    // "<path> <key>: not a string", "<path> <key> = "<value>": not an absolute http or https URL",
+    // "environment <variable>: <key> = "<value>": a base has no query or fragment".
+    std::string text() const;
+  };
+  // Empty when everything configured was used.
+  std::vector<Problem> problems;
 
   // The loopback defaults.
   static ServerConfig defaults();

@@ -18,8 +18,9 @@ std::string errortest(const ServiceContext& services, const char* format,
 // Synchronous requests take their URL as it is: escaped here the way the asynchronous GET would.
 std::string syncURL(const std::string& url) { return AbstractService::escapeURLOnce(url); }
 
-void reportNow(const WrongRedo& client, apiclient::Rule rule,
-               void (WrongRedoDelegate::*callback)(bool, const core::Value&), const core::Value& reply) {
+void reportToDelegate(const WrongRedo& client, apiclient::Rule rule,
+                      void (WrongRedoDelegate::*callback)(bool, const core::Value&),
+                      const core::Value& reply) {
   std::shared_ptr<WrongRedoDelegate> delegate = client.delegate.lock();
   if (!delegate) return;
   ((*delegate).*callback)(!reply.isNil() && rule(reply), reply);
@@ -45,19 +46,19 @@ std::shared_ptr<WrongRedoService> WrongRedo::newService() {
 void WrongRedo::subjectInfoListForSynchronous(const std::string& bank) {
   core::Value reply = newService()->getSubjectInfoListForSynchronous(
       syncURL(errortest(*services_, "subjectinfolist/%@", {bank})));
-  reportNow(*this, apiclient::bodyNonEmpty, &WrongRedoDelegate::didSubjectInfoList, reply);
+  reportToDelegate(*this, apiclient::bodyNonEmpty, &WrongRedoDelegate::didSubjectInfoList, reply);
 }
 
 void WrongRedo::getListToTimeForSynchronous(const std::string& bank) {
   core::Value reply =
       newService()->getListToTimeForSynchronous(syncURL(errortest(*services_, "GetListToTime/%@", {bank})));
-  reportNow(*this, valuesAddUp, &WrongRedoDelegate::didGetListToTime, reply);
+  reportToDelegate(*this, valuesAddUp, &WrongRedoDelegate::didGetListToTime, reply);
 }
 
 void WrongRedo::getListToErrorCountForSynchronous(const std::string& bank) {
   core::Value reply = newService()->getListToErrorCountForSynchronous(
       syncURL(errortest(*services_, "GetListToErrorCount/%@", {bank})));
-  reportNow(*this, valuesAddUp, &WrongRedoDelegate::didGetListToErrorCount, reply);
+  reportToDelegate(*this, valuesAddUp, &WrongRedoDelegate::didGetListToErrorCount, reply);
 }
 
 void WrongRedo::subjectInfoListInBackground(const std::string& bank) {

@@ -2,12 +2,12 @@
 
 #include <atomic>
 #include <cstdio>
-#include <fstream>
 #include <iterator>
 #include <mutex>
 #include <set>
 
 #include "platform/core/Bundle.h"
+#include "platform/core/Paths.h"
 #include "ui/Canvas.h"
 #include "ui/ImageCodec.h"
 #include "ui/PixbufCodec.h"
@@ -103,11 +103,10 @@ std::shared_ptr<Image> Image::withData(std::string bytes, std::string name) {
 }
 
 std::shared_ptr<Image> Image::withContentsOfFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return nullptr;
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return nullptr;
-  return withData(std::move(bytes), path);
+  // Only a regular file is read: a FIFO or device at the path is refused, never waited on.
+  const auto bytes = core::Paths::readFile(path);
+  if (!bytes) return nullptr;
+  return withData(std::string(bytes->begin(), bytes->end()), path);
 }
 
 const std::string& Image::data() const {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/runloop/RunLoop.h"
+#include "platform/runloop/Timer.h"
 #include "ui/AlertLayer.h"
 #include "ui/AlertPanel.h"
 #include "ui/Application.h"
@@ -12,6 +13,7 @@
 #include "ui/Button.h"
 #include "ui/GestureRecognizer.h"
 #include "ui/NavigationBar.h"
+#include "ui/Notifications.h"
 #include "ui/ScrollView.h"
 #include "ui/SearchBar.h"
 #include "ui/SegmentedControl.h"
@@ -33,6 +35,14 @@ namespace {
 constexpr int kKeyTouchId = 0x4b6579;
 // What a page key leaves of the old view on show.
 constexpr double kPageOverlap = 40;
+// How far in from its corner a key taps a cover that a tap takes away.
+constexpr double kCoverTapInset = 8;
+
+// The keyboard focus of each window (main thread only).
+std::vector<std::pair<const Window*, KeyboardFocus*>>& registry() {
+  static std::vector<std::pair<const Window*, KeyboardFocus*>> all;
+  return all;
+}
 
 bool isTextInput(const View* v) { return dynamic_cast<const TextInput*>(v); }
 
@@ -109,6 +119,39 @@ bool reaches(Window& window, const View& v, Rect shown) {
   return reaches(window, v, shown, v.convertRectToView(v.bounds(), nullptr));
 }
 
+// What shows of `v` within `shown` once the bands at its top and bottom that views lying over it hide
+// are left out (a page under a translucent bar); `shown` itself when its middle is not its own.
+Rect uncovered(Window& window, const View& v, Rect shown) {
+  constexpr double kStep = 8, kPrecision = 0.5;
+  const double x = shown.midX();
+  const auto own = [&](double y) {
+    View* hit = window.hitTest({x, y});
+    return hit && hit->isDescendantOf(v);
+  };
+  if (!own(shown.midY())) return shown;
+  // The first own line from `from` towards the middle: a coarse walk, then halving to the edge.
+  const auto edge = [&](double from, double step) {
+    double out = from, in = from;
+    while (!own(in)) {
+      out = in;
+      in += step;
+      if ((step > 0 && in >= shown.midY()) || (step < 0 && in <= shown.midY())) return shown.midY();
+    }
+    if (in == from) return from;
+    while (std::fabs(in - out) > kPrecision) {
+      const double mid = (in + out) / 2;
+      (own(mid) ? in : out) = mid;
+    }
+    return in;
+  };
+  const double top = edge(shown.minY() + kPrecision / 2, kStep);
+  const double bottom = edge(shown.maxY() - kPrecision / 2, -kStep);
+  const double y0 = top <= shown.minY() + kPrecision ? shown.minY() : std::floor(top);
+  const double y1 = bottom >= shown.maxY() - kPrecision ? shown.maxY() : std::ceil(bottom);
+  if (y1 - y0 < 1) return shown;
+  return {shown.minX(), y0, shown.width(), y1 - y0};
+}
+
 // A view laid on the window over its screens: a window subview other than the alert layer and the
 // screens' own views (the root screen's, presented screens').
 bool isLayer(const Window& window, const View& v) {
@@ -174,7 +217,27 @@ bool scrollsUpAndDown(const ScrollView& s) {
 
 }  // namespace
 
-KeyboardFocus::KeyboardFocus(Window& window) : window_(window) {}
+KeyboardFocus::KeyboardFocus(Window& window) : window_(window) {
+  registry().emplace_back(&window_, this);
+  layoutChanged_ = core::NotificationCenter::defaultCenter().addObserver(
+      kAccessibilityLayoutChangedNotification,
+      [this](const core::Notification& n) {
+        if (auto view = std::static_pointer_cast<View>(n.sender)) requested(*view);
+      },
+      this);
+}
+
+KeyboardFocus::~KeyboardFocus() {
+  core::NotificationCenter::defaultCenter().removeObserver(layoutChanged_);
+  if (poll_) poll_->invalidate();
+  std::erase_if(registry(), [this](const auto& entry) { return entry.second == this; });
+}
+
+KeyboardFocus* KeyboardFocus::of(const Window& window) {
+  for (auto it = registry().rbegin(); it != registry().rend(); ++it)
+    if (it->first == &window) return it->second;
+  return nullptr;
+}
 
 std::vector<KeyboardFocus::Stop> KeyboardFocus::chain() const {
   std::vector<Stop> stops;
@@ -188,7 +251,7 @@ std::vector<KeyboardFocus::Stop> KeyboardFocus::chain() const {
       }
       return false;
     }
-    if (reaches(window_, v, shown)) stops.push_back({&v, -1, shown});
+    if (reaches(window_, v, shown)) stops.push_back({&v, -1, uncovered(window_, v, shown)});
     return dynamic_cast<WebView*>(&v) == nullptr;  // a page's inside is its own
   });
   // A row that holds controls of its own is reached through them.
@@ -202,7 +265,15 @@ std::vector<KeyboardFocus::Stop> KeyboardFocus::chain() const {
   return stops;
 }
 
-std::optional<KeyboardFocus::Stop> KeyboardFocus::focused() const { return focusedIn(chain()); }
+std::optional<KeyboardFocus::Stop> KeyboardFocus::focused() const {
+  if (isBusy()) {
+    // Where it was: the busy screen's stops cannot be reached for now.
+    if (const auto view = shownView_.lock(); view && shown_ && view->window() == &window_) return shown_;
+  }
+  shown_ = focusedIn(chain());
+  shownView_ = shown_ ? shown_->view->weak_from_this() : std::weak_ptr<View>();
+  return shown_;
+}
 
 std::optional<KeyboardFocus::Stop> KeyboardFocus::focusedIn(const std::vector<Stop>& stops) const {
   const auto find = [&](const View* view, int segment) -> std::optional<Stop> {
@@ -215,17 +286,68 @@ std::optional<KeyboardFocus::Stop> KeyboardFocus::focusedIn(const std::vector<St
     if (auto s = find(responder, -1)) return s;
   }
   if (const auto view = view_.lock()) {
-    if (auto s = find(view.get(), segment_)) return s;
+    if (auto s = find(view.get(), segment_)) {
+      rest_ = placeOf(*s);
+      return s;
+    }
   }
   if (View* layer = frontLayer(stops)) {
     for (const Stop& s : stops)
       if (s.view->isDescendantOf(*layer)) return s;
   }
-  for (auto it = history_.rbegin(); it != history_.rend(); ++it) {
-    if (const auto view = it->view.lock())
-      if (auto s = find(view.get(), it->segment)) return s;
-  }
+  if (const Stop* s = inItsPlace(stops)) return *s;
+  std::size_t index = 0;
+  if (const Stop* s = fromHistory(stops, index)) return *s;
   return std::nullopt;
+}
+
+const KeyboardFocus::Stop* KeyboardFocus::fromHistory(const std::vector<Stop>& stops,
+                                                      std::size_t& index) const {
+  for (std::size_t i = history_.size(); i-- > 0;) {
+    const Rested& r = history_[i];
+    const auto view = r.view.lock();
+    const Stop* found = nullptr;
+    if (view && view->window() == &window_) {
+      for (const Stop& s : stops)
+        if (s.view == view.get() && s.segment == r.segment) found = &s;
+    } else {
+      found = standingIn(r.place, stops);
+    }
+    if (found) {
+      index = i;
+      return found;
+    }
+  }
+  return nullptr;
+}
+
+KeyboardFocus::Place KeyboardFocus::placeOf(const Stop& stop) {
+  Place place{stop.frame, stop.view->className(), {}};
+  for (View* v = stop.view; v; v = v->superview())
+    if (ViewController* screen = v->viewController()) {
+      place.screen = screen->weak_from_this();
+      break;
+    }
+  return place;
+}
+
+const KeyboardFocus::Stop* KeyboardFocus::inItsPlace(const std::vector<Stop>& stops) const {
+  const auto view = view_.lock();
+  if (!rest_ || (view && view->window() == &window_)) return nullptr;
+  return standingIn(*rest_, stops);
+}
+
+const KeyboardFocus::Stop* KeyboardFocus::standingIn(const Place& place,
+                                                     const std::vector<Stop>& stops) const {
+  // Only while its screen shows still: a screen that went takes its stops with it.
+  const auto screen = place.screen.lock();
+  if (place.frame.isEmpty() || !screen || !screen->viewIfLoaded() ||
+      screen->viewIfLoaded()->window() != &window_)
+    return nullptr;
+  const Point middle = place.frame.center();
+  for (const Stop& s : stops)
+    if (s.frame.contains(middle) && s.view->className() == place.kind) return &s;
+  return nullptr;
 }
 
 View* KeyboardFocus::frontLayer(const std::vector<Stop>& stops) const {
@@ -239,17 +361,169 @@ View* KeyboardFocus::frontLayer(const std::vector<Stop>& stops) const {
   return nullptr;
 }
 
-void KeyboardFocus::pointerUsed() {
-  if (!ringShown_) return;
-  ringShown_ = false;
-  notify();
+void KeyboardFocus::pointerUsed(std::optional<Point> at) {
+  if (at && !isBusy()) {
+    // A click on a stop puts the focus there.
+    const auto stops = chain();
+    for (const Stop& s : stops) {
+      if (!s.frame.contains(*at)) continue;
+      View* hit = window_.hitTest(*at);
+      if (!hit || !hit->isDescendantOf(*s.view)) continue;
+      const std::optional<Stop> current = focusedIn(stops);
+      if (current && !(*current == s)) remember(*current);
+      view_ = s.view->weak_from_this();
+      segment_ = s.segment;
+      rest_ = placeOf(s);
+      requested_.reset();
+      notify();
+      break;
+    }
+  }
+  showRing(false);
 }
 
 void KeyboardFocus::notify() {
   if (changed_) changed_();
 }
 
+void KeyboardFocus::showRing(bool shown) {
+  if (ringShown_ == shown) return;
+  ringShown_ = shown;
+  notify();
+  core::NotificationCenter::defaultCenter().post(kKeyboardFocusRingDidChangeNotification);
+}
+
+ViewController* KeyboardFocus::screenOnShow() const {
+  ViewController* screen = window_.rootViewController();
+  if (!screen) return nullptr;
+  while (screen->presentedViewController()) screen = screen->presentedViewController();
+  while (ViewController* child = screen->visibleChildViewController()) screen = child;
+  return screen;
+}
+
+View* KeyboardFocus::cover() const {
+  View* hit = window_.hitTest(window_.contentFrame().center());
+  if (!hit) return nullptr;
+  const auto& layers = window_.subviews();
+  for (auto it = layers.rbegin(); it != layers.rend(); ++it) {
+    View& layer = **it;
+    if (!hit->isDescendantOf(layer)) continue;
+    if (!isLayer(window_, layer)) return nullptr;
+    bool holdsStops = false;
+    walk(layer, window_.bounds(), [&](View& v, Rect) {
+      holdsStops = holdsStops || isStopKind(v);
+      return !holdsStops;
+    });
+    return holdsStops ? nullptr : &layer;
+  }
+  return nullptr;
+}
+
+bool KeyboardFocus::tapAway(View& cover) {
+  const Rect f = intersect(cover.convertRectToView(cover.bounds(), nullptr), window_.contentFrame());
+  if (f.width() < 2 * kCoverTapInset || f.height() < 2 * kCoverTapInset) return false;
+  const Point p{f.minX() + kCoverTapInset, f.minY() + kCoverTapInset};
+  View* hit = window_.hitTest(p);
+  if (!hit || !hit->isDescendantOf(cover)) return false;
+  bool taps = false;
+  for (View* v = hit; v && !taps; v = v == &cover ? nullptr : v->superview()) {
+    for (const auto& recognizer : v->gestureRecognizers())
+      if (recognizer->isEnabled() && dynamic_cast<const TapGestureRecognizer*>(recognizer.get())) taps = true;
+  }
+  if (!taps) return false;
+  const auto keep = cover.shared_from_this();
+  tap({p.x - 1, p.y - 1, 2, 2});
+  return this->cover() != &cover;
+}
+
+bool KeyboardFocus::isBusy() const {
+  if (window_.isIgnoringInteractionEvents()) return true;
+  if (ViewController* screen = screenOnShow()) {
+    const View* v = screen->viewIfLoaded();
+    if (v && v->window() == &window_ && !v->isUserInteractionEnabled()) return true;
+  }
+  bool settling = false;
+  walk(window_, window_.bounds(), [&](View& v, Rect) {
+    if (auto* s = dynamic_cast<ScrollView*>(&v); s && s->isPagingEnabled() && s->isDecelerating()) settling = true;
+    return !settling && dynamic_cast<WebView*>(&v) == nullptr;
+  });
+  return settling || cover() != nullptr;
+}
+
+bool KeyboardFocus::readyNow() {
+  if (!isBusy()) return true;
+  View* c = cover();
+  return c && tapAway(*c) && !isBusy();
+}
+
+bool KeyboardFocus::readyForKey() {
+  if (!playing_ && (!held_.empty() || !readyNow())) return false;
+  land();
+  return true;
+}
+
+void KeyboardFocus::hold(std::function<void()> play) {
+  if (held_.size() >= kMostKeysKept) return;  // a window busy for that long: the later keys go
+  held_.push_back(std::move(play));
+  keepPolling();
+}
+
+void KeyboardFocus::playHeld() {
+  if (playing_) return;
+  while (!held_.empty()) {
+    if (!readyNow()) return;
+    land();
+    auto play = std::move(held_.front());
+    held_.pop_front();
+    playing_ = true;
+    play();
+    playing_ = false;
+  }
+}
+
+void KeyboardFocus::keepPolling() {
+  if (poll_ && poll_->isValid()) return;
+  poll_ = rl::Timer::scheduled(kWaitPollSeconds, true, [this](rl::Timer&) { tick(); });
+}
+
+void KeyboardFocus::tick() {
+  land();
+  playHeld();
+  if (held_.empty() && requested_.expired() && poll_) poll_->invalidate();
+}
+
+void KeyboardFocus::requested(View& view) {
+  if (view.window() != &window_) return;
+  requested_ = view.weak_from_this();
+  if (!land()) keepPolling();
+}
+
+bool KeyboardFocus::land() {
+  const auto view = requested_.lock();
+  if (!view) return false;
+  View* responder = window_.firstResponder();
+  if (view->window() != &window_ || (responder && isEditingText(responder))) {
+    requested_.reset();  // gone, or the keys are typing elsewhere
+    return false;
+  }
+  if (isBusy()) return false;
+  const auto stops = chain();
+  const auto at = std::find_if(stops.begin(), stops.end(),
+                               [&](const Stop& s) { return s.view == view.get() && s.segment < 0; });
+  if (at == stops.end()) return false;
+  requested_.reset();
+  const std::optional<Stop> current = focusedIn(stops);
+  if (current && !(*current == *at)) remember(*current);
+  view_ = view;
+  segment_ = -1;
+  rest_ = placeOf(*at);
+  notify();
+  if (landed_) landed_(*view);
+  return true;
+}
+
 void KeyboardFocus::settle() {
+  if (isBusy()) return;  // the busy screen's stops come back
   const auto stops = chain();
   const auto rests = [&](const View* view, int segment) {
     return std::any_of(stops.begin(), stops.end(),
@@ -258,19 +532,30 @@ void KeyboardFocus::settle() {
   if (const auto view = view_.lock(); view && rests(view.get(), segment_)) return;
   View* responder = window_.firstResponder();
   if ((responder && isEditingText(responder) && rests(responder, -1)) || frontLayer(stops)) return;
+  if (const Stop* s = inItsPlace(stops)) {
+    view_ = s->view->weak_from_this();
+    segment_ = s->segment;
+    rest_ = placeOf(*s);
+    return;
+  }
   // The stop the focus went back to is where it rests from now on.
-  for (auto it = history_.rbegin(); it != history_.rend(); ++it) {
-    const auto view = it->view.lock();
-    if (view && rests(view.get(), it->segment)) {
-      view_ = view;
-      segment_ = it->segment;
-      history_.erase(std::next(it).base());
-      return;
-    }
+  std::size_t index = 0;
+  if (const Stop* s = fromHistory(stops, index)) {
+    view_ = s->view->weak_from_this();
+    segment_ = s->segment;
+    rest_ = placeOf(*s);
+    history_.erase(history_.begin() + static_cast<std::ptrdiff_t>(index));
   }
 }
 
 bool KeyboardFocus::press(Key key, bool shift) {
+  if (key != Key::Quit) {
+    if (!readyForKey()) {
+      hold([this, key, shift] { press(key, shift); });
+      return true;
+    }
+    showRing(true);
+  }
   settle();
   const bool used = handle(key, shift);
   settle();
@@ -329,18 +614,20 @@ bool KeyboardFocus::move(bool backwards) {
     return true;  // the input that edits keeps the focus
   if (keep.expired()) return true;
   if (const auto old = view_.lock(); old && !(old.get() == next.view && segment_ == next.segment))
-    remember({old.get(), segment_, {}});
+    remember({old.get(), segment_, rest_ ? rest_->frame : Rect{}});
   if (current && !(*current == next)) remember(*current);
   view_ = keep;
   segment_ = next.segment;
+  rest_ = placeOf(next);
+  requested_.reset();
   // Into view inside every scroll view around it.
   for (View* v = next.view->superview(); v; v = v->superview()) {
     if (auto* scroll = dynamic_cast<ScrollView*>(v); scroll && scroll->isScrollEnabled() && !scroll->isPagingEnabled())
       scroll->scrollRectToVisible(next.view->convertRectToView(next.view->bounds(), scroll), false);
   }
   if (isTextInput(next.view) && !isEditingText(next.view)) next.view->becomeFirstResponder();
-  ringShown_ = true;
   notify();
+  showRing(true);
   return true;
 }
 
@@ -353,18 +640,21 @@ bool KeyboardFocus::focusOn(View& view) {
   if (current && !(*current == *at)) remember(*current);
   view_ = view.weak_from_this();
   segment_ = at->segment;
-  ringShown_ = true;
+  rest_ = placeOf(*at);
+  requested_.reset();
   notify();
+  showRing(true);
   return true;
 }
 
 void KeyboardFocus::remember(const Stop& stop) {
   constexpr std::size_t kKept = 16;
+  // A stop that went is kept for its place while its screen lives (its row may be made anew).
   std::erase_if(history_, [&](const Rested& r) {
     const auto view = r.view.lock();
-    return !view || (view.get() == stop.view && r.segment == stop.segment);
+    return view ? view.get() == stop.view && r.segment == stop.segment : r.place.screen.expired();
   });
-  history_.push_back({stop.view->weak_from_this(), stop.segment});
+  history_.push_back({stop.view->weak_from_this(), stop.segment, placeOf(stop)});
   if (history_.size() > kKept) history_.erase(history_.begin());
 }
 
@@ -474,10 +764,8 @@ bool KeyboardFocus::escape() {
     from = current->view;
   } else if (View* responder = window_.firstResponder()) {
     from = responder;
-  } else if (ViewController* screen = window_.rootViewController()) {
-    while (screen->presentedViewController()) screen = screen->presentedViewController();
-    while (ViewController* child = screen->visibleChildViewController()) screen = child;
-    from = screen;
+  } else {
+    from = screenOnShow();
   }
   for (Responder* r = from; r; r = r->nextResponder()) {
     if (r->accessibilityPerformEscape()) {

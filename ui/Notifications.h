@@ -40,4 +40,11 @@ inline constexpr const char* kKeyboardFrameEndUserInfoKey = "UIKeyboardFrameEndU
 // How long the keyboard's move takes, in seconds (a number).
 inline constexpr const char* kKeyboardAnimationDurationUserInfoKey = "UIKeyboardAnimationDurationUserInfoKey";
 
+// A screen's content changed where the reader is (a page turned): the sender is the view the reader, and
+// so the keyboard focus, goes to next (ui/KeyboardFocus.h).
+inline constexpr const char* kAccessibilityLayoutChangedNotification = "UIAccessibilityLayoutChangedNotification";
+// The keyboard focus ring came or went (the keys are in use, or the pointer is): no object. Ask the
+// window's keyboard focus (KeyboardFocus::of) which.
+inline constexpr const char* kKeyboardFocusRingDidChangeNotification = "VDKeyboardFocusRingDidChangeNotification";
+
 }  // namespace ui

@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "platform/core/Bundle.h"
+#include "platform/core/RegularFile.h"
 #include "platform/core/Text.h"
 #include "platform/core/URL.h"
 
@@ -21,10 +22,13 @@ struct Shared {
   std::string imageDirectory;
   std::vector<std::string> handlers;
   std::vector<std::string> scripts;
+  std::uint64_t trusted = 0;  // texts trusted so far, handlers and scripts
 };
 
-void addOnce(std::vector<std::string>& list, std::string text) {
-  if (std::find(list.begin(), list.end(), text) == list.end()) list.push_back(std::move(text));
+void addOnce(std::vector<std::string>& list, std::string text, std::uint64_t& count) {
+  if (std::find(list.begin(), list.end(), text) != list.end()) return;
+  list.push_back(std::move(text));
+  ++count;
 }
 
 Shared& shared() {
@@ -124,8 +128,13 @@ std::optional<PageResources::Resource> PageResources::resolve(std::string_view u
 std::optional<PageResources::Contents> PageResources::read(std::string_view url) {
   const auto resource = resolve(url);
   if (!resource) return std::nullopt;
-  std::unique_ptr<FILE, decltype(&std::fclose)> file(std::fopen(resource->path.c_str(), "rb"), &std::fclose);
-  if (!file) return std::nullopt;
+  const core::RegularFile::Opened opened = core::RegularFile::openForReading(resource->path);
+  if (opened.fd < 0) return std::nullopt;  // only a regular file is served, nothing else is waited on
+  std::unique_ptr<FILE, decltype(&std::fclose)> file(::fdopen(opened.fd, "rb"), &std::fclose);
+  if (!file) {
+    ::close(opened.fd);
+    return std::nullopt;
+  }
   Contents contents{std::string(), resource->mimeType};
   char buffer[64 * 1024];
   std::size_t n = 0;
@@ -139,7 +148,7 @@ std::optional<PageResources::Contents> PageResources::read(std::string_view url)
 
 void PageResources::trustInlineHandler(std::string text) {
   std::lock_guard<std::mutex> hold(shared().lock);
-  addOnce(shared().handlers, std::move(text));
+  addOnce(shared().handlers, std::move(text), shared().trusted);
 }
 
 std::vector<std::string> PageResources::trustedInlineHandlers() {
@@ -149,12 +158,17 @@ std::vector<std::string> PageResources::trustedInlineHandlers() {
 
 void PageResources::trustInlineScript(std::string text) {
   std::lock_guard<std::mutex> hold(shared().lock);
-  addOnce(shared().scripts, std::move(text));
+  addOnce(shared().scripts, std::move(text), shared().trusted);
 }
 
 std::vector<std::string> PageResources::trustedInlineScripts() {
   std::lock_guard<std::mutex> hold(shared().lock);
   return shared().scripts;
+}
+
+std::uint64_t PageResources::trustedCount() {
+  std::lock_guard<std::mutex> hold(shared().lock);
+  return shared().trusted;
 }
 
 }  // namespace ui

@@ -23,6 +23,7 @@
 // meant for a worker.
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -65,6 +66,9 @@ class PageResources {
   static std::vector<std::string> trustedInlineHandlers();
   static void trustInlineScript(std::string text);
   static std::vector<std::string> trustedInlineScripts();
+  // How many texts (handlers and scripts) are trusted: it grows with each new one, and nothing is ever
+  // distrusted, so two equal counts mean the same texts.
+  static std::uint64_t trustedCount();
 };
 
 }  // namespace ui

@@ -1,6 +1,7 @@
 #include "ui/PixbufCodec.h"
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -8,6 +9,8 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+
+#include "platform/core/RegularFile.h"
 
 namespace ui {
 
@@ -67,8 +70,13 @@ std::optional<Size> PixbufCodec::pixelSizeOfFile(const std::string& path) {
   // A PNG's size stands in its first chunk: read there, not through a loader, which inflates pixels too.
   unsigned char head[24];
   std::size_t got = 0;
-  if (std::unique_ptr<std::FILE, FileCloser> f{std::fopen(path.c_str(), "rb")})
+  // Only a regular file is looked at (and then decoded): a FIFO or device there is never waited on.
+  const core::RegularFile::Opened opened = core::RegularFile::openForReading(path);
+  if (opened.fd < 0) return std::nullopt;
+  if (std::unique_ptr<std::FILE, FileCloser> f{::fdopen(opened.fd, "rb")})
     got = std::fread(head, 1, sizeof head, f.get());
+  else
+    ::close(opened.fd);
   if (got >= sizeof kPNGSignature && std::memcmp(head, kPNGSignature, sizeof kPNGSignature) == 0) {
     if (got < sizeof head || bigEndian32(head + 8) != 13 || std::memcmp(head + 12, "IHDR", 4) != 0)
       return std::nullopt;

@@ -1,6 +1,10 @@
 #include "util/ImageHeader.h"
 
-#include <fstream>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/core/RegularFile.h"
 
 namespace {
 
@@ -85,10 +89,18 @@ std::optional<ImageHeader::PixelSize> ImageHeader::sizeOfData(std::string_view b
 }
 
 std::optional<ImageHeader::PixelSize> ImageHeader::sizeOfFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
+  // Only a regular file is read: a FIFO or device at the path is refused, never waited on.
+  const core::RegularFile::Opened opened = core::RegularFile::openForReading(path);
+  if (opened.fd < 0) return std::nullopt;
   std::string bytes(kMaxFileBytes, '\0');
-  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  bytes.resize(static_cast<std::size_t>(in.gcount()));
+  std::size_t got = 0;
+  while (got < bytes.size()) {
+    const ssize_t n = ::read(opened.fd, bytes.data() + got, bytes.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  ::close(opened.fd);
+  bytes.resize(got);
   return sizeOfData(bytes);
 }

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/core/Paths.h"
+#include "platform/core/RegularFile.h"
 #include "platform/core/Text.h"
 #include "util/ZipEntryStream.h"
 
@@ -99,7 +100,7 @@ void setModificationDate(const std::string& path, const tm_unz& date) {
 // Streams a file's bytes to `sink` in chunks; false when the file cannot be read.
 template <class Sink>
 bool readFileChunks(const std::string& path, Sink&& sink) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = core::RegularFile::openForReading(path).fd;  // a FIFO or device there is refused, not waited on
   if (fd < 0) return false;
   char buf[kChunk];
   bool ok = true;
@@ -183,6 +184,8 @@ ZipWrapper::~ZipWrapper() {
 
 bool ZipWrapper::UnzipOpenFile(const std::string& zipPath) {
   if (unzipFile_) UnzipCloseFile();
+  // minizip opens the archive itself: anything but a regular file there is refused first.
+  if (!core::RegularFile::refusal(zipPath).empty()) return false;
   unzipFile_ = unzOpen64(zipPath.c_str());
   archiveBytes_ = fileSize(zipPath);
   return unzipFile_ != nullptr;
@@ -192,6 +195,7 @@ bool ZipWrapper::UnzipOpenFile(const std::string& zipPath, const std::string& pa
   std::string keep = password;
   if (unzipFile_) UnzipCloseFile();
   password_ = keep;
+  if (!core::RegularFile::refusal(zipPath).empty()) return false;
   unzipFile_ = unzOpen64(zipPath.c_str());
   archiveBytes_ = fileSize(zipPath);
   return unzipFile_ != nullptr;

@@ -59,7 +59,8 @@ class ZipWrapper {
   ZipWrapper(const ZipWrapper&) = delete;
   ZipWrapper& operator=(const ZipWrapper&) = delete;
 
-  // Unpacking. UnzipOpenFile: true when the file opened as a zip (a zip open before is closed).
+  // Unpacking. UnzipOpenFile: true when the file opened as a zip (a zip open before is closed); anything
+  // but a regular file at the path (a FIFO, a socket, a device) is refused, never waited on.
   bool UnzipOpenFile(const std::string& zipPath);
   bool UnzipOpenFile(const std::string& zipPath, const std::string& password);
   // Unpacks every entry into the target directory (made when missing). True when every entry was

@@ -7,12 +7,6 @@
 #include "ui/Canvas.h"
 #include "ui/Path.h"
 
-namespace {
-
-std::string localized(const char* text) { return core::Bundle::main().localizedString(text); }
-
-}  // namespace
-
 // ---- the small activity indicator ----
 
 LoadMoreActivityIndicator::LoadMoreActivityIndicator() : ui::View(ui::Rect(0, 0, kSize, kSize)) {
@@ -83,7 +77,7 @@ LoadMoreFooterView::LoadMoreFooterView(ui::Rect frame) : ui::View(frame) {
 void LoadMoreFooterView::setState(int state) {
   switch (state) {
     case kStatePulling:
-      statusLabel_->setText(localized("松开即可加载更多..."));
+      statusLabel_->setText(core::localized("松开即可加载更多..."));
       ui::View::animate(kArrowAnimationDuration,
                         [this] { arrowImage_->setTransform(ui::Transform::rotation(std::numbers::pi)); });
       break;
@@ -92,7 +86,7 @@ void LoadMoreFooterView::setState(int state) {
         ui::View::animate(kArrowAnimationDuration,
                           [this] { arrowImage_->setTransform(ui::Transform::identity()); });
       }
-      statusLabel_->setText(localized("上拉即可加载更多..."));
+      statusLabel_->setText(core::localized("上拉即可加载更多..."));
       activityView_->stopAnimating();
       ui::View::performWithoutAnimation([this] {
         arrowImage_->setHidden(false);
@@ -100,7 +94,7 @@ void LoadMoreFooterView::setState(int state) {
       });
       break;
     case kStateLoading:
-      statusLabel_->setText(localized("加载中..."));
+      statusLabel_->setText(core::localized("加载中..."));
       activityView_->startAnimating();
       ui::View::performWithoutAnimation([this] { arrowImage_->setHidden(true); });
       break;

@@ -1,11 +1,17 @@
 // Question-bank hot paths on the generated sample bank, each beside the same work done with the
-// plainest tools (CPU time of the whole process: the merge runs on the database queue's thread):
-//   BuildQuestionSet             100 questions by id through TestDAO (one query, kept batch keys, DES
-//                                and JSON per row);
+// plainest tools (CPU time of the whole process, every thread of it):
+//   BuildQuestionSet             100 questions by id through TestDAO (one query on the bank's kept
+//                                connection, kept batch keys, DES and JSON per row);
 //   BuildQuestionSet_Primitives  the sum of its parts on the same rows: 100 primary-key reads through
 //                                SQLite's C API on one open connection, 100 decipherments, 100 parses;
 //   DeriveBatchKey               one key derivation (open, one-row query, close, one DES run);
 //   DecipherAndParse             DES and JSON of one stored question;
+//   BuildSubjectSet              a set as large as ten real subjects: 130,000 questions of one session
+//                                built into their records (TestBuilder: the bank read a bounded list
+//                                of ids a query, DES, JSON, one Questions record each);
+//   BuildSubjectSet_CAPI         the same 130,000 rows the plainest way: one prepared primary-key read
+//                                each through SQLite's C API on one open connection, DES with the
+//                                batch keys known in advance, JSON (rows only, no records made);
 //   MergeUpdatePack              the three merge steps of a 10,000-row update pack (5,000 changed and
 //                                5,000 new questions, 100 deletions) into a fresh working copy of a
 //                                5,400-question bank;
@@ -20,6 +26,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -35,6 +42,7 @@
 #include "librarys/json/JsonParser.h"
 #include "librarys/sqldb/SQLDatabase.h"
 #include "librarys/sqldb/SQLResultSet.h"
+#include "questions/TestBuilder.h"
 #include "util/DESEncrypt.h"
 
 namespace fs = std::filesystem;
@@ -214,6 +222,114 @@ void BuildQuestionSet_Primitives(benchmark::State& state) {
   if (count != 100) state.SkipWithError("the primitives did not read 100 questions");
   state.SetItemsProcessed(state.iterations() * 100);
 }
+
+// The bank of a subject's whole set, ten times over: the sample's readable single-answer questions
+// copied to 130,000 (copy k of AID a is row a + k * 100000), and the set naming them in one session.
+class SubjectBank {
+ public:
+  static constexpr int kCount = 130000;
+
+  SubjectBank() {
+    std::string pattern = (fs::temp_directory_path() / "vd-subject-bench-XXXXXX").string();
+    root_ = mkdtemp(pattern.data());
+    location_ = BankLocation{root_.string(), "GKSample", (root_ / "update").string(), {}};
+    const std::string bank = (root_ / "GKSample.db").string();
+    fs::copy_file(std::string(VD_SAMPLE_DIR) + "/GKSample.db", bank);
+    auto db = SQLDatabase::databaseWithPath(bank);
+    db->open();
+    const int readable =
+        db->intForQuery("select count(*) from Test where Type = 'ATEST' and AID between 1001 and 1899");
+    const int copies = (kCount + readable - 1) / readable;
+    db->executeUpdate(
+        "WITH RECURSIVE k(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM k WHERE n < " + std::to_string(copies) +
+        ") INSERT INTO Test SELECT AID + n * 100000, GUID, Type, ID, PID, TestContent FROM Test, k "
+        "WHERE Type = 'ATEST' AND AID BETWEEN 1001 AND 1899");
+    auto rs = db->executeQuery("select AID from Test where AID > 100000 order by AID limit " +
+                               std::to_string(kCount));
+    std::string list;
+    while (rs && rs->next()) {
+      ids_.push_back(rs->longLongIntForColumnIndex(0));
+      list += (list.empty() ? "" : ",") + std::to_string(ids_.back());
+    }
+    db->close();
+    if (ids_.size() != static_cast<std::size_t>(kCount)) {
+      fprintf(stderr, "bench setup failed: the subject's bank holds %zu questions\n", ids_.size());
+      abort();
+    }
+    body_ = core::Dictionary{
+        {"ID", 1},
+        {"Name", "整个科目"},
+        {"Sessions", core::Array{core::Dictionary{{"Type", "ATEST"}, {"ATestid", list}}}}};
+  }
+  ~SubjectBank() {
+    std::error_code ec;
+    fs::remove_all(root_, ec);
+  }
+
+  const BankLocation& location() const { return location_; }
+  std::string path() const { return (root_ / "GKSample.db").string(); }
+  const std::vector<std::int64_t>& ids() const { return ids_; }
+  const core::Value& body() const { return body_; }
+
+ private:
+  fs::path root_;
+  BankLocation location_;
+  std::vector<std::int64_t> ids_;
+  core::Value body_;
+};
+
+SubjectBank& subjectBank() {
+  static SubjectBank instance;
+  return instance;
+}
+
+void BuildSubjectSet(benchmark::State& state) {
+  auto& b = subjectBank();
+  std::size_t count = 0;
+  for (auto _ : state) {
+    auto questions = TestBuilder::changeJSonToTestArrayByDB(b.body(), b.location());
+    count = questions ? questions->size() : 0;
+    benchmark::DoNotOptimize(questions);
+  }
+  if (count != static_cast<std::size_t>(SubjectBank::kCount)) state.SkipWithError("the set is not whole");
+  state.SetItemsProcessed(state.iterations() * SubjectBank::kCount);
+}
+BENCHMARK(BuildSubjectSet)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+
+void BuildSubjectSet_CAPI(benchmark::State& state) {
+  auto& b = subjectBank();
+  sqlite3* db = openReadOnly(b.path());
+  std::map<std::int64_t, std::string> keys;
+  for (std::int64_t batch : {0, 1, 2, 3}) keys[batch] = BaseDAO(b.location()).getDBTime(batch).value_or("");
+  sqlite3_stmt* read = prepare(db, "select PID, TestContent from Test where AID = ?");
+  std::size_t count = 0;
+  for (auto _ : state) {
+    core::Array records;
+    sqlite3_exec(db, "begin", nullptr, nullptr, nullptr);
+    for (std::int64_t aid : b.ids()) {
+      sqlite3_bind_int64(read, 1, aid);
+      if (sqlite3_step(read) == SQLITE_ROW) {
+        const bool hasPid = sqlite3_column_type(read, 0) != SQLITE_NULL;
+        const std::string& key = keys[sqlite3_column_int64(read, 0)];
+        const std::string content = columnText(read, 1);
+        auto plain = DESEncrypt::decypte(std::string_view(content).substr(hasPid ? 5 : 0), key);
+        if (!plain && hasPid) plain = DESEncrypt::decypte(content, key);
+        if (plain) plain->resize(plain->find('\0') == std::string::npos ? plain->size() : plain->find('\0'));
+        core::Value record = JSONValue(plain.value_or(""));
+        if (record.isDictionary()) records.push_back(std::move(record));
+      }
+      sqlite3_reset(read);
+    }
+    sqlite3_exec(db, "commit", nullptr, nullptr, nullptr);
+    count = records.size();
+    benchmark::DoNotOptimize(records);
+  }
+  sqlite3_finalize(read);
+  sqlite3_close(db);
+  if (count != static_cast<std::size_t>(SubjectBank::kCount)) state.SkipWithError("the rows are not whole");
+  state.SetItemsProcessed(state.iterations() * SubjectBank::kCount);
+}
+BENCHMARK(BuildSubjectSet_CAPI)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 void DeriveBatchKey(benchmark::State& state) {
   BaseDAO dao(bank().location());
@@ -449,8 +565,10 @@ int main(int argc, char** argv) {
   checkSameMerge();
   using vdbench::compare;
   compare({"100-question set (TestDAO)", "BuildQuestionSet", "BuildQuestionSet_Primitives", "its primitives",
-           2.0});
+           1.25});
+  compare({"130,000-question set (TestBuilder, records made)", "BuildSubjectSet", "BuildSubjectSet_CAPI",
+           "SQLite C API and codecs, rows only", 2.0});
   compare({"10,000-row update merge (3 DAO steps)", "MergeUpdatePack", "MergeUpdatePack_CAPI", "SQLite C API",
-           1.5});
+           1.25});
   return vdbench::runAndCompare(argc, argv);
 }

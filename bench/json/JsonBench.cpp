@@ -317,7 +317,7 @@ int main(int argc, char** argv) {
                 static_cast<double>(subjectReplyText().size()) / (1024 * 1024));
   compare({subject, "ParseSubjectReply", "ParseSubjectReply_RapidJSON", "RapidJSON DOM", 1.5});
   compare({"JSON write, 206 KB question-set reply", "WriteLargeReply", "WriteLargeReply_RapidJSON",
-           "RapidJSON Writer", 3.0});
+           "RapidJSON Writer", 1.25});
   compare({"JSON parse, small reply", "ParseSmallReply", "ParseSmallReply_RapidJSON", "RapidJSON DOM"});
   compare({"JSON write, small reply", "WriteSmallReply", "WriteSmallReply_RapidJSON", "RapidJSON Writer"});
   return vdbench::runAndCompare(argc, argv);

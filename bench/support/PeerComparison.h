@@ -7,7 +7,16 @@
 // runAndCompare() from its main. After the ordinary Google Benchmark output it prints one line per
 // pair: the project's time, the peer's, their ratio (project / peer) and the goal ratio. With
 // --benchmark_repetitions=N each figure is the median of the N runs (add
-// --benchmark_enable_random_interleaving=true to spread the machine's load over both sides).
+// --benchmark_enable_random_interleaving=true to spread the machine's load over both sides), and a line
+// under it gives the ratio of each round (the project's n-th repetition beside the peer's n-th) and
+// whether every round is within the goal (--benchmark_report_aggregates_only and
+// --benchmark_display_aggregates_only only shorten the listing above the table: the rounds are kept).
+// Repetitions run in Google Benchmark's order, all of one benchmark's before the next's (or shuffled,
+// with random interleaving), so on a machine whose load moves a repetition's pair may have met different
+// loads. --rounds=N (this program's own option) runs N rounds instead: in each, every pair's two sides
+// one right after the other, taking turns at going first (a benchmark two pairs share runs once a
+// round); the figures are the medians of the rounds and each round's ratio is that of two runs under the
+// same load. Benchmarks of no pair do not run then.
 //
 // A pair refers to benchmarks by the name they were registered with (BENCHMARK(Fn) registers "Fn"),
 // or to a counter a benchmark set, in seconds, as "Fn[counter]" (for two parts of one run, such as the

@@ -1,7 +1,11 @@
 // window_bench: the application's window beside a minimal WebKitGTK program (window_peer) showing the
 // same question pages, in one run on one display, so that the machine's load falls on both alike.
 //
-//   window_bench [--rounds N] [--road]      (on a display: xvfb-run -a window_bench)
+//   window_bench [--rounds N] [--road] [--busy]      (on a display: xvfb-run -a window_bench)
+//
+// --busy runs a busy loop on every core the run does not use (BusyCores.h: the cores outside the ones
+// taskset gave it, or the second half of the machine's), from the first program's start to the last
+// one's end: the figures of a machine whose other cores are taken.
 //
 // Each round starts the application's window (this program with --window-side) and the peer, one after the
 // other, each in a process of its own with a GL shader cache of its own kept through the run (the first
@@ -31,7 +35,9 @@
 // exam and the peer after its moves S seconds more, for a look at their processes. VD_OPEN_TRACE=1 (with
 // VD_BENCH_VERBOSE=1) adds the steps of each question page (built, swapped in, its neighbours asked for) and
 // each frame of the window, on the monotonic clock, beside each open's push or tap time: the split of an
-// open. --road leaves the window's side out (the road and the peer only); VD_BENCH_ROAD_ONLY=1 also leaves
+// open. Under callgrind (valgrind --tool=callgrind --trace-children=yes, WebKit's processes skipped) the
+// road's process dumps the instructions of each open, from the tap to the frame that shows it, on their
+// own: a measure of its work that the machine's load does not move. --road leaves the window's side out (the road and the peer only); VD_BENCH_ROAD_ONLY=1 also leaves
 // the peer out, to compare two builds' roads quickly.
 //
 // Each wait ends on its event; kHangSeconds (BenchClock.h) only ends a hang, and the step that hung is
@@ -67,6 +73,7 @@
 #include "app/SessionUser.h"
 #include "app/VDViewControllerFactory.h"
 #include "bench/window/BenchClock.h"
+#include "bench/window/BusyCores.h"
 #include "model/TestPager.h"
 #include "platform/core/Bundle.h"
 #include "platform/core/Paths.h"
@@ -103,6 +110,13 @@
 #include "ui/Window.h"
 #include "ui/gtk/GtkPresenter.h"
 
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_ZERO_STATS
+#define CALLGRIND_DUMP_STATS_AT(label)
+#endif
+
 extern char** environ;
 
 namespace {
@@ -127,9 +141,11 @@ std::int64_t threadCpuUs() {
 }
 
 // The processor time this process's web processes have used since they started, in microseconds (each
-// thread's time on a processor, from the scheduler's own count: finer than the clock's ticks).
-std::int64_t webProcessesCpuUs() {
+// thread's time on a processor, from the scheduler's own count: finer than the clock's ticks), and the
+// pages they touched for the first time (minor and major faults, every thread's), in `faults`.
+std::int64_t webProcessesCpuUs(long* faults = nullptr) {
   std::int64_t ns = 0;
+  if (faults) *faults = 0;
   const std::string self = std::to_string(getpid());
   std::error_code error;
   for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
@@ -145,6 +161,16 @@ std::int64_t webProcessesCpuUs() {
     std::string parent;
     rest >> parent;
     if (parent != self) continue;
+    if (faults) {
+      // Fields 10 and 12 of the process's stat: its minor and major faults (fields 4 on follow the name).
+      std::string field;
+      long minor = 0, major = 0;
+      for (int f = 5; f <= 12 && rest >> field; ++f) {
+        if (f == 10) minor = std::atol(field.c_str());
+        if (f == 12) major = std::atol(field.c_str());
+      }
+      *faults += minor + major;
+    }
     for (const auto& task : std::filesystem::directory_iterator(entry.path() / "task", error)) {
       std::ifstream schedstat(task.path() / "schedstat");
       std::int64_t onProcessor = 0;
@@ -180,6 +206,7 @@ class PaintProbe {
     if (state_->paintedAt) return true;
     if (!state_->pending) {
       state_->pending = true;
+      ++state_->asks;
       auto state = state_;
       GtkWidget* window = window_;
       std::static_pointer_cast<ui::WebView>(web_)->stringByEvaluatingJavaScriptFromString(
@@ -194,10 +221,12 @@ class PaintProbe {
     return false;
   }
   std::int64_t paintedAt() const { return state_->paintedAt; }
+  int asks() const { return state_->asks; }
 
  private:
   struct State {
     bool pending = false;
+    int asks = 0;
     std::int64_t paintedAt = 0;
   };
   std::shared_ptr<ui::View> web_;
@@ -512,8 +541,10 @@ int runRoad(std::int64_t t0) {
     if (!row) return fail("the chapter row again");
     const long faultsBefore = threadPageFaults();
     const std::int64_t cpuBefore = threadCpuUs();
-    const std::int64_t webCpuBefore = webProcessesCpuUs();
+    long webFaultsBefore = 0;
+    const std::int64_t webCpuBefore = webProcessesCpuUs(&webFaultsBefore);
     const std::int64_t tapped = nowUs();
+    CALLGRIND_ZERO_STATS;  // under callgrind, each open's instructions are dumped on their own
     tap(model, *row);
     ExammingViewController* answering = nullptr;
     if (!window.runUntil(
@@ -529,16 +560,19 @@ int runRoad(std::int64_t t0) {
                          kHang))
       return fail("the first question painted");
     const std::int64_t shown = paints.firstPaintAfter(first.paintedAt());
+    CALLGRIND_DUMP_STATS_AT(open == 0 ? "road open first" : "road open later");
     const long faults = threadPageFaults() - faultsBefore;
     const double cpuMs = static_cast<double>(threadCpuUs() - cpuBefore) / 1000.0;
-    const double webCpuMs = static_cast<double>(webProcessesCpuUs() - webCpuBefore) / 1000.0;
+    long webFaults = 0;
+    const double webCpuMs = static_cast<double>(webProcessesCpuUs(&webFaults) - webCpuBefore) / 1000.0;
     if (std::getenv("VD_BENCH_VERBOSE"))
       std::fprintf(
           stderr,
           "road open %d: page painted %.1f ms, shown %.1f ms (tapped at %lld; the main thread %.1f ms "
-          "on a processor, %ld page faults; the web process %.1f ms)\n",
+          "on a processor, %ld page faults; the web process %.1f ms, %ld page faults; the probe asked %d "
+          "times)\n",
           open + 1, (first.paintedAt() - tapped) / 1000.0, (shown - tapped) / 1000.0,
-          static_cast<long long>(tapped), cpuMs, faults, webCpuMs);
+          static_cast<long long>(tapped), cpuMs, faults, webCpuMs, webFaults - webFaultsBefore, first.asks());
     winbench::report(open == 0 ? "road_open_first_ms" : "road_open_later_ms",
                      static_cast<double>(shown - tapped) / 1000.0);
     if (!window.runUntil([&] { return answering->loadNumber() == 0; }, kHang))
@@ -757,10 +791,21 @@ std::string self() {
   return path;
 }
 
-int runBench(int rounds, bool roadOnly) {
+int runBench(int rounds, bool roadOnly, bool busy) {
   if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
     std::fprintf(stderr, "window_bench: no display; run it as: xvfb-run -a window_bench\n");
     return 2;
+  }
+  // With --busy, every core the run does not use spins from before the first program starts to after
+  // the last one ends.
+  winbench::BusyCores busyCores;
+  if (busy) {
+    std::string why;
+    if (!busyCores.start(&why)) {
+      std::fprintf(stderr, "window_bench: --busy: %s\n", why.c_str());
+      return 2;
+    }
+    std::fprintf(stderr, "window_bench: %s\n", busyCores.description().c_str());
   }
   const std::string work =
       std::filesystem::temp_directory_path() / ("vd-window-bench-" + std::to_string(getpid()));
@@ -847,13 +892,15 @@ int runBench(int rounds, bool roadOnly) {
     if (!runChild({exe, kRoadRun, std::to_string(nowUs())}, project, projectTexts))
       std::fprintf(stderr, "window_bench: round %d: the road failed\n", round + 1);
   }
+  busyCores.stop();
   std::filesystem::remove_all(work);
 
   std::printf(
       "\nThe window beside a minimal WebKitGTK program (one 320 x 480 window, one web view), %d rounds;\n"
-      "renderer: window %s, peer %s; web processes after %d moves: window %.0f, peer %.0f\n\n",
+      "renderer: window %s, peer %s; web processes after %d moves: window %.0f, peer %.0f\n%s%s\n",
       rounds, projectTexts["renderer"].c_str(), peerTexts["renderer"].c_str(), kMoves,
-      median(project["web_processes"]), median(other["web_processes"]));
+      median(project["web_processes"]), median(other["web_processes"]),
+      busy ? busyCores.description().c_str() : "", busy ? "\n" : "");
   std::printf("%-46s %12s %12s %8s  %s\n", "Measured", "Project", "Peer", "Ratio", "Goal");
   auto row = [&](const char* what, const char* key, const char* unit, const char* goal, bool ratio) {
     const double p = median(project[key]), q = median(other[key]);
@@ -902,15 +949,18 @@ int main(int argc, char** argv) {
   if (argc >= 3 && std::strcmp(argv[1], kRoadRun) == 0) return runRoad(std::atoll(argv[2]));
   int rounds = 3;
   bool roadOnly = false;
+  bool busy = false;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc) {
       rounds = std::max(1, std::atoi(argv[++i]));
     } else if (std::strcmp(argv[i], "--road") == 0) {
       roadOnly = true;
+    } else if (std::strcmp(argv[i], "--busy") == 0) {
+      busy = true;
     } else {
-      std::fprintf(stderr, "usage: window_bench [--rounds N] [--road]\n");
+      std::fprintf(stderr, "usage: window_bench [--rounds N] [--road] [--busy]\n");
       return 2;
     }
   }
-  return runBench(rounds, roadOnly);
+  return runBench(rounds, roadOnly, busy);
 }

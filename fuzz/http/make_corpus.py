@@ -65,3 +65,10 @@ seed("auth_challenge_fuzzer", "digest_stale", b"\x04Digest realm=\"r\", nonce=\"
      b"Digest realm=\"r\", nonce=\"n2\", stale=true")
 seed("auth_challenge_fuzzer", "ntlm", b"\x01NTLM\n\nNTLM TlRMTVNTUAACAAAADAAMADAAAAA1goriASNFZ4mrze8AAAAAAAAAAGIAYgA8AAAA")
 seed("auth_challenge_fuzzer", "escaped", b"\x06Digest realm=\"a\\\"b\", nonce=\"c,d\", opaque=\"e\\\\f\"")
+
+# --- proxy_answer_fuzzer: a resolver's proxy URLs, one a line ---
+seed("proxy_answer_fuzzer", "gnome_manual", b"http://proxy.example:3128\ndirect://")
+seed("proxy_answer_fuzzer", "credentials", b"http://CORP%5Cuser:p%40ss@[::1]:8080")
+seed("proxy_answer_fuzzer", "socks_kinds", b"socks4://s:1080\nsocks4a://s:1080\nsocks://s:1080\nsocks5h://s")
+seed("proxy_answer_fuzzer", "pac_words", b"PROXY p.example:8080; DIRECT\nSOCKS s:1080\nDIRECT")
+seed("proxy_answer_fuzzer", "refused", b"https://p:443\nuse-proxy:\nhttp://:0\nhttp://u:%ff@p:1")

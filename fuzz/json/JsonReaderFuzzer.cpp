@@ -83,6 +83,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const core::Value back = again.objectWithString(*text);
   check(back == value);
   check(writer.stringWithObject(back) == text);
+  // Without a depth limit the stream writer writes the tree: the same text.
+  JsonWriter streamed;
+  streamed.setMaxDepth(0);
+  check(streamed.stringWithObject(value) == text);
 
   // The indented, sorted form reads back as the same tree too.
   JsonWriter pretty;

@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "platform/core/Paths.h"
+#include "platform/core/RegularFile.h"
 
 namespace gzipdetail {
 namespace {
@@ -109,8 +110,13 @@ bool convertFile(const char* verb, const std::string& sourcePath, const std::str
   if (out.get() < 0) return fail(createError(errno));
   if (!sourceExists) return fail(makeError(v + " of " + sourcePath + " failed the file does not exist"));
 
-  Fd in(::open(sourcePath.c_str(), O_RDONLY | O_CLOEXEC));
-  if (in.get() < 0) return fail(readError(errno));
+  const core::RegularFile::Opened opened = core::RegularFile::openForReading(sourcePath);
+  Fd in(opened.fd);
+  // What is no regular file is refused unread: a folder as the read would have failed, the rest as invalid.
+  if (in.get() < 0)
+    return fail(readError(opened.error != 0                                    ? opened.error
+                          : opened.why == core::RegularFile::kindText(S_IFDIR) ? EISDIR
+                                                                               : EINVAL));
 
   std::string chunk;
   std::string next;

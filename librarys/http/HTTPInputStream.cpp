@@ -1,10 +1,14 @@
 #include "librarys/http/HTTPInputStream.h"
 
+#include <unistd.h>
+
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "librarys/http/HTTPRequest.h"
 #include "librarys/http/HTTPRequestContext.h"
+#include "platform/core/RegularFile.h"
 #include "platform/runloop/NoDestructor.h"
 
 std::mutex& HTTPInputStream::readLock() {
@@ -38,9 +42,13 @@ std::shared_ptr<HTTPInputStream> HTTPInputStream::inputStreamWithFileAtPath(
 bool HTTPInputStream::open() {
   if (status_ != Status::NotOpen) return status_ == Status::Open || status_ == Status::AtEnd;
   if (fromFile_) {
-    file_ = std::fopen(path_.c_str(), "rb");
+    // Only a regular file is read: a FIFO, socket or device there is refused, never waited on.
+    const core::RegularFile::Opened opened = core::RegularFile::openForReading(path_);
+    file_ = opened.fd >= 0 ? ::fdopen(opened.fd, "rb") : nullptr;
     if (!file_) {
-      error_ = core::Error("NSPOSIXErrorDomain", errno, std::strerror(errno));
+      if (opened.fd >= 0) ::close(opened.fd);
+      const int code = opened.error != 0 ? opened.error : EINVAL;
+      error_ = core::Error("NSPOSIXErrorDomain", code, path_ + ": " + opened.why);
       status_ = Status::Error;
       return false;
     }

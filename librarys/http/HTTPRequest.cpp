@@ -22,6 +22,7 @@
 #include "librarys/http/HTTPRequestContext.h"
 #include "librarys/http/HTTPRequestImpl.h"
 #include "platform/core/Paths.h"
+#include "platform/core/RegularFile.h"
 #include "platform/core/Text.h"
 #include "platform/net/HTTPMessage.h"
 #include "platform/net/Transport.h"
@@ -506,10 +507,15 @@ void HTTPRequest::appendPostData(std::string_view data) {
 
 void HTTPRequest::appendPostDataFromFile(const std::string& path) {
   setupPostBody();
-  std::FILE* in = std::fopen(path.c_str(), "rb");
+  // Only a regular file is read: a FIFO, socket or device there is refused, never waited on.
+  const core::RegularFile::Opened opened = core::RegularFile::openForReading(path);
+  std::FILE* in = opened.fd >= 0 ? ::fdopen(opened.fd, "rb") : nullptr;
   if (!in) {
+    if (opened.fd >= 0) ::close(opened.fd);
     if (!impl_->fileError)
-      impl_->fileError = makeError(InternalErrorWhileBuildingRequestType, "No file exists at " + path);
+      impl_->fileError = makeError(InternalErrorWhileBuildingRequestType,
+                                   opened.missing() || opened.why.empty() ? "No file exists at " + path
+                                                                          : path + " is " + opened.why);
     return;
   }
   std::string chunk(262144, '\0');

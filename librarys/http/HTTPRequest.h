@@ -17,7 +17,8 @@
 // authentication challenges of servers (401) and proxies (407) with Basic, Digest or NTLM, from the
 // session stores, the request's own or kept (keychain) credentials, the delegate or the authentication
 // dialog (HTTPRequestAuthentication.cpp); and the choice of a proxy: one set on the request, else the
-// environment ("http_proxy", "no_proxy", ...), else a PAC script (HTTPRequestProxy.cpp).
+// environment's ("http_proxy", "auto_proxy" for a PAC script, "no_proxy", ...), else the desktop's
+// settings (HTTPRequestProxy.cpp, platform/net/ProxyConfig.h).
 //
 // Limits: a body kept in memory holds at most maxResponseDataSize() bytes, as it arrives and once
 // inflated; a compressed download inflates to at most maxInflatedDownloadSize() bytes on disk. Past a limit
@@ -457,6 +458,10 @@ class HTTPRequest : public rl::Operation {
   // Runs a PAC script for this request's URL; its first answer becomes the proxy (none on any failure).
   void runPACScript(const std::string& script);
   void finishedDownloadingPACFile(const std::shared_ptr<HTTPRequest>& PACRequest);
+  // Asks the desktop's settings for this request's proxy on a worker; the request is started (or fails
+  // with InternalErrorWhileBuildingRequestType) on its own thread once they answer, or fails when they
+  // have not answered within timeOutSeconds.
+  void lookUpDesktopProxies();
   // TLS
   bool validatesSecureCertificate() const;
   void setValidatesSecureCertificate(bool b);
@@ -578,6 +583,10 @@ class HTTPRequest : public rl::Operation {
   void performOnRequestThread(std::function<void()> fn);
   static void releaseBlocks(std::shared_ptr<Blocks> blocks);
   void releaseBlocksOnMainThread();
+  // Posts the report of the request's end (reportFinished or reportFailure) to the main thread. Should
+  // it never run there (the main loop dropped its tasks), the blocks are let go all the same, as after a
+  // report: what they hold never outlives the request's end.
+  void performEndReportOnMainThread(void (HTTPRequest::*report)());
   void failWithCode(int code, const std::string& text,
                     const std::optional<core::Error>& underlying = std::nullopt);
   bool openFileOutput(int& fd, std::string& path, bool append);

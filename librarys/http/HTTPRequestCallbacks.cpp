@@ -237,8 +237,25 @@ void HTTPRequest::requestWillRedirectToURL(const core::URL& newURL) {
 
 void HTTPRequest::requestFinished() {
   if (impl_->error || !impl_->mainRequest.expired()) return;
-  auto self = shared();
-  performBlockOnMainThread([self] { self->reportFinished(); });
+  performEndReportOnMainThread(&HTTPRequest::reportFinished);
+}
+
+void HTTPRequest::performEndReportOnMainThread(void (HTTPRequest::*report)()) {
+  struct Pending {
+    explicit Pending(std::shared_ptr<HTTPRequest> r) : request(std::move(r)) {}
+    Pending(const Pending&) = delete;
+    Pending& operator=(const Pending&) = delete;
+    ~Pending() {
+      if (!ran) request->releaseBlocksOnMainThread();
+    }
+    std::shared_ptr<HTTPRequest> request;
+    bool ran = false;
+  };
+  auto pending = std::make_shared<Pending>(shared());
+  performBlockOnMainThread([pending, report] {
+    pending->ran = true;
+    (pending->request.get()->*report)();
+  });
 }
 
 void HTTPRequest::reportFinished() {
@@ -350,6 +367,6 @@ void HTTPRequest::failWithError(const core::Error& theError) {
   }
   // Reported once no lock is held (never inline here: this runs under cancelledLock).
   std::shared_ptr<HTTPRequest> target = mainRequest ? mainRequest : shared();
-  target->performBlockOnMainThread([target] { target->reportFailure(); });
+  target->performEndReportOnMainThread(&HTTPRequest::reportFailure);
   if (impl_->inProgress) markAsFinished();
 }

@@ -73,6 +73,10 @@ struct HTTPRequest::Impl {
   std::optional<core::URL> PACurl;
   bool isPACFileRequest = false;
   std::shared_ptr<HTTPRequest> PACFileRequest;
+  // While the desktop's proxy settings are looked up: the lookup's token (its answer counts only while
+  // this is still the one held) and the timer that gives up on it after timeOutSeconds.
+  std::shared_ptr<void> desktopProxyLookup;
+  std::shared_ptr<rl::Timer> desktopProxyTimer;
   // --- TLS ---
   bool validatesSecureCertificate = true;
   std::string additionalTrustedCertificatesFile;

@@ -1,6 +1,7 @@
-// HTTPRequest: which proxy a request goes through: one set on the request, else the environment's proxy
-// variables, else a proxy auto-configuration (PAC) script, fetched from a file or over HTTP and evaluated
-// with libpacparser.
+// HTTPRequest: which proxy a request goes through: one set on the request; else, where the environment
+// names a proxy, its variables and its proxy auto-configuration (PAC) script ("auto_proxy"), fetched from
+// a file or over HTTP and evaluated with libpacparser; else the desktop's settings, asked on a worker
+// (they may run a PAC script of their own). net::proxySourceForURL (platform/net/ProxyConfig.h) says which.
 
 #include <sys/stat.h>
 
@@ -13,8 +14,10 @@
 #include "librarys/http/HTTPRequestImpl.h"
 #include "platform/core/Paths.h"
 #include "platform/core/Text.h"
+#include "platform/net/DesktopProxyResolver.h"
 #include "platform/net/ProxyConfig.h"
 #include "platform/runloop/RunLoop.h"
+#include "platform/runloop/Timer.h"
 
 #ifdef VD_HAVE_PACPARSER
 #include <pacparser.h>
@@ -44,16 +47,36 @@ void applyProxy(HTTPRequest& r, const net::ProxySettings& p) {
   r.setProxyType(p.type == net::ProxySettings::Type::SOCKS ? "SOCKS" : "HTTP");
 }
 
+void applyProxy(HTTPRequest& r, const net::SystemProxy& p) {
+  applyProxy(r, static_cast<const net::ProxySettings&>(p));
+  // Credentials the settings give for the proxy answer its 407, unless the request has its own.
+  if (p.type != net::ProxySettings::Type::None && !p.username.empty() && r.proxyUsername().empty() &&
+      r.proxyPassword().empty()) {
+    r.setProxyUsername(p.username);
+    r.setProxyPassword(p.password);
+  }
+}
+
+constexpr const char* kNoProxyInformation = "Unable to obtain information on proxy servers needed for request";
+
 }  // namespace
 
 bool HTTPRequest::configureProxies() {
   if (impl_->isPACFileRequest || !impl_->proxyHost.empty() || impl_->proxyPort != 0) return true;
   if (!impl_->PACurl) {
+    switch (net::proxySourceForURL(*impl_->url)) {
+      case net::ProxySource::Direct:
+        return true;
+      case net::ProxySource::Desktop:
+        lookUpDesktopProxies();
+        return false;
+      case net::ProxySource::Environment:
+        break;
+    }
     auto proxies = net::proxiesForURL(*impl_->url);
     if (!proxies) {
       impl_->readStream.reset();
-      failWithError(makeError(InternalErrorWhileBuildingRequestType,
-                              "Unable to obtain information on proxy servers needed for request"));
+      failWithError(makeError(InternalErrorWhileBuildingRequestType, kNoProxyInformation));
       return false;
     }
     if (!proxies->empty()) {
@@ -65,6 +88,54 @@ bool HTTPRequest::configureProxies() {
   }
   fetchPACFile();
   return false;
+}
+
+void HTTPRequest::lookUpDesktopProxies() {
+  // Runs on the request's thread for the answer, or for the timer that gives up waiting for it: whichever
+  // comes first finds its lookup still held and ends the wait; the other then finds nothing to do.
+  auto finish = [](HTTPRequest& self, const std::shared_ptr<void>& lookup, const net::ProxyAnswer& answer) {
+    if (!lookup || lookup != self.impl_->desktopProxyLookup) return;
+    self.impl_->desktopProxyLookup.reset();
+    if (self.impl_->desktopProxyTimer) {
+      self.impl_->desktopProxyTimer->invalidate();
+      self.impl_->desktopProxyTimer.reset();
+    }
+    if (self.isCancelled() || self.impl_->error || self.impl_->complete) return;
+    if (!answer) {
+      self.impl_->readStream.reset();
+      self.failWithError(makeError(InternalErrorWhileBuildingRequestType, kNoProxyInformation));
+      return;
+    }
+    if (!answer->empty()) applyProxy(self, answer->front());
+    self.startRequest();
+  };
+  auto lookup = std::make_shared<int>(0);
+  impl_->desktopProxyLookup = lookup;
+  std::weak_ptr<HTTPRequest> weak = shared();
+  std::weak_ptr<void> weakLookup = lookup;
+  net::lookUpDesktopProxies(*impl_->url, [weak, weakLookup, finish](net::ProxyAnswer answer) {
+    auto owner = weak.lock();
+    if (!owner) return;
+    owner->performOnRequestThread([owner, weakLookup, finish, answer = std::move(answer)] {
+      finish(*owner, weakLookup.lock(), answer);
+    });
+  });
+  if (impl_->timeOutSeconds <= 0) return;
+  // Settings that do not answer (a PAC file that never ends, a helper that hangs) are given up on after
+  // the request's time-out, on the request's clock, as its own stalled stream would be.
+  const double started = clock()->now();
+  auto timer = rl::Timer::make(0.25, true, [weak, weakLookup, finish, started](rl::Timer& t) {
+    auto owner = weak.lock();
+    auto pending = weakLookup.lock();
+    if (!owner || !pending) {
+      t.invalidate();
+      return;
+    }
+    if (owner->clock()->now() - started <= owner->impl_->timeOutSeconds) return;
+    finish(*owner, pending, std::nullopt);
+  });
+  impl_->desktopProxyTimer = timer;
+  impl_->requestRunLoop->addTimer(timer, impl_->runLoopMode);
 }
 
 void HTTPRequest::fetchPACFile() {

@@ -33,7 +33,7 @@ bool isKnownCharset(const std::string& name) {
 const std::map<std::string, std::string>& mimeTypesByExtension() {
   static const rl::NoDestructor<std::map<std::string, std::string>> types([] {
     std::map<std::string, std::string> map;
-    std::ifstream in("/etc/mime.types");
+    std::istringstream in(core::Paths::readTextFile("/etc/mime.types").value_or(""));
     std::string line;
     while (std::getline(in, line)) {
       if (line.empty() || line[0] == '#') continue;

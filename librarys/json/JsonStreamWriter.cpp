@@ -6,56 +6,13 @@
 #include <cstring>
 #include <unordered_set>
 
+#include "librarys/json/JsonCompactWriter.h"
 #include "librarys/json/JsonUTF8Stream.h"
 #include "platform/core/Text.h"
 
 namespace {
 
 const char* kindName(core::Value::Type type) { return core::Value::typeName(type); }
-
-// The text of a decimal number: plain digits while that takes at most 38 digits ("1500", "-0.001"),
-// otherwise one digit, a fraction and an exponent ("1.5e+140"). Trailing zeros of the mantissa are
-// dropped only while the exponent stays within what the reader accepts (-128 to 127), so every
-// decimal the reader produces is written as text that reads back as the same number.
-std::string decimalText(const core::Decimal& decimal) {
-  unsigned __int128 mantissa = decimal.mantissa;
-  std::int64_t exponent = decimal.exponent;
-  if (mantissa == 0) return "0";
-  while (mantissa % 10 == 0 && exponent < 127) {
-    mantissa /= 10;
-    ++exponent;
-  }
-  std::string digits;
-  for (unsigned __int128 m = mantissa; m != 0; m /= 10)
-    digits.push_back(static_cast<char>('0' + static_cast<int>(m % 10)));
-  std::reverse(digits.begin(), digits.end());
-
-  const std::int64_t n = static_cast<std::int64_t>(digits.size());
-  constexpr std::int64_t kMaxDigits = 38;
-  std::string out = decimal.negative ? "-" : "";
-  if (exponent >= 0 && n + exponent <= kMaxDigits) {
-    out += digits;
-    out.append(static_cast<std::size_t>(exponent), '0');
-  } else if (exponent < 0 && -exponent < n) {
-    out.append(digits, 0, static_cast<std::size_t>(n + exponent));
-    out += '.';
-    out.append(digits, static_cast<std::size_t>(n + exponent));
-  } else if (exponent < 0 && 1 - exponent <= kMaxDigits) {
-    out += "0.";
-    out.append(static_cast<std::size_t>(-exponent - n), '0');
-    out += digits;
-  } else {
-    const std::int64_t scientific = exponent + n - 1;
-    out += digits[0];
-    if (n > 1) {
-      out += '.';
-      out.append(digits, 1);
-    }
-    out += scientific >= 0 ? "e+" : "e-";
-    out += std::to_string(scientific >= 0 ? scientific : -scientific);
-  }
-  return out;
-}
 
 // Bytes that need an escape: control bytes, the quotation mark and the backslash.
 bool needsEscape(std::uint8_t b) { return b < 0x20 || b == '"' || b == '\\'; }
@@ -224,8 +181,8 @@ bool JsonStreamWriter::writeNumberPiece(const core::Value& number) {
   if (!prologue(true)) return false;
 
   char buf[128];
+  static_assert(sizeof buf >= JsonCompactWriter::kDecimalChars);
   std::string_view text;
-  std::string decimalString;
   switch (number.type()) {
     case core::Value::Type::Integer: {
       auto r = std::to_chars(buf, buf + sizeof buf, number.integer());
@@ -233,8 +190,7 @@ bool JsonStreamWriter::writeNumberPiece(const core::Value& number) {
       break;
     }
     case core::Value::Type::Decimal:
-      decimalString = decimalText(number.decimal());
-      text = decimalString;
+      text = std::string_view(buf, JsonCompactWriter::decimalChars(number.decimal(), buf));
       break;
     case core::Value::Type::Double: {
       const double d = number.toDouble();

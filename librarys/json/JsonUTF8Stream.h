@@ -72,8 +72,6 @@ class JsonUTF8Stream {
   // Strict UTF-8: no overlong forms, no surrogate code points, nothing above U+10FFFF.
   static bool isValidUTF8(std::string_view bytes);
 
- private:
-  void refresh();
 #if defined(__SSE2__)
   // The bytes of a block of sixteen that end string content (a quotation mark, a backslash, a control
   // byte), as bits.
@@ -107,6 +105,9 @@ class JsonUTF8Stream {
     return highBits == (leads | continuations) && (narrow & leads) == 0 && continuations == (due & content);
   }
 #endif
+
+ private:
+  void refresh();
 
   std::vector<std::uint8_t> data_;  // the stream's own bytes
   // The bytes being read: data_'s, or a caller's while they are borrowed.

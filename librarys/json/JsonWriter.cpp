@@ -1,5 +1,6 @@
 #include "librarys/json/JsonWriter.h"
 
+#include "librarys/json/JsonCompactWriter.h"
 #include "librarys/json/JsonStreamWriterAccumulator.h"
 
 namespace {
@@ -35,7 +36,23 @@ bool JsonWriter::write(const core::Value& value, Accumulator& accumulator) {
   return ok;
 }
 
+bool JsonWriter::writeCompact(const core::Value& value, std::string& text) {
+  JsonCompactWriter writer(maxDepth_);
+  const bool ok = writer.write(value, text);
+  error_ = writer.error();
+  return ok;
+}
+
+bool JsonWriter::compactWriterFits() const {
+  return !humanReadable_ && !sortKeys_ && maxDepth_ != 0 && maxDepth_ <= JsonCompactWriter::kMaxDepth;
+}
+
 std::optional<core::Bytes> JsonWriter::dataWithObject(const core::Value& value) {
+  if (compactWriterFits()) {
+    std::string text;
+    if (!writeCompact(value, text)) return std::nullopt;
+    return core::Bytes(text.begin(), text.end());
+  }
   JsonStreamWriterAccumulator accumulator;
   if (!write(value, accumulator)) return std::nullopt;
   return accumulator.takeData();
@@ -43,6 +60,11 @@ std::optional<core::Bytes> JsonWriter::dataWithObject(const core::Value& value) 
 
 std::optional<std::string> JsonWriter::stringWithObject(const core::Value& value) {
   // The writer refuses strings that are not UTF-8, so the text is always valid.
+  if (compactWriterFits()) {
+    std::string text;
+    if (!writeCompact(value, text)) return std::nullopt;
+    return text;
+  }
   StringAccumulator accumulator;
   if (!write(value, accumulator)) return std::nullopt;
   return std::move(accumulator.text);

@@ -5,7 +5,10 @@
 // at most 32 deep. Booleans are written as true and false, never as 0 or 1; doubles in the "%.17g"
 // form; decimals as their own decimal text.
 //
-// Each conversion builds a fresh stream writer and discards it with any partial output.
+// Each conversion builds a fresh writer and discards it with any partial output: with the default
+// settings (or any depth limit up to JsonCompactWriter::kMaxDepth) the tree is written in one walk
+// (JsonCompactWriter); human-readable or sorted output, and no depth limit, go through the stream
+// writer. Both write the same text and refuse the same trees with the same errors.
 
 #include <cstdint>
 #include <optional>
@@ -47,6 +50,9 @@ class JsonWriter {
   // The conversion itself, its bytes going to `accumulator`; false with error() set on failure.
   template <class Accumulator>
   bool write(const core::Value& value, Accumulator& accumulator);
+  // Whether the settings are those JsonCompactWriter writes; its conversion into `text`.
+  bool compactWriterFits() const;
+  bool writeCompact(const core::Value& value, std::string& text);
 
   bool sortKeys_ = false;
   bool humanReadable_ = false;

@@ -10,6 +10,7 @@
 
 #include "librarys/sqldb/SQLResultSet.h"
 #include "librarys/sqldb/SQLStatement.h"
+#include "platform/core/RegularFile.h"
 
 namespace {
 
@@ -97,6 +98,17 @@ bool SQLDatabase::openWithFlags(int flags) {
   // A connection already open is closed first, so that it is not leaked.
   if (db_ && !close()) return false;
   const std::string file = databasePath_ ? *databasePath_ : std::string(":memory:");
+  // A file SQLite would read that is not a regular one (a FIFO, a socket, a device, a directory) is
+  // refused here, before SQLite opens it and waits on it: the database and its journals.
+  if (file != ":memory:" && !file.empty() && !file.starts_with("file:")) {
+    for (const char* suffix : {"", "-journal", "-wal"}) {
+      const std::string why = core::RegularFile::refusal(file + suffix);
+      if (why.empty()) continue;
+      openErrorCode_ = SQLITE_CANTOPEN;
+      openErrorMessage_ = file + suffix + ": " + why;
+      return false;
+    }
+  }
   sqlite3* handle = nullptr;
   int rc = sqlite3_open_v2(file.c_str(), &handle, flags, nullptr);
   if (rc != SQLITE_OK) {
@@ -367,6 +379,27 @@ bool SQLDatabase::updateWith(const std::string& sql, core::Error* error, const c
   }
   inUse_ = false;
   return ok;
+}
+
+std::shared_ptr<SQLStatement> SQLDatabase::prepareStatement(const std::string& sql) {
+  if (!db_) return nullptr;
+  bool expected = false;
+  if (!inUse_.compare_exchange_strong(expected, true)) {
+    warnInUse();
+    return nullptr;
+  }
+  sqlite3_stmt* raw = nullptr;
+  BusyRetry retry = busyRetry();
+  const int rc = prepareRetryingBusy(db_, sql, retry, raw);
+  std::shared_ptr<SQLStatement> statement;
+  if (rc == SQLITE_OK && raw) {
+    statement = std::make_shared<SQLStatement>(raw, sql);
+    trackStatement(statement);
+  } else {
+    sqlite3_finalize(raw);
+  }
+  inUse_ = false;
+  return statement;
 }
 
 int SQLDatabase::bindObject(const core::Value& value, int column, sqlite3_stmt* statement) {

@@ -95,7 +95,10 @@ class SQLDatabase : public std::enable_shared_from_this<SQLDatabase> {
   // ---- connection ----
   // True at once when already open; otherwise opens (creating the file when missing).
   bool open();
-  // Opens with the given SQLite open flags, whether or not a connection is already open.
+  // Opens with the given SQLite open flags, whether or not a connection is already open. A file path
+  // whose database or journal ("-journal", "-wal") is there but is not a regular file (a FIFO, a socket,
+  // a device, a directory: core::RegularFile) is refused before SQLite touches it, with SQLITE_CANTOPEN
+  // and "<path>: <kind>" as the error.
   bool openWithFlags(int flags);
   // Closes every cached statement and open cursor, then the connection. True also without a connection;
   // false when SQLite keeps answering busy past the busy rule.
@@ -167,6 +170,14 @@ class SQLDatabase : public std::enable_shared_from_this<SQLDatabase> {
     const std::span<const core::Value> view(list);
     return updateWith(sql, error, nullptr, nullptr, &view);
   }
+
+  // ---- a statement the caller runs itself ----
+  // `sql` prepared for a caller that binds, steps and resets it itself with SQLite's functions, row after
+  // row (a merge's few statements, each run for every row of a pack: no cache look-up, no argument
+  // values, texts bound where they lie). nullptr when it does not prepare (busy answers are retried as for
+  // any statement) or the connection is closed or in use. The statement is the connection's: closing the
+  // connection finalizes it, and it must not be stepped after that.
+  std::shared_ptr<SQLStatement> prepareStatement(const std::string& sql);
 
   // ---- transactions and savepoints ----
   bool beginTransaction();          // "begin exclusive transaction"

@@ -132,11 +132,17 @@ bool SQLResultSet::columnIndexIsNull(int columnIndex) const {
 }
 
 std::optional<std::string> SQLResultSet::stringForColumnIndex(int columnIndex) const {
+  const std::optional<std::string_view> text = stringViewForColumnIndex(columnIndex);
+  if (!text) return std::nullopt;
+  return std::string(*text);
+}
+
+std::optional<std::string_view> SQLResultSet::stringViewForColumnIndex(int columnIndex) const {
   if (columnIndexIsNull(columnIndex)) return std::nullopt;
   const unsigned char* text = sqlite3_column_text(stmt(), columnIndex);
   const int bytes = sqlite3_column_bytes(stmt(), columnIndex);
-  if (!text) return std::string();
-  return std::string(reinterpret_cast<const char*>(text), static_cast<std::size_t>(bytes));
+  if (!text) return std::string_view();
+  return std::string_view(reinterpret_cast<const char*>(text), static_cast<std::size_t>(bytes));
 }
 
 std::optional<core::Date> SQLResultSet::dateForColumnIndex(int columnIndex) const {

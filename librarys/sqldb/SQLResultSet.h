@@ -56,6 +56,8 @@ class SQLResultSet : public std::enable_shared_from_this<SQLResultSet> {
   bool boolForColumnIndex(int columnIndex) const;
   double doubleForColumnIndex(int columnIndex) const;
   std::optional<std::string> stringForColumnIndex(int columnIndex) const;  // nothing for NULL
+  // The same text in place, valid until the cursor moves or closes.
+  std::optional<std::string_view> stringViewForColumnIndex(int columnIndex) const;
   std::optional<core::Date> dateForColumnIndex(int columnIndex) const;     // seconds since 1970
   std::optional<core::Bytes> dataForColumnIndex(int columnIndex) const;    // a copy of the bytes
   // The bytes in place, valid until the cursor moves or closes.

@@ -104,6 +104,8 @@ std::optional<std::string> Bundle::pathForResource(std::string_view name, std::s
   return std::nullopt;
 }
 
+std::string localized(std::string_view key) { return Bundle::main().localizedString(key); }
+
 std::string Bundle::localizedString(std::string_view key, std::string_view fallback,
                                     std::string_view table) const {
   const std::string tableName(table.empty() ? std::string_view("Localizable") : table);

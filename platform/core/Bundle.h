@@ -62,4 +62,8 @@ class Bundle {
   std::shared_ptr<State> state_;
 };
 
+// The main bundle's text for `key` in its strings table "Localizable" (the key itself when the table
+// lacks it): how the application reads its localized texts, everywhere.
+std::string localized(std::string_view key);
+
 }  // namespace core

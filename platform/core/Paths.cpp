@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/core/FolderCheck.h"
+#include "platform/core/RegularFile.h"
 #include "platform/core/WriteReports.h"
 #include "platform/runloop/BlockingCall.h"
 
@@ -213,14 +215,19 @@ std::size_t Paths::removeAtomicWriteLeftovers(const std::string& directory, Date
   return removed;
 }
 
-std::optional<Bytes> Paths::readFile(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
+std::optional<Bytes> Paths::readFile(const std::string& path) { return readFile(path, nullptr); }
+
+std::optional<Bytes> Paths::readFile(const std::string& path, std::string* why) {
+  if (why) why->clear();
+  const RegularFile::Opened opened = RegularFile::openForReading(path);
+  if (opened.fd < 0) {
+    if (why && !opened.missing()) *why = opened.why;
+    errno = opened.error;
     return std::nullopt;
   }
+  const int fd = opened.fd;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) st.st_size = 0;
   Bytes out;
   out.reserve(static_cast<std::size_t>(st.st_size));
   std::uint8_t buf[65536];
@@ -228,7 +235,10 @@ std::optional<Bytes> Paths::readFile(const std::string& path) {
     ssize_t n = ::read(fd, buf, sizeof buf);
     if (n < 0) {
       if (errno == EINTR) continue;
+      const int error = errno;
+      if (why) *why = FolderCheck::causeText(error);
       ::close(fd);
+      errno = error;
       return std::nullopt;
     }
     if (n == 0) break;

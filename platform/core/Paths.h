@@ -64,7 +64,11 @@ class Paths {
   // and that were last changed before `olderThan`, so a save another process is making now keeps its
   // file. Nothing else is touched. Returns how many were removed. Reads the disk: a blocking call.
   static std::size_t removeAtomicWriteLeftovers(const std::string& directory, Date olderThan);
-  static std::optional<Bytes> readFile(const std::string& path);  // nullopt when missing or unreadable
+  // The bytes of the regular file at `path` (core::RegularFile: a FIFO, socket, device or directory there
+  // is refused at once, never waited on); nullopt when missing or unreadable, with the reason in *why
+  // ("" when nothing is there at all).
+  static std::optional<Bytes> readFile(const std::string& path);
+  static std::optional<Bytes> readFile(const std::string& path, std::string* why);
   // Writes all of bytes to the descriptor, again after an interruption or a short write; false when a
   // write fails or writes nothing.
   static bool writeAll(int fd, std::string_view bytes);

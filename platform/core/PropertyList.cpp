@@ -14,6 +14,7 @@
 
 #include "platform/core/FolderCheck.h"
 #include "platform/core/Paths.h"
+#include "platform/core/RegularFile.h"
 #include "platform/core/Text.h"
 
 namespace core {
@@ -265,25 +266,54 @@ Value PropertyList::readFile(const std::string& path) {
   return bytes ? fromData(*bytes) : Value();
 }
 
-Value PropertyList::readFile(const std::string& path, std::string* why) {
-  why->clear();
+std::string PropertyList::ReadFailure::text() const {
+  switch (kind) {
+    case Kind::None:
+      return {};
+    case Kind::System:
+      return FolderCheck::causeText(error);
+    case Kind::Directory:
+      return "a directory";
+    case Kind::NotRegularFile:
+      return mode != 0 ? RegularFile::kindText(mode) : "not a regular file";
+    case Kind::NotPropertyList:
+      return "not a property list";
+  }
+  return {};
+}
+
+Value PropertyList::readFile(const std::string& path, ReadFailure* failure) {
+  *failure = {};
+  using Kind = ReadFailure::Kind;
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) {
-    if (errno != ENOENT) *why = FolderCheck::causeText(errno);
+    if (errno != ENOENT) *failure = {Kind::System, errno};
     return Value();
   }
   if (S_ISDIR(st.st_mode)) {
-    *why = "a directory";
+    *failure = {Kind::Directory, 0};
     return Value();
   }
+  if (!S_ISREG(st.st_mode)) {
+    *failure = {Kind::NotRegularFile, 0, static_cast<unsigned>(st.st_mode)};
+    return Value();
+  }
+  // Paths::readFile looks again at what it opens: a FIFO put there in between is refused, not waited on.
   errno = 0;
   auto bytes = Paths::readFile(path);
   if (!bytes) {
-    *why = errno != 0 ? FolderCheck::causeText(errno) : std::string("not a regular file");
+    *failure = errno != 0 ? ReadFailure{Kind::System, errno} : ReadFailure{Kind::NotRegularFile, 0};
     return Value();
   }
   Value value = fromData(*bytes);
-  if (value.isNil()) *why = "not a property list";
+  if (value.isNil()) *failure = {Kind::NotPropertyList, 0};
+  return value;
+}
+
+Value PropertyList::readFile(const std::string& path, std::string* why) {
+  ReadFailure failure;
+  Value value = readFile(path, &failure);
+  *why = failure.text();
   return value;
 }
 

@@ -23,8 +23,23 @@ class PropertyList {
   static Value fromData(const Bytes& bytes);
   static Value fromData(std::string_view bytes);
   static Value readFile(const std::string& path);  // Nil when missing or not a property list
-  // readFile, and when the result is Nil for a file that is there, why in *why ("permission denied",
-  // "a directory", "not a property list", ...); *why is left empty for a missing file.
+  // Why a file that is there gives no property list: the errno of the step that failed, a folder, not a
+  // regular file (a FIFO, a socket, a device: only a regular file is read, and nothing else is waited on,
+  // see core::RegularFile), or bytes that are no property list. Its text is in English ("permission
+  // denied", "a directory", "a FIFO (named pipe)", "not a property list"); whoever tells the user in
+  // another language reads the kind.
+  struct ReadFailure {
+    enum class Kind { None, System, Directory, NotRegularFile, NotPropertyList };
+    Kind kind = Kind::None;
+    int error = 0;      // the errno of a System failure
+    unsigned mode = 0;  // the file type bits (st_mode) of what stands there, for NotRegularFile
+    bool failed() const { return kind != Kind::None; }
+    std::string text() const;
+  };
+  // readFile, and when the result is Nil for a file that is there, why in *failure; its kind stays None
+  // for a missing file.
+  static Value readFile(const std::string& path, ReadFailure* failure);
+  // The same with the failure's text in *why (left empty for a missing file).
   static Value readFile(const std::string& path, std::string* why);
 
   // XML text of the value; nullopt when it holds something a property list cannot (Nil, Null).

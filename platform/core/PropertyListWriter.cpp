@@ -35,15 +35,54 @@ PropertyListWriter& PropertyListWriter::shared() {
   return shared->writer;
 }
 
-void PropertyListWriter::save(const std::string& path, const Value& root) { queue(path, root.deepCopy()); }
+const Value& PropertyListWriter::Job::value() {
+  std::call_once(made, [this] {
+    if (make) root = make();
+    make = nullptr;  // what it captured (an earlier job among it) goes
+  });
+  return root;
+}
 
-void PropertyListWriter::remove(const std::string& path) { queue(path, Value()); }
+void PropertyListWriter::save(const std::string& path, const Value& root) {
+  auto job = std::make_shared<Job>();
+  job->root = root.deepCopy();
+  queue(path, std::move(job));
+}
 
-void PropertyListWriter::queue(const std::string& path, Value root) {
+void PropertyListWriter::save(const std::string& path, std::function<Value()> make) {
+  auto job = std::make_shared<Job>();
+  job->make = std::move(make);
+  queue(path, std::move(job));
+}
+
+void PropertyListWriter::remove(const std::string& path) { queue(path, std::make_shared<Job>()); }
+
+void PropertyListWriter::update(const std::string& path,
+                                std::function<Value(std::optional<Value> waiting)> change) {
+  auto job = std::make_shared<Job>();
   bool start = false;
   {
     std::lock_guard lock(mutex_);
-    pending_[path] = Entry{++generation_, std::move(root)};
+    // What waits now is what the change starts from; it is made (at most once) when the change runs.
+    auto it = pending_.find(path);
+    std::shared_ptr<Job> before = it == pending_.end() ? nullptr : it->second.job;
+    job->make = [before = std::move(before), change = std::move(change)]() -> Value {
+      std::optional<Value> waiting;
+      if (before) waiting = before->value().deepCopy();
+      return change(std::move(waiting));
+    };
+    pending_[path] = Entry{++generation_, job};
+    start = !draining_;
+    draining_ = true;
+  }
+  if (start) rl::DispatchQueue::global().async([this] { drain(); });
+}
+
+void PropertyListWriter::queue(const std::string& path, std::shared_ptr<Job> job) {
+  bool start = false;
+  {
+    std::lock_guard lock(mutex_);
+    pending_[path] = Entry{++generation_, std::move(job)};
     start = !draining_;
     draining_ = true;
   }
@@ -51,10 +90,14 @@ void PropertyListWriter::queue(const std::string& path, Value root) {
 }
 
 std::optional<Value> PropertyListWriter::pending(const std::string& path) const {
-  std::lock_guard lock(mutex_);
-  auto it = pending_.find(path);
-  if (it == pending_.end()) return std::nullopt;
-  return it->second.root.deepCopy();
+  std::shared_ptr<Job> job;
+  {
+    std::lock_guard lock(mutex_);
+    auto it = pending_.find(path);
+    if (it == pending_.end()) return std::nullopt;
+    job = it->second.job;
+  }
+  return job->value().deepCopy();  // made here, with no lock held, when the writer has not yet
 }
 
 Value PropertyListWriter::readFile(const std::string& path) const {
@@ -86,11 +129,12 @@ void PropertyListWriter::drain() {
     }
     // Entries stay waiting while they are written, so readers keep seeing them until the file does.
     for (const auto& [path, entry] : batch) {
-      if (entry.root.isNil()) {
+      const Value& root = entry.job->value();
+      if (root.isNil()) {
         std::remove(path.c_str());
       } else {
         Paths::createDirectories(Paths::parent(path));
-        PropertyList::writeFile(path, entry.root);
+        PropertyList::writeFile(path, root);
       }
     }
     std::lock_guard lock(mutex_);

@@ -14,11 +14,16 @@
 // - At process exit (atexit) the writer finishes what is waiting: that final flush is the one wait.
 //
 // The value handed in is deep-copied on the calling thread; only the serialising and writing happen on
-// the worker (the XML format of PropertyList::writeFile).
+// the worker (the XML format of PropertyList::writeFile). For a value whose making grows with what it
+// holds (the run in progress of a set of a hundred thousand questions), a save or an update hands in the
+// work instead: it runs once, on a worker (the writer's, or a reader's asking pending() before the
+// writer got to it), from what it captured.
 
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -33,6 +38,15 @@ class PropertyListWriter {
 
   // Queues the file at `path` (its directory made when missing) to hold `root`.
   void save(const std::string& path, const Value& root);
+  // Queues the file at `path` to hold what `make` returns (Nil: the file is removed). `make` runs at most
+  // once, on a worker, and uses only what it captured by value, which no other thread changes.
+  void save(const std::string& path, std::function<Value()> make);
+  // Queues a change of the file at `path`, in order with every save and removal of it: `change` gets
+  // what the file holds for this process's readers at that point (what waits before it, Nil for a
+  // removal waiting; nullopt when nothing waits, so it reads the file on disk itself) and returns what
+  // the file is to hold (Nil: removed). It runs at most once, on a worker, and must not ask the writer
+  // about `path` (pending, readFile): what waits is what it was given.
+  void update(const std::string& path, std::function<Value(std::optional<Value> waiting)> change);
   // Queues the removal of the file at `path`.
   void remove(const std::string& path);
   // The value waiting to be written to `path` (a copy), Nil for a removal waiting, nullopt when nothing
@@ -52,11 +66,18 @@ class PropertyListWriter {
   PropertyListWriter& operator=(const PropertyListWriter&) = delete;
 
  private:
+  // What a file is to hold, made once when first asked for (by the writer or a reader).
+  struct Job {
+    std::function<Value()> make;
+    std::once_flag made;
+    Value root;  // Nil: remove the file
+    const Value& value();
+  };
   struct Entry {
     std::uint64_t generation = 0;
-    Value root;  // Nil: remove the file
+    std::shared_ptr<Job> job;
   };
-  void queue(const std::string& path, Value root);
+  void queue(const std::string& path, std::shared_ptr<Job> job);
   void drain();
 
   mutable std::mutex mutex_;

@@ -14,6 +14,7 @@
 #include <deque>
 #include <mutex>
 
+#include "platform/core/RegularFile.h"
 #include "platform/net/ConnectionPool.h"
 #include "platform/net/HTTPResponseParser.h"
 #include "platform/net/HostResolver.h"
@@ -305,13 +306,14 @@ struct HTTPReadStream::Impl {
         hasBody = true;
         break;
       case BodySource::Kind::File: {
-        fileFd = ::open(body.path.c_str(), O_RDONLY | O_CLOEXEC);
+        // Only a regular file is sent: a FIFO, socket or device there is refused, never waited on.
+        const core::RegularFile::Opened opened = core::RegularFile::openForReading(body.path);
+        fileFd = opened.fd;
         struct stat st {};
         if (fileFd < 0 || ::fstat(fileFd, &st) != 0) {
-          int err = errno;
-          fail(StreamError::network(
-              kNetworkRequestBodyStreamExhausted,
-              "Cannot read the request body file " + body.path + ": " + std::strerror(err)));
+          const std::string why = fileFd < 0 ? opened.why : std::string(std::strerror(errno));
+          fail(StreamError::network(kNetworkRequestBodyStreamExhausted,
+                                    "Cannot read the request body file " + body.path + ": " + why));
           return false;
         }
         hasBody = true;

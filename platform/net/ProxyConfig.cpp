@@ -2,10 +2,14 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 
+#include "platform/net/DesktopProxyResolver.h"
 #include "platform/net/HTTPMessage.h"
+#include "platform/runloop/Semaphore.h"
 
 namespace net {
 
@@ -52,45 +56,100 @@ bool bypasses(const std::string& host, const std::string& noProxy) {
   return false;
 }
 
-std::optional<ProxySettings> parseProxy(const std::string& value) {
-  std::string text = value;
-  ProxySettings p;
-  p.type = ProxySettings::Type::HTTP;
-  int defaultPort = 80;
-  if (text.find("://") == std::string::npos) text = "http://" + text;
+// "HTTP_PROXY" is not read under CGI, where a client could set it through a "Proxy:" request header.
+const char* upperHTTPProxyName() { return std::getenv("REQUEST_METHOD") ? nullptr : "HTTP_PROXY"; }
+
+bool environmentNamesAProxy() {
+  return env("http_proxy", upperHTTPProxyName()) || env("https_proxy", "HTTPS_PROXY") ||
+         env("all_proxy", "ALL_PROXY") || env("auto_proxy", "AUTO_PROXY");
+}
+
+}  // namespace
+
+ProxySource proxySourceForURL(const core::URL& url) {
+  if (environmentNamesAProxy()) return ProxySource::Environment;
+  if (auto noProxy = env("no_proxy", "NO_PROXY"); noProxy && bypasses(url.host, *noProxy))
+    return ProxySource::Direct;
+  return ProxySource::Desktop;
+}
+
+std::optional<SystemProxy> proxyFromURLText(std::string_view text) {
   auto url = core::URL::parse(text);
   if (!url || url->host.empty()) return std::nullopt;
+  SystemProxy p;
+  int defaultPort = 80;
   if (url->scheme == "socks5" || url->scheme == "socks5h" || url->scheme == "socks") {
     p.type = ProxySettings::Type::SOCKS;
     defaultPort = 1080;
-  } else if (url->scheme != "http") {
+  } else if (url->scheme == "http") {
+    p.type = ProxySettings::Type::HTTP;
+  } else {
     return std::nullopt;
   }
   p.host = url->host;
   p.port = url->port >= 0 ? url->port : defaultPort;
   if (p.port <= 0 || p.port > 65535) return std::nullopt;
+  if (!url->user.empty()) {
+    std::string_view info = url->user;
+    auto colon = info.find(':');
+    auto user = core::removingPercentEscapes(info.substr(0, colon));
+    auto password = colon == std::string_view::npos ? std::optional<std::string>(std::string())
+                                                    : core::removingPercentEscapes(info.substr(colon + 1));
+    if (!user || !password) return std::nullopt;
+    p.username = std::move(*user);
+    p.password = std::move(*password);
+  }
   return p;
 }
 
-}  // namespace
-
-std::optional<std::vector<ProxySettings>> proxiesForURL(const core::URL& url) {
-  std::vector<ProxySettings> out;
+std::optional<std::vector<SystemProxy>> proxiesForURL(const core::URL& url) {
+  std::vector<SystemProxy> out;
   std::optional<std::string> value;
   if (url.scheme == "https") {
     value = env("https_proxy", "HTTPS_PROXY");
   } else if (url.scheme == "http") {
-    value = env("http_proxy", std::getenv("REQUEST_METHOD") ? nullptr : "HTTP_PROXY");
+    value = env("http_proxy", upperHTTPProxyName());
   } else {
     return out;
   }
   if (!value) value = env("all_proxy", "ALL_PROXY");
   if (!value) return out;
   if (auto noProxy = env("no_proxy", "NO_PROXY"); noProxy && bypasses(url.host, *noProxy)) return out;
-  auto proxy = parseProxy(*value);
+  std::string text(trim(*value));
+  if (text.find("://") == std::string::npos) text = "http://" + text;
+  auto proxy = proxyFromURLText(text);
   if (!proxy) return std::nullopt;
-  out.push_back(*proxy);
+  out.push_back(std::move(*proxy));
   return out;
+}
+
+std::optional<std::vector<SystemProxy>> systemProxiesForURL(const core::URL& url, double desktopSeconds) {
+  switch (proxySourceForURL(url)) {
+    case ProxySource::Environment:
+      return proxiesForURL(url);
+    case ProxySource::Direct:
+      return std::vector<SystemProxy>();
+    case ProxySource::Desktop:
+      break;
+  }
+  // The lookup runs on a worker, so that a resolver that hangs costs the caller no more than its wait;
+  // the worker ends the lookup alone.
+  struct Wait {
+    rl::Semaphore done;
+    std::mutex lock;
+    ProxyAnswer answer;
+  };
+  auto wait = std::make_shared<Wait>();
+  lookUpDesktopProxies(url, [wait](ProxyAnswer answer) {
+    {
+      std::lock_guard lock(wait->lock);
+      wait->answer = std::move(answer);
+    }
+    wait->done.signal();
+  });
+  if (!wait->done.waitFor(desktopSeconds)) return std::nullopt;
+  std::lock_guard lock(wait->lock);
+  return wait->answer;
 }
 
 std::optional<core::URL> autoConfigURLForURL(const core::URL& url) {

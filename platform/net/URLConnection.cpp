@@ -1,5 +1,6 @@
 #include "platform/net/URLConnection.h"
 
+#include <chrono>
 #include <cstdint>
 
 #include "platform/net/HTTPReadStream.h"
@@ -18,9 +19,14 @@ URLResponse URLConnection::sendSynchronousRequest(const std::shared_ptr<HTTPMess
     response.error = StreamError::network(kNetworkBadURL, "the request is not an HTTP request");
     return response;
   }
-  if (auto proxies = proxiesForURL(request->requestURL()); proxies && !proxies->empty()) {
+  // The desktop's answer may take a while (a PAC file fetched and run): it counts against the time-out. A
+  // proxy whose settings cannot be had leaves the exchange direct.
+  const auto asked = std::chrono::steady_clock::now();
+  if (auto proxies = systemProxiesForURL(request->requestURL(), timeoutSeconds);
+      proxies && !proxies->empty()) {
     stream->setProxy(proxies->front());
   }
+  timeoutSeconds -= std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count();
 
   bool done = false;
   auto readBody = [&] {

@@ -13,8 +13,9 @@
 // has gone by (real time, whatever the loop's clock). Nothing else of that loop runs meanwhile. Call it
 // off the main thread (a worker queue): it blocks.
 //
-// The proxy comes from the environment (http_proxy, no_proxy, ...; net::proxiesForURL); there is no
-// proxy authentication, no redirect following, no cookie and no cache. TLS certificates are checked. The
+// The proxy comes from the system's settings (net::systemProxiesForURL: the environment's http_proxy,
+// no_proxy, ..., else the desktop's); there is no proxy authentication, no PAC script of the environment
+// ("auto_proxy"), no redirect following, no cookie and no cache. TLS certificates are checked. The
 // body is read whole into memory, up to kMaxResponseBytes (more fails the exchange).
 
 #include <cstddef>

@@ -3,7 +3,9 @@
 #include <cstdio>
 #include <mutex>
 
+#include "platform/core/FolderCheck.h"
 #include "platform/core/Paths.h"
+#include "platform/core/RegularFile.h"
 #include "platform/runloop/BlockingCall.h"
 #include "platform/runloop/DispatchQueue.h"
 #include "platform/runloop/NoDestructor.h"
@@ -23,14 +25,22 @@ Keychain Keychain::standard() {
   if (!keychain.usesKeyring()) {
     static std::once_flag told;
     std::call_once(told, [&] {
-      std::fprintf(
-          stderr,
-          "vardo: the desktop keyring cannot be used (%s): passwords are kept in %s, readable only by "
-          "this user\n",
-          SecretServiceStore::unavailableReason().c_str(), keychain.filePath().c_str());
+      const std::string notice = fileStoreNotice(SecretServiceStore::unavailableReason(), keychain.directory());
+      std::fprintf(stderr, "vardo: %s\n", notice.c_str());
     });
   }
   return keychain;
+}
+
+std::string Keychain::fileStoreNotice(const std::string& reason, const std::string& directory) {
+  const std::string head = "the desktop keyring cannot be used (" + reason + ")";
+  if (const auto problem = core::FolderCheck::check(directory))
+    return head + ", and the data folder " + problem->folder + " cannot be written (" +
+           core::FolderCheck::causeText(problem->error) + "): passwords cannot be kept";
+  const std::string file = KeychainFile(directory).filePath();
+  if (const std::string kind = core::RegularFile::refusal(file); !kind.empty())
+    return head + ", and " + file + " is " + kind + ": passwords cannot be kept";
+  return head + ": passwords are kept in " + file + ", readable only by this user";
 }
 
 rl::DispatchQueue& Keychain::queue() {

@@ -5,9 +5,14 @@
 // (sec::SecretServiceStore, which says when there is one to use). Where none answers (a headless
 // session, a bare CI machine) the items live in a file of the application's documents directory
 // instead (sec::KeychainFile: mode 0600 in a 0700 directory, replaced atomically), and the first
-// standard() of the process says so once on standard error, the application's log, in one line:
+// standard() of the process says so once on standard error, the application's log, in one line
+// (fileStoreNotice):
 //   vardo: the desktop keyring cannot be used (REASON): passwords are kept in FILE, readable only by
 //   this user
+// or, when that file cannot be kept either (the data folder cannot be written, or something that is no
+// regular file stands at FILE):
+//   vardo: the desktop keyring cannot be used (REASON), and the data folder DIR cannot be written
+//   (CAUSE): passwords cannot be kept
 //
 // Moving to the keyring: a keychain on the keyring looks, before each operation, for the file of its
 // directory. Each item found there is stored in the keyring, in place of the keyring's item of the same
@@ -51,6 +56,10 @@ class Keychain {
   // were asked for (a reset at the first start comes before the home screen's read of the login). It
   // lives for the process.
   static rl::DispatchQueue& queue();
+  // The line (without "vardo: ") that tells where passwords are kept while the keyring cannot be used
+  // for `reason`: the file of `directory`, or that they cannot be kept, and why. It looks at the folder
+  // (core::FolderCheck writes and removes a probe file there): a blocking call.
+  static std::string fileStoreNotice(const std::string& reason, const std::string& directory);
 
   bool usesKeyring() const { return keyring_ != nullptr; }
   const std::string& directory() const { return directory_; }

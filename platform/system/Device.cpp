@@ -7,20 +7,15 @@
 #include <sys/utsname.h>
 
 #include <cstdio>
-#include <fstream>
-#include <sstream>
+
+#include "platform/core/Paths.h"
 
 namespace sys {
 
 namespace {
 
-std::optional<std::string> readText(const char* path) {
-  std::ifstream in(path);
-  if (!in) return std::nullopt;
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
+// Only a regular file is read (core::RegularFile): nothing else at the path is waited on.
+std::optional<std::string> readText(const char* path) { return core::Paths::readTextFile(path); }
 
 std::string trimmed(std::string_view s) {
   auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/core/Paths.h"
+#include "platform/core/RegularFile.h"
 
 namespace sys {
 
@@ -18,7 +19,7 @@ Installer::Service platformService() { return nullptr; }
 
 // Copies a file byte for byte into a new file (which must not exist yet).
 bool copyFile(const std::string& from, const std::string& to) {
-  const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  const int in = core::RegularFile::openForReading(from).fd;  // a FIFO or device there is not waited on
   if (in < 0) return false;
   const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
   if (out < 0) {

@@ -58,7 +58,7 @@ std::string maskedPhoneNumber(std::string_view number) {
 }
 
 void showAccountAlert(const std::string& message, const std::string& buttonTitle) {
-  FailurePresenter::notice(message, buttonTitle.empty() ? FailurePresenter::localized("OK") : buttonTitle);
+  FailurePresenter::notice(message, buttonTitle.empty() ? core::localized("OK") : buttonTitle);
 }
 
 std::string replyFailureText(const core::Value& reply, const std::string& fallback) {
@@ -67,6 +67,12 @@ std::string replyFailureText(const core::Value& reply, const std::string& fallba
 
 std::string replyMessage(const core::Value& reply) {
   return replyFailureText(reply, core::Bundle::main().localizedString("requestFaile"));
+}
+
+std::string confirmedText(const core::Value& reply, const std::string& confirmed) {
+  const core::Value message = reply.isDictionary() ? reply["Message"] : core::Value();
+  if (message.isString() && !message.str().empty()) return FailurePresenter::shortened(message.str());
+  return confirmed;
 }
 
 std::string verificationMessage(const core::Value& reply) {

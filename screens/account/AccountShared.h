@@ -56,6 +56,12 @@ void showAccountAlert(const std::string& message, const std::string& buttonTitle
 std::string replyFailureText(const core::Value& reply, const std::string& fallback);
 // replyFailureText with the localized "requestFaile" text as the fallback.
 std::string replyMessage(const core::Value& reply);
+// What to tell the user about a reply that confirmed what was asked: its "Message" (a non-empty text,
+// shortened as above) when it has one, else `confirmed` (the screen's own words for it, such as
+// kRecoveryMailSent).
+std::string confirmedText(const core::Value& reply, const std::string& confirmed);
+// What a confirmed password recovery by e-mail says when the server gives no text of its own.
+inline constexpr const char* kRecoveryMailSent = "找回密码的邮件已发送，请查收";
 // The verification-code service's "msg" (a non-empty text, cut as above), else replyMessage.
 std::string verificationMessage(const core::Value& reply);
 

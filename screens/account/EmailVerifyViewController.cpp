@@ -34,7 +34,7 @@ constexpr Mailbox kMailboxes[] = {
     {"foxmail", 1, false},
 };
 
-std::string lowered(std::string text) {
+std::string lowerCase(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
   return text;
 }
@@ -45,7 +45,7 @@ EmailVerifyViewController::EmailVerifyViewController(std::shared_ptr<AppContext>
     : context_(std::move(context)) {}
 
 int EmailVerifyViewController::emailType(const std::string& domain) {
-  const std::string d = lowered(domain);
+  const std::string d = lowerCase(domain);
   for (const Mailbox& m : kMailboxes) {
     if (m.wholeDomain ? d == m.domain : d.find(m.domain) != std::string::npos) return m.kind;
   }

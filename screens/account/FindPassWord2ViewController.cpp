@@ -159,7 +159,8 @@ void FindPassWord2ViewController::findPassword() {
 }
 
 void FindPassWord2ViewController::didFindPassword(bool ok, const core::Value& json) {
-  showAlertView(replyMessage(json));
+  // A confirmed recovery says so, with the server's words or, without them, the screen's own.
+  showAlertView(ok ? confirmedText(json, kRecoveryMailSent) : replyMessage(json));
   if (!ok) return;
   ui::NavigationController* nav = navigationController();
   if (nav && nav->viewControllers().size() > 1 && nav->viewControllers().back().get() == this)

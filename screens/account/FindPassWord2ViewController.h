@@ -1,7 +1,8 @@
 #pragma once
 // FindPassWord2ViewController: password recovery ("找回密码"), pushed by the login screen. The account
 // text decides the road: a text holding "@" is an e-mail address, which the server mails a reset link
-// to (the screen then pops back to the login); any other text is a mobile number, which, when it is
+// to (the screen says so, with the server's "Message" or, without one, kRecoveryMailSent, and pops back
+// to the login); any other text is a mobile number, which, when it is
 // registered and the image verification code is right, gets an SMS code and leads to the reset screen
 // (FindPassWord3ViewController). Leaving the account field looks the account up and says when it is not
 // registered; an unregistered number sends nothing. A local check code of 4 random characters (0-9,

@@ -17,7 +17,7 @@
 
 namespace {
 
-std::string lowered(std::string text) {
+std::string lowerCaseText(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
   return text;
 }
@@ -165,7 +165,7 @@ bool FindPassWord3ViewController::textFieldShouldEndEditing(ui::TextField& field
     markField(field, *hint != '\0');
     lbPassword2_->setText(hint);
   } else if (&field == txtCode_.get()) {
-    const bool right = lowered(text).find(lowered(changeString_)) != std::string::npos;
+    const bool right = lowerCaseText(text).find(lowerCaseText(changeString_)) != std::string::npos;
     lbchangcode_->setText(right ? "" : kCheckCodeWrong);
   }
   return true;

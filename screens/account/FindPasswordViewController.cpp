@@ -81,6 +81,7 @@ void FindPasswordViewController::findPasswordClick() {
 }
 
 void FindPasswordViewController::didFindPassword(bool ok, const core::Value& json) {
-  showAlertView(replyMessage(json));
+  // A confirmed recovery says so, with the server's words or, without them, the screen's own.
+  showAlertView(ok ? confirmedText(json, kRecoveryMailSent) : replyMessage(json));
   if (ok) backClick();
 }

@@ -35,17 +35,10 @@ namespace {
 // The personal details that a login copies into the session's user.
 constexpr const char* kDetailKeys[] = {"Address", "Birthday", "NickName", "Sex", "Tel", "Email"};
 
-std::string localized(const char* key) { return core::Bundle::main().localizedString(key); }
-
-core::Value session(const AppContext& context) {
-  Session* session = context.session();
-  return session ? session->userSession() : core::Value();
-}
-
 // The rows of the form: section 0 the name and the password, section 1 the check buttons, the login
 // button, and registration and password recovery.
 constexpr int kFormRows[] = {2, 3};
-constexpr double kRowHeight = 44;
+constexpr double kLoginRowHeight = 44;
 
 std::string withoutLastCharacter(const std::string& text) {
   const ui::Range16 last = ui::lastCharacterRange(text);
@@ -220,7 +213,7 @@ int LoginViewController::numberOfRowsInSection(ui::TableView&, int section) {
   return section >= 0 && section < 2 ? kFormRows[section] : 0;
 }
 
-double LoginViewController::heightForRowAtIndexPath(ui::TableView&, ui::IndexPath) { return kRowHeight; }
+double LoginViewController::heightForRowAtIndexPath(ui::TableView&, ui::IndexPath) { return kLoginRowHeight; }
 
 std::shared_ptr<ui::TableViewCell> LoginViewController::cellForRowAtIndexPath(ui::TableView&,
                                                                               ui::IndexPath indexPath) {
@@ -345,7 +338,7 @@ void LoginViewController::closeLoginViewController() {
   // session says so too (until the next login).
   if (AppShell* app = context_->shell()) {
     if (auto* home = dynamic_cast<MainInterfaceScreen*>(app->mainInterfaceVC().get())) home->setIsUnLogon(true);
-    core::Value s = session(*context_);
+    core::Value s = context_->userSession();
     if (s.isDictionary() && !context_->user()) s.set("isUserLogout", true);
     app->showMainVC();
   }
@@ -354,7 +347,7 @@ void LoginViewController::closeLoginViewController() {
 // ---- login ----
 
 void LoginViewController::showAlert(const std::string& message) {
-  FailurePresenter::notice(message, localized("OK"));
+  FailurePresenter::notice(message, core::localized("OK"));
 }
 
 void LoginViewController::loginAction() {
@@ -392,7 +385,7 @@ void LoginViewController::didLogin(bool ok, const core::Value& json) {
     return;
   }
   auto keep = shared_from_this();
-  core::Value s = session(*context_);
+  core::Value s = context_->userSession();
 
   // 1. The user of the session: the reply's record and the password that was sent.
   core::Value userInfo = json["Body"].deepCopy();
@@ -477,7 +470,7 @@ void LoginViewController::didAppInfo(bool ok, const core::Value& json) {
     return;
   }
   auto keep = shared_from_this();
-  session(*context_).set("appInfo", json["Body"]);
+  context_->userSession().set("appInfo", json["Body"]);
   if (auto d = delegate_.lock()) d->didLoginSuccess();
   VDNetworkHelper::setMinNavigationTitle(*context_);
   leave();

@@ -14,7 +14,7 @@
 #include "ui/TableViewCell.h"
 
 namespace {
-constexpr double kHeaderHeight = 100;
+constexpr double kCenterHeaderHeight = 100;
 constexpr double kFooterHeight = 64;
 }  // namespace
 
@@ -43,8 +43,8 @@ void MyCenterViewController::loadView() {
   account_Lab_ = makeAccountLabel(ui::Rect(100, 44, 210, 40), "", 13, ui::Color::gray(0.3));
   root->addSubview(account_Lab_);
 
-  tableView_ = std::make_shared<ui::TableView>(
-      ui::Rect(0, kHeaderHeight, root->bounds().size.width, height - kHeaderHeight - kFooterHeight));
+  tableView_ = std::make_shared<ui::TableView>(ui::Rect(0, kCenterHeaderHeight, root->bounds().size.width,
+                                                        height - kCenterHeaderHeight - kFooterHeight));
   tableView_->setAutoresizingMask(ui::kAutoresizingFlexibleWidth | ui::kAutoresizingFlexibleHeight);
   tableView_->registerCell(kCellIdentifier, [] {
     return std::make_shared<ui::TableViewCell>(ui::TableViewCellStyle::Default, kCellIdentifier);

@@ -24,9 +24,7 @@
 
 namespace {
 
-std::string localized(const char* key) { return core::Bundle::main().localizedString(key); }
-
-constexpr double kRowHeight = 64;
+constexpr double kPasswordRowHeight = 64;
 constexpr const char* kKeychainIdentifier = "UserNamePwdService";
 
 // The text a field will hold after a change: typing appends, deleting drops the last character.
@@ -113,7 +111,7 @@ std::shared_ptr<ui::TableViewCell> PasswordSettingViewController::cellForRowAtIn
 }
 
 double PasswordSettingViewController::heightForRowAtIndexPath(ui::TableView&, ui::IndexPath) {
-  return kRowHeight;
+  return kPasswordRowHeight;
 }
 
 void PasswordSettingViewController::didSelectRowAtIndexPath(ui::TableView& tableView, ui::IndexPath ip) {
@@ -199,7 +197,7 @@ void PasswordSettingViewController::submitClickBtn() {
 }
 
 void PasswordSettingViewController::showAlertView(const std::string& message) {
-  FailurePresenter::notice(message, localized("OK"));
+  FailurePresenter::notice(message, core::localized("OK"));
 }
 
 void PasswordSettingViewController::didResetPassWord(bool ok, const core::Value& json) {

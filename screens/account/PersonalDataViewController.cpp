@@ -14,7 +14,6 @@
 #include "platform/runloop/TaskAndReply.h"
 #include "screens/account/AccountShared.h"
 #include "screens/common/FailurePresenter.h"
-#include "service/ApiClientSupport.h"
 #include "service/ServerConfig.h"
 #include "ui/BarButtonItem.h"
 #include "ui/NavigationItem.h"
@@ -24,9 +23,7 @@
 
 namespace {
 
-std::string localized(const char* key) { return core::Bundle::main().localizedString(key); }
-
-constexpr double kHeaderHeight = 150;
+constexpr double kDataHeaderHeight = 150;
 constexpr double kZoomDuration = 1.0;
 constexpr const char* kSaveFailed = "头像保存失败";
 
@@ -76,8 +73,8 @@ void PersonalDataViewController::loadView() {
   });
   root->addSubview(avatarButton_);
 
-  tableView_ = std::make_shared<ui::TableView>(
-      ui::Rect(0, kHeaderHeight, root->bounds().size.width, root->bounds().size.height - kHeaderHeight));
+  tableView_ = std::make_shared<ui::TableView>(ui::Rect(0, kDataHeaderHeight, root->bounds().size.width,
+                                                        root->bounds().size.height - kDataHeaderHeight));
   tableView_->setAutoresizingMask(ui::kAutoresizingFlexibleWidth | ui::kAutoresizingFlexibleHeight);
   tableView_->setDataSource(weakAs<ui::TableViewDataSource>());
   tableView_->setDelegate(weakAs<ui::TableViewDelegate>());
@@ -161,7 +158,7 @@ void PersonalDataViewController::hidekeyboard() {
 }
 
 void PersonalDataViewController::showAlertView(const std::string& message) {
-  FailurePresenter::notice(message, localized("OK"));
+  FailurePresenter::notice(message, core::localized("OK"));
 }
 
 void PersonalDataViewController::setEditButtonsEnabled(bool enabled) {
@@ -433,10 +430,14 @@ void PersonalDataViewController::asynchronousUpload(const std::string& path) {
     if (auto self = w.lock()) self->headPortraitFail();
   };
   uploadRequest_->setFailedBlock(fail);
-  // An answer that is not the server's yes (a refusal, a page that is not the reply) failed too.
+  // The upload's answer is not read for a yes: it failed only when the server says so, by an error status
+  // (a page of a failing server) or by a reply whose "Body" is false.
   uploadRequest_->setCompletionBlock([request, fail] {
     auto r = request.lock();
-    if (!r || !apiclient::bodyTrue(JSONValue(r->responseData()))) fail();
+    if (!r) return;
+    const core::Value reply = JSONValue(r->responseData());
+    const bool refused = reply.isDictionary() && reply["Body"].isBool() && !reply["Body"].toBool();
+    if (r->responseStatusCode() >= 400 || refused) fail();
   });
   uploadRequest_->startAsynchronous();
 }

@@ -12,8 +12,8 @@
 // from the server each time the screen loads (off the main thread) and not kept. A new avatar is
 // chosen with the image picker (the camera, where there is one, or the photo library), saved as the
 // user's avatar file (JPEG of quality 0.5) and uploaded as the raw body of a POST to
-// "1.0/json/user/SetPhoto"; a failed upload shows the toast "上传图片失败" and keeps the new avatar on the
-// device. Any touch flips the zoom flag; a touch on the avatar zooms it to the screen or back.
+// "1.0/json/user/SetPhoto"; a failed upload (no answer, an error status, or a reply whose "Body" is false:
+// the answer is not read for a yes) shows the toast "上传图片失败" and keeps the new avatar on the device. Any touch flips the zoom flag; a touch on the avatar zooms it to the screen or back.
 //
 // Main thread, but for the avatar download.
 

@@ -19,15 +19,13 @@ constexpr const char* kCellIdentifier = "sNotifier";
 constexpr double kCardX = 20;
 constexpr double kCardY = 10;
 
-std::string localized(const char* key) { return core::Bundle::main().localizedString(key); }
-
 // "%@" of a notice's text.
 std::string textOf(const core::Value& v) {
   if (v.isNil()) return "";
   return v.isString() ? v.str() : v.describe();
 }
 
-std::shared_ptr<ui::Label> label(ui::Rect frame, std::string text, ui::Font font, int tag) {
+std::shared_ptr<ui::Label> cardLabel(ui::Rect frame, std::string text, ui::Font font, int tag) {
   auto l = std::make_shared<ui::Label>(frame, std::move(text));
   l->setFont(std::move(font));
   l->setTag(tag);
@@ -124,9 +122,11 @@ std::shared_ptr<ui::View> SMSNotifierViewController::makeCard(int i, const core:
   };
   card->addSubview(image(ui::Rect(0, 0, kCardWidth, 15), "center_topbluegrey"));
   card->addSubview(image(ui::Rect(0, 22, 35, 28), "center_message"));
-  card->addSubview(label(ui::Rect(35, 20, 100, 30), "信息通知" + std::to_string(i + 1), ui::Font::system(15), i));
-  card->addSubview(label(ui::Rect(150, 20, 150, 30), textOf(notice[2]), ui::Font::system(15), i));
-  card->addSubview(label(ui::Rect(0, 55, kCardWidth, 30), textOf(notice[0]), ui::Font::named("Helvetica-Bold", 17), i));
+  card->addSubview(
+      cardLabel(ui::Rect(35, 20, 100, 30), "信息通知" + std::to_string(i + 1), ui::Font::system(15), i));
+  card->addSubview(cardLabel(ui::Rect(150, 20, 150, 30), textOf(notice[2]), ui::Font::system(15), i));
+  card->addSubview(cardLabel(ui::Rect(0, 55, kCardWidth, 30), textOf(notice[0]),
+                             ui::Font::named("Helvetica-Bold", 17), i));
   card->addSubview(body);
 
   auto remove = image(ui::Rect(250, height - 20, 30, 30), "center_delect");
@@ -153,7 +153,7 @@ void SMSNotifierViewController::createMsgView() {
 
 void SMSNotifierViewController::delectMessage(int index) {
   auto alert = std::make_shared<UIAlertViewBlock>(
-      localized("alertTitle"), kDeleteMessage,
+      core::localized("alertTitle"), kDeleteMessage,
       [w = ui::weakScreen(*this), index](bool cancelled, int) {
         auto self = w.lock();
         if (!self || cancelled) return;

@@ -1,6 +1,7 @@
 #include "screens/answering/ATestHtmlViewController.h"
 
 #include "app/SettingDefaults.h"
+#include "app/VDHelper.h"
 #include "platform/runloop/DispatchQueue.h"
 #include "platform/runloop/TaskAndReply.h"
 #include "screens/answering/PageText.h"
@@ -45,7 +46,7 @@ void ATestHtmlViewController::replyClick(const std::string& reply) {
   if (!currentTest()) return;
   currentTest()->state = currentTest()->Answer == reply ? AnswerState::Right : AnswerState::Wrong;
   currentTest()->reply = reply;
-  jsClickType(1);  // userDisAnalysis()
+  jsClickType(VDHelper::kUserDisAnalysis);
 }
 
 void ATestHtmlViewController::displaySelect(const std::string& reply) {
@@ -61,9 +62,9 @@ void ATestHtmlViewController::displayResult() {
 void ATestHtmlViewController::displayExplain(bool show) {
   if (show) {
     evaluate("displayRadioResult()");
-    jsClickType(2);  // updateAnalysisImage()
+    jsClickType(VDHelper::kUpdateAnalysisImage);
   } else {
     evaluate("dismissRadioResult()");
-    jsClickType(3);  // updateAnalysisImageR()
+    jsClickType(VDHelper::kUpdateAnalysisImageR);
   }
 }

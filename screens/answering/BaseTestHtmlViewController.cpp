@@ -21,6 +21,7 @@
 #include "screens/answering/PageText.h"
 #include "screens/answering/QuestionChoices.h"
 #include "screens/answering/QuestionPageBuilder.h"
+#include "screens/answering/QuestionTextBounds.h"
 #include "screens/answering/WebViewScriptTarget.h"
 #include "service/ServerConfig.h"
 #include "ui/PageResources.h"
@@ -43,10 +44,27 @@ void rememberQuestionPage(ui::WebView& view) {
   if (!showsQuestionPage(view)) questionPageViews().push_back(view.weak_from_this());
 }
 
-// The page calls of VDHelper::pageScript.
-constexpr int kUserAnalysis = 0;
-constexpr int kUserDisAnalysis = 1;
-constexpr int kUpdateAnalysisImage = 2;
+// The texts of `input` as the page's outline reads them: each within the outline's bytes, with the note
+// when it is cut.
+QuestionPageInput outlined(QuestionPageInput input) {
+  const auto within = [](std::string& text) {
+    if (text.size() <= BaseTestHtmlViewController::kOutlineTextBytes) return;
+    BoundedText bounded = QuestionTextBounds::bound(text, BaseTestHtmlViewController::kOutlineTextBytes);
+    text = std::move(bounded.text);
+    if (bounded.cut) text += std::string(" ") + QuestionTextBounds::kCutNote;
+  };
+  Questions& q = input.question;
+  for (std::string* text : {&q.Style_Explain, &q.FrontTitle, &q.MainTitle, &q.Answer, &q.Explain}) within(*text);
+  if (q.ChoiceItems.isArray()) {
+    for (core::Value& item : q.ChoiceItems.array()) {
+      std::string text = item["Text"].describe();
+      if (text.size() <= BaseTestHtmlViewController::kOutlineTextBytes) continue;
+      within(text);
+      item.set("Text", text);
+    }
+  }
+  return input;
+}
 
 }  // namespace
 
@@ -61,7 +79,7 @@ void BaseTestHtmlViewController::initWithExammingViewController(
   if (exammingVC) {
     if (auto pager = exammingVC->testPager()) {
       currentTest_ = pager->currentLoadTest();
-      testArray_ = pager->testArray();
+      pager_ = pager;
     }
     currentMode_ = exammingVC->currentMode();
     isShowExplain_ = exammingVC->isShowExplain();
@@ -84,14 +102,14 @@ void BaseTestHtmlViewController::AsynloadWebViewHtml(std::function<void()> onCom
   if (!currentTest_ || !myWebView_) return;
   openTrace("build asked");
   QuestionPageInput input = pageInput();
-  builtFrom_ = input;
+  builtFrom_.reset();
   explained_ = false;
   setBackgroundColor(backgroundColor(input.nightMode));
   const auto owner = exammingVC();
   std::weak_ptr<const AppContext> context = owner ? owner->appContext() : nullptr;
   rl::postTaskAndReply(
       rl::DispatchQueue::global(), weak_from_this(),
-      [input = std::move(input), context = std::move(context)] {
+      [input = std::move(input), context = std::move(context)]() mutable {
         openTrace("build begun");
         QuestionImageStep images(input.imageDirectory, input.imageURLBase);
         images.setTrafficCounter([context](std::int64_t bytes) {
@@ -107,6 +125,7 @@ void BaseTestHtmlViewController::AsynloadWebViewHtml(std::function<void()> onCom
         page.swapScript = "typeof vdSwapPage === 'function' && vdSwapPage('" +
                           javaScriptEscaped(QuestionPageBuilder::swapPart(page.html)) + "')";
         page.imgDic = images.imgDic();
+        page.outlined = outlined(std::move(input));
         openTrace("build done");
         return page;
       },
@@ -119,6 +138,7 @@ void BaseTestHtmlViewController::pageBuilt(BuiltPage page) {
   // The answering screen may have given the web view to another question meanwhile.
   if (myWebView_->delegate().get() != static_cast<ui::WebViewDelegate*>(this)) return;
   imgDic_ = std::move(page.imgDic);
+  builtFrom_ = std::move(page.outlined);
   QuestionPageBuilder::trustPageHandlers();
   // A web view that shows a question page already (one of this screen's, or the template its engine
   // took over with a view kept loaded) takes the new one through the page's script, with no load; one
@@ -147,6 +167,11 @@ void BaseTestHtmlViewController::pageBuilt(BuiltPage page) {
       });
 }
 
+const QuestionsArray& BaseTestHtmlViewController::testArray() const {
+  static const QuestionsArray kNone;
+  return pager_ ? pager_->testArray() : kNone;
+}
+
 QuestionPageInput BaseTestHtmlViewController::pageInput() {
   QuestionPageInput input;
   if (currentTest_) {
@@ -154,9 +179,10 @@ QuestionPageInput BaseTestHtmlViewController::pageInput() {
     input.question.ChoiceItems = currentTest_->ChoiceItems.deepCopy();
   }
   input.mode = static_cast<int>(currentMode_);
-  const auto found = std::find(testArray_.begin(), testArray_.end(), currentTest_);
-  input.number = found == testArray_.end() ? 0 : static_cast<int>(found - testArray_.begin()) + 1;
-  input.count = static_cast<int>(testArray_.size());
+  const QuestionsArray& all = testArray();
+  const auto found = std::find(all.begin(), all.end(), currentTest_);
+  input.number = found == all.end() ? 0 : static_cast<int>(found - all.begin()) + 1;
+  input.count = static_cast<int>(all.size());
   input.isLast = pagePosition() + 1 == input.count;
 
   const auto atPosition = testAtPagePosition();
@@ -187,8 +213,8 @@ int BaseTestHtmlViewController::pagePosition() const {
 
 std::shared_ptr<Questions> BaseTestHtmlViewController::testAtPagePosition() const {
   const int position = pagePosition();
-  if (position >= 0 && position < static_cast<int>(testArray_.size()))
-    return testArray_[static_cast<std::size_t>(position)];
+  const QuestionsArray& all = testArray();
+  if (position >= 0 && position < static_cast<int>(all.size())) return all[static_cast<std::size_t>(position)];
   return currentTest_;
 }
 
@@ -243,9 +269,10 @@ void BaseTestHtmlViewController::didFinishLoad(ui::WebView& webView) {
 
 void BaseTestHtmlViewController::showExplain(const Questions& test) {
   if (currentMode_ == AnsweringMode::Reading && isShowExplain_) {
-    jsClickType(kUserDisAnalysis);
+    jsClickType(VDHelper::kUserDisAnalysis);
   } else if (currentMode_ == AnsweringMode::Practice) {
-    jsClickType(test.state != AnswerState::NotAnswered ? kUserDisAnalysis : kUserAnalysis);
+    jsClickType(test.state != AnswerState::NotAnswered ? VDHelper::kUserDisAnalysis
+                                                       : VDHelper::kUserAnalysis);
   }
 }
 
@@ -285,12 +312,12 @@ void BaseTestHtmlViewController::restorePage() {
 // Hooks
 
 void BaseTestHtmlViewController::replyClick(const std::string&) {
-  if (ownerMode() != AnsweringMode::Exam) jsClickType(kUpdateAnalysisImage);
+  if (ownerMode() != AnsweringMode::Exam) jsClickType(VDHelper::kUpdateAnalysisImage);
 }
 
 void BaseTestHtmlViewController::replyClickOK(const std::string&) {
   if (ownerMode() != AnsweringMode::Exam && currentTest_ && currentTest_->reply == "replyclickOK")
-    jsClickType(kUpdateAnalysisImage);
+    jsClickType(VDHelper::kUpdateAnalysisImage);
 }
 
 void BaseTestHtmlViewController::displaySelect(const std::string&) {}
@@ -298,8 +325,8 @@ void BaseTestHtmlViewController::displaySelect(const std::string&) {}
 void BaseTestHtmlViewController::displayResult() {
   if (currentMode_ == AnsweringMode::Practice && currentTest_ &&
       currentTest_->state != AnswerState::NotAnswered) {
-    jsClickType(kUserDisAnalysis);
-    jsClickType(kUpdateAnalysisImage);
+    jsClickType(VDHelper::kUserDisAnalysis);
+    jsClickType(VDHelper::kUpdateAnalysisImage);
   }
 }
 
@@ -327,6 +354,8 @@ void BaseTestHtmlViewController::updateOutline() {
   }
   // Marking a choice shows the explanation with it (the page's script does both).
   state.explained = explained_ || (state.marked && !isFreeTextTest(q.type));
+  const auto atPosition = testAtPagePosition();  // whose star the page shows
+  state.favourite = atPosition ? atPosition->IsFav : q.IsFav;
   myWebView_->setOutline(questionOutline(*builtFrom_, state));
 }
 
@@ -348,6 +377,15 @@ bool BaseTestHtmlViewController::isValidReply(const Questions& question, std::st
     }
   }
   return reached[reply.size()];
+}
+
+bool BaseTestHtmlViewController::isSendableReply(std::string_view type, AnsweringMode mode,
+                                                 std::string_view command, std::size_t components) {
+  if (isFreeTextTest(type)) return command == "replyclick" && components == 1;
+  if (components != 2) return false;
+  if (isSingleAnswerTest(type)) return command == "replyclick";
+  if (!isMultipleTest(type) || mode == AnsweringMode::Reading) return false;  // no checkbox sends then
+  return command == "replyclick" || (command == "replyclickOK" && mode == AnsweringMode::Practice);
 }
 
 bool BaseTestHtmlViewController::isSingleAnswerTest(std::string_view type) {
@@ -418,7 +456,8 @@ bool BaseTestHtmlViewController::shouldStartLoadWithRequest(ui::WebView& webView
   } else if (command == "markClick") {
     if (owner) owner->markClick();
   } else if (command == "replyclick" || command == "replyclickOK") {
-    handleReply(command, argument);
+    if (currentTest_ && isSendableReply(currentTest_->type, currentMode_, command, parts.size()))
+      handleReply(command, argument);
   }
   // Any other command (or none) is no control of the page: refused, and nothing changes.
   updateOutline();

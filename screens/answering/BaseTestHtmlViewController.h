@@ -45,7 +45,16 @@
 //   "replyclick", "replyclickOK" the reply (below), then the screen's saveToLastLearningRecord
 //   anything else                nothing (an unknown command or an empty address changes nothing and
 //                                saves nothing)
-// Reply: the argument is percent-decoded (empty when there is none). A reply longer than kMaxReplyBytes
+// Reply: only a link the question's page can send is taken (isSendableReply); any other (a single-answer
+// page's "replyclick/A/B/C", a free-text page's "replyclick/text", "replyclickOK" from a page without a
+// confirm button) marks, stores, saves and sends nothing. What each page sends, its argument escaped as a
+// URI component (so an argument never holds a "/"):
+//   ATEST, BTEST, PDTEST  "replyclick/<option>"            a radio tap
+//   A3TEST, XTEST         "replyclick/<options ticked>"    a checkbox tap, practice and exam modes
+//                         "replyclickOK/<options ticked>"  "确认", practice mode
+//   JDTEST, TKTEST        "replyclick"                     leaving the text box (no argument: the text
+//                                                          is read from the box)
+// The argument is percent-decoded (empty when there is none). A reply longer than kMaxReplyBytes
 // (4 KiB, before or after decoding) is no option of any page and is ignored: nothing is marked, stored
 // or sent. So is any reply that is no answer the question can have (isValidReply): an empty reply to a
 // single-answer page (ATEST, BTEST, PDTEST), a name that is not one of its options, options repeated or
@@ -72,7 +81,9 @@
 //
 // What a screen reader hears of the page (the web view's outline, QuestionOutline) is set when the page has
 // loaded and its stored answer is restored, and again after every command of the page, from the record
-// the page was built from and the question's reply and state now.
+// the page was built from and the question's reply and state now. Its texts are made on the global queue
+// with the page: each as far as kOutlineTextBytes of it (QuestionTextBounds), then the note
+// QuestionTextBounds::kCutNote when there is more; so no text of any length is laid out by the window.
 //
 // Main thread.
 
@@ -107,14 +118,17 @@ class BaseTestHtmlViewController : public ui::WebViewDelegate,
   static constexpr std::size_t kMaxReplyBytes = 4096;
   // The script that reads a free-text answer: the page's own text box, whatever the question's texts hold.
   static constexpr const char* kTextareaScript = "replyText()";
+  // How much of each question text the page's outline reads out (bytes of its markup).
+  static constexpr std::size_t kOutlineTextBytes = 8 * 1024;
 
   BaseTestHtmlViewController() = default;
   ~BaseTestHtmlViewController() override;
   BaseTestHtmlViewController(const BaseTestHtmlViewController&) = delete;
   BaseTestHtmlViewController& operator=(const BaseTestHtmlViewController&) = delete;
 
-  // Copies from the screen: currentTest = its pager's currentLoadTest, currentMode, testArray,
-  // isShowExplain and the three page views; becomes the web view's delegate, switches off the bounce of
+  // Copies from the screen: currentTest = its pager's currentLoadTest, currentMode, isShowExplain and the
+  // three page views, and keeps its pager, whose testArray it reads (never copied: a set may hold a
+  // hundred thousand questions); becomes the web view's delegate, switches off the bounce of
   // its scroll view and starts an empty imgDic. Called once, by the factory.
   void initWithExammingViewController(const std::shared_ptr<TestHtmlPageOwner>& exammingVC,
                                       const std::shared_ptr<ui::WebView>& webView);
@@ -127,7 +141,7 @@ class BaseTestHtmlViewController : public ui::WebViewDelegate,
   const std::shared_ptr<ui::WebView>& myWebView3() const { return myWebView3_; }
   const std::shared_ptr<Questions>& currentTest() const { return currentTest_; }
   AnsweringMode currentMode() const { return currentMode_; }
-  const QuestionsArray& testArray() const { return testArray_; }
+  const QuestionsArray& testArray() const;
   bool isShowExplain() const { return isShowExplain_; }
   const std::string& favImage() const { return favImage_; }
   const std::string& favImage_down() const { return favImage_down_; }
@@ -177,6 +191,10 @@ class BaseTestHtmlViewController : public ui::WebViewDelegate,
   // A3TEST/XTEST names of its options in their order, each at most once, or nothing (no box ticked);
   // for a free-text type any text within kMaxReplyBytes; for any other type nothing.
   static bool isValidReply(const Questions& question, std::string_view reply);
+  // Whether a page of a question of `type` built in `mode` sends the reply command `command` with
+  // `components` parts to its link ("replyclick/B" has two, "replyclick" one); see the table above.
+  static bool isSendableReply(std::string_view type, AnsweringMode mode, std::string_view command,
+                              std::size_t components);
   static bool isSingleAnswerTest(std::string_view type);  // "ATEST", "BTEST", "PDTEST"
   static bool isMultipleTest(std::string_view type);      // "A3TEST", "XTEST"
   static bool isFreeTextTest(std::string_view type);      // "JDTEST", "TKTEST"
@@ -186,9 +204,11 @@ class BaseTestHtmlViewController : public ui::WebViewDelegate,
                                   ui::WebViewNavigationType navigationType) override;
   void webViewDidFinishLoad(ui::WebView& webView) override;
 
- protected:
-  // Sets the web view's outline from the page's record and what it shows now.
+  // Sets the web view's outline from the page's record and what it shows now (the screen calls it when
+  // the question's favourite changed).
   void updateOutline();
+
+ protected:
   // Runs a script in myWebView; its result is not used.
   void evaluate(const std::string& script);
   // Runs the page call of VDHelper::pageScript(jsType) in myWebView.
@@ -201,6 +221,7 @@ class BaseTestHtmlViewController : public ui::WebViewDelegate,
     std::string html;
     std::string swapScript;  // the script that swaps it into a page of the template already loaded
     std::map<std::string, std::string> imgDic;
+    QuestionPageInput outlined;  // the record the outline reads: its texts as far as a screen reader hears them
   };
   void pageBuilt(BuiltPage page);
   void handleReply(const std::string& command, const std::string& argument);
@@ -215,13 +236,13 @@ class BaseTestHtmlViewController : public ui::WebViewDelegate,
   std::shared_ptr<ui::WebView> myWebView3_;
   std::shared_ptr<Questions> currentTest_;
   AnsweringMode currentMode_ = AnsweringMode::Practice;
-  QuestionsArray testArray_;
+  std::shared_ptr<const TestPager> pager_;
   bool isShowExplain_ = false;
   std::function<void()> onComplete_;
   std::string favImage_ = "ic_t_fav_false.png";
   std::string favImage_down_ = "favBtn.png";
   std::map<std::string, std::string> imgDic_;
   std::shared_ptr<rl::Timer> delayLoadTimer_;
-  std::optional<QuestionPageInput> builtFrom_;  // the record of the page loaded last
+  std::optional<QuestionPageInput> builtFrom_;  // the record of the page loaded last (its texts bounded)
   bool explained_ = false;                      // the page shows its explanation
 };

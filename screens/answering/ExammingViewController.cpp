@@ -10,6 +10,7 @@
 #include "app/VDAppStatistics.h"
 #include "app/VDHelper.h"
 #include "app/VDViewControllerFactory.h"
+#include "platform/core/NotificationCenter.h"
 #include "platform/runloop/RunLoop.h"
 #include "screens/answering/AnsweringSettingsScreen.h"
 #include "screens/answering/BaseTestHtmlViewController.h"
@@ -25,17 +26,16 @@
 #include "ui/Application.h"
 #include "ui/BarButtonItem.h"
 #include "ui/Image.h"
+#include "ui/KeyboardFocus.h"
 #include "ui/NavigationBar.h"
 #include "ui/NavigationController.h"
 #include "ui/NavigationItem.h"
+#include "ui/Notifications.h"
 #include "ui/WeakScreen.h"
 #include "widgets/Dialog.h"
 #include "widgets/MenuIcon.h"
 
 namespace {
-
-// The page script of VDHelper::pageScript.
-constexpr int kUserDisAnalysis = 1;
 
 constexpr double kButtonSize = 44;
 constexpr double kFootHeight = kButtonSize + 12;
@@ -49,7 +49,9 @@ double clockNow() { return rl::RunLoop::main().now(); }
 ExammingViewController::ExammingViewController(std::shared_ptr<AppContext> context)
     : context_(std::move(context)) {}
 
-ExammingViewController::~ExammingViewController() = default;
+ExammingViewController::~ExammingViewController() {
+  core::NotificationCenter::defaultCenter().removeObserver(this);
+}
 
 std::shared_ptr<TestHtmlPageOwner> ExammingViewController::asOwner() {
   return std::shared_ptr<TestHtmlPageOwner>(shared_from_this(), static_cast<TestHtmlPageOwner*>(this));
@@ -233,9 +235,20 @@ void ExammingViewController::viewWillAppear(bool animated) {
   optionsView_->setHidden(true);
   if (auto* bar = navigationBar()) bar->setBarStyle(ui::BarStyle::BlackTranslucent);
   setNavigationBarHidden();
+  // The keys come into use: the bar comes back for them.
+  auto& center = core::NotificationCenter::defaultCenter();
+  center.removeObserver(this);
+  center.addObserver(
+      ui::kKeyboardFocusRingDidChangeNotification,
+      ui::whileAlive(*this,
+                     [](ExammingViewController& self, const core::Notification&) {
+                       if (self.keysInUse()) self.keepBarInPlace();
+                     }),
+      this);
 }
 
 void ExammingViewController::viewWillDisappear(bool animated) {
+  core::NotificationCenter::defaultCenter().removeObserver(this);
   setNavigationBarHidden();
   ui::Application::shared().setIdleTimerDisabled(false);
   if (auto* bar = navigationBar()) bar->setBarStyle(ui::BarStyle::Black);
@@ -258,7 +271,7 @@ void ExammingViewController::loadMainView(AnsweringMode mode) {
     return;
   }
   isShowExplain_ = mode == AnsweringMode::Reading;
-  runVisiblePageScript(kUserDisAnalysis);
+  runVisiblePageScript(VDHelper::kUserDisAnalysis);
 }
 
 void ExammingViewController::changeExamMode(AnsweringMode mode, bool reset) {
@@ -307,6 +320,7 @@ void ExammingViewController::pagesBuilt(int index) {
   showStyle_Explain(index);
   previousButton_->setHidden(false);
   nextButton_->setHidden(false);
+  focusOnQuestion();
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -322,6 +336,22 @@ void ExammingViewController::moveFinished() {
   if (index < testCount()) testPager_->setCurrentTest(tests()[static_cast<std::size_t>(index)]);
   showStyle_Explain(index);
   if (!unSaveRecord_) saveToLastLearningRecord();
+  focusOnQuestion();
+}
+
+void ExammingViewController::focusOnQuestion() {
+  // Once the screen is up: a build that ends after the user left tells nothing.
+  const ui::AppearanceState shown = appearanceState();
+  if (shown == ui::AppearanceState::Disappeared || shown == ui::AppearanceState::Disappearing) return;
+  if (auto page = strip_ ? strip_->webViewOnShow() : nullptr)
+    core::NotificationCenter::defaultCenter().post(ui::kAccessibilityLayoutChangedNotification,
+                                                   std::shared_ptr<void>(page));
+}
+
+bool ExammingViewController::keysInUse() const {
+  const ui::Window* window = viewIfLoaded() ? viewIfLoaded()->window() : nullptr;
+  const ui::KeyboardFocus* keys = window ? ui::KeyboardFocus::of(*window) : nullptr;
+  return keys && keys->ringShown();
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -351,7 +381,7 @@ void ExammingViewController::scrollViewDidScroll(ui::ScrollView& scrollView) {
               offsetY >= scrollView.maximumContentOffset().y};
   if (in.tall) {
     ui::Rect frame = bar->frame();
-    frame.origin.y = followingBarY(in);
+    frame.origin.y = keysInUse() ? topInset_Y_ : followingBarY(in);
     bar->setFrame(frame);
   }
   lastOffsetY_ = offsetY;
@@ -392,6 +422,14 @@ void ExammingViewController::setNavigationBarHidden() {
   bar->setFrame(frame);
 }
 
+void ExammingViewController::keepBarInPlace() {
+  auto* bar = navigationBar();
+  if (!bar || isFirstEnter_ || bar->frame().origin.y == topInset_Y_) return;
+  ui::Rect frame = bar->frame();
+  frame.origin.y = topInset_Y_;
+  bar->setFrame(frame);
+}
+
 double ExammingViewController::followingBarY(const BarInput& in) {
   const double moved = in.offsetY - in.lastOffsetY;
   const double hiddenY = -(in.barHeight + in.statusBarHeight);
@@ -423,6 +461,11 @@ void ExammingViewController::markButtonClick() { markClick(); }
 void ExammingViewController::hideView() {
   isMoreViewHidden_ = !isMoreViewHidden_;
   bg_moreView_->setHidden(isMoreViewHidden_);
+}
+
+bool ExammingViewController::accessibilityPerformEscape() {
+  backClick();
+  return true;
 }
 
 void ExammingViewController::backClick() {

@@ -9,9 +9,15 @@
 // question show and the previous and next buttons appear.
 //
 // Moves (PageMove): the buttons and the swipes move between the pages, re-using the view left behind.
-// While a move or any page load runs, the screen takes no touches. After each move the pager's
-// currentTest is the question on show, its group instructions show once per screen, and the
+// While a move or any page load runs, the screen takes no touches (and the keys wait). After each move
+// the pager's currentTest is the question on show, its group instructions show once per screen, and the
 // last-learning record is saved.
+//
+// The keyboard: after every move and every full build the focus goes to the question on show (its page:
+// kAccessibilityLayoutChangedNotification), wherever it was; Escape does what the back button does
+// (accessibilityPerformEscape); while the keyboard's focus ring shows, the navigation bar stays where it
+// is (it does not follow a page scrolled up, and comes back when the ring comes), so the keys always
+// reach its buttons.
 //
 // Tools (the page's commands and the options panel): favourite toggle (favClick), redo (againTest),
 // explanations (analysisClick), the question's notes (openMyNote, "allNote"), error feedback
@@ -163,6 +169,8 @@ class ExammingViewController : public ui::ViewController,
 
   // ---- bars and panels ----
   void setNavigationBarHidden();
+  // Escape: back, as the back button.
+  bool accessibilityPerformEscape() override;
   // Where the navigation bar goes when a page scrolls vertically from lastOffsetY to offsetY: the bar
   // follows the page up (not above -(barHeight + statusBar)) while the reader moves down, and comes back
   // (not below min(statusBar, topInsetY)) when the reader moves up, unless the page is at its bottom end.
@@ -230,6 +238,9 @@ class ExammingViewController : public ui::ViewController,
   void pagesLoaded();                 // every page of the strip has loaded
   void pagesBuilt(int index);         // a full build has loaded
   void moveFinished();                // a move has ended
+  void focusOnQuestion();             // the keyboard's focus to the question on show
+  bool keysInUse() const;             // the keyboard's focus ring shows
+  void keepBarInPlace();              // the navigation bar back where it stands (the keys reach it)
   void runVisiblePageScript(int jsType);
   void showFavourite(const std::shared_ptr<Questions>& test, bool fav);  // the page's star
   void pushScreen(const std::shared_ptr<ui::ViewController>& screen);

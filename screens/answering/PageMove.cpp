@@ -9,7 +9,7 @@
 
 namespace {
 
-double clockNow() { return rl::RunLoop::main().now(); }
+double moveClockNow() { return rl::RunLoop::main().now(); }
 
 constexpr double kPageWidth = PageStrip::kPageWidth;
 
@@ -59,7 +59,7 @@ void PageMove::startMove(bool forward) {
   else
     leftSlide(index - 1);
   std::weak_ptr<PageMove> weak = weak_from_this();
-  moveStart_ = clockNow();
+  moveStart_ = moveClockNow();
   timerScroll_ = ui::FrameTimer::scheduled(kMoveInterval, [weak, forward](ui::FrameTimer& timer, double now) {
     auto self = weak.lock();
     if (!self) return timer.invalidate();
@@ -119,6 +119,9 @@ void PageMove::leftSlide(int index) {
 }
 
 void PageMove::animationFinish() {
+  // The next move starts where this one ended, whatever starts it: a key's turn (the strip's scroll view
+  // paging by itself, as after a swipe) tells no beginning of its own.
+  currentX_ = std::round(strip_.myScrollView()->contentOffset().x / kPageWidth) * kPageWidth;
   if (events_.finished) events_.finished();
   scrollSlide_ = 0;
   if (strip_.loadNumber() == 0) setInteraction(true);

@@ -13,6 +13,9 @@
 // move); a shorter one that lets go elsewhere than where it began pages when the scroll view settles on
 // the next page (scrollLoad); a drag brought back to its start changes nothing.
 //
+// Keys (KeyboardFocus: Left, Right) page the strip's scroll view by itself, as a swipe that settles does,
+// without a drag: the move recycles as scrollLoad does, from where the move before ended.
+//
 // After each move (animationFinish) the screen hears of it (finished: its bars, the question on show,
 // the group instructions, the last-learning record); touches come back once no page is loading (else the
 // strip's last load brings them back).
@@ -77,7 +80,7 @@ class PageMove : public std::enable_shared_from_this<PageMove> {
 
   PageStrip& strip_;
   Events events_;
-  double currentX_ = 0;  // the offset at which the move began
+  double currentX_ = 0;  // the offset at which the move under way began, or the last one ended
   double scrollX_ = 0;   // the offset after a drag
   int scrollSlide_ = 0;  // points moved so far by a button move
   std::shared_ptr<ui::FrameTimer> timerScroll_;

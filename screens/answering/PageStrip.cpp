@@ -1,6 +1,7 @@
 #include "screens/answering/PageStrip.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "app/AppContext.h"
@@ -17,9 +18,10 @@
 
 namespace {
 
-// The page scripts of VDHelper::pageScript.
-constexpr int kUpdateFavImage = 4;
-constexpr int kUpdateFavImageR = 5;
+// Empties a page that shows something. A page that is empty already (a view from the window's pool, whose
+// page waits parked) is left alone: emptying it again would only have it laid out and painted again, once
+// more before the question it is about to take.
+constexpr const char* kEmptyPage = "if (document.body && document.body.firstChild) document.body.innerHTML='';";
 
 }  // namespace
 
@@ -63,6 +65,14 @@ int PageStrip::currentIndex() const {
 
 std::shared_ptr<ui::WebView> PageStrip::pageWebView(int index) const {
   return index >= 1 && index <= 3 ? webViews_[index - 1] : nullptr;
+}
+
+std::shared_ptr<ui::WebView> PageStrip::webViewOnShow() const {
+  if (!myScrollView_) return nullptr;
+  const double x = myScrollView_->contentOffset().x;
+  for (const auto& web : webViews_)
+    if (web && std::abs(web->frame().origin.x - x) < 0.5) return web;
+  return nullptr;
 }
 
 std::shared_ptr<BaseTestHtmlViewController> PageStrip::basetestVC(int index) const {
@@ -110,7 +120,7 @@ void PageStrip::resetScrollView(int index) {
     if (pages_[view]) {
       pages_[view].reset();
       webViews_[view]->stopLoading();
-      webViews_[view]->stringByEvaluatingJavaScriptFromString("document.body.innerHTML='';", {});
+      webViews_[view]->stringByEvaluatingJavaScriptFromString(kEmptyPage, {});
     }
   neighboursOf_ = index;
   setWebViewContent(index, webViews_[0], std::nullopt);
@@ -131,7 +141,8 @@ void PageStrip::setWebViewContent(int index, const std::shared_ptr<ui::WebView>&
   if (webView->tag() == 1 && isFirstHud_)
     if (Dialog* dialog = this->dialog()) dialog->showProgress(ui::Application::shared().keyWindow());
   webView->stopLoading();
-  webView->stringByEvaluatingJavaScriptFromString("document.body.innerHTML='';", {});
+  // A page the view took over from the window's pool waits empty for its first question already.
+  if (!webView->engine().showsPageTakenOver()) webView->stringByEvaluatingJavaScriptFromString(kEmptyPage, {});
   if (x) {
     ui::Rect frame = webView->frame();
     frame.origin.x = *x;
@@ -253,7 +264,8 @@ void PageStrip::showFavourite(const std::shared_ptr<Questions>& test, bool fav) 
   for (int i = 0; i < 3; ++i)
     if (pages_[i] && webViews_[i] && pages_[i]->testAtPagePosition() == test) {
       WebViewScriptTarget target(webViews_[i]);
-      VDHelper::jsClickType(target, fav ? kUpdateFavImage : kUpdateFavImageR);
+      VDHelper::jsClickType(target, fav ? VDHelper::kUpdateFavImage : VDHelper::kUpdateFavImageR);
+      pages_[i]->updateOutline();
     }
 }
 

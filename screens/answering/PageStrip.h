@@ -63,6 +63,8 @@ class PageStrip : public std::enable_shared_from_this<PageStrip> {
   std::shared_ptr<ui::WebView> pageWebView(int index) const;
   std::shared_ptr<BaseTestHtmlViewController> basetestVC(int index) const;
   const std::array<std::shared_ptr<ui::WebView>, 3>& webViews() const { return webViews_; }
+  // The page view that stands at the offset (nullptr when none does).
+  std::shared_ptr<ui::WebView> webViewOnShow() const;
   int loadNumber() const { return loadNumber_; }
   // The screen leaving: no page is counted as loading any more (nor waits to load).
   void setLoadNumber(int loadNumber) {

@@ -80,24 +80,26 @@ void QuestionCardViewController::viewDidLoad() {
   allQuestions_.clear();
   wrongQuestions_.clear();
   notDoneQuestions_.clear();
-  dictAllTest_.clear();
-  dictWrongTest_.clear();
-  dictNotTest_.clear();
+  dictAllTest_ = {};
+  dictWrongTest_ = {};
+  dictNotTest_ = {};
   if (auto exam = examVC(); exam && exam->testPager()) {
-    for (const auto& test : exam->testPager()->testArray()) {
-      allQuestions_.push_back(test);
-      configQuestion(test, dictAllTest_);
+    allQuestions_ = exam->testPager()->testArray();
+    std::unordered_map<std::string, std::size_t> allIndex, wrongIndex, notIndex;
+    for (std::size_t place = 0; place < allQuestions_.size(); ++place) {
+      const auto& test = allQuestions_[place];
+      configQuestion(*test, place, dictAllTest_, allIndex);
       if (test->state == AnswerState::Wrong) {
         wrongQuestions_.push_back(test);
-        configQuestion(test, dictWrongTest_);
+        configQuestion(*test, place, dictWrongTest_, wrongIndex);
       }
       if (test->state == AnswerState::NotAnswered) {
         notDoneQuestions_.push_back(test);
-        configQuestion(test, dictNotTest_);
+        configQuestion(*test, place, dictNotTest_, notIndex);
       }
     }
   }
-  arrSection_ = getArrSection(allQuestions_);
+  arrSection_ = dictAllTest_.styles;
   dictDataSource_ = &dictAllTest_;
   setSegmented(static_cast<int>(allQuestions_.size()), static_cast<int>(wrongQuestions_.size()),
                static_cast<int>(notDoneQuestions_.size()));
@@ -124,16 +126,26 @@ void QuestionCardViewController::viewWillDisappear(bool animated) {
   VDAppStatistics::pageviewEndWithViewController(*this);
 }
 
-void QuestionCardViewController::configQuestion(const std::shared_ptr<Questions>& test,
-                                                std::map<std::string, QuestionsArray>& dict) {
-  dict[test->style].push_back(test);
+void QuestionCardViewController::configQuestion(const Questions& test, std::size_t place, Groups& groups,
+                                                std::unordered_map<std::string, std::size_t>& index) {
+  std::size_t group = groups.styles.size();
+  if (group > 0 && groups.styles.back() == test.style) {
+    group = group - 1;
+  } else if (const auto found = index.find(test.style); found != index.end()) {
+    group = found->second;
+  } else {
+    index.emplace(test.style, group);
+    groups.styles.push_back(test.style);
+    groups.places.emplace_back();
+  }
+  groups.places[group].push_back(place);
 }
 
 std::vector<std::string> QuestionCardViewController::getArrSection(const QuestionsArray& tests) {
-  std::vector<std::string> styles;
-  for (const auto& test : tests)
-    if (std::find(styles.begin(), styles.end(), test->style) == styles.end()) styles.push_back(test->style);
-  return styles;
+  Groups groups;
+  std::unordered_map<std::string, std::size_t> index;
+  for (std::size_t place = 0; place < tests.size(); ++place) configQuestion(*tests[place], place, groups, index);
+  return groups.styles;
 }
 
 void QuestionCardViewController::setSegmented(int all, int wrong, int notDone) {
@@ -157,15 +169,13 @@ void QuestionCardViewController::segSwitch2() {
 
 void QuestionCardViewController::showQuestions(const std::string& filter) {
   if (filter == kWrong) {
-    arrSection_ = getArrSection(wrongQuestions_);
     dictDataSource_ = &dictWrongTest_;
   } else if (filter == kNotDone) {
-    arrSection_ = getArrSection(notDoneQuestions_);
     dictDataSource_ = &dictNotTest_;
   } else {
-    arrSection_ = getArrSection(allQuestions_);
     dictDataSource_ = &dictAllTest_;
   }
+  arrSection_ = dictDataSource_->styles;
   contentTableVC_->reloadData();
 }
 
@@ -185,28 +195,42 @@ double QuestionCardViewController::rowHeight(int count, int columns) {
   return static_cast<double>((std::max(count, 1) - 1) / columns) * kCell + 72;
 }
 
+int QuestionCardViewController::rowsOf(int count, int columns) {
+  const int lines = (std::max(count, 1) - 1) / std::max(columns, 1) + 1;
+  return (lines - 1) / kLinesPerRow + 1;
+}
+
+double QuestionCardViewController::rowHeight(int count, int columns, int row) {
+  const int lines = (std::max(count, 1) - 1) / std::max(columns, 1) + 1;
+  const int rows = rowsOf(count, columns);
+  if (row < 0 || row >= rows) return 0;
+  const int held = row < rows - 1 ? kLinesPerRow : lines - row * kLinesPerRow;
+  return held * kCell + (row == rows - 1 ? 10 : 0);
+}
+
 std::string QuestionCardViewController::buttonImage(bool examMode, AnswerState state) {
   if (state == AnswerState::Right) return examMode ? "testcard_blue_btn" : "testcard_green_btn";
   if (state == AnswerState::Wrong) return examMode ? "testcard_blue_btn" : "testcard_red_btn";
   return "testcard_white_btn";
 }
 
-const QuestionsArray& QuestionCardViewController::sectionQuestions(int section) const {
-  static const QuestionsArray kNone;
-  if (section < 0 || section >= static_cast<int>(arrSection_.size())) return kNone;
-  const auto found = dictDataSource_->find(arrSection_[static_cast<std::size_t>(section)]);
-  return found == dictDataSource_->end() ? kNone : found->second;
+const std::vector<std::size_t>& QuestionCardViewController::sectionPlaces(int section) const {
+  static const std::vector<std::size_t> kNone;
+  if (section < 0 || section >= static_cast<int>(dictDataSource_->places.size())) return kNone;
+  return dictDataSource_->places[static_cast<std::size_t>(section)];
 }
 
 int QuestionCardViewController::numberOfSectionsInTableView(ui::TableView&) {
   return static_cast<int>(arrSection_.size());
 }
 
-int QuestionCardViewController::numberOfRowsInSection(ui::TableView&, int) { return 1; }
+int QuestionCardViewController::numberOfRowsInSection(ui::TableView& tableView, int section) {
+  return rowsOf(static_cast<int>(sectionPlaces(section).size()), columns(tableView.bounds().width()));
+}
 
 double QuestionCardViewController::heightForRowAtIndexPath(ui::TableView& tableView, ui::IndexPath indexPath) {
-  return rowHeight(static_cast<int>(sectionQuestions(indexPath.section).size()),
-                   columns(tableView.bounds().width()));
+  return rowHeight(static_cast<int>(sectionPlaces(indexPath.section).size()), columns(tableView.bounds().width()),
+                   indexPath.row);
 }
 
 double QuestionCardViewController::heightForHeaderInSection(ui::TableView&, int) { return kHeaderHeight; }
@@ -250,14 +274,17 @@ std::shared_ptr<ui::TableViewCell> QuestionCardViewController::cellForRowAtIndex
   const bool examModeNow = examMode();
   const auto current = exam && exam->testPager() ? exam->testPager()->currentTest() : nullptr;
   const int perLine = columns(tableView.bounds().width());
-  const auto& questions = sectionQuestions(indexPath.section);
+  const auto& places = sectionPlaces(indexPath.section);
   const auto weak = ui::weakScreen(*this);
-  for (std::size_t k = 0; k < questions.size(); ++k) {
-    const auto& test = questions[k];
-    const int column = static_cast<int>(k) % perLine;
-    const int line = static_cast<int>(k) / perLine;
+  // The lines of the group this row holds.
+  const std::size_t first = static_cast<std::size_t>(std::max(indexPath.row, 0)) * kLinesPerRow * perLine;
+  const std::size_t end = std::min(places.size(), first + static_cast<std::size_t>(kLinesPerRow) * perLine);
+  for (std::size_t k = first; k < end; ++k) {
+    const std::size_t place = places[k];
+    const auto& test = allQuestions_[place];
+    const int column = static_cast<int>((k - first) % perLine);
+    const int line = static_cast<int>((k - first) / perLine);
     auto button = std::make_shared<ui::Button>(ui::Rect(column * kCell + 10, line * kCell + 10, kButton, kButton));
-    const auto place = std::find(allQuestions_.begin(), allQuestions_.end(), test) - allQuestions_.begin();
     button->setTitle(std::to_string(place + 1));
     button->titleLabel().setFont(ui::Font::system(15));
     button->setTitleColor(test == current ? ui::Color::black() : ui::Color::lightGray());

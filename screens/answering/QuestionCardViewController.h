@@ -11,17 +11,21 @@
 // "未答(n)" (no wrong answers during an exam; the hint above the table shows outside exam mode only).
 // A filter with no question shows no groups.
 //
-// Layout of a group's row: columns = (table width - 10) / 62, truncated; question k of the group at
-// column k mod columns, line k / columns: x = column x 62 + 10, y = line x 62 + 10, 52 x 52. Row height
-// ((count - 1) / columns) x 62 + 72. A group's header (44 high) shows its style on a stretched label
-// image, with a line to the right.
+// Layout of a group: columns = (table width - 10) / 62, truncated; question k of the group at column
+// k mod columns, line k / columns: x = column x 62 + 10, y = line x 62 + 10, 52 x 52; the group's
+// height ((count - 1) / columns) x 62 + 72. A group is one table row of up to kLinesPerRow lines; a
+// larger group (a subject's whole set of a hundred thousand questions) goes on in further rows of as many
+// lines, which continue its layout where the row above stops (the table makes the buttons of the rows on
+// show only). A group's header (44 high) shows its style on a stretched label image, with a line to the
+// right.
 //
 // A tap on a number jumps the answering screen there (skipTestWithIndex) and dismisses the card. The
-// lists are taken once, when the card loads. Main thread only.
+// lists are taken once, when the card loads, in one pass over the set. Main thread only.
 
-#include <map>
+#include <cstddef>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "model/Questions.h"
@@ -43,6 +47,7 @@ class QuestionCardViewController : public ui::ViewController,
   static constexpr double kCell = 62;
   static constexpr double kButton = 52;
   static constexpr double kHeaderHeight = 44;
+  static constexpr int kLinesPerRow = 40;
 
   std::string className() const override { return "QuestionCardViewController"; }
 
@@ -55,9 +60,16 @@ class QuestionCardViewController : public ui::ViewController,
   void viewWillAppear(bool animated) override;
   void viewWillDisappear(bool animated) override;
 
-  // Appends the question to the list under its style in `dict`.
-  static void configQuestion(const std::shared_ptr<Questions>& test,
-                             std::map<std::string, QuestionsArray>& dict);
+  // The questions of a filter: their places in the set (from 0), grouped by style, the groups in the
+  // order their styles first appear.
+  struct Groups {
+    std::vector<std::string> styles;
+    std::vector<std::vector<std::size_t>> places;  // one list per style
+  };
+  // Appends the question at `place` to its style's group in `groups`; `index` finds the group of a style
+  // (its style last looked up first: a set's questions come in runs of one style).
+  static void configQuestion(const Questions& test, std::size_t place, Groups& groups,
+                             std::unordered_map<std::string, std::size_t>& index);
   // The distinct styles of the questions, in order of first appearance.
   static std::vector<std::string> getArrSection(const QuestionsArray& tests);
   void setSegmented(int all, int wrong, int notDone);
@@ -78,7 +90,12 @@ class QuestionCardViewController : public ui::ViewController,
   const QuestionsArray& notDoneQuestions() const { return notDoneQuestions_; }
   // The number of button columns for a width.
   static int columns(double width);
+  // The height of a group of `count` questions.
   static double rowHeight(int count, int columns);
+  // The rows of a group of `count` questions, and the height of its row `row` (the lines it holds; the
+  // group's last row with the 10 points below them).
+  static int rowsOf(int count, int columns);
+  static double rowHeight(int count, int columns, int row);
   // The background image of a question's button.
   static std::string buttonImage(bool examMode, AnswerState state);
 
@@ -91,7 +108,7 @@ class QuestionCardViewController : public ui::ViewController,
   std::shared_ptr<ui::View> viewForHeaderInSection(ui::TableView& tableView, int section) override;
 
  private:
-  const QuestionsArray& sectionQuestions(int section) const;
+  const std::vector<std::size_t>& sectionPlaces(int section) const;
   bool examMode() const;
 
   std::weak_ptr<QuestionCardHost> examVC_;
@@ -99,7 +116,7 @@ class QuestionCardViewController : public ui::ViewController,
   std::shared_ptr<ui::TableView> contentTableVC_;
   std::shared_ptr<ui::View> hintView_;
   QuestionsArray allQuestions_, wrongQuestions_, notDoneQuestions_;
-  std::map<std::string, QuestionsArray> dictAllTest_, dictWrongTest_, dictNotTest_;
+  Groups dictAllTest_, dictWrongTest_, dictNotTest_;
   std::vector<std::string> arrSection_;
-  const std::map<std::string, QuestionsArray>* dictDataSource_ = &dictAllTest_;
+  const Groups* dictDataSource_ = &dictAllTest_;
 };

@@ -1,11 +1,15 @@
 #include "screens/answering/QuestionOutline.h"
 
 #include <algorithm>
+#include <cctype>
+#include <vector>
 #include <cstdint>
 #include <cstdlib>
 
 #include "model/AnsweringMode.h"
+#include "platform/core/Regex.h"
 #include "screens/answering/PageText.h"
+#include "screens/answering/QuestionImageStep.h"
 #include "screens/answering/QuestionChoices.h"
 
 namespace {
@@ -53,10 +57,100 @@ Item itemOf(Role role, std::string name) {
 
 Item text(std::string name) { return itemOf(Role::Text, std::move(name)); }
 
+bool startsWithIgnoringCase(std::string_view text, std::size_t at, std::string_view prefix) {
+  if (text.size() - at < prefix.size()) return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(text[at + i])) != prefix[i]) return false;
+  return true;
+}
+
+// The value of attribute `name` in the tag text `tag` ("" when it has none).
+std::string attribute(std::string_view tag, std::string_view name) {
+  for (std::size_t at = 0; at < tag.size(); ++at) {
+    if (!startsWithIgnoringCase(tag, at, name)) continue;
+    const char before = at > 0 ? tag[at - 1] : ' ';
+    if (before != ' ' && before != '\t' && before != '\n' && before != '/' && before != '"' && before != '\'')
+      continue;
+    std::size_t i = at + name.size();
+    while (i < tag.size() && (tag[i] == ' ' || tag[i] == '\t' || tag[i] == '\n')) ++i;
+    if (i >= tag.size() || tag[i] != '=') continue;
+    ++i;
+    while (i < tag.size() && (tag[i] == ' ' || tag[i] == '\t' || tag[i] == '\n')) ++i;
+    if (i >= tag.size()) return {};
+    if (tag[i] == '"' || tag[i] == '\'') {
+      const std::size_t end = tag.find(tag[i], i + 1);
+      return std::string(tag.substr(i + 1, end == std::string_view::npos ? std::string_view::npos : end - i - 1));
+    }
+    const std::size_t end = tag.find_first_of(" \t\n/>", i);
+    return std::string(tag.substr(i, end == std::string_view::npos ? std::string_view::npos : end - i));
+  }
+  return {};
+}
+
+// A text of the question with its pictures taken out: the text, and what each picture is told as, in
+// order. A picture is an image marker ("[map1.png]", which the page shows as the image) or an <img> tag;
+// it is told by its caption (the tag's alt, else its title) or else by its place on the page, "图片N",
+// counted in `pictures` over the page.
+struct Pictured {
+  std::string text;
+  std::vector<std::string> pictures;
+};
+
+Pictured withoutPictures(std::string_view markup, int& pictures) {
+  struct Span {
+    std::size_t start, end;
+    std::string caption;
+  };
+  std::vector<Span> spans;
+  const auto marker = core::Regex::cached(QuestionImageStep::kMarkerPattern, core::Regex::CaseInsensitive);
+  for (const core::RegexMatch& m : marker->findAll(markup)) spans.push_back({m.start, m.start + m.length, {}});
+  for (std::size_t at = markup.find('<'); at != std::string_view::npos; at = markup.find('<', at + 1)) {
+    if (!startsWithIgnoringCase(markup, at + 1, "img")) continue;
+    const char after = at + 4 < markup.size() ? markup[at + 4] : '>';
+    if (after != ' ' && after != '\t' && after != '\n' && after != '/' && after != '>') continue;
+    const std::size_t close = markup.find('>', at);
+    const std::size_t end = close == std::string_view::npos ? markup.size() : close + 1;
+    const std::string_view tag = markup.substr(at, end - at);
+    std::string caption = markupText(attribute(tag, "alt"));
+    if (caption.empty()) caption = markupText(attribute(tag, "title"));
+    spans.push_back({at, end, std::move(caption)});
+  }
+  std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) { return a.start < b.start; });
+  Pictured out;
+  std::string rest;
+  std::size_t at = 0;
+  for (const Span& span : spans) {
+    if (span.start < at) continue;  // inside one already taken
+    rest.append(markup.substr(at, span.start - at));
+    rest += ' ';
+    out.pictures.push_back(span.caption.empty() ? "图片" + std::to_string(++pictures) : span.caption);
+    at = span.end;
+  }
+  rest.append(markup.substr(at));
+  out.text = markupText(rest);
+  return out;
+}
+
+// A text item (when it says anything) and its pictures after it.
+void appendText(ui::PageOutline& out, const std::string& prefix, std::string_view markup, int& pictures,
+                bool always = false) {
+  Pictured p = withoutPictures(markup, pictures);
+  if (always || !p.text.empty()) out.push_back(text(prefix + p.text));
+  for (std::string& name : p.pictures) out.push_back(itemOf(Role::Picture, std::move(name)));
+}
+
 Item button(std::string name, std::string activation, bool enabled = true) {
   Item item = itemOf(Role::Button, std::move(name));
   item.activation = std::move(activation);
   item.enabled = enabled;
+  return item;
+}
+
+// The favourite's star or tool: pressed while the question is a favourite.
+Item favourite(std::string activation, bool pressed) {
+  Item item = itemOf(Role::ToggleButton, "收藏");
+  item.activation = std::move(activation);
+  item.checked = pressed;
   return item;
 }
 
@@ -128,18 +222,27 @@ ui::PageOutline questionOutline(const QuestionPageInput& input, const QuestionOu
   const Questions& q = input.question;
   const auto mode = static_cast<AnsweringMode>(input.mode);
   ui::PageOutline out;
-  if (!q.Style_Explain.empty()) out.push_back(text(markupText(q.styleID + "、" + q.Style_Explain)));
-  if (const std::string stem = markupText(q.FrontTitle); !stem.empty()) out.push_back(text(stem));
-  out.push_back(text(std::to_string(input.number) + "/" + std::to_string(input.count) + "、" +
-                     markupText(q.MainTitle)));
-  out.push_back(button("收藏", clickOwn("id", "fav")));
+  int pictures = 0;
+  if (!q.Style_Explain.empty()) appendText(out, "", q.styleID + "、" + q.Style_Explain, pictures);
+  appendText(out, "", q.FrontTitle, pictures);
+  appendText(out, std::to_string(input.number) + "/" + std::to_string(input.count) + "、", q.MainTitle, pictures,
+             true);
+  for (auto it = out.rbegin(); it != out.rend(); ++it)
+    if (it->role == Role::Text) {
+      it->title = true;  // the question's number and text name its page
+      break;
+    }
+  out.push_back(favourite(clickOwn("id", "fav"), state.favourite));
 
   const bool single = isSingle(q.type), multiple = isMultiple(q.type);
   if (single || multiple) {
     const std::string kind = single ? "radio" : "checkbox";
     for (const QuestionChoice& choice : questionChoices(q)) {
-      Item option =
-          itemOf(single ? Role::RadioButton : Role::CheckBox, choice.name + "." + markupText(choice.text));
+      Pictured told = withoutPictures(choice.text, pictures);
+      std::string name = choice.name + "." + told.text;
+      for (std::size_t i = 0; i < told.pictures.size(); ++i)
+        name += (told.text.empty() && i == 0 ? "" : " ") + told.pictures[i];
+      Item option = itemOf(single ? Role::RadioButton : Role::CheckBox, std::move(name));
       option.checked = !state.reply.empty() && (single ? state.reply == choice.name
                                                        : state.reply.find(choice.name) != std::string::npos);
       option.enabled = !state.marked;
@@ -165,18 +268,18 @@ ui::PageOutline questionOutline(const QuestionPageInput& input, const QuestionOu
   if (state.explained) {
     if (state.marked && !state.reply.empty())
       out.push_back(text("您的选择 :" + state.reply + (state.reply == q.Answer ? " (答对了)" : " (答错了)")));
-    out.push_back(text("正确答案: " + markupText(q.Answer)));
-    if (!q.Explain.empty() && q.Explain != "略") out.push_back(text("解题思路: " + markupText(q.Explain)));
+    appendText(out, "正确答案: ", q.Answer, pictures, true);
+    if (!q.Explain.empty() && q.Explain != "略") appendText(out, "解题思路: ", q.Explain, pictures, true);
   }
 
   switch (mode) {
     case AnsweringMode::Practice:
-      out.push_back(button("收藏", clickOwn("id", "favStrBtn")));
+      out.push_back(favourite(clickOwn("id", "favStrBtn"), state.favourite));
       out.push_back(button("笔记", clickOwn("name", "笔记")));
       out.push_back(button("批阅", clickOwn("name", "批阅")));
       break;
     case AnsweringMode::Reading:
-      out.push_back(button("收藏", clickOwn("id", "favStrBtn")));
+      out.push_back(favourite(clickOwn("id", "favStrBtn"), state.favourite));
       out.push_back(button("重做", clickOwn("name", "重做")));
       out.push_back(button("笔记", clickOwn("name", "笔记")));
       break;

@@ -1,7 +1,10 @@
 #include "screens/answering/QuestionPageBuilder.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
+#include <map>
+#include <mutex>
 #include <random>
 #include <utility>
 #include <vector>
@@ -11,6 +14,7 @@
 #include "platform/core/Paths.h"
 #include "screens/answering/PageText.h"
 #include "screens/answering/QuestionChoices.h"
+#include "screens/answering/QuestionTextBounds.h"
 #include "ui/PageResources.h"
 
 namespace {
@@ -77,7 +81,11 @@ void appendJsonString(std::string& out, std::string_view text) {
 }  // namespace
 
 QuestionPageBuilder::QuestionPageBuilder(const QuestionPageInput& input, QuestionImageStep& images)
-    : input_(input), images_(images), pageKey_(input.pageKey.empty() ? makePageKey() : input.pageKey) {
+    : input_(input),
+      images_(images),
+      pageKey_(input.pageKey.empty() ? makePageKey() : input.pageKey),
+      pageBytesLeft_(QuestionTextBounds::kMaxPageBytes),
+      pageElementsLeft_(QuestionTextBounds::kMaxPageElements) {
   images_.setControlMark(ownMark());
 }
 
@@ -128,16 +136,42 @@ std::string QuestionPageBuilder::loadWebViewHtml(std::string_view pageTemplate) 
   filled.emplace_back("[belowView]", loadBelowView());
   filled.emplace_back("[MarkBtn_Area]", loadMarkBtn());
   filled.emplace_back("[Question_Texts]", questionTextsJson());
+  filled.emplace_back("[Text_Bounds]", textBoundsAttributes());
   return fillTemplate(pageTemplate, filled);
 }
 
 // ---------------------------------------------------------------------------------------------------
 // The areas every page has
 
-std::string QuestionPageBuilder::textSlot(std::string html) {
-  texts_.push_back(std::move(html));
+std::string QuestionPageBuilder::textSlot(std::string html, bool cutBefore) {
+  // Each text within its own limits and what the page's texts before it left of the page's.
+  BoundedText bounded =
+      QuestionTextBounds::bound(html, std::min(QuestionTextBounds::kMaxTextBytes, pageBytesLeft_),
+                                std::min(QuestionTextBounds::kMaxTextElements, pageElementsLeft_));
+  pageBytesLeft_ -= std::min(pageBytesLeft_, bounded.text.size());
+  pageElementsLeft_ -= std::min(pageElementsLeft_, bounded.elements);
+  texts_.push_back(std::move(bounded.text));
   return "<span class=\"" + std::string(kTextClass) + "\" data-text=\"" + std::to_string(texts_.size() - 1) +
-         "\"></span>";
+         (bounded.cut || cutBefore ? "\" data-cut=\"1" : "") + "\"></span>";
+}
+
+std::string QuestionPageBuilder::imageTextSlot(std::string_view text) {
+  // No more of the text goes through the image step than a text may hold (its markers are read in the
+  // part the page can show).
+  if (text.size() > QuestionTextBounds::kMaxTextBytes) {
+    std::size_t end = QuestionTextBounds::kMaxTextBytes;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    return textSlot(images_.imageTextHtml(text.substr(0, end)), true);
+  }
+  return textSlot(images_.imageTextHtml(text));
+}
+
+std::string QuestionPageBuilder::textBoundsAttributes() {
+  return " data-text-bytes=\"" + std::to_string(QuestionTextBounds::kMaxTextBytes) + "\" data-text-depth=\"" +
+         std::to_string(QuestionTextBounds::kMaxTextDepth) + "\" data-text-elements=\"" +
+         std::to_string(QuestionTextBounds::kMaxTextElements) + "\" data-page-elements=\"" +
+         std::to_string(QuestionTextBounds::kMaxPageElements) + "\" data-cut-note=\"" +
+         htmlEscaped(QuestionTextBounds::kCutNote) + "\"";
 }
 
 std::string QuestionPageBuilder::questionTextsJson() const {
@@ -177,7 +211,7 @@ std::string QuestionPageBuilder::loadDescriptionHtml() {
 }
 
 std::string QuestionPageBuilder::loadFrontTitleHtml() {
-  return table(" <TD class=\"TestContent\"> " + textSlot(images_.imageTextHtml(input_.question.FrontTitle)) +
+  return table(" <TD class=\"TestContent\"> " + imageTextSlot(input_.question.FrontTitle) +
                " </TD>");
 }
 
@@ -186,7 +220,7 @@ std::string QuestionPageBuilder::loadMainTitleHtml() {
                " id=\"fav\" width=\"20px\" height=\"20px\" type=\"image\" src=\"" + input_.favImage +
                "\"  onClick=\"favClick()\"/>" + std::to_string(input_.number) + "/" +
                std::to_string(input_.count) + "、" +
-               textSlot(images_.imageTextHtml(input_.question.MainTitle)) + "</TD>");
+               imageTextSlot(input_.question.MainTitle) + "</TD>");
 }
 
 std::string QuestionPageBuilder::loadReplyAreaHtml() {
@@ -195,10 +229,10 @@ std::string QuestionPageBuilder::loadReplyAreaHtml() {
 
 std::string QuestionPageBuilder::loadExplainHtml() {
   const Questions& q = input_.question;
-  const std::string answer = textSlot(images_.imageTextHtml(q.Answer));
+  const std::string answer = imageTextSlot(q.Answer);
   const std::string explain = q.Explain.empty() || q.Explain == "略"
                                   ? std::string()
-                                  : "解题思路: " + textSlot(images_.imageTextHtml(q.Explain));
+                                  : "解题思路: " + imageTextSlot(q.Explain);
   return "<div class=\"Answer\">" +
          table(" <TD class=\"HideAnswer\"> 正确答案: " + answer + "　<br/>" + explain + " </TD>") + "</div>";
 }
@@ -270,7 +304,7 @@ std::string QuestionPageBuilder::optionsArea(std::string_view kind, std::string_
     paragraphs += "<p><input" + mark + " type=\"" + type + "\" id=\"" + type + "_" + n + "\" name=\"" + type +
                   "group\" value=\"" + n + "\"" + std::string(inputEnd) + "<label" + mark + " for=\"" + type +
                   "_" + n + "\" onclick='javascript:void(0)'> " + n + "." +
-                  textSlot(images_.imageTextHtml(choice.text)) + " </label><img" + mark + " name=\"right_" +
+                  imageTextSlot(choice.text) + " </label><img" + mark + " name=\"right_" +
                   n + "\" src=\"right.png\" style='display:none;'/><img" + mark + " name=\"wrong_" + n +
                   "\" src=\"wrong.png\" style='display:none;'/>" + std::string(paragraphEnd);
   }
@@ -324,6 +358,14 @@ std::string QuestionPageBuilder::swapPart(std::string_view page) {
 std::string QuestionPageBuilder::questionPageTemplate() {
   const auto path = core::Bundle::main().pathForResource(kTemplateName, "");
   if (!path) return std::string();
+  // The bundle's files do not change while the application runs: each page is built from the template
+  // read (and its scripts registered) once, not read again from the disk.
+  static std::mutex lock;
+  static std::map<std::string, std::string> read;
+  {
+    std::lock_guard<std::mutex> hold(lock);
+    if (auto found = read.find(*path); found != read.end()) return found->second;
+  }
   std::string page = core::Paths::readTextFile(*path).value_or(std::string());
   // The template's own script elements run by their hashes (the page policy runs no other inline
   // script): the texts between each "<script ...>" without a src (nor data) and its "</script>".
@@ -337,6 +379,10 @@ std::string QuestionPageBuilder::questionPageTemplate() {
     if (tag.find("src=") == std::string::npos && tag.find("application/json") == std::string::npos)
       ui::PageResources::trustInlineScript(page.substr(tagEnd + 1, close - tagEnd - 1));
     at = close + kClose.size();
+  }
+  if (!page.empty()) {
+    std::lock_guard<std::mutex> hold(lock);
+    read.emplace(*path, page);
   }
   return page;
 }

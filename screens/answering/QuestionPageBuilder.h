@@ -16,6 +16,7 @@
 //                        redo and note in reading mode, none in exam mode
 //   [MarkBtn_Area]       loadMarkBtn: the "批阅" button, on the set's last place in exam mode only
 //   [Question_Texts]     questionTextsJson: the question's texts, as data (below)
+//   [Text_Bounds]        textBoundsAttributes: the limits of the texts, as attributes of their data element
 // Every question text, option text, answer and explanation passes through the image step
 // (QuestionImageStep), in the order the page shows them.
 //
@@ -23,7 +24,9 @@
 // option's text, the answer and the explanation) never stand in the page's markup: each has a slot there,
 // <span class="QuestionText" data-text="I"></span>, and is the I-th string of a JSON array in a data
 // element of the page (<script type="application/json" id="QuestionTexts">, its "<", ">" and "&" escaped
-// so that nothing in a text ends the element). The page's script cleans each text on its own, as a
+// so that nothing in a text ends the element). Each text is held to the limits of QuestionTextBounds (on its
+// own, and with the page's texts before it to the page's): one cut there has data-cut="1" on its slot,
+// and the page shows the note after what it shows of it. The page's script cleans each text on its own, as a
 // fragment, and puts it in its slot (resources/QuestionPageTemplate.html): a text that leaves an element
 // open or begins a comment cannot reach the slots after it, and what the page draws itself (its controls,
 // the option names, "n/count、", "正确答案: ") is never text.
@@ -58,6 +61,7 @@
 //
 // Any thread: a builder reads only its input, the image step and the template it is given.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -92,6 +96,9 @@ class QuestionPageBuilder {
   std::string loadMarkBtn() const;
   // The texts whose slots the areas made so far hold, as a JSON array of strings.
   std::string questionTextsJson() const;
+  // The limits the page's script holds the texts to (QuestionTextBounds), as the attributes data-text-bytes,
+  // data-text-depth, data-text-elements, data-page-elements and data-cut-note (the note after a text cut).
+  static std::string textBoundsAttributes();
 
   // What a page that shows a question of the template already takes to show the one of `page` (a page
   // loadWebViewHtml wrote): `page` without the template's head up to its style elements (the
@@ -106,7 +113,7 @@ class QuestionPageBuilder {
   // A new page key: 128 random bits as 32 hex digits.
   static std::string makePageKey();
   // The bundle's template; "" when it is missing. Registers the template's own script elements with the
-  // page policy (ui/PageResources.h), which runs no other inline script.
+  // page policy (ui/PageResources.h), which runs no other inline script. Read from the disk once a bundle.
   static std::string questionPageTemplate();
   // Registers the inline handlers the builder writes with the page policy.
   static void trustPageHandlers();
@@ -129,11 +136,16 @@ class QuestionPageBuilder {
   std::string noReplyArea();
   std::string answerInput() const;
   std::string answerInputAndConfirm() const;
-  // Keeps `html` (a text after the image step) as the next text and returns its slot.
-  std::string textSlot(std::string html);
+  // Keeps `html` (a text after the image step) as the next text, within the limits, and returns its slot;
+  // `cutBefore`: the text was cut already.
+  std::string textSlot(std::string html, bool cutBefore = false);
+  // The same for a text of the question record, through the image step.
+  std::string imageTextSlot(std::string_view text);
 
   const QuestionPageInput& input_;
   QuestionImageStep& images_;
   std::string pageKey_;
   std::vector<std::string> texts_;
+  std::size_t pageBytesLeft_;     // of the page's limits, what the texts so far left
+  std::size_t pageElementsLeft_;
 };

@@ -34,7 +34,7 @@ std::string FailurePresenter::failureMessage(const core::Value& reply, const Tex
 }
 
 std::string FailurePresenter::replyText(const core::Value& reply, const std::string& whenReplied) {
-  return reply.isNilOrNull() ? localized("requestFaile") : whenReplied;
+  return reply.isNilOrNull() ? core::localized("requestFaile") : whenReplied;
 }
 
 std::string FailurePresenter::listText(const core::Value& reply, const std::string& emptyHint) {
@@ -42,8 +42,6 @@ std::string FailurePresenter::listText(const core::Value& reply, const std::stri
 }
 
 std::string FailurePresenter::malformedMessage() { return ReplyCheck::kMalformedMessage; }
-
-std::string FailurePresenter::localized(const char* key) { return core::Bundle::main().localizedString(key); }
 
 void FailurePresenter::alert(const std::string& title, const std::string& message,
                              const std::string& button) {
@@ -58,7 +56,7 @@ void FailurePresenter::untitledAlert(const std::string& message, const std::stri
 }
 
 void FailurePresenter::notice(const std::string& message, const std::string& button) {
-  alert(localized("alertTitle"), message, button);
+  alert(core::localized("alertTitle"), message, button);
 }
 
 void FailurePresenter::alertFromAnyThread(const std::string& title, const std::string& message,
@@ -67,7 +65,7 @@ void FailurePresenter::alertFromAnyThread(const std::string& title, const std::s
 }
 
 void FailurePresenter::offline(const AppContext& context) {
-  if (AppShell* shell = context.shell()) shell->networkAlert(localized("alertNetwork"));
+  if (AppShell* shell = context.shell()) shell->networkAlert(core::localized("alertNetwork"));
 }
 
 void FailurePresenter::toast(const std::string& text) { VDNetworkHelper::hudPrompt(text); }

@@ -61,7 +61,6 @@ class FailurePresenter {
   static std::string listText(const core::Value& reply, const std::string& emptyHint);
   // The text for a reply of the wrong shape that no screen text covers.
   static std::string malformedMessage();
-  static std::string localized(const char* key);
 
   // ---- showing it ----
   // The application's plain alert: the title ("提示" when empty), the message, one button ("确定" when

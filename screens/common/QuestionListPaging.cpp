@@ -34,7 +34,9 @@ std::string QuestionListPaging::rangeMessage(int pageCount) {
 
 std::optional<QuestionListPaging::Page> QuestionListPaging::buildPage(const core::Value& body,
                                                                       const BankLocation& bank) {
-  std::optional<QuestionsArray> questions = TestBuilder::changeJSonToTestArrayByDB(body, bank);
+  TestBuilder::BuiltSet built = TestBuilder::buildQuestionSet(body, bank);
+  if (!built.refusal.empty()) return Page{{}, {}, std::move(built.refusal)};
+  std::optional<QuestionsArray>& questions = built.questions;
   if (!questions || questions->empty()) return std::nullopt;
   Page page;
   page.rows.reserve(questions->size());
@@ -47,4 +49,10 @@ bool QuestionListPaging::mayHoldQuestions(const core::Value& body) {
   if (!body.isDictionary()) return false;
   const core::Value sessions = body["Sessions"];
   return sessions.isArray() && sessions.size() <= TestBuilder::kMaxSessions;
+}
+
+std::optional<QuestionListPaging::Page> QuestionListPaging::refusedPage(const core::Value& body) {
+  const core::Value sessions = body.isDictionary() ? body["Sessions"] : core::Value();
+  if (!sessions.isArray() || sessions.size() <= TestBuilder::kMaxSessions) return std::nullopt;
+  return Page{{}, {}, TestBuilder::tooManySessionsText(sessions.size())};
 }

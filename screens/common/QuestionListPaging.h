@@ -33,17 +33,21 @@ class QuestionListPaging {
   static JumpResult jump(const std::string& typed, int currentPage, int pageCount);
 
   // A page as a list shows it: the questions a page reply's "Body" names, read from the local bank at
-  // `bank` (TestBuilder::changeJSonToTestArrayByDB, whose limits hold), and one row per question in the same
-  // order (CreateTestsList::analysisListItem). Nothing when the set gives no question. It reads the bank:
-  // the lists call it on a worker through rl::postTaskAndReply, with a deep copy of the body.
+  // `bank` (TestBuilder::buildQuestionSet, whose limits hold), and one row per question in the same
+  // order (CreateTestsList::analysisListItem). Nothing when the set gives no question; a page with no
+  // question and the refusal (the text the list shows) when the set is past the limits. It reads the
+  // bank: the lists call it on a worker through rl::postTaskAndReply, with a deep copy of the body.
   struct Page {
     QuestionsArray questions;
     std::vector<QuestionListRow> rows;
+    std::string refusal;
   };
   static std::optional<Page> buildPage(const core::Value& body, const BankLocation& bank);
   // Whether `body` can name questions at all: a dictionary whose "Sessions" is an array within
-  // TestBuilder::kMaxSessions. A body that cannot is refused on the spot, without copying it for a worker.
+  // TestBuilder::kMaxSessions. A body that cannot is refused on the spot, without copying it for a worker;
+  // refusedPage is what the list then shows: the refusal of a set of too many sessions, else nothing.
   static bool mayHoldQuestions(const core::Value& body);
+  static std::optional<Page> refusedPage(const core::Value& body);
 
   // "2/3页"
   static std::string pageButtonTitle(int pageIndex, int pageCount);

@@ -1,7 +1,6 @@
 #include "screens/home/MainInterfaceViewController1.h"
 
 #include <cstdlib>
-#include <mutex>
 #include <optional>
 #include <utility>
 
@@ -12,27 +11,24 @@
 #include "app/BankUpdateCheck.h"
 #include "app/Session.h"
 #include "app/VDAppStatistics.h"
-#include "app/VDHelper.h"
 #include "app/VDNetworkHelper.h"
 #include "app/VDViewControllerFactory.h"
 #include "bank/QuestionBank.h"
-#include "librarys/json/JsonParser.h"
 #include "platform/core/Bundle.h"
-#include "platform/core/Paths.h"
-#include "platform/core/PropertyList.h"
 #include "platform/core/UserDefaults.h"
 #include "platform/runloop/DispatchQueue.h"
 #include "platform/runloop/RunLoop.h"
 #include "platform/runloop/TaskAndReply.h"
 #include "platform/security/Keychain.h"
 #include "questions/AnsweringScreen.h"
-#include "questions/LastLearningRecordFile.h"
 #include "questions/TestBuilder.h"
 #include "screens/common/AnsweringLauncher.h"
 #include "screens/common/AutoLoginScreen.h"
 #include "screens/common/EvenMoreMenuRefresh.h"
 #include "screens/common/FailurePresenter.h"
 #include "screens/common/MainNoteScreen.h"
+#include "screens/home/FirstInstallUnpack.h"
+#include "screens/home/HomeFunction.h"
 #include "ui/Application.h"
 #include "ui/BarButtonItem.h"
 #include "ui/Image.h"
@@ -41,107 +37,16 @@
 #include "ui/WeakScreen.h"
 #include "ui/Window.h"
 #include "util/KeychainItemStore.h"
-#include "util/MD5Digest.h"
 #include "widgets/UIAlertViewBlock.h"
 
 namespace {
 
-std::string localized(const char* key) { return core::Bundle::main().localizedString(key); }
-
-core::Value session(const AppContext& context) {
-  Session* session = context.session();
-  return session ? session->userSession() : core::Value();
-}
-
 bool isLoggedIn(const AppContext& context) { return context.user().has_value(); }
-
-// One row of the function grid.
-struct FunctionRow {
-  int tag;
-  const char* up;
-  const char* down;
-};
-
-constexpr FunctionRow kGrid[] = {
-    {1, "canon_section_exercise_up", "canon_section_exercise_down"},
-    {2, "canon_simulate_exam_up", "canon_simulate_exam_down"},
-    {3, "canon_examgride_up", "canon_examgride_down"},
-    {4, "canon_random_exercise_up", "canon_random_exercise_down"},
-    {5, "canon_fast_learning_up", "canon_fast_learning_down"},
-    {6, "canon_myfav_up", "canon_myfav_down"},
-    {7, "canon_errorredo_up", "canon_errorredo_down"},
-    {8, "canon_learning_records_up", "canon_learning_records_down"},
-    {9, "canon_test_chart_up", "canon_test_chart_down"},
-    {10, "canon_findtest_up", "canon_findtest_down"},
-    {11, "canon_analy_up", "canon_analy_down"},
-    {13, "canon_note_up", "canon_note_down"},
-    {12, "canon_examinfo_up", "canon_examinfo_down"},  // the exam-information button
-};
-
-// What a function button does, by its tag.
-enum class Open { Push, Random, Notes };
-struct Function {
-  int tag;
-  int module;  // stored in currentModule; 0: not stored
-  const char* event;
-  const char* eventLabel;  // logged with the label, after the login gate
-  bool login;
-  bool resume;
-  Open open;
-  const char* identifier;
-  const char* title;
-};
-
-constexpr Function kFunctions[] = {
-    {1, 0, "ChapterCategory", nullptr, true, false, Open::Push, "simulateExam", nullptr},
-    {2, 2, "SimulationExam", nullptr, true, true, Open::Push, "examSetting1", nullptr},
-    {3, 0, "ExamGuide", nullptr, false, false, Open::Push, "examGuideList", nullptr},
-    {4, 0, "RandomExam", nullptr, true, false, Open::Random, nullptr, nullptr},
-    {5, 10, "ChapterQuickExercises", nullptr, true, true, Open::Push, "fastLearnList", nullptr},
-    {6, 4, "MyFavorites", nullptr, true, true, Open::Push, "myFavorites", nullptr},
-    {7, 7, "WrongRedo", nullptr, true, true, Open::Push, "errorRedoList", nullptr},
-    {8, 0, "LearnRecord", nullptr, true, false, Open::Push, "learningRecord", "学习记录"},
-    {9, 0, "TestRanking", nullptr, true, false, Open::Push, "testsRank", nullptr},
-    {10, 0, VDAppStatistics::kFindTestEvent, VDAppStatistics::kFindTestLabel, true, false, Open::Push,
-     "findTest", nullptr},
-    {11, 0, "StatisticalAnalysis", nullptr, true, false, Open::Push, "statistics", nullptr},
-    {13, 0, "MyNote", nullptr, true, false, Open::Notes, nullptr, nullptr},
-};
-
-const Function* functionFor(int tag) {
-  for (const Function& f : kFunctions)
-    if (f.tag == tag) return &f;
-  return nullptr;
-}
-
-// The one-unpack-at-a-time guard of the first-install unpack, and what tests watch of it.
-// The one unpack of the process: busy from its start on the main thread until its end is back there.
-struct UnpackState {
-  std::atomic<bool> busy{false};
-  std::atomic<int> finished{0};
-};
-
-// Lives for the whole process, so the end of an unpack always reaches the main thread, whether or not
-// the screen that started it is still there.
-const std::shared_ptr<UnpackState>& unpackStateHolder() {
-  static const auto state = std::make_shared<UnpackState>();
-  return state;
-}
-
-UnpackState& unpackState() { return *unpackStateHolder(); }
-
-// The record of a last-learning-record element: "LearningRecordArr" is one record (a dictionary); an
-// array holding records is read as its first record.
-core::Value learningRecord(const core::Value& element) {
-  core::Value record = element["LearningRecordArr"];
-  if (record.isArray()) record = record[0];
-  return record.isDictionary() ? record : core::Value();
-}
 
 }  // namespace
 
 MainInterfaceViewController1::MainInterfaceViewController1(std::shared_ptr<AppContext> context)
-    : context_(std::move(context)) {}
+    : lastRecord_(std::make_shared<LastPracticeRecord>(context)), context_(std::move(context)) {}
 
 void MainInterfaceViewController1::registerScreen() {
   VDViewControllerFactory::registerScreen<MainInterfaceViewController1>();
@@ -182,20 +87,20 @@ void MainInterfaceViewController1::loadView() {
 
   // Three columns; rows of 82 points below the header.
   int index = 0;
-  for (const FunctionRow& row : kGrid) {
+  for (const HomeFunction& f : HomeFunction::all()) {
     const double x = 10 + (index % 3) * 102;
     const double y = 44 + (index / 3) * 82;
     auto button = std::make_shared<ui::Button>(ui::Rect(x, y, 96, 76));
-    button->setTag(row.tag);
-    button->addTarget(ui::ControlEvent::TouchUpInside, [weak, tag = row.tag](ui::Control& sender) {
+    button->setTag(f.tag);
+    button->addTarget(ui::ControlEvent::TouchUpInside, [weak, &f](ui::Control& sender) {
       auto self = weak.lock();
       if (!self) return;
-      if (tag == kExamInfoTag)
+      if (f.open == HomeFunction::Open::ExamInfo)
         self->ExamInfoClick();
       else
         self->Verify(sender);
     });
-    buttons_[row.tag] = button;
+    buttons_[f.tag] = button;
     theScroller_->addSubview(button);
     ++index;
   }
@@ -224,16 +129,16 @@ void MainInterfaceViewController1::viewDidLoad() {
         if (auto self = weak.lock()) self->exitApp();
       }));
   // 2. The application information and the title.
-  if (!session(*context_)["appInfo"]["Name"].toString().empty())
+  if (!context_->userSession()["appInfo"]["Name"].toString().empty())
     VDNetworkHelper::setMinNavigationTitle(*context_);
   else
     VDNetworkHelper::getAppInfo(context_, context_->subject().product.value);
   // 3. The grid.
   theScroller_->setContentSize({kContentWidth, kContentHeight});
-  for (const FunctionRow& row : kGrid) {
-    ui::Button& b = *buttons_[row.tag];
-    b.setBackgroundImage(ui::Image::create(row.up)->resizable({}), ui::kControlStateNormal);
-    b.setBackgroundImage(ui::Image::create(row.down)->resizable({}), ui::kControlStateHighlighted);
+  for (const HomeFunction& f : HomeFunction::all()) {
+    ui::Button& b = *buttons_[f.tag];
+    b.setBackgroundImage(ui::Image::create(f.up)->resizable({}), ui::kControlStateNormal);
+    b.setBackgroundImage(ui::Image::create(f.down)->resizable({}), ui::kControlStateHighlighted);
     b.setExclusiveTouch(true);  // one function at a time: a second finger on another button does nothing
   }
   updateHeaderButtons();
@@ -256,7 +161,7 @@ void MainInterfaceViewController1::viewDidLoad() {
 }
 
 bool MainInterfaceViewController1::wantsAutoLogin() const {
-  if (isLoggedIn(*context_) || session(*context_)["isUserLogout"].toBool()) return false;
+  if (isLoggedIn(*context_) || context_->userSession()["isUserLogout"].toBool()) return false;
   return core::UserDefaults::standard().boolForKey("isAutoLogon") && !isUnLogon_;
 }
 
@@ -345,11 +250,11 @@ void MainInterfaceViewController1::pushScreen(const std::string& identifier, con
 }
 
 void MainInterfaceViewController1::Verify(const ui::View& sender) {
-  const Function* f = functionFor(sender.tag());
+  const HomeFunction* f = HomeFunction::forTag(sender.tag());
   // The bank first: a missing bank starts its download instead of the function.
   const bool haveBank = context_->paths().isHavefileName();
   downLibrary(haveBank);
-  if (!haveBank || !f) return;
+  if (!haveBank || !f || f->open == HomeFunction::Open::ExamInfo) return;
 
   AppShell* app = context_->shell();
   if (f->module != 0 && app) app->setCurrentModule(f->module);
@@ -369,7 +274,7 @@ void MainInterfaceViewController1::Verify(const ui::View& sender) {
     auto self = weak.lock();
     if (!self) return;
     self->functionWaiting_ = false;
-    const Function* function = functionFor(tag);
+    const HomeFunction* function = HomeFunction::forTag(tag);
     if (have)
       self->alertViewBlock(function->identifier, false);
     else
@@ -378,18 +283,19 @@ void MainInterfaceViewController1::Verify(const ui::View& sender) {
 }
 
 void MainInterfaceViewController1::openFunction(int tag) {
-  const Function* f = functionFor(tag);
+  const HomeFunction* f = HomeFunction::forTag(tag);
   if (!f) return;
   switch (f->open) {
-    case Open::Push:
+    case HomeFunction::Open::Push:
+    case HomeFunction::Open::ExamInfo:
       pushScreen(f->identifier, f->title ? f->title : "");
       break;
-    case Open::Random:
+    case HomeFunction::Open::Random:
       randomBll_ = std::make_shared<RandomTest>(context_->services());
       randomBll_->delegate = weakAs<RandomTestDelegate>();
       randomBll_->getRandomTest(context_->subject().product.value, "20");
       break;
-    case Open::Notes:
+    case HomeFunction::Open::Notes:
       myNoteBll_ = std::make_shared<MyNote>(context_->services(), context_->sessionEntryReader());
       myNoteBll_->delegate = weakAs<MyNoteDelegate>();
       myNoteBll_->GetMyNotes(1);
@@ -398,8 +304,9 @@ void MainInterfaceViewController1::openFunction(int tag) {
 }
 
 void MainInterfaceViewController1::ExamInfoClick() {
-  VDAppStatistics::logEvent(VDAppStatistics::kExamWebSite);
-  pushScreen("examinfo", "考试资讯");
+  const HomeFunction* f = HomeFunction::forTag(kExamInfoTag);
+  VDAppStatistics::logEvent(f->event);
+  pushScreen(f->identifier, f->title);
 }
 
 void MainInterfaceViewController1::loginClick(const ui::Button& sender) {
@@ -432,8 +339,7 @@ void MainInterfaceViewController1::Canceled() {
   AppShell* app = context_->shell();
   if (!app) return;
   app->logOut();
-  ++recordGeneration_;  // a read still on its way is of the user who left
-  recordLoaded(core::Value(), false);
+  lastRecord_->forget();  // a read still on its way is of the user who left
   updateHeaderButtons();
 }
 
@@ -446,7 +352,7 @@ void MainInterfaceViewController1::exitApp() {
 bool MainInterfaceViewController1::checkLoginGate(int) {
   if (isLoggedIn(*context_)) return true;
   auto alert = std::make_shared<UIAlertViewBlock>(
-      localized("alertTitle"), kLoginGateMessage,
+      core::localized("alertTitle"), kLoginGateMessage,
       [weak = ui::weakScreen(*this)](bool cancelled, int) {
         auto self = weak.lock();
         if (!self || cancelled) return;
@@ -476,7 +382,7 @@ void MainInterfaceViewController1::closeCurrentModalViewController() {
 
 void MainInterfaceViewController1::firstLogin() {
   auto alert = std::make_shared<UIAlertViewBlock>(
-      localized("alertTitle"), localized("firstLoginMessage"),
+      core::localized("alertTitle"), core::localized("firstLoginMessage"),
       [weak = ui::weakScreen(*this)](bool cancelled, int) {
         auto self = weak.lock();
         if (self && !cancelled) self->pushScreen("personalData");
@@ -522,7 +428,7 @@ void MainInterfaceViewController1::getAppInfo(const std::string& bankShortName) 
 
 void MainInterfaceViewController1::didAppInfo(bool ok, const core::Value& json) {
   if (ok && FailurePresenter::bodyIsRecord(json)) {
-    session(*context_).set("appInfo", json["Body"]);
+    context_->userSession().set("appInfo", json["Body"]);
     VDNetworkHelper::setMinNavigationTitle(*context_);
     return;
   }
@@ -546,23 +452,22 @@ void MainInterfaceViewController1::didCheckAppVersion(bool ok, const core::Value
 void MainInterfaceViewController1::didGetRandomTest(bool ok, const core::Value& json) {
   if (!ok) {
     if (json["LoginState"].toInt() == 2) return;  // the forced logout has its own alert
-    FailurePresenter::notice(FailurePresenter::replyText(json, FailurePresenter::localized("nodataMessage")));
+    FailurePresenter::notice(FailurePresenter::replyText(json, core::localized("nodataMessage")));
     return;
   }
   // The set reads the bank: built on a worker, opened when it is back (and only while this screen is).
   rl::postTaskAndReply(
       rl::DispatchQueue::global(), ui::weakScreen(*this),
-      [body = json["Body"].deepCopy(), bank = context_->bankLocation()] {
-        return TestBuilder::changeJSonToTestArrayByDB(body, bank);
+      [body = TestBuilder::copyForBuild(json["Body"]), bank = context_->bankLocation()] {
+        return TestBuilder::buildQuestionSet(body, bank);
       },
-      [](MainInterfaceViewController1& self, std::optional<QuestionsArray> tests) {
-        self.openRandomPractice(tests);
-      });
+      [](MainInterfaceViewController1& self, TestBuilder::BuiltSet built) { self.openRandomPractice(built); });
 }
 
-void MainInterfaceViewController1::openRandomPractice(const std::optional<QuestionsArray>& tests) {
+void MainInterfaceViewController1::openRandomPractice(const TestBuilder::BuiltSet& built) {
+  const std::optional<QuestionsArray>& tests = built.questions;
   if (!tests || tests->empty()) {
-    FailurePresenter::notice(localized("nodataMessage"));
+    FailurePresenter::notice(built.refusal.empty() ? core::localized("nodataMessage") : built.refusal);
     return;
   }
   AnsweringLauncher::open(*context_, *this, *tests, nullptr,
@@ -625,140 +530,33 @@ void MainInterfaceViewController1::downLibrary(bool haveBank) {
 
 // ---- first-install unpack ----
 
-std::optional<MainInterfaceViewController1::UnpackPaths> MainInterfaceViewController1::unpackPaths(
-    const AppPaths& paths, std::shared_ptr<const ServiceContext> services) {
-  UnpackPaths p;
-  p.bank = paths.bankPaths();
-  p.services = std::move(services);
-  if (!p.bank.usable()) return std::nullopt;
-  p.subject = p.bank.subject;
-  p.documentsZip = core::Paths::documents() + "/" + p.subject + ".zip";
-  // The directories are named here and made only when the unpack needs them.
-  p.cacheDirectory = p.bank.cacheDirectory;
-  p.dbDirectory = p.bank.dbDirectory;
-  p.imageDirectory = p.bank.imageDirectory;
-  return p;
-}
-
-bool MainInterfaceViewController1::moveZipFile(const UnpackPaths& p) {
-  return QuestionBank::moveArchiveIn(p.bank, p.documentsZip);
-}
-
-bool MainInterfaceViewController1::operateZipFile(const UnpackPaths& p) {
-  // The unpacked bank takes the place of any earlier one; a failure before that leaves the earlier one.
-  const std::string zip = p.cacheDirectory + "/" + p.subject + ".zip";
-  if (!QuestionBank::installArchive(p.bank, zip, p.cacheDirectory, true)) return false;
-  if (!VDHelper::removeFile(p.cacheDirectory)) return false;
-  // The reply only sets the "more" tab's image, and no tab bar is passed: it is asked and dropped.
-  BankUpdateCheck::getLibrarySyn(p.services, p.bank);
-  return true;
-}
-
 void MainInterfaceViewController1::examineExam() {
-  const auto paths = unpackPaths(context_->paths(), context_->services());
+  auto paths = FirstInstallUnpack::paths(context_->paths(), context_->services());
   if (!paths) return;
-  UnpackState& state = unpackState();
-  // One unpack at a time: an appearance while one runs starts none.
-  if (state.busy.exchange(true)) return;
   std::function<void()> gate;
   if (AppShell* app = context_->shell()) gate = app->services().unpackGate;
-  // The files go on a worker (platform/runloop/TaskAndReply.h); the end is counted back here.
-  rl::postTaskAndReply(
-      rl::DispatchQueue::global(), std::weak_ptr<UnpackState>(unpackStateHolder()),
-      [p = *paths, gate = std::move(gate)] {
-        if (gate) gate();
-        if (moveZipFile(p)) operateZipFile(p);
-      },
-      [](UnpackState& done) {
-        ++done.finished;
-        done.busy = false;
-      });
+  FirstInstallUnpack::start(std::move(*paths), std::move(gate));
 }
-
-bool MainInterfaceViewController1::isUnpacking() { return unpackState().busy; }
-int MainInterfaceViewController1::finishedUnpacks() { return unpackState().finished; }
 
 // ---- resume of the last practice ----
 
-namespace {
-
-// Whether the stored record's set still has a question in the bank (it reads the bank).
-bool recordHasQuestions(const core::Value& lastLearningRecord, const BankLocation& bank) {
-  const core::Value json = JSONValue(learningRecord(lastLearningRecord)["TestsJSON"].toString());
-  const std::optional<QuestionsArray> tests = TestBuilder::changeJSonToTestArrayByDB(json["Body"], bank);
-  return tests && !tests->empty();
-}
-
-}  // namespace
-
-void MainInterfaceViewController1::getLastLearningRecordByUser() {
-  const std::optional<SessionUser> user = context_->user();
-  const auto name = stringFromMD5(user ? user->userName : std::string());
-  const unsigned generation = ++recordGeneration_;
-  if (!name) {
-    recordLoaded(core::Value(), false);
-    return;
-  }
-  lastLearningRecordDic_ = core::Value();
-  recordHasQuestions_ = false;
-  recordKnown_ = false;
-  // The file (through its reader: a save of the answering screen may still be on its way to the disk)
-  // and whether its set still has questions in the bank are read on a worker.
-  struct Read {
-    core::Value record;
-    bool hasQuestions = false;
-  };
-  rl::postTaskAndReply(
-      rl::DispatchQueue::global(), ui::weakScreen(*this),
-      [path = AppPaths::lastLearningRecordSavePath() + "/" + *name, bank = context_->bankLocation()] {
-        Read read;
-        read.record = LastLearningRecordFile(path).read();
-        if (read.record.isDictionary()) read.hasQuestions = recordHasQuestions(read.record, bank);
-        return read;
-      },
-      [generation](MainInterfaceViewController1& self, Read read) {
-        if (generation != self.recordGeneration_) return;  // a newer read (or a logout) came since
-        self.recordLoaded(std::move(read.record), read.hasQuestions);
-      });
-}
-
-void MainInterfaceViewController1::recordLoaded(core::Value record, bool hasQuestions) {
-  lastLearningRecordDic_ = std::move(record);
-  recordHasQuestions_ = hasQuestions;
-  recordKnown_ = true;
-  // An answer may tap again or read again: the list is taken out first.
-  auto waiters = std::move(recordWaiters_);
-  recordWaiters_.clear();
-  for (auto& [module, answer] : waiters) answer(decideHaveRecord(module));
-}
-
-bool MainInterfaceViewController1::decideHaveRecord(int module) const {
-  if (!lastLearningRecordDic_.isDictionary()) return false;
-  // Only a record this build wrote, of the chosen bank and of this module, whose set has questions.
-  return LastLearningRecordFile::matches(lastLearningRecordDic_, context_->subject().product.value, module) &&
-         recordHasQuestions_;
-}
+void MainInterfaceViewController1::getLastLearningRecordByUser() { lastRecord_->load(); }
 
 void MainInterfaceViewController1::isHaveRecord(int module, std::function<void(bool)> answer) {
-  if (!answer) return;
-  if (!recordKnown_) {
-    recordWaiters_.emplace_back(module, std::move(answer));
-    return;
-  }
-  answer(decideHaveRecord(module));
+  lastRecord_->isHaveRecord(module, std::move(answer));
 }
 
 void MainInterfaceViewController1::processingData(std::function<void(RestoredRun)> done) {
   restoreLearningRecordInBackground<MainInterfaceViewController1>(
-      ui::weakScreen(*this), learningRecord(lastLearningRecordDic_), context_->bankLocation(),
-      [done = std::move(done)](MainInterfaceViewController1&, RestoredRun run) {
+      ui::weakScreen(*this), LastPracticeRecord::learningRecord(lastRecord_->element()),
+      context_->bankLocation(), [done = std::move(done)](MainInterfaceViewController1&, RestoredRun run) {
         if (done) done(std::move(run));
       });
 }
 
 void MainInterfaceViewController1::alertViewBlock(const std::string& identifier, bool isAllowSave) {
   auto alert = std::make_shared<UIAlertViewBlock>(
-      localized("alertTitle"), kResumeMessage,
+      core::localized("alertTitle"), kResumeMessage,
       [weak = ui::weakScreen(*this), identifier, isAllowSave](bool cancelled, int) {
         auto self = weak.lock();
         if (!self) return;
@@ -776,7 +574,8 @@ void MainInterfaceViewController1::alertViewBlock(const std::string& identifier,
 
 void MainInterfaceViewController1::pushToExamingVC(const RestoredRun& input, bool isAllowSave) {
   if (input.tests.empty()) {
-    FailurePresenter::notice(localized("nodataMessage"));  // the run's questions are no longer in the bank
+    // The run's questions are no longer in the bank, or its set is too large to open.
+    FailurePresenter::notice(input.refusal.empty() ? core::localized("nodataMessage") : input.refusal);
     return;
   }
   AnsweringLauncher::resume(*context_, *this, input,

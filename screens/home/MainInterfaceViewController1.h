@@ -19,12 +19,11 @@
 // The keychain is read on its own queue (sec::Keychain::queue()): the automatic login starts when the
 // kept account comes, and a screen gone by then gets nothing.
 //
-// Main thread only, except the unpack (examineExam), which touches only files and the update centre,
-// the read of the last learning record (with whether its set still has questions in the bank), and the
-// building of a random set, which reads only the bank; they go to a worker through rl::postTaskAndReply
-// (platform/runloop/TaskAndReply.h has the rules).
+// Main thread only, except the unpack (examineExam: FirstInstallUnpack), which touches only files and the
+// update centre, the read of the last learning record (LastPracticeRecord), and the building of a random
+// set, which reads only the bank; they go to a worker through rl::postTaskAndReply
+// (platform/runloop/TaskAndReply.h has the rules). The grid's functions are HomeFunction's table.
 
-#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -32,13 +31,13 @@
 #include <utility>
 #include <vector>
 
-#include "app/AppPaths.h"
-#include "bank/BankPaths.h"
 #include "model/Questions.h"
 #include "platform/core/Value.h"
 #include "questions/RestoredRun.h"
+#include "questions/TestBuilder.h"
 #include "screens/common/LoginDelegate.h"
 #include "screens/common/MainInterfaceScreen.h"
+#include "screens/home/LastPracticeRecord.h"
 #include "service/MyNote.h"
 #include "service/RandomTest.h"
 #include "service/System.h"
@@ -106,33 +105,14 @@ class MainInterfaceViewController1 : public ui::ViewController,
   // automatic login until the next login), the "more" menu logs out and the header shows "登录" / "注册".
   void Canceled();
 
-  // First-install unpack. moveZipFile / operateZipFile work on the given subject's paths (worked out on
-  // the main thread); examineExam starts them on a worker.
-  struct UnpackPaths {
-    BankPaths bank;              // the question bank's paths (QuestionBank)
-    std::string subject;         // the chosen subject's "Value"
-    std::string documentsZip;    // documents/<V>.zip
-    std::string cacheDirectory;  // the path of AppPaths::downloadCacheDirectory()
-    std::string dbDirectory;     // the path of AppPaths::dbSavePath()
-    std::string imageDirectory;  // the path of AppPaths::imageSavePath()
-    std::shared_ptr<const ServiceContext> services;  // where the update centre is asked after the install
-  };
-  // The paths of `paths`' subject, with the services the install asks; nothing without a usable subject.
-  static std::optional<UnpackPaths> unpackPaths(const AppPaths& paths,
-                                                std::shared_ptr<const ServiceContext> services);
-  static bool moveZipFile(const UnpackPaths& paths);
-  static bool operateZipFile(const UnpackPaths& paths);
+  // The first-install unpack of the chosen subject (FirstInstallUnpack), on a worker.
   void examineExam();
-  // Whether an unpack runs now; how many have run to their end (for tests and the window). Both change
-  // on the main thread when the end of an unpack is back there.
-  static bool isUnpacking();
-  static int finishedUnpacks();
 
   // Resume of the last practice.
   void getLastLearningRecordByUser() override;
   void isHaveRecord(int module, std::function<void(bool)> answer) override;
   // Whether the latest read of the last learning record is back (false while a read is on a worker).
-  bool isRecordKnown() const { return recordKnown_; }
+  bool isRecordKnown() const { return lastRecord_->isKnown(); }
   // The stored run of the last-learning record (restoreLearningRecordInBackground).
   void processingData(std::function<void(RestoredRun)> done) override;
   void alertViewBlock(const std::string& identifier, bool isAllowSave);
@@ -149,7 +129,7 @@ class MainInterfaceViewController1 : public ui::ViewController,
   // A random set is built on a worker (TestBuilder reads the bank), then openRandomPractice runs.
   void didGetRandomTest(bool ok, const core::Value& json) override;
   // The answering screen over the built set; the "nodataMessage" alert when it gave no question.
-  void openRandomPractice(const std::optional<QuestionsArray>& tests);
+  void openRandomPractice(const TestBuilder::BuiltSet& built);
   void didGetMyNotes(bool ok, const core::Value& json) override;
   // The login screen this screen drove (the automatic login) has logged the user in: the header shows
   // the user and the user's last learning record is loaded.
@@ -168,7 +148,7 @@ class MainInterfaceViewController1 : public ui::ViewController,
   std::shared_ptr<ui::ViewController> currentModalViewController() const {
     return currentModalViewController_;
   }
-  const core::Value& lastLearningRecordDic() const { return lastLearningRecordDic_; }
+  const core::Value& lastLearningRecordDic() const { return lastRecord_->element(); }
 
  private:
   void pushScreen(const std::string& identifier, const std::string& title = {});
@@ -196,15 +176,8 @@ class MainInterfaceViewController1 : public ui::ViewController,
   std::shared_ptr<ProgressHUD> hudView_;
   // The function tapped after its login gate, once the record is known (Verify's resume step).
   void openFunction(int tag);
-  // Sets the record and answers the isHaveRecord calls that waited for it.
-  void recordLoaded(core::Value record, bool hasQuestions);
-  bool decideHaveRecord(int module) const;
 
-  core::Value lastLearningRecordDic_;
-  bool recordHasQuestions_ = false;  // of lastLearningRecordDic_
-  bool recordKnown_ = true;          // no read of the record is on a worker
-  bool functionWaiting_ = false;     // a function tapped waits for the record
-  unsigned recordGeneration_ = 0;    // counts the reads of the record
-  std::vector<std::pair<int, std::function<void(bool)>>> recordWaiters_;  // isHaveRecord before it was known
+  bool functionWaiting_ = false;  // a function tapped waits for the record
+  std::shared_ptr<LastPracticeRecord> lastRecord_;
   std::shared_ptr<AppContext> context_;
 };

@@ -22,13 +22,8 @@
 
 namespace {
 
-constexpr double kWidth = 320;
+constexpr double kListWidth = 320;
 constexpr double kRowInset = 5;  // a note row's view sits this far in from its cell
-
-core::Value session(const AppContext& context) {
-  Session* session = context.session();
-  return session ? session->userSession() : core::Value();
-}
 
 }  // namespace
 
@@ -46,7 +41,7 @@ void AllNoteViewController::viewDidLoad() {
   setTitle(kTitle);
   navigationItem().setBackBarButtonItem(
       ui::BarButtonItem::withTitle("返回", ui::BarButtonItem::Style::Plain, {}));
-  questionId_ = session(*context_)["ALLTESTID"].toString();
+  questionId_ = context_->userSession()["ALLTESTID"].toString();
   initArray();
 }
 
@@ -86,7 +81,7 @@ void AllNoteViewController::initArray() {
     panel.setFrame(frame);
     viewArr_.push_back(myNoteVC_->sharedView());
   } else {
-    viewArr_.push_back(std::make_shared<ui::View>(ui::Rect(0, 0, kWidth, 10)));
+    viewArr_.push_back(std::make_shared<ui::View>(ui::Rect(0, 0, kListWidth, 10)));
   }
 
   if (json_.isArray())
@@ -94,7 +89,7 @@ void AllNoteViewController::initArray() {
   rebuildNoteRows();
 
   if (!loadMoreFooterView_) {
-    loadMoreFooterView_ = std::make_shared<LoadMoreFooterView>(ui::Rect(0, 0, kWidth, kFooterHeight));
+    loadMoreFooterView_ = std::make_shared<LoadMoreFooterView>(ui::Rect(0, 0, kListWidth, kFooterHeight));
     loadMoreFooterView_->setDelegate(weakAs<LoadMoreFooterViewDelegate>());
     myTabelView_->setTableFooterView(loadMoreFooterView_);
     loadMoreFooterView_->setHidden(false);
@@ -133,7 +128,7 @@ const std::vector<std::shared_ptr<ui::View>>& AllNoteViewController::viewArr() {
 
 double AllNoteViewController::noteViewHeight(const Note& note) {
   // As initNoteView lays the row out: the text with 10 above and below, the name bar of 30, 10 below.
-  constexpr double kNoteWidth = kWidth - 2 * kRowInset;
+  constexpr double kNoteWidth = kListWidth - 2 * kRowInset;
   auto label = std::make_shared<ui::Label>(ui::Rect(10, 10, 0, 0));
   NoteLayout::setLabel(*label, note.noteStr, 17, NoteLayout::kTextFont, ui::Color::black(), kNoteWidth - 20);
   return label->frame().height() + 20 + 30 + 10;
@@ -142,7 +137,7 @@ double AllNoteViewController::noteViewHeight(const Note& note) {
 std::shared_ptr<ui::View> AllNoteViewController::getNotNoteView() const {
   const double panel = viewArr_.empty() ? 0 : viewArr_.front()->frame().height();
   const double height = std::max(myTabelView_->frame().height() - panel, NoteLayout::kPlaceholderImageY + 48);
-  auto placeholder = std::make_shared<ui::View>(ui::Rect(0, 0, kWidth, height));
+  auto placeholder = std::make_shared<ui::View>(ui::Rect(0, 0, kListWidth, height));
   auto image = std::make_shared<ui::ImageView>(ui::Rect(10, NoteLayout::kPlaceholderImageY, 300, 48));
   image->setImage(ui::Image::create(NoteLayout::kPlaceholderImage, {300, 48}));
   placeholder->addSubview(image);
@@ -150,7 +145,7 @@ std::shared_ptr<ui::View> AllNoteViewController::getNotNoteView() const {
 }
 
 std::shared_ptr<ui::View> AllNoteViewController::initNoteView(const Note& note, int index) const {
-  constexpr double kNoteWidth = kWidth - 2 * kRowInset;
+  constexpr double kNoteWidth = kListWidth - 2 * kRowInset;
   auto testLabel = std::make_shared<ui::Label>(ui::Rect(10, 10, 0, 0));
   NoteLayout::setLabel(*testLabel, note.noteStr, 17, NoteLayout::kTextFont, ui::Color::black(),
                        kNoteWidth - 20);
@@ -216,7 +211,7 @@ void AllNoteViewController::loadMoreTableFooterDidTriggerRefresh(LoadMoreFooterV
 
 void AllNoteViewController::loadFurtherPage() {
   // Everything the worker needs is read here; the worker only asks the server and returns the reply.
-  const std::string eName = session(*context_)["appInfo"]["EName"].toString();
+  const std::string eName = context_->userSession()["appInfo"]["EName"].toString();
   const std::string question = questionId_;
   const int page = updatePage_;
   struct Page {
@@ -338,7 +333,7 @@ std::shared_ptr<ui::TableViewCell> AllNoteViewController::cellForRowAtIndexPath(
   cell->setSelectionStyle(ui::TableViewCellSelectionStyle::None);
   const auto row = static_cast<std::size_t>(indexPath.row);
   if (row >= 2) {
-    auto line = std::make_shared<ui::View>(ui::Rect(0, 0, kWidth, 1));
+    auto line = std::make_shared<ui::View>(ui::Rect(0, 0, kListWidth, 1));
     line->setBackgroundColor(ui::Color::lightGray());
     cell->contentView().addSubview(line);
   }
@@ -361,7 +356,7 @@ double AllNoteViewController::heightForRowAtIndexPath(ui::TableView&, ui::IndexP
   if (row >= viewArr_.size()) return 0;
   // A row not built yet is measured from its note's text.
   const ui::Rect frame = viewArr_[row] ? viewArr_[row]->frame()
-                                       : ui::Rect(kRowInset, kRowInset, kWidth - 2 * kRowInset,
+                                       : ui::Rect(kRowInset, kRowInset, kListWidth - 2 * kRowInset,
                                                   noteViewHeight(*noteArray_[row - 1]));
   if (row == 0) return frame.height() - 10;
   return frame.height() + 2 * frame.minY();

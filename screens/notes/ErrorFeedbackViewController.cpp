@@ -22,13 +22,6 @@ constexpr const char* kUncheckedImage = "ic_feedback_unchecked.png";
 constexpr const char* kCheckedImage = "ic_feedback_checked.png";
 constexpr double kRowHeights[] = {100, 130, 60, 44};
 
-std::string localized(const char* key) { return core::Bundle::main().localizedString(key); }
-
-core::Value session(const AppContext& context) {
-  Session* session = context.session();
-  return session ? session->userSession() : core::Value();
-}
-
 }  // namespace
 
 ErrorFeedbackViewController::ErrorFeedbackViewController(std::shared_ptr<AppContext> context)
@@ -141,7 +134,7 @@ void ErrorFeedbackViewController::isChooesClick(int tag) {
 
 core::Value ErrorFeedbackViewController::errorReport(const std::string& label,
                                                      const std::string& text) const {
-  const core::Value appInfo = session(*context_)["appInfo"];
+  const core::Value appInfo = context_->userSession()["appInfo"];
   const std::string testId = currentTest_ ? currentTest_->AllTestID : "";
   const std::int64_t batch = DBVersionDAO(context_->bankLocation()).getMaxBatchID();
   core::Value report = core::Value::dictionary();
@@ -191,11 +184,11 @@ void ErrorFeedbackViewController::didErrorfeedback(bool ok, const core::Value& j
                             ? FailurePresenter::shortened(json["Message"].str())
                             : std::string();
   if (json.isNil()) {
-    message = localized("requestFaile");
+    message = core::localized("requestFaile");
   } else if (message.empty() && !ok) {
     const core::Value body = json["Body"];
     const bool saidNo = json.isDictionary() && (body.isNull() || body.isBool() || body.isNumber());
-    message = saidNo ? localized("nodataMessage") : FailurePresenter::failureMessage(json);
+    message = saidNo ? core::localized("nodataMessage") : FailurePresenter::failureMessage(json);
   }
   if (!message.empty()) showAlert(message);
   if (ok) {

@@ -13,12 +13,6 @@
 #include "ui/WeakScreen.h"
 #include "widgets/UIAlertViewBlock.h"
 
-namespace {
-
-std::string localized(const char* key) { return core::Bundle::main().localizedString(key); }
-
-}  // namespace
-
 FeedbackRecordViewController::FeedbackRecordViewController(std::shared_ptr<AppContext> context)
     : context_(std::move(context)) {}
 
@@ -105,7 +99,7 @@ void FeedbackRecordViewController::removeSuggestion(int row) {
   const std::string subject = context_->subject().product.value;
   const std::string id = errfeedbackArr_[row][0].toString();
   auto alert = std::make_shared<UIAlertViewBlock>(
-      localized("alertTitle"), kDeleteQuestion,
+      core::localized("alertTitle"), kDeleteQuestion,
       ui::whileAlive(*this,
                      [subject, id](FeedbackRecordViewController& self, bool cancelled, int) {
                        if (cancelled) return;
@@ -119,7 +113,7 @@ void FeedbackRecordViewController::removeSuggestion(int row) {
 
 void FeedbackRecordViewController::didRemoveSuggestion(bool ok, const core::Value& json) {
   if (json.isNil()) {
-    showAlert(localized("requestFaile"));
+    showAlert(core::localized("requestFaile"));
     return;
   }
   // Removed: a "Body" that says true and reads as the integer 1 (1, true, "1").

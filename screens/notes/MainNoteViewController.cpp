@@ -16,6 +16,7 @@
 #include "questions/TestBuilder.h"
 #include "screens/common/AnsweringLauncher.h"
 #include "screens/common/FailurePresenter.h"
+#include "screens/notes/MainNoteRow.h"
 #include "screens/notes/NoteLayout.h"
 #include "screens/notes/NoteUpdateContext.h"
 #include "screens/notes/UpdateNoteViewController.h"
@@ -28,30 +29,7 @@
 
 namespace {
 
-constexpr double kWidth = 320;
-constexpr double kRowTop = 5;  // a note row's view sits this far below its cell's top
-const ui::Color kDarkGray = ui::Color::rgb255(67, 67, 67);
-const ui::Color kNoteGray = ui::Color::rgb255(226, 226, 226);
-
-std::string localized(const char* key) { return core::Bundle::main().localizedString(key); }
-
-core::Value session(const AppContext& context) {
-  Session* session = context.session();
-  return session ? session->userSession() : core::Value();
-}
-
-std::shared_ptr<ui::Button> imageButton(const char* image, ui::Rect frame) {
-  auto button = std::make_shared<ui::Button>(frame);
-  button->setImage(ui::Image::create(image, frame.size));
-  return button;
-}
-
-std::shared_ptr<ui::Label> badgeLabel(ui::Rect frame, double fontSize) {
-  auto label = std::make_shared<ui::Label>(frame);
-  label->setFont(ui::Font::system(fontSize));
-  label->setTextColor(ui::Color::darkGray());
-  return label;
-}
+constexpr double kWidth = MainNoteRow::kWidth;
 
 }  // namespace
 
@@ -96,7 +74,7 @@ void MainNoteViewController::viewDidLoad() {
   setTitle(kTitle);
   navigationItem().setBackBarButtonItem(
       ui::BarButtonItem::withTitle("返回", ui::BarButtonItem::Style::Plain, {}));
-  logoView_->setBackgroundColor(kDarkGray);
+  logoView_->setBackgroundColor(MainNoteRow::kDarkGray);
 }
 
 void MainNoteViewController::viewWillAppear(bool) {
@@ -186,83 +164,10 @@ void MainNoteViewController::showPlaceholderWhenEmpty() {
   }
 }
 
-MainNoteViewController::NoteRow MainNoteViewController::initNoteView(const Note& note, int index) {
-  NoteRow row;
-  constexpr double kNoteX = 10;
-  constexpr double kNoteWidth = kWidth - 2 * kNoteX;
-
-  auto testView = std::make_shared<ui::View>(ui::Rect(kNoteX, 0, kNoteWidth, 0));
-  testView->setBackgroundColor(kNoteGray);
-  auto xianBtn = std::make_shared<ui::Button>(ui::Rect(0, 0, kNoteWidth, 5));
-  xianBtn->setTag(kLineTag);
-  testView->addSubview(xianBtn);
-  auto noteLabel = std::make_shared<ui::Label>(ui::Rect(10, xianBtn->frame().maxY() + 10, 0, 0));
-  NoteLayout::setLabel(*noteLabel, note.noteStr, 14, NoteLayout::kTextFont, ui::Color::black(),
-                       kNoteWidth - 20);
-  noteLabel->setTag(kNoteLabelTag);
-  testView->addSubview(noteLabel);
-  testView->setFrame({kNoteX, 0, kNoteWidth, noteLabel->frame().maxY() + 20});
-  row.noteLabel = noteLabel.get();
-
-  auto showOptionView =
-      std::make_shared<ui::View>(ui::Rect(kNoteX, testView->frame().maxY() + 5, kNoteWidth, 30));
-  showOptionView->setTag(kShowOptionViewTag);
-  auto badge = std::make_shared<ui::View>(ui::Rect(0, 0, 200, 30));
-  badge->setUserInteractionEnabled(false);
-  auto todayLabel = badgeLabel(ui::Rect(0, 0, 200, 30), 13);
-  badge->addSubview(todayLabel);
-  auto timeView = std::make_shared<ui::View>(ui::Rect(0, 0, 80, 30));
-  auto monthLabel = badgeLabel(ui::Rect(0, 0, 40, 30), 13);
-  auto dayLabel = badgeLabel(ui::Rect(40, 0, 40, 30), 20);
-  timeView->addSubview(monthLabel);
-  timeView->addSubview(dayLabel);
-  badge->addSubview(timeView);
-  showOptionView->addSubview(badge);
-  auto showOptionButton = imageButton(kShowOptionImage, ui::Rect(kNoteWidth - 30, 0, 30, 30));
-  showOptionView->addSubview(showOptionButton);
-  row.showOptionView = showOptionView.get();
-  row.showOptionButton = showOptionButton.get();
-  row.todayLabel = todayLabel.get();
-  row.timeView = timeView.get();
-  row.monthLabel = monthLabel.get();
-  row.dayLabel = dayLabel.get();
-  initTimeView(note, row);
-
-  auto optionsView = std::make_shared<ui::View>(
-      ui::Rect(kNoteX + kNoteWidth - 30 - 120, showOptionView->frame().minY(), 118, 30));
-  optionsView->setTag(kOptionsTag);
-  optionsView->setBackgroundColor(kDarkGray);
-  auto edit = imageButton(kEditImage, ui::Rect(0, 0, 59, 30));
-  auto remove = imageButton(kDeleteImage, ui::Rect(59, 0, 59, 30));
-  optionsView->addSubview(edit);
-  optionsView->addSubview(remove);
-  row.optionsView = optionsView.get();
-  row.editButton = edit.get();
-  row.deleteButton = remove.get();
-
-  const double height = showOptionView->frame().maxY() + 5;
-  auto noteView = std::make_shared<ui::View>(ui::Rect(0, 0, kWidth, height));
-  noteView->addSubview(testView);
-  noteView->addSubview(showOptionView);
-  noteView->addSubview(optionsView);
-  row.contentView = std::make_shared<ui::View>(ui::Rect(0, kRowTop, kWidth, height));
-  row.contentView->addSubview(noteView);
-  row.contentView->setTag(index);
-  return row;
-}
-
-double MainNoteViewController::noteViewHeight(const Note& note) {
-  // As initNoteView lays the row out: the text from y 15, 20 below it, the 5-point gap, the option
-  // bar of 30 and 5 below that.
-  constexpr double kNoteWidth = kWidth - 20;
-  auto label = std::make_shared<ui::Label>(ui::Rect(10, 15, 0, 0));
-  NoteLayout::setLabel(*label, note.noteStr, 14, NoteLayout::kTextFont, ui::Color::black(), kNoteWidth - 20);
-  return label->frame().maxY() + 20 + 5 + 30 + 5;
-}
-
 void MainNoteViewController::ensureRow(std::size_t index) {
   if (index >= rows_.size() || index >= noteArray_->size() || rows_[index].contentView) return;
-  NoteRow row = initNoteView(*(*noteArray_)[index], static_cast<int>(index));
+  NoteRow row = MainNoteRow::make(*(*noteArray_)[index], static_cast<int>(index), context_->now());
+  if (row.monthDay) timeDic_ = core::Dictionary{{"month", row.monthDay->month}, {"day", row.monthDay->day}};
   btnAddTarget(row);
   rows_[index] = row;
   viewArr_[index + 1] = row.contentView;
@@ -278,25 +183,6 @@ const std::vector<std::shared_ptr<ui::View>>& MainNoteViewController::viewArr() 
   return viewArr_;
 }
 
-void MainNoteViewController::initTimeView(const Note& note, NoteRow& row) {
-  if (std::optional<std::string> relative = NoteLayout::relativeTime(note.noteTime, context_->now())) {
-    row.timeView->setHidden(true);
-    row.todayLabel->setHidden(false);
-    row.todayLabel->setText(*relative);
-    return;
-  }
-  row.todayLabel->setHidden(true);
-  row.timeView->setHidden(false);
-  if (std::optional<NoteLayout::MonthDay> md = NoteLayout::monthDay(note.noteTime)) {
-    timeDic_ = core::Dictionary{{"month", md->month}, {"day", md->day}};
-    row.monthLabel->setText(std::to_string(md->month) + "月");
-    row.dayLabel->setText(std::to_string(md->day));
-  } else {
-    row.monthLabel->setText("");
-    row.dayLabel->setText("");
-  }
-}
-
 void MainNoteViewController::btnAddTarget(NoteRow& row) {
   row.showOptionButton->addTarget(
       ui::ControlEvent::TouchUpInside,
@@ -310,33 +196,16 @@ void MainNoteViewController::btnAddTarget(NoteRow& row) {
                               ui::whileAlive(*this, [](MainNoteViewController& self, ui::Control& sender) {
                                 self.deleteNote(sender);
                               }));
-  if (ui::View* line = row.contentView->viewWithTag(kLineTag); line && line != row.contentView.get()) {
-    if (auto* button = dynamic_cast<ui::Button*>(line)) {
-      button->setImage(ui::Image::create(kLineImage, button->frame().size));
-    }
-    line->setUserInteractionEnabled(false);
-  }
-  row.optionsView->setHidden(true);
-  row.noteLabel->setUserInteractionEnabled(true);
   ui::Label* label = row.noteLabel;
   label->addGestureRecognizer(std::make_shared<ui::TapGestureRecognizer>(
       ui::whileAlive(*this, [label](MainNoteViewController& self, ui::GestureRecognizer& tap) {
         if (tap.state() == ui::GestureState::Ended) self.getFTbyAID(label->tag());
       })));
-  setViewTage(row, row.contentView->tag());
-}
-
-void MainNoteViewController::setViewTage(NoteRow& row, int tag) {
-  row.contentView->setTag(tag);
-  row.showOptionButton->setTag(tag);
-  row.editButton->setTag(tag);
-  row.deleteButton->setTag(tag);
-  row.noteLabel->setTag(tag);
 }
 
 void MainNoteViewController::againSetTage() {
   for (std::size_t i = 0; i < rows_.size(); ++i)
-    if (rows_[i].contentView) setViewTage(rows_[i], static_cast<int>(i));
+    if (rows_[i].contentView) rows_[i].setTag(static_cast<int>(i));
 }
 
 const MainNoteViewController::NoteRow* MainNoteViewController::noteRow(std::size_t index) {
@@ -406,12 +275,12 @@ void MainNoteViewController::deleteNote(ui::Control& sender) {
   updateRow_ = i;
   currentUID_ = (*noteArray_)[static_cast<std::size_t>(i)]->NID;
   auto alert = std::make_shared<UIAlertViewBlock>(
-      localized("alertTitle"), kDeleteQuestion,
+      core::localized("alertTitle"), kDeleteQuestion,
       ui::whileAlive(*this,
                      [](MainNoteViewController& self, bool cancelled, int) {
                        if (cancelled) return;
                        self.newClient()->deleteUserNote(
-                           self.currentUID_, session(*self.context_)["appInfo"]["EName"].toString());
+                           self.currentUID_, self.context_->userSession()["appInfo"]["EName"].toString());
                      }),
       std::string("取消"), std::vector<std::string>{"确定"});
   alert->show();
@@ -454,24 +323,23 @@ void MainNoteViewController::getFTbyAID(int index) {
 void MainNoteViewController::didFTbyAID(bool ok, const core::Value& json) {
   myNoteBll_.reset();
   if (!ok) {
-    if (json["LoginState"].toInt() != 2) FailurePresenter::toast(localized("notCaption"));
+    if (json["LoginState"].toInt() != 2) FailurePresenter::toast(core::localized("notCaption"));
     return;
   }
   isBack_ = true;
   // The set reads the bank: built on a worker, opened when it is back (and only while this screen is).
   rl::postTaskAndReply(
       rl::DispatchQueue::global(), ui::weakScreen(*this),
-      [body = json["Body"].deepCopy(), bank = context_->bankLocation()] {
-        return TestBuilder::changeJSonToTestArrayByDB(body, bank);
+      [body = TestBuilder::copyForBuild(json["Body"]), bank = context_->bankLocation()] {
+        return TestBuilder::buildQuestionSet(body, bank);
       },
-      [](MainNoteViewController& self, std::optional<QuestionsArray> tests) {
-        self.openNoteQuestion(tests);
-      });
+      [](MainNoteViewController& self, TestBuilder::BuiltSet built) { self.openNoteQuestion(built); });
 }
 
-void MainNoteViewController::openNoteQuestion(const std::optional<QuestionsArray>& tests) {
+void MainNoteViewController::openNoteQuestion(const TestBuilder::BuiltSet& built) {
+  const std::optional<QuestionsArray>& tests = built.questions;
   if (!tests || tests->empty()) {
-    FailurePresenter::toast(localized("notCaption"));
+    FailurePresenter::toast(built.refusal.empty() ? core::localized("notCaption") : built.refusal);
     return;
   }
   AnsweringLauncher::open(*context_, *this, *tests, nullptr, [](AnsweringScreen& answering) {
@@ -494,7 +362,7 @@ void MainNoteViewController::loadMoreTableFooterDidTriggerRefresh(LoadMoreFooter
 void MainNoteViewController::GetMyNotes(int page) {
   // Everything the worker needs is read here; the worker only asks the server and returns the reply.
   // The worker also shapes the page, which looks its notes' questions up in the bank (one read).
-  const std::string eName = session(*context_)["appInfo"]["EName"].toString();
+  const std::string eName = context_->userSession()["appInfo"]["EName"].toString();
   const bool further = isNextPage_;
   struct Page {
     bool ok = false;
@@ -537,7 +405,7 @@ void MainNoteViewController::showPage(bool ok, NoteArray notes, bool replied) {
       nextInitArray();
     }
   } else if (!replied) {
-    FailurePresenter::toast(localized("requestFaile"));
+    FailurePresenter::toast(core::localized("requestFaile"));
   } else if (isLoading_) {
     FailurePresenter::toast(kNoMoreToast);
   }
@@ -622,9 +490,9 @@ double MainNoteViewController::heightForRowAtIndexPath(ui::TableView&, ui::Index
   const auto row = static_cast<std::size_t>(indexPath.row);
   if (row >= viewArr_.size()) return 0;
   // A row not built yet is measured from its note's text.
-  const ui::Rect frame = viewArr_[row]
-                             ? viewArr_[row]->frame()
-                             : ui::Rect(0, kRowTop, kWidth, noteViewHeight(*(*noteArray_)[row - 1]));
+  const ui::Rect frame =
+      viewArr_[row] ? viewArr_[row]->frame()
+                    : ui::Rect(0, MainNoteRow::kTop, kWidth, MainNoteRow::height(*(*noteArray_)[row - 1]));
   double height = frame.height() + frame.minY() + 5;
   if (row + 1 == viewArr_.size()) height += 10;
   if (row == 0) height -= 5;

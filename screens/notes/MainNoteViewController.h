@@ -4,12 +4,13 @@
 // user's nick name (or user name) and avatar.
 //
 // Rows: row 0 is an empty spacer; then the placeholder row (image "ic_Notenot_bg") while no note is
-// listed, or one row per note, note i in row i + 1. A row shows the note's text, a date badge (a relative
-// time such as "刚刚", or the month and day) and an option button that opens the row's panel with an edit
-// and a delete button. The row's view, its option button, the two buttons and the note's text carry the
-// note's index (renumbered after a deletion); a tap on the text opens the note's question in the
-// answering screen, after storing the NoteUpdateContext that the question's notes panel changes. When
-// the screen appears again after that, the list is rebuilt from the context's array (this screen's own).
+// listed, or one row per note, note i in row i + 1. A row (MainNoteRow) shows the note's text, a date
+// badge (a relative time such as "刚刚", or the month and day) and an option button that opens the row's
+// panel with an edit and a delete button. The row's view, its option button, the two buttons and the
+// note's text carry the note's index (renumbered after a deletion); a tap on the text opens the note's
+// question in the answering screen, after storing the NoteUpdateContext that the question's notes panel
+// changes. When the screen appears again after that, the list is rebuilt from the context's array (this
+// screen's own).
 // A row's views are built when the table first shows it (its height measured from the text until then),
 // and the cells are reused: a long list costs what shows. The first page is shaped into notes on a
 // worker (the bank is read there, once for the page); its rows come in when it is back, and until
@@ -27,8 +28,10 @@
 
 #include "model/Note.h"
 #include "model/Questions.h"
+#include "questions/TestBuilder.h"
 #include "platform/core/Value.h"
 #include "screens/common/MainNoteScreen.h"
+#include "screens/notes/MainNoteRow.h"
 #include "screens/notes/NoteListPaging.h"
 #include "service/MyNote.h"
 #include "ui/Button.h"
@@ -55,14 +58,6 @@ class MainNoteViewController : public ui::ViewController,
   static constexpr const char* kNoMoreToast = NoteListPaging::kNoMoreToast;
   static constexpr const char* kDeleteQuestion = "您确定删除该笔记吗？";
   static constexpr const char* kDeleteFailedToast = "删除失败";
-  static constexpr const char* kShowOptionImage = "ic_showOption_Btn.png";
-  static constexpr const char* kEditImage = "ic_note_add.png";
-  static constexpr const char* kDeleteImage = "ic_note_delete.png";
-  static constexpr const char* kLineImage = "ic_noteBtn_bg.png";
-  static constexpr int kOptionsTag = 100;
-  static constexpr int kNoteLabelTag = 101;
-  static constexpr int kShowOptionViewTag = 108;
-  static constexpr int kLineTag = 110;
   static constexpr double kFooterHeight = NoteListPaging::kFooterHeight;
   static constexpr double kPullDistance = NoteListPaging::kPullDistance;
   static constexpr double kHeaderHeight = 60;
@@ -102,19 +97,7 @@ class MainNoteViewController : public ui::ViewController,
 
   // The parts of note row i (nullptr past the end), built when they were not yet: for finding what a
   // person taps.
-  struct NoteRow {
-    std::shared_ptr<ui::View> contentView;
-    ui::Label* noteLabel = nullptr;
-    ui::View* showOptionView = nullptr;
-    ui::Button* showOptionButton = nullptr;
-    ui::View* optionsView = nullptr;
-    ui::Button* editButton = nullptr;
-    ui::Button* deleteButton = nullptr;
-    ui::Label* todayLabel = nullptr;
-    ui::View* timeView = nullptr;
-    ui::Label* monthLabel = nullptr;
-    ui::Label* dayLabel = nullptr;
-  };
+  using NoteRow = MainNoteRow;
   const NoteRow* noteRow(std::size_t index);
 
   // ---- actions ----
@@ -143,14 +126,9 @@ class MainNoteViewController : public ui::ViewController,
 
  private:
   void initArray();
-  NoteRow initNoteView(const Note& note, int index);
   // Builds row i's views (wired, tagged i) when it has none.
   void ensureRow(std::size_t index);
-  // The height of the view initNoteView builds for `note`, measured without building it.
-  static double noteViewHeight(const Note& note);
-  void initTimeView(const Note& note, NoteRow& row);
   void btnAddTarget(NoteRow& row);
-  void setViewTage(NoteRow& row, int tag);
   void againSetTage();
   std::shared_ptr<ui::View> notNoteView() const;
   void showPlaceholderWhenEmpty();
@@ -163,7 +141,7 @@ class MainNoteViewController : public ui::ViewController,
   void shapeFirstPage();
   void showFirstPage(NoteArray notes);
   // The answering screen over a note's question set, or the toast when it has no question.
-  void openNoteQuestion(const std::optional<QuestionsArray>& tests);
+  void openNoteQuestion(const TestBuilder::BuiltSet& built);
   void noteEditDone();
   std::shared_ptr<MyNote> newClient();
 

@@ -19,18 +19,11 @@
 
 namespace {
 
-constexpr double kWidth = 320;
+constexpr double kPanelWidth = 320;
 constexpr double kTitleHeight = 30;
 constexpr double kLogoHeight = 40;  // the list shows the panel 10 points shorter than it is
 const ui::Color kDarkGray = ui::Color::rgb255(67, 67, 67);
 const ui::Color kLightGray = ui::Color::rgb255(240, 240, 240);
-
-std::string localized(const char* key) { return core::Bundle::main().localizedString(key); }
-
-core::Value session(const AppContext& context) {
-  Session* session = context.session();
-  return session ? session->userSession() : core::Value();
-}
 
 std::shared_ptr<ui::Button> textButton(const std::string& title, ui::Rect frame) {
   auto button = std::make_shared<ui::Button>(frame);
@@ -53,7 +46,7 @@ MyNoteViewController::MyNoteViewController(std::shared_ptr<AppContext> context)
     : context_(std::move(context)) {}
 
 void MyNoteViewController::loadView() {
-  auto root = std::make_shared<ui::View>(ui::Rect(0, 0, kWidth, 200));
+  auto root = std::make_shared<ui::View>(ui::Rect(0, 0, kPanelWidth, 200));
   root->setBackgroundColor(ui::Color::white());
   setView(root);
 
@@ -65,12 +58,12 @@ void MyNoteViewController::loadView() {
       ui::whileAlive(*this, [](MyNoteViewController& self, ui::Control&) { self.hidekeyboard(); }));
   root->addSubview(background);
 
-  titleView_ = std::make_shared<ui::View>(ui::Rect(0, 0, kWidth, kTitleHeight));
+  titleView_ = std::make_shared<ui::View>(ui::Rect(0, 0, kPanelWidth, kTitleHeight));
   titleView_->addSubview(caption(kTitle, ui::Rect(10, 0, 200, kTitleHeight)));
   titleView_->setUserInteractionEnabled(false);
   root->addSubview(titleView_);
 
-  contentView_ = std::make_shared<ui::View>(ui::Rect(0, kTitleHeight, kWidth, 150));
+  contentView_ = std::make_shared<ui::View>(ui::Rect(0, kTitleHeight, kPanelWidth, 150));
   root->addSubview(contentView_);
   noteView_ = std::make_shared<ui::View>(ui::Rect(10, 5, 300, kMinimumNoteHeight));
   noteView_->setUserInteractionEnabled(false);
@@ -101,7 +94,7 @@ void MyNoteViewController::loadView() {
       ui::whileAlive(*this, [](MyNoteViewController& self, ui::Control&) { self.deleteNote(); }));
   optionsView_->addSubview(remove);
 
-  addNoteView_ = std::make_shared<ui::View>(ui::Rect(0, 0, kWidth, 140));
+  addNoteView_ = std::make_shared<ui::View>(ui::Rect(0, 0, kPanelWidth, 140));
   root->addSubview(addNoteView_);
   noteTextView_ = std::make_shared<ui::TextView>(ui::Rect(10, 10, 300, 80));
   noteTextView_->setFont(ui::Font::named(NoteLayout::kTextFont, 14));
@@ -114,7 +107,7 @@ void MyNoteViewController::loadView() {
                  ui::whileAlive(*this, [](MyNoteViewController& self, ui::Control&) { self.addNote(); }));
   addNoteView_->addSubview(add);
 
-  logoView_ = std::make_shared<ui::View>(ui::Rect(0, 180, kWidth, kLogoHeight));
+  logoView_ = std::make_shared<ui::View>(ui::Rect(0, 180, kPanelWidth, kLogoHeight));
   logoView_->addSubview(caption(kAllNotesCaption, ui::Rect(10, 0, 200, kTitleHeight)));
   logoView_->setUserInteractionEnabled(false);
   root->addSubview(logoView_);
@@ -150,9 +143,9 @@ void MyNoteViewController::initContentView() {
   addNoteView_->setHidden(isHaveNote_);
   initNoteView();
   const ui::Rect shown = showOptionView_->frame();
-  contentView_->setFrame({0, titleView_->frame().maxY(), kWidth, shown.maxY()});
+  contentView_->setFrame({0, titleView_->frame().maxY(), kPanelWidth, shown.maxY()});
   const double logoY = isHaveNote_ ? contentView_->frame().maxY() : addNoteView_->frame().maxY();
-  logoView_->setFrame({0, logoY, kWidth, kLogoHeight});
+  logoView_->setFrame({0, logoY, kPanelWidth, kLogoHeight});
   ui::Rect frame = view().frame();
   frame.size.height = logoBottom();
   view().setFrame(frame);
@@ -207,7 +200,7 @@ void MyNoteViewController::addNote() {
 }
 
 void MyNoteViewController::setUserNoteByID(const std::string& noteJson) {
-  const auto question = static_cast<int>(session(*context_)["ALLTESTID"].toInt());
+  const auto question = static_cast<int>(context_->userSession()["ALLTESTID"].toInt());
   newClient()->setUserNoteByID(noteJson, question);
 }
 
@@ -263,12 +256,12 @@ void MyNoteViewController::openUpdateNoteView(std::function<void()> completion,
 void MyNoteViewController::noteEditDone() {
   view().endEditing(true);
   FailurePresenter::toast(kEditedToast);
-  const std::string text = session(*context_)[NoteUpdateContext::kNoteTextKey].toString();
+  const std::string text = context_->userSession()[NoteUpdateContext::kNoteTextKey].toString();
   currentNote_->noteStr = text;
   if (auto context = NoteUpdateContext::current(*context_)) context->noteEdited(unID_, text);
   initNoteView();
-  contentView_->setFrame({0, titleView_->frame().maxY(), kWidth, showOptionView_->frame().maxY()});
-  logoView_->setFrame({0, contentView_->frame().maxY(), kWidth, kLogoHeight});
+  contentView_->setFrame({0, titleView_->frame().maxY(), kPanelWidth, showOptionView_->frame().maxY()});
+  logoView_->setFrame({0, contentView_->frame().maxY(), kPanelWidth, kLogoHeight});
   isOne_ = false;
   reloadAllTableView();
 }
@@ -277,12 +270,13 @@ void MyNoteViewController::noteEditDone() {
 
 void MyNoteViewController::deleteNote() {
   auto alert = std::make_shared<UIAlertViewBlock>(
-      localized("alertTitle"), kDeleteQuestion,
+      core::localized("alertTitle"), kDeleteQuestion,
       ui::whileAlive(*this,
                      [](MyNoteViewController& self, bool cancelled, int) {
                        if (cancelled) return;
                        self.newClient()->deleteUserNote(
-                           self.currentNote_->NID, session(*self.context_)["appInfo"]["EName"].toString());
+                           self.currentNote_->NID,
+                           self.context_->userSession()["appInfo"]["EName"].toString());
                      }),
       std::string("取消"), std::vector<std::string>{"确定"});
   alert->show();
@@ -301,7 +295,7 @@ void MyNoteViewController::didDeleteUserNote(bool ok, const core::Value&) {
   contentView_->setHidden(true);
   titleView_->setHidden(true);
   addNoteView_->setHidden(false);
-  logoView_->setFrame({0, addNoteView_->frame().maxY(), kWidth, kLogoHeight});
+  logoView_->setFrame({0, addNoteView_->frame().maxY(), kPanelWidth, kLogoHeight});
   FailurePresenter::toast(kDeletedToast);
   isOne_ = false;
   json_ = core::Value::newArray();

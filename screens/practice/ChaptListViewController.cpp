@@ -9,6 +9,7 @@
 #include "app/VDViewControllerFactory.h"
 #include "model/AnsweringMode.h"
 #include "model/FunctionModule.h"
+#include "platform/core/Bundle.h"
 #include "platform/runloop/DispatchQueue.h"
 #include "platform/runloop/TaskAndReply.h"
 #include "questions/ChapterResultFile.h"
@@ -89,7 +90,7 @@ void ChaptListViewController::getRecordByUser() {
 }
 
 bool ChaptListViewController::isDiscolor(const core::Value& entry, const core::Value& node) const {
-  const core::Value session = PracticeLaunch::session(*context_);
+  const core::Value session = context_->userSession();
   const std::optional<SessionUser> loggedIn = context_->user();
   if (!loggedIn) return false;
   const auto user = stringFromMD5(loggedIn->userName);
@@ -155,13 +156,16 @@ void ChaptListViewController::toExamming(const core::Value& node) {
   chapterBuilder_->setChapterid(node["ID"].describe());
   const auto weak = ui::weakScreen(*this);
   chapterBuilder_->generateTests(
-      [weak, node](bool, const core::Value& reply, const std::optional<QuestionsArray>& questions) {
+      [weak, node](bool, const core::Value& reply, const std::optional<QuestionsArray>& questions,
+                   const std::string& refusal) {
         auto self = weak.lock();
         if (!self) return;
         self->testsJSON_ = reply;
         AppShell* app = self->context_->shell();
         if (app && !app->isReachable()) {
           FailurePresenter::offline(*self->context_);
+        } else if (!refusal.empty()) {
+          FailurePresenter::alert(kEmptySetTitle, refusal, "确定");
         } else if (questions && !questions->empty()) {
           self->testArray_ = *questions;
           self->chapterName_ = node["Name"].describe();
@@ -201,7 +205,7 @@ bool ChaptListViewController::isLoginCheck() {
   if (PracticeLaunch::isLoggedIn(*context_)) return true;
   const auto weak = ui::weakScreen(*this);
   auto alert = std::make_shared<UIAlertViewBlock>(
-      PracticeLaunch::localized("alertTitle"), kLoginMessage,
+      core::localized("alertTitle"), kLoginMessage,
       [weak](bool cancelled, int) {
         auto self = weak.lock();
         if (!self || cancelled) return;

@@ -6,7 +6,8 @@
 // nodes its parent handed in (arForCopy, isRequest) and loads nothing. A node {"ID", "Name", "Total",
 // "Childs"} with sub-chapters pushes another level of the same mode; a leaf ("Childs" null or empty)
 // asks the server for the chapter's set (ChapterTestBuilder) and opens the answering screen: offline
-// the network alert, an empty set "提示" with the reply's "Message".
+// the network alert, an empty set "提示" with the reply's "Message", a set too large to open "提示" with
+// its refusal (TestBuilder's limits).
 //
 // Rows show "Name" and "共<Total>题". A leaf the logged-in user has finished in this bank and mode shows
 // its last result in orange: "共<Total>题(答对：<right>题，正确率：<percent>)", read from the chapter

@@ -4,6 +4,7 @@
 #include "app/VDAppStatistics.h"
 #include "model/AnsweringMode.h"
 #include "model/FunctionModule.h"
+#include "platform/core/Bundle.h"
 #include "platform/core/NotificationCenter.h"
 #include "screens/common/AnsweringLauncher.h"
 #include "screens/common/FailurePresenter.h"
@@ -157,7 +158,7 @@ void ExamSetting2ViewController::startExam() {
   bool any = false;
   for (const core::Value& e : entries.array()) any = any || e["Value"].toInt() > 0;
   if (!any) {
-    FailurePresenter::alert(PracticeLaunch::localized("alertTitle"), kNoCountMessage, "确定");
+    FailurePresenter::alert(core::localized("alertTitle"), kNoCountMessage, "确定");
     return;
   }
   core::Value sbjs = core::Value::newArray();
@@ -169,13 +170,19 @@ void ExamSetting2ViewController::startExam() {
   examBuilder_->setSbjs(sbjs);
   const auto weak = ui::weakScreen(*this);
   examBuilder_->generateTests(
-      [weak](bool ok, const core::Value& reply, const std::optional<QuestionsArray>& questions) {
-        if (auto self = weak.lock()) self->examBuilt(ok, reply, questions);
+      [weak](bool ok, const core::Value& reply, const std::optional<QuestionsArray>& questions,
+             const std::string& refusal) {
+        if (auto self = weak.lock()) self->examBuilt(ok, reply, questions, refusal);
       });
 }
 
 void ExamSetting2ViewController::examBuilt(bool ok, const core::Value& reply,
-                                           const std::optional<QuestionsArray>& questions) {
+                                           const std::optional<QuestionsArray>& questions,
+                                           const std::string& refusal) {
+  if (!refusal.empty()) {
+    FailurePresenter::alert(kExamTitle, refusal, "确定");
+    return;
+  }
   if (!ok) {
     // The reply says why (not logged in, no such subject ...); without one the request failed.
     FailurePresenter::alert(kExamTitle, PracticeLaunch::failureText(reply, "requestFaile", "nodataMessage"),

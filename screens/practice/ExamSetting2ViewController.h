@@ -81,7 +81,8 @@ class ExamSetting2ViewController : public ui::ViewController,
   int rowOf(const ui::TextField& field) const;
   // The on-screen keyboard's notices (ui/Notifications.h), observed from the first appearance on.
   void keyboardNotice(const std::string& name, double keyboardHeight);
-  void examBuilt(bool ok, const core::Value& reply, const std::optional<QuestionsArray>& questions);
+  void examBuilt(bool ok, const core::Value& reply, const std::optional<QuestionsArray>& questions,
+                 const std::string& refusal);
 
   core::Value sbjArr_ = core::Value::newArray();
   core::Value styleList_ = core::Value::newArray();

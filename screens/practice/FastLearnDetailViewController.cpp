@@ -6,9 +6,9 @@
 #include "app/AppShell.h"
 #include "app/VDAppStatistics.h"
 #include "model/AnsweringMode.h"
+#include "platform/core/Bundle.h"
 #include "platform/runloop/DispatchQueue.h"
 #include "platform/runloop/TaskAndReply.h"
-#include "questions/CreateTestsList.h"
 #include "questions/TestBuilder.h"
 #include "screens/common/AnsweringLauncher.h"
 #include "screens/common/FailurePresenter.h"
@@ -97,36 +97,33 @@ void FastLearnDetailViewController::getChapterTests() {
 
 void FastLearnDetailViewController::chapterAnswered(bool ok, const core::Value& reply) {
   if (!ok) {
-    FailurePresenter::alert(
-        navTitle_, FailurePresenter::replyText(reply, FailurePresenter::localized("nodataMessage")), "OK");
+    FailurePresenter::alert(navTitle_, FailurePresenter::replyText(reply, core::localized("nodataMessage")),
+                            "OK");
     return;
   }
   // The chapter's questions are read from the bank on a worker (from a copy of the reply), with their
   // rows; they are shown when they are back, while this screen is.
-  struct Built {
-    QuestionsArray questions;
-    std::vector<QuestionListRow> rows;
-  };
   rl::postTaskAndReply(
       rl::DispatchQueue::global(), ui::weakScreen(*this),
       [body = TestBuilder::copyForBuild(reply["Body"]), bank = context_->bankLocation()] {
-        Built built;
-        built.questions = TestBuilder::changeJSonToTestArrayByDB(body, bank).value_or(QuestionsArray{});
-        for (const auto& q : built.questions) built.rows.push_back(CreateTestsList::analysisListItem(*q));
-        return built;
+        return QuestionListPaging::buildPage(body, bank).value_or(QuestionListPaging::Page{});
       },
-      [reply](FastLearnDetailViewController& self, Built built) {
-        self.chapterBuilt(reply, std::move(built.questions), std::move(built.rows));
+      [reply](FastLearnDetailViewController& self, QuestionListPaging::Page built) {
+        self.chapterBuilt(reply, std::move(built.questions), std::move(built.rows), built.refusal);
       });
 }
 
 void FastLearnDetailViewController::chapterBuilt(const core::Value& reply, QuestionsArray questions,
-                                                 std::vector<QuestionListRow> rows) {
+                                                 std::vector<QuestionListRow> rows, const std::string& refusal) {
   testsList_ = std::move(questions);
   testsJSON_ = reply;
   AppShell* app = context_->shell();
   if (app && !app->isReachable()) {
     FailurePresenter::offline(*context_);
+    return;
+  }
+  if (!refusal.empty()) {
+    FailurePresenter::alert(kListTitle, refusal, "OK");
     return;
   }
   if (testsList_.empty()) {

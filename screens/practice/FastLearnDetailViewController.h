@@ -81,7 +81,8 @@ class FastLearnDetailViewController : public ui::ViewController,
  private:
   void chapterAnswered(bool ok, const core::Value& reply);
   // The chapter's questions and their rows, built off the main thread from `reply`'s set.
-  void chapterBuilt(const core::Value& reply, QuestionsArray questions, std::vector<QuestionListRow> rows);
+  void chapterBuilt(const core::Value& reply, QuestionsArray questions, std::vector<QuestionListRow> rows,
+                    const std::string& refusal);
   // Cuts the rows and questions of pageIndex and shows them.
   void showPage();
 

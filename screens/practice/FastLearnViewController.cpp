@@ -4,6 +4,7 @@
 #include "app/ChosenSubject.h"
 #include "app/VDAppStatistics.h"
 #include "app/VDViewControllerFactory.h"
+#include "platform/core/Bundle.h"
 #include "screens/common/FailurePresenter.h"
 #include "screens/common/ScreenLayout.h"
 #include "screens/practice/FastLearnDetailViewController.h"
@@ -49,8 +50,8 @@ void FastLearnViewController::viewWillDisappear(bool) {
 
 void FastLearnViewController::didGetNavigation(bool ok, const core::Value& json) {
   if (!ok) {
-    FailurePresenter::alert(
-        kTitle, FailurePresenter::replyText(json, FailurePresenter::localized("nodataMessage")), "OK");
+    FailurePresenter::alert(kTitle, FailurePresenter::replyText(json, core::localized("nodataMessage")),
+                            "OK");
     return;
   }
   arrayOriginal_ = json["Body"];

@@ -6,6 +6,7 @@
 #include "app/BankDownload.h"
 #include "app/VDAppStatistics.h"
 #include "app/VDViewControllerFactory.h"
+#include "platform/core/Bundle.h"
 #include "screens/common/AnsweringLauncher.h"
 #include "screens/common/FailurePresenter.h"
 #include "screens/common/MainInterfaceScreen.h"
@@ -153,7 +154,7 @@ void SimulateExamsViewController::pushEntryScreen(const std::string& identifier)
 void SimulateExamsViewController::alertViewBlock(const std::string& identifier) {
   const auto weak = ui::weakScreen(*this);
   auto alert = std::make_shared<UIAlertViewBlock>(
-      PracticeLaunch::localized("alertTitle"), kResumeMessage,
+      core::localized("alertTitle"), kResumeMessage,
       [weak, identifier](bool cancelled, int) {
         auto self = weak.lock();
         if (!self) return;
@@ -172,8 +173,8 @@ void SimulateExamsViewController::alertViewBlock(const std::string& identifier) 
 void SimulateExamsViewController::pushToExamingVC(const RestoredRun& run) {
   // The run's questions may have left the bank since the offer was made.
   if (!AnsweringLauncher::resume(*context_, *this, run, {}))
-    FailurePresenter::alert(PracticeLaunch::localized("alertTitle"),
-                            PracticeLaunch::localized("nodataMessage"), "OK");
+    FailurePresenter::alert(core::localized("alertTitle"),
+                            run.refusal.empty() ? core::localized("nodataMessage") : run.refusal, "OK");
 }
 
 void SimulateExamsViewController::downLibrary() {

@@ -83,7 +83,7 @@ std::string LearningRecordList::detailText(const core::Value& record) {
 
 void LearningRecordList::pushToExamingVC(const std::shared_ptr<AppContext>& context, ui::ViewController& from,
                                          const core::Value& summary, std::size_t position,
-                                         std::function<void(bool opened)> done) {
+                                         std::function<void(bool opened, const std::string& refusal)> done) {
   rl::postTaskAndReply(
       rl::DispatchQueue::global(), ui::weakScreen(from),
       [source = recordSourceOf(*context), bank = context->bankLocation(), position,
@@ -96,6 +96,6 @@ void LearningRecordList::pushToExamingVC(const std::shared_ptr<AppContext>& cont
       },
       [context, done = std::move(done)](ui::ViewController& self, RestoredRun run) {
         const bool opened = AnsweringLauncher::resume(*context, self, run, {});
-        if (done) done(opened);
+        if (done) done(opened, run.refusal);
       });
 }

@@ -42,10 +42,12 @@ class LearningRecordList {
   // the context's logged-in user's file and rebuilds its run from the context's local bank, on a worker;
   // then, back on the main thread and while `from` is still there, pushes the answering screen over it on
   // `from`'s navigation controller, at the question the run was left at (the first when that one is
-  // gone), and tells `done` whether it opened. Nothing opens when the file no longer holds the record
+  // gone), and tells `done` whether it opened and, for a set too large to open, its refusal
+  // (RestoredRun::refusal; "" otherwise). Nothing opens when the file no longer holds the record
   // (removed, unreadable, replaced by a later run), when none of its questions are in the bank any more,
-  // or when there is no navigation controller or answering screen.
+  // when its set is past TestBuilder's limits, or when there is no navigation controller or answering
+  // screen.
   static void pushToExamingVC(const std::shared_ptr<AppContext>& context, ui::ViewController& from,
                               const core::Value& summary, std::size_t position,
-                              std::function<void(bool opened)> done);
+                              std::function<void(bool opened, const std::string& refusal)> done);
 };

@@ -114,10 +114,11 @@ void LearningRecordViewController::didSelectRowAtIndexPath(ui::TableView& tableV
   opening_ = true;
   LearningRecordList::pushToExamingVC(
       context_, *this, learningRecordList_[indexPath.row], static_cast<std::size_t>(indexPath.row),
-      ui::whileAlive(*this, [](LearningRecordViewController& self, bool opened) {
+      ui::whileAlive(*this, [](LearningRecordViewController& self, bool opened, const std::string& refusal) {
         self.opening_ = false;
         if (opened) return;
-        FailurePresenter::alert(kTitle, core::Bundle::main().localizedString("nodataMessage"), "OK");
+        FailurePresenter::alert(kTitle, refusal.empty() ? core::Bundle::main().localizedString("nodataMessage") : refusal,
+                                "OK");
         self.readRecords();  // the rows show what the file holds now
       }));
 }

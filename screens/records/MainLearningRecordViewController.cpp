@@ -21,8 +21,6 @@ constexpr double kTabHeight = 44;
 constexpr const char* kWrongAnswerViews[] = {WrongAnswerGrouping::kBySubject, WrongAnswerGrouping::kByTime,
                                              WrongAnswerGrouping::kByNumber};
 
-std::string localized(const char* key) { return core::Bundle::main().localizedString(key); }
-
 ui::Color chosenTitleColour() { return ui::Color::rgb(50 / 255.0, 174 / 255.0, 1.0, 1.0); }
 
 }  // namespace
@@ -169,7 +167,7 @@ void MainLearningRecordViewController::didFavourInfo(bool ok, const core::Value&
   const core::Value body = json["Body"];
   if (!ok || !body.isArray() || body.size() == 0) {
     // Nothing to list; a request that got no reply also says so.
-    if (json.isNil()) FailurePresenter::toast(localized("requestFaile"));
+    if (json.isNil()) FailurePresenter::toast(core::localized("requestFaile"));
     setViewHidden(false);
     return;
   }
@@ -213,7 +211,7 @@ void MainLearningRecordViewController::didSubjectInfoList(bool ok, const core::V
 
 void MainLearningRecordViewController::didGetListToTime(bool ok, const core::Value& json) {
   if (!ok) {
-    FailurePresenter::toast(localized("requestFaile"));
+    FailurePresenter::toast(core::localized("requestFaile"));
     return;
   }
   pushToErrorRedoList(WrongAnswerGrouping::groupingRows(WrongAnswerGrouping::ByTime, json["Body"]));
@@ -221,7 +219,7 @@ void MainLearningRecordViewController::didGetListToTime(bool ok, const core::Val
 
 void MainLearningRecordViewController::didGetListToErrorCount(bool ok, const core::Value& json) {
   if (!ok) {
-    FailurePresenter::toast(localized("requestFaile"));
+    FailurePresenter::toast(core::localized("requestFaile"));
     return;
   }
   pushToErrorRedoList(WrongAnswerGrouping::groupingRows(WrongAnswerGrouping::ByNumber, json["Body"]));
@@ -237,10 +235,10 @@ void MainLearningRecordViewController::getTestsList(int row) {
   opening_ = true;
   LearningRecordList::pushToExamingVC(
       context_, *this, recordArray_[row], static_cast<std::size_t>(row),
-      ui::whileAlive(*this, [](MainLearningRecordViewController& self, bool opened) {
+      ui::whileAlive(*this, [](MainLearningRecordViewController& self, bool opened, const std::string& refusal) {
         self.opening_ = false;
         if (opened) return;
-        FailurePresenter::toast(localized("nodataMessage"));
+        FailurePresenter::toast(refusal.empty() ? core::localized("nodataMessage") : refusal);
         if (self.currentRecordType_ == LearningRecords)
           self.readLearningRecords();  // what the file holds now
       }));

@@ -114,8 +114,8 @@ void StatisticsViewController::getStatistics() {
 
 void StatisticsViewController::didStatistics(bool ok, const core::Value& json) {
   if (!ok && (json.isNil() || FailurePresenter::bodyIsEmpty(json))) {
-    FailurePresenter::alert(
-        kTitle, FailurePresenter::replyText(json, FailurePresenter::localized("nodataMessage")), "OK");
+    FailurePresenter::alert(kTitle, FailurePresenter::replyText(json, core::localized("nodataMessage")),
+                            "OK");
     return;
   }
   // Only a list of chapter counts makes rows (no more than the client's limit).

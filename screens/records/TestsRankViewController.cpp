@@ -13,7 +13,6 @@
 #include "platform/runloop/DispatchQueue.h"
 #include "platform/runloop/TaskAndReply.h"
 #include "questions/AnsweringScreen.h"
-#include "questions/CreateTestsList.h"
 #include "questions/TestBuilder.h"
 #include "screens/common/AnsweringLauncher.h"
 #include "screens/common/FailurePresenter.h"
@@ -27,8 +26,6 @@
 namespace {
 
 constexpr double kBarHeight = 44;
-
-std::string localized(const char* key) { return core::Bundle::main().localizedString(key); }
 
 // The height of a text in the rows' font within `width`, at most 1000.
 double textHeight(const std::string& text, double width) {
@@ -164,30 +161,23 @@ void TestsRankViewController::rankReplied(Rank rank, bool ok, const core::Value&
   }
   // The rank reads the bank: its questions and rows are built on a worker from a copy of the reply and
   // shown when they are back, while this screen is.
-  struct Built {
-    QuestionsArray questions;
-    std::vector<QuestionListRow> rows;
-  };
   rl::postTaskAndReply(
       rl::DispatchQueue::global(), ui::weakScreen(*this),
       [body = TestBuilder::copyForBuild(json["Body"]), bank = context_->bankLocation()] {
-        Built built;
-        built.questions = TestBuilder::changeJSonToTestArrayByDB(body, bank).value_or(QuestionsArray());
-        for (const auto& q : built.questions) built.rows.push_back(CreateTestsList::analysisListItem(*q));
-        return built;
+        return QuestionListPaging::buildPage(body, bank).value_or(QuestionListPaging::Page{});
       },
-      [rank, json](TestsRankViewController& self, Built built) {
-        self.rankBuilt(rank, json, std::move(built.questions), std::move(built.rows));
+      [rank, json](TestsRankViewController& self, QuestionListPaging::Page built) {
+        self.rankBuilt(rank, json, built.refusal, std::move(built.questions), std::move(built.rows));
       });
 }
 
-void TestsRankViewController::rankBuilt(Rank rank, const core::Value& json, QuestionsArray questions,
-                                        std::vector<QuestionListRow> rows) {
+void TestsRankViewController::rankBuilt(Rank rank, const core::Value& json, const std::string& refusal,
+                                        QuestionsArray questions, std::vector<QuestionListRow> rows) {
   QuestionsArray& list = rank == Rank::Error ? errorTestsList_ : favTestsList_;
   (rank == Rank::Error ? errorTestsJSON_ : favTestsJSON_) = json;
   if (questions.empty()) {
     list.clear();
-    FailurePresenter::notice(localized("nodataMessage"));
+    FailurePresenter::notice(refusal.empty() ? core::localized("nodataMessage") : refusal);
     return;
   }
   list = std::move(questions);

@@ -107,7 +107,7 @@ class TestsRankViewController : public ui::ViewController,
   void getFavourRank(const std::string& bank);
   void rankReplied(Rank rank, bool ok, const core::Value& json);
   // The rank's questions and rows, built off the main thread from `json`'s set.
-  void rankBuilt(Rank rank, const core::Value& json, QuestionsArray questions,
+  void rankBuilt(Rank rank, const core::Value& json, const std::string& refusal, QuestionsArray questions,
                  std::vector<QuestionListRow> rows);
   Rank shownRank() const;
   void initScrollView(int page, bool isFirst);

@@ -1,6 +1,7 @@
 #include "screens/review/ErrorRedoDetailViewController.h"
 
 #include "app/AppContext.h"
+#include "platform/core/Bundle.h"
 #include "screens/common/QuestionListPaging.h"
 #include "screens/common/WrongAnswerGrouping.h"
 
@@ -42,6 +43,6 @@ void ErrorRedoDetailViewController::requestRemoval(const std::vector<std::string
 
 void ErrorRedoDetailViewController::showPageFailure(bool replyCame) {
   disableBrowsing();
-  showAlert(subject1_, localized(replyCame ? "nodataMessage" : "requestFaile"),
+  showAlert(subject1_, core::localized(replyCame ? "nodataMessage" : "requestFaile"),
             QuestionListPaging::kOKButton);
 }

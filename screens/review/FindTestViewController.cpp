@@ -23,8 +23,6 @@
 
 namespace {
 
-std::string localized(const char* key) { return core::Bundle::main().localizedString(key); }
-
 // The height of a text at 14 points within `width`, at most 1000 (word wrapping).
 double textHeight(const std::string& text, double width) {
   if (text.empty()) return 0;
@@ -158,12 +156,12 @@ void FindTestViewController::searchReplied(bool ok, const core::Value& json) {
   const std::uint64_t serial = ++searchSerial_;
   if (!ok) {
     restoreShownSearch();
-    showAlert(kListTitle, FailurePresenter::replyText(json, FailurePresenter::localized("unFindTest")));
+    showAlert(kListTitle, FailurePresenter::replyText(json, core::localized("unFindTest")));
     return;
   }
   const core::Value body = json["Body"];
   if (!QuestionListPaging::mayHoldQuestions(body)) {
-    showResults(0, std::nullopt);
+    showResults(0, QuestionListPaging::refusedPage(body));
     return;
   }
   // The page reads the bank: built on a worker, shown when it is back (and only while this screen is).
@@ -179,9 +177,9 @@ void FindTestViewController::searchReplied(bool ok, const core::Value& json) {
 }
 
 void FindTestViewController::showResults(std::int64_t hits, std::optional<QuestionListPaging::Page> page) {
-  if (!page) {
+  if (!page || !page->refusal.empty()) {
     restoreShownSearch();
-    showAlert(kListTitle, localized("unFindTest"));
+    showAlert(kListTitle, page ? page->refusal : core::localized("unFindTest"));
     return;
   }
   testsList_ = std::move(page->questions);
@@ -264,8 +262,7 @@ void FindTestViewController::addFavourite(const std::string& aid) {
 
 void FindTestViewController::didAddfavour(bool ok, const core::Value& json) {
   if (!ok) {
-    showAlert(kFavouriteTitle,
-              FailurePresenter::replyText(json, FailurePresenter::localized("nodataMessage")));
+    showAlert(kFavouriteTitle, FailurePresenter::replyText(json, core::localized("nodataMessage")));
     return;
   }
   // The server's word on the favourite, when its answer has the shape of one (a flag and a text);

@@ -3,6 +3,7 @@
 #include "app/AppContext.h"
 #include "app/AppShell.h"
 #include "app/VDHelper.h"
+#include "platform/core/Bundle.h"
 #include "screens/common/FailurePresenter.h"
 #include "screens/common/QuestionListPaging.h"
 
@@ -37,6 +38,6 @@ void MyFavoritesDetailViewController::requestRemoval(const std::vector<std::stri
 }
 
 void MyFavoritesDetailViewController::showPageFailure(bool replyCame) {
-  showAlert(localized("alertTitle"), localized(replyCame ? "nodataMessage" : "requestFaile"),
+  showAlert(core::localized("alertTitle"), core::localized(replyCame ? "nodataMessage" : "requestFaile"),
             QuestionListPaging::kOKButton);
 }

@@ -22,10 +22,6 @@
 PagedQuestionListViewController::PagedQuestionListViewController(std::shared_ptr<AppContext> context)
     : context_(std::move(context)) {}
 
-std::string PagedQuestionListViewController::localized(const char* key) {
-  return core::Bundle::main().localizedString(key);
-}
-
 void PagedQuestionListViewController::showAlert(const std::string& title, const std::string& message,
                                                 const std::string& button) {
   FailurePresenter::alert(title, message, button);
@@ -136,7 +132,7 @@ void PagedQuestionListViewController::pageLoaded(bool ok, const core::Value& jso
   }
   const core::Value body = json["Body"];
   if (!QuestionListPaging::mayHoldQuestions(body)) {
-    showPage(json, std::nullopt);
+    showPage(json, QuestionListPaging::refusedPage(body));
     return;
   }
   // The page reads the bank: built on a worker, shown when it is back (and only while this screen is).
@@ -152,9 +148,9 @@ void PagedQuestionListViewController::pageLoaded(bool ok, const core::Value& jso
 
 void PagedQuestionListViewController::showPage(const core::Value& json,
                                                std::optional<QuestionListPaging::Page> page) {
-  if (!page) {
+  if (!page || !page->refusal.empty()) {
     restoreShownPage();
-    showAlert(texts().listTitle, localized("nodataMessage"), QuestionListPaging::kOKButton);
+    showAlert(texts().listTitle, page ? page->refusal : core::localized("nodataMessage"), QuestionListPaging::kOKButton);
     return;
   }
   testsList_ = std::move(page->questions);
@@ -409,8 +405,7 @@ void PagedQuestionListViewController::removalAnswered(bool ok, const core::Value
     leaveBatchMode(false);
     return;
   }
-  showAlert(texts().removalTitle,
-            FailurePresenter::replyText(json, FailurePresenter::localized("nodataMessage")),
+  showAlert(texts().removalTitle, FailurePresenter::replyText(json, core::localized("nodataMessage")),
             QuestionListPaging::kOKButton);
   disableBrowsing();
   rows_ = originalArray_;

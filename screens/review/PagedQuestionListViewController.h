@@ -145,7 +145,6 @@ class PagedQuestionListViewController : public ui::ViewController,
   void removalAnswered(bool ok, const core::Value& json);
 
   void disableBrowsing();
-  static std::string localized(const char* key);
   static void showAlert(const std::string& title, const std::string& message, const std::string& button);
 
  private:

@@ -27,8 +27,6 @@
 
 namespace {
 
-std::string localized(const char* key) { return core::Bundle::main().localizedString(key); }
-
 core::Value userInfo(const AppContext& context) {
   const std::optional<SessionUser> user = context.user();
   return user ? user->record : core::Value();
@@ -292,7 +290,7 @@ void EvenMoreViewController::findTest() {
   }
   const auto weak = ui::weakScreen(*this);
   auto alert = std::make_shared<UIAlertViewBlock>(
-      localized("alertTitle"), localized("unLogin"),
+      core::localized("alertTitle"), core::localized("unLogin"),
       [weak](bool cancelled, int) {
         auto self = weak.lock();
         if (self && !cancelled) self->userLoginClicked();

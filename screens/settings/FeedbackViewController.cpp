@@ -32,13 +32,6 @@ namespace {
 constexpr double kSendViewHeight = 50;
 constexpr double kIndicatorSize = 32;
 
-std::string localized(const char* key) { return core::Bundle::main().localizedString(key); }
-
-core::Value session(const AppContext& context) {
-  Session* session = context.session();
-  return session ? session->userSession() : core::Value();
-}
-
 // The logged-in user's name; empty for a guest.
 std::string loggedInUserName(const AppContext& context) {
   const std::optional<SessionUser> user = context.user();
@@ -160,7 +153,7 @@ void FeedbackViewController::keyboardWillHide(const core::Value& userInfo) {
 // ---- sending ----
 
 core::Value FeedbackViewController::feedbackRequest(const std::string& content) const {
-  const core::Value appName = session(*context_)["appInfo"]["Name"];
+  const core::Value appName = context_->userSession()["appInfo"]["Name"];
   const std::string user = loggedInUserName(*context_);
   return core::Dictionary{{"AppCName", appName.isString() ? appName.toString() : std::string()},
                           {"AppEName", softName_},
@@ -172,7 +165,7 @@ core::Value FeedbackViewController::feedbackRequest(const std::string& content) 
 
 void FeedbackViewController::submitMessage() {
   const std::string text = fendbackTextView_->text();
-  if (core::trim(text).empty()) {
+  if (text.empty()) {  // only an empty text: one of spaces alone is sent as it is
     showAlert(kTitle, kEmptyMessage, "确认");
     return;
   }
@@ -249,7 +242,7 @@ void FeedbackViewController::loadWebView() {
 }
 
 std::string FeedbackViewController::allIdeasURL() const {
-  const core::Value appName = session(*context_)["appInfo"]["Name"];
+  const core::Value appName = context_->userSession()["appInfo"]["Name"];
   return SiteAddresses::mobileSite(context_->server()) + "MobileDevicesEntry.aspx?type=opinion&username=" +
          core::escapeComponent(loggedInUserName(*context_)) +
          "&softname=" + core::escapeComponent(appName.isString() ? appName.toString() : std::string()) +
@@ -274,7 +267,7 @@ void FeedbackViewController::showHudView() {
     view().addSubview(hudView_);
   }
   view().bringSubviewToFront(*hudView_);
-  hudView_->setLabelText(localized("alertMessage"));
+  hudView_->setLabelText(core::localized("alertMessage"));
   hudView_->show(true);
 }
 

@@ -8,7 +8,7 @@
 //   newest first. Texts go into the bubbles HTML-escaped: a sent text is shown as the text it is, never
 //   run as markup or script in a page whose base is the bundle's resource directory.
 //
-// Sending: an empty (or blank) text alerts "您好，反馈内容不能为空!"; without network the application's
+// Sending: an empty text alerts "您好，反馈内容不能为空!" (a text of spaces alone is sent as it is); without network the application's
 // network alert shows; otherwise the text goes to the server (User::feedback). An accepted feedback is
 // added to the history (as "游客", whoever sends it), the page is loaded again, the field is cleared and
 // the server's message is shown; a refused or failed one alerts "请求失败！" and saves nothing.

@@ -2,6 +2,7 @@
 
 #include "app/AppContext.h"
 #include "app/VDAppStatistics.h"
+#include "screens/subject/ChoiceScreenLayout.h"
 #include "ui/NavigationController.h"
 
 void SearchChoiceViewController::viewWillAppear(bool) {
@@ -17,6 +18,21 @@ std::shared_ptr<System> SearchChoiceViewController::getSystemBll() {
   return systemBll_;
 }
 
+std::shared_ptr<ui::View> SearchChoiceViewController::makeChoiceViews(ui::Rect frame, double rowHeight,
+                                                                      double bottomInset) {
+  ChoiceScreenLayout::Views views = ChoiceScreenLayout::make(frame, bottomInset);
+  searchBar_ = views.searchBar;
+  table_ = views.table;
+  table_->setRowHeight(rowHeight);
+  return views.root;
+}
+
+int SearchChoiceViewController::numberOfRowsInSection(ui::TableView&, int) {
+  return static_cast<int>(rows().size());
+}
+
+void SearchChoiceViewController::scrollViewDidScroll(ui::ScrollView&) { view().endEditing(true); }
+
 void SearchChoiceViewController::searchBarSearchButtonClicked(ui::SearchBar& searchBar) {
   if (ui::NavigationController* nav = navigationController()) nav->setNavigationBarHidden(false, true);
   searchBar.resignFirstResponder();
@@ -26,5 +42,5 @@ void SearchChoiceViewController::searchBarCancelButtonClicked(ui::SearchBar& sea
   restoreRows();
   searchBar.setText("");
   searchBar.resignFirstResponder();
-  if (ui::TableView* table = choiceTable()) table->reloadData();
+  if (table_) table_->reloadData();
 }

@@ -15,22 +15,16 @@
 SelectSeriesViewController::SelectSeriesViewController(std::shared_ptr<AppContext> context)
     : SearchChoiceViewController(std::move(context)) {}
 
-void SelectSeriesViewController::loadView() {
-  auto views = ChoiceScreenLayout::make(defaultViewFrame());
-  find_SearchBar_ = views.searchBar;
-  seriesTableView_ = views.table;
-  seriesTableView_->setRowHeight(kRowHeight);
-  setView(views.root);
-}
+void SelectSeriesViewController::loadView() { setView(makeChoiceViews(defaultViewFrame(), kRowHeight)); }
 
 void SelectSeriesViewController::viewDidLoad() {
-  seriesTableView_->setDataSource(weakAs<ui::TableViewDataSource>());
-  seriesTableView_->setDelegate(weakAs<ui::TableViewDelegate>());
-  find_SearchBar_->setDelegate(weakAs<ui::SearchBarDelegate>());
+  table_->setDataSource(weakAs<ui::TableViewDataSource>());
+  table_->setDelegate(weakAs<ui::TableViewDelegate>());
+  searchBar_->setDelegate(weakAs<ui::SearchBarDelegate>());
   setTitle(titleStr_);
   navigationItem().setBackBarButtonItem(
       ui::BarButtonItem::withTitle(ChoiceScreenLayout::kBackTitle, ui::BarButtonItem::Style::Plain, {}));
-  seriesTableView_->reloadData();
+  table_->reloadData();
 }
 
 // ---- the subjects of a series ----
@@ -113,7 +107,7 @@ void SelectSeriesViewController::didGetAppENameAndQuoteEName(bool ok, const core
     series_ = seriesCopy_;
     isFindSuccess_ = false;
   }
-  seriesTableView_->reloadData();
+  table_->reloadData();
 }
 
 void SelectSeriesViewController::textDidChange(ui::SearchBar&, const std::string& searchText) {
@@ -126,10 +120,6 @@ void SelectSeriesViewController::restoreRows() {
 }
 
 // ---- table ----
-
-int SelectSeriesViewController::numberOfRowsInSection(ui::TableView&, int) {
-  return static_cast<int>(series_.size());
-}
 
 std::shared_ptr<ui::TableViewCell> SelectSeriesViewController::cellForRowAtIndexPath(
     ui::TableView& tableView, ui::IndexPath indexPath) {
@@ -159,5 +149,3 @@ void SelectSeriesViewController::didSelectRowAtIndexPath(ui::TableView& tableVie
   quoteNameDict_ = row;
   getQuoteProduct(row);
 }
-
-void SelectSeriesViewController::scrollViewDidScroll(ui::ScrollView&) { view().endEditing(true); }

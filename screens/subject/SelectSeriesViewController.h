@@ -51,8 +51,8 @@ class SelectSeriesViewController : public SearchChoiceViewController {
   // ---- own properties ----
   const core::Value& quoteNameDict() const { return quoteNameDict_; }  // the series last touched
   bool isFindSuccess() const { return isFindSuccess_; }
-  ui::TableView* seriesTableView() const { return seriesTableView_.get(); }
-  ui::SearchBar* find_SearchBar() const { return find_SearchBar_.get(); }
+  ui::TableView* seriesTableView() const { return table_.get(); }
+  ui::SearchBar* find_SearchBar() const { return searchBar_.get(); }
 
   // ---- steps ----
   void getQuoteProduct(const core::Value& seriesEntry);
@@ -65,18 +65,16 @@ class SelectSeriesViewController : public SearchChoiceViewController {
   void didGetAppENameAndQuoteEName(bool ok, const core::Value& json) override;
 
   // ---- table ----
-  int numberOfRowsInSection(ui::TableView& tableView, int section) override;
   std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView& tableView,
                                                            ui::IndexPath indexPath) override;
   void didSelectRowAtIndexPath(ui::TableView& tableView, ui::IndexPath indexPath) override;
-  void scrollViewDidScroll(ui::ScrollView& scrollView) override;
 
   // ---- search bar ----
   void textDidChange(ui::SearchBar& searchBar, const std::string& searchText) override;
 
  protected:
   void restoreRows() override;
-  ui::TableView* choiceTable() const override { return seriesTableView_.get(); }
+  const core::Value& rows() const override { return series_; }
 
  private:
   std::int64_t currentSeriesType_ = 0;
@@ -88,6 +86,4 @@ class SelectSeriesViewController : public SearchChoiceViewController {
   bool isFindSuccess_ = false;
   // The search on its way, if any.
   std::shared_ptr<System> searchBll_;
-  std::shared_ptr<ui::TableView> seriesTableView_;
-  std::shared_ptr<ui::SearchBar> find_SearchBar_;
 };

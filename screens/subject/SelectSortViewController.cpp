@@ -20,13 +20,7 @@
 SelectSortViewController::SelectSortViewController(std::shared_ptr<AppContext> context)
     : SearchChoiceViewController(std::move(context)) {}
 
-void SelectSortViewController::loadView() {
-  auto views = ChoiceScreenLayout::make(defaultViewFrame());
-  find_SearchBar_ = views.searchBar;
-  selectSortTableView_ = views.table;
-  selectSortTableView_->setRowHeight(kRowHeight);
-  setView(views.root);
-}
+void SelectSortViewController::loadView() { setView(makeChoiceViews(defaultViewFrame(), kRowHeight)); }
 
 void SelectSortViewController::viewDidLoad() {
   for (const std::string& name : SeriesTypes::categoryNames()) {
@@ -35,11 +29,11 @@ void SelectSortViewController::viewDidLoad() {
   }
   navigationItem().setBackBarButtonItem(
       ui::BarButtonItem::withTitle(ChoiceScreenLayout::kBackTitle, ui::BarButtonItem::Style::Plain, {}));
-  selectSortTableView_->setDataSource(weakAs<ui::TableViewDataSource>());
-  selectSortTableView_->setDelegate(weakAs<ui::TableViewDelegate>());
-  find_SearchBar_->setDelegate(weakAs<ui::SearchBarDelegate>());
+  table_->setDataSource(weakAs<ui::TableViewDataSource>());
+  table_->setDelegate(weakAs<ui::TableViewDelegate>());
+  searchBar_->setDelegate(weakAs<ui::SearchBarDelegate>());
   scrollView_->setScrollViewDelegate(weakAs<ui::ScrollViewDelegate>());
-  selectSortTableView_->reloadData();
+  table_->reloadData();
 
   if (core::UserDefaults::standard().boolForKey("isFirstOpen")) {
     getQuote();
@@ -73,7 +67,7 @@ void SelectSortViewController::experienceAnimation() {
     if (auto self = weak.lock()) self->startClick();
   });
   scrollView_->addSubview(btnOpen_);
-  selectSortTableView_->setScrollEnabled(false);
+  table_->setScrollEnabled(false);
 }
 
 void SelectSortViewController::startClick() {
@@ -124,10 +118,10 @@ void SelectSortViewController::initInterface() {
   scrollView_ = std::make_shared<ui::ScrollView>();
   if (btnRefresh_) {
     btnRefresh_->setHidden(true);
-    selectSortTableView_->setTableHeaderView(nullptr);
+    table_->setTableHeaderView(nullptr);
   }
-  selectSortTableView_->setScrollEnabled(true);
-  selectSortTableView_->reloadData();
+  table_->setScrollEnabled(true);
+  table_->reloadData();
 }
 
 void SelectSortViewController::setRefreshTool() {
@@ -140,7 +134,7 @@ void SelectSortViewController::setRefreshTool() {
     if (auto self = weak.lock()) self->refresh();
   });
   // Above the rows, not over the first of them.
-  selectSortTableView_->setTableHeaderView(btnRefresh_);
+  table_->setTableHeaderView(btnRefresh_);
   btnRefresh_->setHidden(false);
 }
 
@@ -189,7 +183,7 @@ void SelectSortViewController::didGetAppENameAndQuoteEName(bool ok, const core::
     sortArray_ = sortArrayCopy_;
     isFindSuccess_ = false;
   }
-  selectSortTableView_->reloadData();
+  table_->reloadData();
 }
 
 void SelectSortViewController::textDidChange(ui::SearchBar&, const std::string& searchText) {
@@ -202,10 +196,6 @@ void SelectSortViewController::restoreRows() {
 }
 
 // ---- table ----
-
-int SelectSortViewController::numberOfRowsInSection(ui::TableView&, int) {
-  return static_cast<int>(sortArray_.size());
-}
 
 std::shared_ptr<ui::TableViewCell> SelectSortViewController::cellForRowAtIndexPath(ui::TableView& tableView,
                                                                                    ui::IndexPath indexPath) {

@@ -55,8 +55,8 @@ class SelectSortViewController : public SearchChoiceViewController {
   ui::ScrollView* scrollView() const { return scrollView_.get(); }  // the welcome pages
   ui::Button* btnOpen() const { return btnOpen_.get(); }
   ui::Button* btnRefresh() const { return btnRefresh_.get(); }
-  ui::TableView* selectSortTableView() const { return selectSortTableView_.get(); }
-  ui::SearchBar* find_SearchBar() const { return find_SearchBar_.get(); }
+  ui::TableView* selectSortTableView() const { return table_.get(); }
+  ui::SearchBar* find_SearchBar() const { return searchBar_.get(); }
 
   // ---- steps ----
   void experienceAnimation();
@@ -75,7 +75,6 @@ class SelectSortViewController : public SearchChoiceViewController {
   void didGetAppENameAndQuoteEName(bool ok, const core::Value& json) override;
 
   // ---- table ----
-  int numberOfRowsInSection(ui::TableView& tableView, int section) override;
   std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView& tableView,
                                                            ui::IndexPath indexPath) override;
   void didSelectRowAtIndexPath(ui::TableView& tableView, ui::IndexPath indexPath) override;
@@ -86,7 +85,7 @@ class SelectSortViewController : public SearchChoiceViewController {
 
  protected:
   void restoreRows() override;
-  ui::TableView* choiceTable() const override { return selectSortTableView_.get(); }
+  const core::Value& rows() const override { return sortArray_; }
 
  private:
   core::Value sortArray_ = core::Value::newArray();
@@ -98,6 +97,4 @@ class SelectSortViewController : public SearchChoiceViewController {
   std::shared_ptr<ui::Button> btnRefresh_;
   // The search on its way, if any.
   std::shared_ptr<System> searchBll_;
-  std::shared_ptr<ui::TableView> selectSortTableView_;
-  std::shared_ptr<ui::SearchBar> find_SearchBar_;
 };

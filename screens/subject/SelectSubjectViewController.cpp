@@ -30,28 +30,25 @@ bool SelectSubjectViewController::isSingleSeriesBuild() { return bundleName() !=
 
 void SelectSubjectViewController::loadView() {
   const ui::Rect frame = defaultViewFrame();
-  auto views = ChoiceScreenLayout::make(frame, kBottomBarHeight);
-  find_SearchBar_ = views.searchBar;
-  tableView_ = views.table;
-  tableView_->setRowHeight(kRowHeight);
-  tableView_->setHidden(true);  // until setViewData
+  auto root = makeChoiceViews(frame, kRowHeight, kBottomBarHeight);
+  table_->setHidden(true);  // until setViewData
   bottomView_ = std::make_shared<ui::View>(
       ui::Rect{0, frame.size.height - kBottomBarHeight, frame.size.width, kBottomBarHeight});
   bottomView_->setAutoresizingMask(ui::kAutoresizingFlexibleWidth | ui::kAutoresizingFlexibleTopMargin);
-  views.root->addSubview(bottomView_);
-  setView(views.root);
+  root->addSubview(bottomView_);
+  setView(root);
 }
 
 void SelectSubjectViewController::viewDidLoad() {
   getSystemBll()->delegate = weakAs<SystemDelegate>();
-  tableView_->setDataSource(weakAs<ui::TableViewDataSource>());
-  tableView_->setDelegate(weakAs<ui::TableViewDelegate>());
+  table_->setDataSource(weakAs<ui::TableViewDataSource>());
+  table_->setDelegate(weakAs<ui::TableViewDelegate>());
   if (!isSingleSeriesBuild()) {
     setViewData();
-    tableView_->reloadData();
+    table_->reloadData();
     return;
   }
-  find_SearchBar_->setDelegate(weakAs<ui::SearchBarDelegate>());
+  searchBar_->setDelegate(weakAs<ui::SearchBarDelegate>());
   if (core::UserDefaults::standard().boolForKey("isFirstOpen")) {
     loadSeries(bundleName());
     WelcomePages::writeFirstUseDefaults(false);
@@ -68,7 +65,7 @@ void SelectSubjectViewController::experienceAnimation() {
   welcomeScrollView_ = WelcomePages::show(app ? app->window() : nullptr, weakAs<ui::ScrollViewDelegate>());
   if (!welcomeScrollView_) return;
   if (ui::NavigationController* nav = navigationController()) nav->setNavigationBarHidden(true);
-  tableView_->setScrollEnabled(false);
+  table_->setScrollEnabled(false);
 }
 
 void SelectSubjectViewController::startClick() {
@@ -77,7 +74,7 @@ void SelectSubjectViewController::startClick() {
   defaults.setBool("isFirstOpen", true);
   defaults.synchronize();
   WelcomePages::dismiss(welcomeScrollView_);
-  tableView_->setScrollEnabled(true);
+  table_->setScrollEnabled(true);
   loadSeries(bundleName());
 }
 
@@ -145,13 +142,13 @@ void SelectSubjectViewController::didGetQuoteProduct(bool ok, const core::Value&
   // "刷新" stays until the catalogue has named the series: only it brings the title and the type.
   if (quoteName_.isDictionary()) navigationItem().setRightBarButtonItem(nullptr);
   setViewData();
-  tableView_->reloadData();
+  table_->reloadData();
 }
 
 void SelectSubjectViewController::setViewData() {
   bottomView_->setBackgroundColor(ui::Color::patternImage(ui::Image::create("blackbar")));
   setTitle(quoteName_["Key"].toString());
-  tableView_->setHidden(false);
+  table_->setHidden(false);
 }
 
 void SelectSubjectViewController::distinguishSubjectSype() {
@@ -172,7 +169,7 @@ void SelectSubjectViewController::postFindInfo(const std::string& text) {
     }
     array_ = found;
   }
-  tableView_->reloadData();
+  table_->reloadData();
 }
 
 void SelectSubjectViewController::textDidChange(ui::SearchBar&, const std::string& searchText) {
@@ -182,10 +179,6 @@ void SelectSubjectViewController::textDidChange(ui::SearchBar&, const std::strin
 void SelectSubjectViewController::restoreRows() { array_ = arraycopy_; }
 
 // ---- table ----
-
-int SelectSubjectViewController::numberOfRowsInSection(ui::TableView&, int) {
-  return static_cast<int>(array_.size());
-}
 
 std::shared_ptr<ui::TableViewCell> SelectSubjectViewController::cellForRowAtIndexPath(
     ui::TableView& tableView, ui::IndexPath indexPath) {

@@ -56,9 +56,9 @@ class SelectSubjectViewController : public SearchChoiceViewController {
   void setArraycopy(core::Value subjects) { arraycopy_ = std::move(subjects); }
   std::int64_t seriesType() const { return seriesType_; }
   void setSeriesType(std::int64_t type) { seriesType_ = type; }
-  ui::TableView* tableView() const { return tableView_.get(); }
+  ui::TableView* tableView() const { return table_.get(); }
   ui::View* bottomView() const { return bottomView_.get(); }
-  ui::SearchBar* find_SearchBar() const { return find_SearchBar_.get(); }
+  ui::SearchBar* find_SearchBar() const { return searchBar_.get(); }
   ui::ScrollView* welcomeScrollView() const { return welcomeScrollView_.get(); }
 
   // Whether this is a single-series build (the bundle name is not "vardo").
@@ -77,7 +77,6 @@ class SelectSubjectViewController : public SearchChoiceViewController {
   void didGetQuoteProduct(bool ok, const core::Value& json) override;
 
   // ---- table ----
-  int numberOfRowsInSection(ui::TableView& tableView, int section) override;
   std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView& tableView,
                                                            ui::IndexPath indexPath) override;
   void didSelectRowAtIndexPath(ui::TableView& tableView, ui::IndexPath indexPath) override;
@@ -88,7 +87,7 @@ class SelectSubjectViewController : public SearchChoiceViewController {
 
  protected:
   void restoreRows() override;
-  ui::TableView* choiceTable() const override { return tableView_.get(); }
+  const core::Value& rows() const override { return array_; }
 
  private:
   // The catalogue, then the subjects of this build's series.
@@ -101,8 +100,6 @@ class SelectSubjectViewController : public SearchChoiceViewController {
   core::Value arraycopy_ = core::Value::newArray();
   std::int64_t seriesType_ = 0;
   std::string seriesToLoad_;
-  std::shared_ptr<ui::TableView> tableView_;
   std::shared_ptr<ui::View> bottomView_;
-  std::shared_ptr<ui::SearchBar> find_SearchBar_;
   std::shared_ptr<ui::ScrollView> welcomeScrollView_;
 };

@@ -21,8 +21,6 @@ constexpr double kWidth = 320;
 constexpr double kToolbarHeight = 44;
 constexpr double kPickerHeight = 162;
 
-std::string localized(const char* key) { return core::Bundle::main().localizedString(key); }
-
 // The toolbar: its items' views laid out left to right, flexible spaces sharing what is left.
 class DataToolbar : public ui::View {
  public:
@@ -160,8 +158,8 @@ void DataManagementViewController::okClick() {
   const std::string row =
       myPickerView_ ? myPickerView_->titleForRow(myPickerView_->selectedRow()) : std::string();
   std::string message;
-  if (row == kClearRecordsRow) message = localized("clearLearning");
-  if (row == kClearBankRow) message = localized("clearDB");
+  if (row == kClearRecordsRow) message = core::localized("clearLearning");
+  if (row == kClearBankRow) message = core::localized("clearDB");
 
   // The paths of the chosen subject, taken now on the main thread; nothing is made for them.
   const std::string recordsDirectory = core::Paths::documents() + "/yizuo";
@@ -169,7 +167,7 @@ void DataManagementViewController::okClick() {
 
   const auto weak = ui::weakScreen(*this);
   auto alert = std::make_shared<UIAlertViewBlock>(
-      localized("dataManagement"), message,
+      core::localized("dataManagement"), message,
       [weak, row, recordsDirectory, bankPaths](bool cancelled, int) {
         auto vc = weak.lock();
         if (!vc) return;
@@ -182,7 +180,8 @@ void DataManagementViewController::okClick() {
           vc->bank_ = QuestionBank::make(bankPaths);
           vc->bank_->clear(
               [weak](bool ok) {
-                if (auto done = weak.lock()) done->clearAlear(localized(ok ? "clearSuccess" : "clearError"));
+                if (auto done = weak.lock())
+                  done->clearAlear(core::localized(ok ? "clearSuccess" : "clearError"));
               },
               vc->remover_);
           return;
@@ -195,7 +194,7 @@ void DataManagementViewController::okClick() {
               return clearRow(row, recordsDirectory, remove);
             },
             [](DataManagementViewController& done, std::string key) {
-              done.clearAlear(localized(key.c_str()));
+              done.clearAlear(core::localized(key.c_str()));
             });
       },
       std::optional<std::string>("取消"), std::vector<std::string>{"确定"});
@@ -217,7 +216,7 @@ void DataManagementViewController::showHudView() {
   auto hud = std::make_shared<ProgressHUD>(view());
   view().addSubview(hud);
   view().bringSubviewToFront(*hud);
-  hud->setLabelText(localized("alertMessage"));
+  hud->setLabelText(core::localized("alertMessage"));
   hud->show(true);
   hudView_ = hud;
 }
@@ -232,7 +231,7 @@ void DataManagementViewController::clearAlear(const std::string& message) {
   closeHudView();
   const auto weak = ui::weakScreen(*this);
   auto alert = std::make_shared<UIAlertViewBlock>(
-      localized("dataManagement"), message,
+      core::localized("dataManagement"), message,
       [weak](bool, int) {
         if (auto vc = weak.lock()) {
           vc->alert_.reset();

@@ -15,6 +15,7 @@
 #include "dao/BaseDAO.h"
 #include "dao/DBVersionDAO.h"
 #include "dao/TestDAO.h"
+#include "librarys/sqldb/SQLDatabase.h"
 
 using namespace daotest;
 
@@ -133,4 +134,45 @@ TEST(BankKeyCacheTest, InvalidateDropsKeptKeysAndWhatEarlierReadersFind) {
   EXPECT_EQ(second.keyFor(5, derived("D")), "D");
   EXPECT_EQ(second.keyFor(5, derived("E")), "D");
   EXPECT_EQ(BankKeyCache::snapshot(home.updateFile("missing.db")).keyFor(5, derived("G")), "G");
+}
+
+// The kept connection: handed to one reader at a time, only to readers of the file it was opened on,
+// closed by invalidate(); one given back by a reader that began before invalidate() is closed, not kept.
+TEST(BankKeyCacheTest, TheKeptConnectionGoesOnlyToOneReaderOfTheSameFile) {
+  BankHome home;
+  writeBank(home.liveBank(), "Key1Text", "old");
+  auto opened = [&] {
+    auto db = SQLDatabase::databaseWithPath(home.liveBank());
+    EXPECT_TRUE(db->open());
+    return db;
+  };
+
+  const BankKeyCache::Snapshot first = BankKeyCache::snapshot(home.liveBank());
+  EXPECT_EQ(first.takeConnection(), nullptr);
+  auto kept = opened();
+  first.keepConnection(kept);
+  const BankKeyCache::Snapshot second = BankKeyCache::snapshot(home.liveBank());
+  EXPECT_EQ(second.takeConnection(), kept);
+  EXPECT_EQ(second.takeConnection(), nullptr);  // handed out: no second reader gets it
+  auto another = opened();
+  second.keepConnection(kept);
+  second.keepConnection(another);  // one is kept already: this one is closed
+  EXPECT_FALSE(another->databaseExists());
+
+  BankKeyCache::invalidate();
+  EXPECT_FALSE(kept->databaseExists());
+  EXPECT_EQ(BankKeyCache::snapshot(home.liveBank()).takeConnection(), nullptr);
+  auto late = opened();
+  second.keepConnection(late);  // began before invalidate()
+  EXPECT_FALSE(late->databaseExists());
+
+  // A bank replaced by a rename: the connection to the file before goes to no reader of the new one.
+  const BankKeyCache::Snapshot before = BankKeyCache::snapshot(home.liveBank());
+  auto old = opened();
+  before.keepConnection(old);
+  writeBank(home.updateFile("next.db"), "Key2Text", "new");
+  std::filesystem::rename(home.updateFile("next.db"), home.liveBank());
+  EXPECT_EQ(BankKeyCache::snapshot(home.liveBank()).takeConnection(), nullptr);
+  EXPECT_EQ(titles(home), (std::vector<std::string>{"new", "new", "new"}));
+  EXPECT_FALSE(old->databaseExists());  // the new file's reader let it go
 }

@@ -400,3 +400,25 @@ TEST(MergeTest, DeleteTestEmptiesTheQuestionTable) {
   EXPECT_FALSE(TestAlterDAO(home.location()).deleteTest(home.updateFile("none.db")));
   EXPECT_FALSE(std::filesystem::exists(home.updateFile("none.db")));
 }
+
+// The pack's numbers are read whether it stores them as integers or as text (a table without column types
+// keeps either): the same ids, question numbers and batches reach the copy, the largest integer included.
+TEST(MergeTest, NumbersMergeTheSameStoredAsIntegersOrAsText) {
+  BankHome home;
+  home.prepareWorkingCopy();
+  const std::string pack = home.updateFile("numbers.db");
+  writePack(pack, {"(3, 'x', 3)"}, {}, {}, {});
+  runSQL(pack, {"DROP TABLE Test", "CREATE TABLE Test (AID, GUID, Type, ID, BatchID, TestContent)",
+                "INSERT INTO Test VALUES (5003, 'g', 'ATEST', -7, 2, 'c1')",
+                "INSERT INTO Test VALUES ('5004', 'g', 'ATEST', '-7', '2', 'c2')",
+                "INSERT INTO Test VALUES (1001, 'g', 'ATEST', 9223372036854775807, 2, 'c3')",
+                "INSERT INTO Test VALUES ('1002', 'g', 'ATEST', '9223372036854775807', '2', 'c4')"});
+  TestAlterDAO step(home.location());
+  ASSERT_TRUE(step.upgradeDB(pack, home.workingCopy())) << step.failure();
+  EXPECT_EQ(column(home.workingCopy(),
+                   "select AID || '|' || typeof(ID) || '|' || ID || '|' || PID || '|' || TestContent from Test "
+                   "where AID in (1001, 1002, 5003, 5004) order by AID"),
+            (std::vector<std::string>{"1001|integer|9223372036854775807|3|c3",
+                                      "1002|integer|9223372036854775807|3|c4", "5003|integer|-7|2|c1",
+                                      "5004|integer|-7|2|c2"}));
+}

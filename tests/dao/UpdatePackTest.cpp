@@ -2,6 +2,7 @@
 // it works within; and the bounds of every connection it opens on a pack, whatever is asked of it.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -135,7 +136,10 @@ TEST(UpdatePackTest, APackIsASoundFileOfTablesOrIsRefusedNamingWhy) {
   };
   const Case cases[] = {
       {"no file", [](const std::string&) {}, "找不到更新包"},
-      {"a folder", [](const std::string& pack) { fs::create_directories(pack); }, "找不到更新包"},
+      {"a folder", [](const std::string& pack) { fs::create_directories(pack); },
+       "更新包不是普通文件"},
+      {"a FIFO (never waited on)", [](const std::string& pack) { ::mkfifo(pack.c_str(), 0600); },
+       "更新包不是普通文件"},
       {"an HTML page", [](const std::string& pack) { writeBytes(pack, "<html>维护中</html>"); },
        "更新包不是有效的数据库文件"},
       {"an empty file", [](const std::string& pack) { writeBytes(pack, ""); }, "更新包不是有效的数据库文件"},

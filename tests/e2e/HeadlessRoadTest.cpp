@@ -27,6 +27,7 @@
 #include "platform/runloop/RunLoop.h"
 #include "screens/AllScreens.h"
 #include "screens/account/LoginViewController.h"
+#include "screens/home/FirstInstallUnpack.h"
 #include "screens/home/MainInterfaceViewController1.h"
 #include "screens/update/UpdateSoftwareViewController.h"
 #include "service/ServerConfig.h"
@@ -64,7 +65,7 @@ class HeadlessRoad : public ::testing::Test {
   }
 
   void TearDown() override {
-    runUntil([] { return !MainInterfaceViewController1::isUnpacking(); }, 10);
+    runUntil([] { return !FirstInstallUnpack::isUnpacking(); }, 10);
     loopback_.finish();
     registerAllScreens();
   }

@@ -22,18 +22,20 @@ struct Got {
   core::Value reply;
   std::optional<QuestionsArray> questions;
   bool onMainThread = false;
+  std::string refusal;
 };
 
 struct Recorder {
   std::vector<Got> calls;
   TestBuilder::TestsBlock tests() {
-    return [this](bool ok, const core::Value& reply, const std::optional<QuestionsArray>& questions) {
-      calls.push_back({ok, reply, questions, rl::RunLoop::isMainThread()});
+    return [this](bool ok, const core::Value& reply, const std::optional<QuestionsArray>& questions,
+                  const std::string& refusal) {
+      calls.push_back({ok, reply, questions, rl::RunLoop::isMainThread(), refusal});
     };
   }
   TestBuilder::ReplyBlock replies() {
     return [this](bool ok, const core::Value& reply) {
-      calls.push_back({ok, reply, std::nullopt, rl::RunLoop::isMainThread()});
+      calls.push_back({ok, reply, std::nullopt, rl::RunLoop::isMainThread(), std::string()});
     };
   }
   // Runs the main loop until the call arrived and nothing is left in flight.
@@ -110,8 +112,12 @@ TEST_F(Builders, AChapterBuilderReportsEveryKindOfReply) {
     bool ok;
     bool reply;
     std::optional<std::size_t> questions;
+    std::string refusal = "";
   };
   const std::string p1222 = "/api/1.0/json/exam/GKSample/Chapter/Test/1222";
+  std::string tooManySessions;
+  for (std::size_t i = 0; i <= TestBuilder::kMaxSessions; ++i)
+    tooManySessions += std::string(i ? "," : "") + R"({"Type":"ATEST","ATestid":"1001"})";
   const Case cases[] = {
       // An empty chapter: the server's "Body" is null; no questions.
       {"null Body", "1222", [] {}, false, true, std::nullopt},
@@ -123,6 +129,13 @@ TEST_F(Builders, AChapterBuilderReportsEveryKindOfReply) {
                 R"("Message":"","LoginState":0})");
        },
        true, true, 0},
+      // A set past the limits: no questions, and what the user is told.
+      {"too many sessions", "111",
+       [&tooManySessions] {
+         answer(kChapterPath, R"({"Body":{"ID":111,"Name":"地理常识","Sessions":[)" + tooManySessions +
+                                  R"(]},"Message":"","LoginState":0})");
+       },
+       true, true, std::nullopt, TestBuilder::tooManySessionsText(TestBuilder::kMaxSessions + 1)},
       {"no reply", "111", [] { drop(kChapterPath); }, false, false, std::nullopt},
       {"a reply that is not JSON", "111", [] { answer(kChapterPath, "<html>busy</html>"); }, false, false,
        std::nullopt},
@@ -143,6 +156,7 @@ TEST_F(Builders, AChapterBuilderReportsEveryKindOfReply) {
     if (got.questions) {
       EXPECT_EQ(got.questions->size(), *c.questions);
     }
+    EXPECT_EQ(got.refusal, c.refusal);
   }
   // The chapter reply alone: the same request, nothing built.
   ASSERT_TRUE(server().reset());

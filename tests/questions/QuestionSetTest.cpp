@@ -6,6 +6,7 @@
 #include "platform/core/Text.h"
 #include "questions/TestBuilder.h"
 #include "tests/questions/ExamTestSupport.h"
+#include "tests/support/LargeBank.h"
 
 namespace examtest {
 namespace {
@@ -139,7 +140,7 @@ TEST_F(QuestionSet, UnusableSessionsAreSkippedAndTheOthersBuilt) {
   const core::Value set = body(
       {session("ATEST", "A", "1999,1998"), session("NOTEST", "NO", "1001"), session("PDTEST", "PD", "1016"),
        session("ATEST", "A", "1001) OR (1=1"), session("ATEST", "A", "1003;DELETE FROM Test"),
-       session("ATEST", "A", "1004, 1005"), session("ATEST", "A", ""),
+       session("ATEST", "A", "1004;1005"), session("ATEST", "A", ""),
        session("ATEST", "A", core::Value::null()), session("XTEST", "A", "1013"), session("ATEST", "A", 1002),
        core::Value("ATEST"), session("ATEST", "A", "1901,1201"), session("atest", "A", "1006")});
   const auto tests = TestBuilder::changeJSonToTestArrayByDB(set, bank());
@@ -153,6 +154,32 @@ TEST_F(QuestionSet, UnusableSessionsAreSkippedAndTheOthersBuilt) {
       body({session("ATEST", "A", "1001,1002,1003,1004,1005")}), bank());
   ASSERT_TRUE(all);
   EXPECT_EQ(all->size(), 5u);
+}
+
+// An id list is read as the server writes it: blanks around an id are allowed ("1, 2"); a piece that is
+// no id gives nothing, the others of its list are still read.
+TEST_F(QuestionSet, IdListsMayHaveBlanksAroundTheirIds) {
+  struct Case {
+    const char* list;
+    std::vector<std::string> ids;
+  };
+  const Case cases[] = {
+      {"1001, 1002", {"1001", "1002"}},
+      {" 1003 ,1001 ", {"1001", "1003"}},
+      {"1001,\t1002\r\n, 1003", {"1001", "1002", "1003"}},
+      {"1001, , 1002,", {"1001", "1002"}},
+      {"1001 1002, 1003", {"1003"}},  // "1001 1002" is no id
+      {"1002, 1002,1002", {"1002"}},
+      {" , ", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.list);
+    const auto tests =
+        TestBuilder::changeJSonToTestArrayByDB(body({session("ATEST", "A", c.list, " 1002 ")}), bank());
+    ASSERT_TRUE(tests);
+    EXPECT_EQ(idsOf(*tests), c.ids);
+    for (const auto& q : *tests) EXPECT_EQ(q->IsFav, q->AllTestID == "1002") << q->AllTestID;
+  }
 }
 
 TEST_F(QuestionSet, OnlyASetWithASessionListGivesQuestions) {
@@ -199,6 +226,92 @@ TEST_F(QuestionSet, OnlyASetWithASessionListGivesQuestions) {
     if (tests) {
       EXPECT_EQ(tests->size(), *c.count);
     }
+  }
+}
+
+// A subject's whole set, ten times the largest real one, is built whole and in order: every question of
+// the list, by id, then the next session.
+TEST_F(QuestionSet, ASetOfAHundredAndThirtyThousandQuestionsIsBuiltWhole) {
+  constexpr std::size_t kCount = 130000;
+  const std::string ids = testsupport::growBank(bankDir_ + "/GKSample.db", kCount);
+  ASSERT_FALSE(ids.empty());
+  // The copies in id order: the sample's readable single-answer questions, over and over.
+  const auto originals = TestBuilder::changeJSonToTestArrayByDB(
+      body({session("ATEST", "A", testsupport::copiedSampleIds(bankDir_ + "/GKSample.db"))}), bank());
+  ASSERT_TRUE(originals);
+  ASSERT_FALSE(originals->empty());
+
+  const auto tests = TestBuilder::changeJSonToTestArrayByDB(
+      body({session("ATEST", "A", ids, "1003"), session("PDTEST", "PD", "1016")}), bank());
+  ASSERT_TRUE(tests);
+  ASSERT_EQ(tests->size(), kCount + 1);
+  std::size_t outOfPlace = 0, favourites = 0, firsts = 0;
+  for (std::size_t i = 0; i < kCount; ++i) {
+    const Questions& q = *(*tests)[i];
+    if (q.AllTestID != (*originals)[i % originals->size()]->AllTestID) ++outOfPlace;
+    favourites += q.IsFav;
+    firsts += q.IsFirst;
+  }
+  EXPECT_EQ(outOfPlace, 0u);
+  EXPECT_EQ(favourites, (kCount + originals->size() - 1) / originals->size()) << "1003 in every round";
+  EXPECT_EQ(firsts, 1u);
+  EXPECT_TRUE(tests->front()->IsFirst);
+  EXPECT_EQ(tests->back()->AllTestID, "1016");
+  EXPECT_TRUE(tests->back()->IsFirst);
+}
+
+// Whether a stored set still names a question of the bank is answered without building it.
+TEST_F(QuestionSet, ASetNamesAQuestionWhenOneOfItsIdsGivesOne) {
+  std::string pastIds = "1001";
+  for (std::size_t i = 1; i <= TestBuilder::kMaxQuestionIds; ++i) pastIds += ",1001";
+  struct Case {
+    const char* name;
+    core::Value set;
+    bool names;
+  };
+  const Case cases[] = {
+      {"a question of the bank", body({session("ATEST", "A", "1999, 1003")}), true},
+      {"after sessions that give none", body({session("ATEST", "A", "1999"), session("PDTEST", "PD", "1016")}),
+       true},
+      {"only ids the bank lacks", body({session("ATEST", "A", "1999,1998")}), false},
+      {"only a row that does not decipher", body({session("ATEST", "A", "1901")}), false},
+      {"no session", body({}), false},
+      {"no set", core::Value::null(), false},
+      {"past the limits", body({session("ATEST", "A", pastIds)}), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(TestBuilder::namesAQuestion(c.set, bank()), c.names);
+    const auto built = TestBuilder::changeJSonToTestArrayByDB(c.set, bank());
+    EXPECT_EQ(c.names, built && !built->empty()) << "as building it would say";
+  }
+}
+
+// A set past the limits is refused as a whole, with the words the user is told; a set within them is
+// built and has no refusal.
+TEST_F(QuestionSet, ASetPastTheLimitsIsRefusedWithItsReason) {
+  std::string pastIds = "1001";
+  for (std::size_t i = 1; i <= TestBuilder::kMaxQuestionIds; ++i) pastIds += ",1002";
+  core::Array pastSessions;
+  for (std::size_t i = 0; i <= TestBuilder::kMaxSessions; ++i) pastSessions.push_back(session("ATEST", "A", "1001"));
+  struct Case {
+    const char* name;
+    core::Value set;
+    std::string refusal;
+  };
+  const Case cases[] = {
+      {"ids", body({session("ATEST", "A", pastIds)}),
+       "这组题目列出了500,001道题，超过了一次最多能打开的500,000道，无法打开。"},
+      {"ids over two sessions", body({session("ATEST", "A", "1001, 1002"), session("PDTEST", "PD", pastIds)}),
+       "这组题目列出了500,003道题，超过了一次最多能打开的500,000道，无法打开。"},
+      {"sessions", body(pastSessions), "这组题目分为1,001个题型组，超过了一次最多能打开的1,000组，无法打开。"},
+      {"within the limits", body({session("ATEST", "A", "1001, 1002")}), ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TestBuilder::BuiltSet built = TestBuilder::buildQuestionSet(c.set, bank());
+    EXPECT_EQ(built.refusal, c.refusal);
+    EXPECT_EQ(built.questions.has_value(), c.refusal.empty());
   }
 }
 

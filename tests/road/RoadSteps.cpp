@@ -287,13 +287,21 @@ void loggedOut(Road& road) {
 
 void automaticLogin(Road& road) {
   road.stop();
+  // A server slow to hand over the user's details, as a busy one is: the login is not over for the
+  // user until they have come.
+  ASSERT_TRUE(road.server().fault(R"({"path": "/api/1.0/json/user/GetPersonalDetails", "delay": 1})"));
   road.start();
   ASSERT_TRUE(road.waitFor([&] { return homeScreen(road) && road.topName() == "MainInterfaceViewController1"; }))
       << "the next start does not open on the home screen:\n" << road.describe();
-  ASSERT_TRUE(road.waitFor([&] { return road.app().userSession()["userInfo"]["UserName"].toString() == kUser; }))
-      << "no automatic login on the next start";
+  // The session holds the user as soon as the server has taken the login; the home screen hears of it
+  // (its header says "注销") once the user's details (fetched on a worker) and the application's
+  // information have come after it, which no request in flight stands for meanwhile: what the user sees
+  // is waited for, not the session.
+  ASSERT_TRUE(road.waitFor([&] { return homeScreen(road)->registButton()->currentTitle() == "注销"; }))
+      << "no automatic login on the next start: the header shows \""
+      << homeScreen(road)->registButton()->currentTitle() << "\"\n" << road.describe();
+  EXPECT_EQ(road.app().userSession()["userInfo"]["UserName"].toString(), kUser);
   road.settle();
-  EXPECT_EQ(homeScreen(road)->registButton()->currentTitle(), "注销");
 }
 
 }  // namespace

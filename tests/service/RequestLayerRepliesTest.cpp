@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/runloop/DispatchQueue.h"
+#include "platform/runloop/Semaphore.h"
 #include "service/ExamService.h"
 #include "service/ExerciseService.h"
 #include "service/FavoriteService.h"
@@ -184,6 +185,61 @@ TEST_F(RequestLayerReplies, ACancelAfterTheRequestEndedDeliversNothing) {
   rl::RunLoop::main().runUntilIdle();
   EXPECT_EQ(d->calls, 0);
   EXPECT_TRUE(gone.expired());
+}
+
+// An end on its way to the main thread can be dropped there unrun (the loop's tasks cleared, as a window
+// session does when it closes): the request's report of its end, or the reply parsed after it. The call
+// is counted out all the same, and a service its user let go goes too; one still held stays usable.
+TEST_F(RequestLayerReplies, AnEndDroppedOnItsWayCountsTheCallOutAndLetsTheServiceGo) {
+  struct Case {
+    const char* name;
+    bool parsed;     // dropped once the reply was parsed, else as the request's report of its end
+    bool userKeeps;  // the service's user still holds it
+    const char* fault;
+  };
+  const Case cases[] = {
+      {"report of a reply", false, false, nullptr},
+      {"report of a failure", false, false, R"("drop": true)"},
+      {"parsed reply", true, false, nullptr},
+      {"parsed failure", true, false, R"("drop": true)"},
+      {"report, service kept", false, true, nullptr},
+      {"parsed reply, service kept", true, true, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(server().reset());
+    if (c.fault) {
+      ASSERT_TRUE(server().fault(std::string(R"({"path": "/api/1.0/json/sys/Quote", )") + c.fault + "}"));
+    }
+    auto service = std::make_shared<AbstractService>(services_);
+    auto d = watch(service);
+    std::weak_ptr<AbstractService> gone = service;
+    service->doGetRequest(api("1.0/json/sys/Quote"), false);
+    if (!c.userKeeps) service.reset();
+    // The request ends on the network thread; its report waits in the main loop.
+    HTTPRequest::sharedQueue().waitUntilAllOperationsAreFinished();
+    if (c.parsed) {
+      // The report runs, the reply is parsed behind a gate (so no pass of the loop delivers it), then
+      // waits in the main loop.
+      rl::Semaphore gate;
+      AbstractService::replyQueue().async([&gate] { gate.wait(); });
+      rl::RunLoop::main().runUntilIdle();
+      gate.signal();
+      AbstractService::replyQueue().waitIdle();
+    }
+    ASSERT_EQ(d->calls, 0);
+    rl::RunLoop::main().clear();
+    EXPECT_EQ(AbstractService::callsInFlight(), 0);
+    EXPECT_EQ(HTTPRequest::sharedQueue().operationCount(), 0u);
+    EXPECT_EQ(d->calls, 0);
+    EXPECT_EQ(gone.expired(), !c.userKeeps);
+    if (!service) continue;
+    // The service kept serves its next call.
+    service->doGetRequest(api("1.0/json/sys/Quote"), false);
+    await(d);
+    EXPECT_TRUE(d->reply["Body"].isArray());
+    EXPECT_EQ(AbstractService::callsInFlight(), 0);
+  }
 }
 
 // ---- overlay ----

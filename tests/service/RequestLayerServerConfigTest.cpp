@@ -7,6 +7,8 @@
 #include <list>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/core/Paths.h"
 #include "platform/core/PropertyList.h"
@@ -88,14 +90,28 @@ TEST_F(RequestLayerServerConfig, UnusableValuesAreReportedAndLeftOut) {
   EXPECT_EQ(config.resourceRoot, defaults.resourceRoot);
   EXPECT_EQ(config.verificationCodeBase, defaults.verificationCodeBase);
   EXPECT_EQ(config.updateBase, defaults.updateBase);
-  EXPECT_EQ(config.problems.size(), 5u);
+  using Kind = ServerConfig::Problem::Kind;
+  std::vector<std::pair<Kind, std::string>> problems;
+  for (const auto& p : config.problems) problems.emplace_back(p.kind, p.text());
+  const std::vector<std::pair<Kind, std::string>> expected = {
+      {Kind::NotHTTPURL, file_ + " MainAPIBase = \"exam.example.org/api/\": not an absolute http or https URL"},
+      {Kind::NotString, file_ + " ResourceRoot: not a string"},
+      {Kind::NotHTTPURL,
+       file_ + " VerificationCodeBase = \"ftp://code.example.org/vc/\": not an absolute http or https URL"},
+      {Kind::QueryOrFragment,
+       file_ + " UpdateCentreBase = \"http://uc.example.org/api/?x=1\": a base has no query or fragment"},
+      {Kind::NotHTTPURL,
+       "environment VARDO_RESOURCE_ROOT: ResourceRoot = \"not a url\": not an absolute http or https URL"}};
+  EXPECT_EQ(problems, expected);
 
   ::unsetenv("VARDO_RESOURCE_ROOT");
   ASSERT_TRUE(core::Paths::atomicWrite(file_, std::string("this is no property list")));
   ServerConfig broken = ServerConfig::load(file_);
   EXPECT_EQ(broken.mainBase, defaults.mainBase);
   ASSERT_EQ(broken.problems.size(), 1u);
-  EXPECT_NE(broken.problems[0].find("server.plist"), std::string::npos);
+  EXPECT_EQ(broken.problems[0].kind, ServerConfig::Problem::Kind::Unreadable);
+  EXPECT_EQ(broken.problems[0].failure.kind, core::PropertyList::ReadFailure::Kind::NotPropertyList);
+  EXPECT_EQ(broken.problems[0].text(), file_ + ": cannot be read: not a property list");
 }
 
 TEST_F(RequestLayerServerConfig, LoadReadsTheConfigurationDirectoryThenTheEnvironment) {

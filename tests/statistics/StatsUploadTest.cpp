@@ -56,7 +56,7 @@ class SilentPort {
   int port_ = 0;
 };
 
-core::Value event(const std::string& tag) {
+core::Value uploadEvent(const std::string& tag) {
   StatsEvent e;
   e.event_id = tag;
   e.label = tag;
@@ -132,7 +132,7 @@ TEST_F(Upload, AConfirmedUploadCarriesEveryRecordAndTheyLeaveMemory) {
   StatsLaunch launch;
   launch.session_id = "S1";
   stats_->appendLaunch(launch.attributes());
-  stats_->appendEvent(event("考试"));
+  stats_->appendEvent(uploadEvent("考试"));
   stats_->preparePerformJob(UsageStatsInternal::kLaunchJob);
   EXPECT_TRUE(stats_->jobRunning());
   finishUploads();
@@ -193,7 +193,7 @@ TEST_F(Upload, AConfirmedUploadCarriesEveryRecordAndTheyLeaveMemory) {
 
 TEST_F(Upload, OnlyTheExactSuccessTextConfirms) {
   ASSERT_TRUE(server_->scenario(R"({"stats_reply": "{\"success\":\"ok\"}"})"));
-  stats_->appendEvent(event("a"));
+  stats_->appendEvent(uploadEvent("a"));
   stats_->preparePerformJob(UsageStatsInternal::kLaunchJob);
   finishUploads();
 
@@ -220,10 +220,10 @@ TEST_F(Upload, ARecordThatComesDuringAnUploadWaitsForTheNextJob) {
   stats_->setHosts(hosts);
   stats_->setPolicy(6);
 
-  stats_->appendEvent(event("first"));
+  stats_->appendEvent(uploadEvent("first"));
   stats_->preparePerformJob(UsageStatsInternal::kEventJob);
   ASSERT_TRUE(stats_->jobRunning());  // the primary host holds the upload
-  stats_->appendEvent(event("late"));
+  stats_->appendEvent(uploadEvent("late"));
   stats_->preparePerformJob(UsageStatsInternal::kEventJob);  // ignored: a job is running
   primary.close();                                           // the primary fails; the fallback host confirms
   finishUploads();
@@ -255,7 +255,7 @@ TEST_F(Upload, WithNoHostAnsweringTheRecordsStay) {
   hosts.setPrimary(host);
   hosts.setFallback(host);
   stats_->setHosts(hosts);
-  stats_->appendEvent(event("a"));
+  stats_->appendEvent(uploadEvent("a"));
   stats_->preparePerformJob(UsageStatsInternal::kLaunchJob);
   finishUploads();
   EXPECT_EQ(stats_->snapshot().events.size(), 1u);
@@ -277,7 +277,7 @@ TEST_F(Upload, RecordsAddedFromSeveralThreadsDuringUploadsAreEachSentOnce) {
   for (int t = 0; t < kThreads; ++t) {
     writers.emplace_back([&, t] {
       for (int i = 0; i < kPerThread; ++i)
-        stats_->appendEvent(event(std::to_string(t) + "-" + std::to_string(i)));
+        stats_->appendEvent(uploadEvent(std::to_string(t) + "-" + std::to_string(i)));
       --running;
     });
   }

@@ -6,9 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "Screens.h"
+#include "platform/core/NotificationCenter.h"
+#include "platform/runloop/Timer.h"
 #include "ui/GestureRecognizer.h"
 #include "ui/NavigationBar.h"
+#include "ui/Notifications.h"
 #include "ui/NavigationController.h"
 #include "ui/Switch.h"
 #include "ui/TableViewCell.h"
@@ -597,4 +602,248 @@ TEST_F(KeyboardFocusTest, AButtonOverTextsIsAStopAndACatcherUnderAFormIsNot) {
   std::vector<std::string> texts;
   for (const Label* l : header->labelsUnder()) texts.push_back(l->text());
   EXPECT_EQ(texts, (std::vector<std::string>{"小明", "个人中心"}));
+}
+
+namespace {
+
+// A screen of pages under a bar that lies over their top (a translucent navigation bar), with buttons
+// below: five pages that turn sideways, each turn logged where it comes to rest, the screen taking no
+// touches for a while after each turn (its next page loading).
+struct Pager : ViewController {
+  std::shared_ptr<ScrollView> pages;
+  std::vector<std::shared_ptr<WebView>> webs;
+  std::vector<double> arrived;  // where each turn came to rest
+  std::shared_ptr<rl::Timer> loading;
+  std::vector<std::string> log;
+  struct Turns : ScrollViewDelegate {
+    Pager* pager = nullptr;
+    void scrollViewDidEndDecelerating(ScrollView& s) override { pager->turned(s.contentOffset().x); }
+  };
+  std::shared_ptr<Turns> turns = std::make_shared<Turns>();
+
+  void viewDidLoad() override {
+    view().setBackgroundColor(Color::white());
+    pages = std::make_shared<ScrollView>(Rect(0, 0, 320, 380));
+    pages->setPagingEnabled(true);
+    pages->setContentSize({1600, 380});
+    turns->pager = this;
+    pages->setScrollViewDelegate(turns);
+    for (int i = 0; i < 5; ++i) {
+      webs.push_back(std::make_shared<WebView>(Rect(320.0 * i, 0, 320, 380)));
+      pages->addSubview(webs.back());
+    }
+    view().addSubview(pages);
+    auto bar = std::make_shared<View>(Rect(0, 0, 320, 44));
+    bar->setBackgroundColor(Color::black().withAlpha(0.8));
+    addLogged(*bar, "返回", {5, 7, 50, 30}, log);
+    addLogged(*bar, "≡", {270, 7, 44, 30}, log);
+    view().addSubview(bar);
+    addLogged(view(), "上一题", {6, 390, 60, 44}, log);
+    addLogged(view(), "下一题", {254, 390, 60, 44}, log);
+  }
+  void turned(double x) {
+    arrived.push_back(x);
+    view().setUserInteractionEnabled(false);
+    loading = rl::Timer::scheduled(0.2, false, [this](rl::Timer&) { view().setUserInteractionEnabled(true); });
+  }
+  WebView* onShow() const { return webs[static_cast<std::size_t>(pages->contentOffset().x / 320)].get(); }
+};
+
+std::vector<std::string> namesOf(const std::vector<KeyboardFocus::Stop>& stops, const Pager& pager) {
+  std::vector<std::string> out;
+  for (const auto& s : stops) {
+    const auto page = std::find_if(pager.webs.begin(), pager.webs.end(), [&](const auto& w) { return w.get() == s.view; });
+    out.push_back(page != pager.webs.end() ? "page " + std::to_string(page - pager.webs.begin()) : nameOf(s));
+  }
+  return out;
+}
+
+// A view laid on the window that only tells something: it covers the screens and holds no control. With
+// `tapAway`, a tap anywhere on it takes it away (a banner over a dimmed cover).
+std::shared_ptr<View> cover(Window& window, bool tapAway) {
+  auto shown = std::make_shared<View>(window.bounds());
+  auto box = std::make_shared<Label>(Rect(60, 200, 200, 40), "已经是最后一题");
+  box->setBackgroundColor(Color::black().withAlpha(0.8));
+  if (tapAway) {
+    auto dim = std::make_shared<View>(shown->bounds());
+    dim->setBackgroundColor(Color::black().withAlpha(0.4));
+    std::weak_ptr<View> weak = shown;
+    dim->addGestureRecognizer(std::make_shared<TapGestureRecognizer>([weak](GestureRecognizer& g) {
+      if (auto v = weak.lock(); v && g.state() == GestureState::Ended) v->removeFromSuperview();
+    }));
+    shown->addSubview(dim);
+  }
+  shown->addSubview(box);
+  window.addSubview(shown);
+  return shown;
+}
+
+class PagerKeys : public KeyboardFocusTest {
+ protected:
+  void SetUp() override {
+    pager = std::make_shared<Pager>();
+    h.setRoot(pager);
+    h.settle();
+  }
+  // Lets the clock run until the turns and loads are over.
+  std::string focusName() {
+    const auto f = keys.focused();
+    return f ? namesOf({*f}, *pager).front() : "";
+  }
+  void settleTurns() {
+    for (int i = 0; i < 100 && (keys.keysWaiting() > 0 || keys.isBusy()); ++i) h.advance(0.05);
+    h.advance(0.3);
+  }
+  std::shared_ptr<Pager> pager;
+};
+
+}  // namespace
+
+// A page under a bar that lies over its top is read after the bar: the chain runs bar, page, foot, and
+// the page's stop is what shows of it below the bar.
+TEST_F(PagerKeys, APageUnderABarReadsAfterIt) {
+  EXPECT_EQ(namesOf(keys.chain(), *pager),
+            (std::vector<std::string>{"返回", "≡", "page 0", "上一题", "下一题"}));
+  const auto chain = keys.chain();
+  EXPECT_EQ(chain[2].frame, Rect(0, 44 + Window::kStatusBarHeight, 320, 380 - 44));
+}
+
+// Keys that come while the window is busy (a page turn settling, the screen taking no touches while the
+// next page loads) wait, and are acted on in the order they came once it is ready; the focus stays
+// where it was meanwhile.
+TEST_F(PagerKeys, KeysDuringATurnWaitAndAreActedOnInOrder) {
+  ASSERT_TRUE(keys.press(Key::Tab));
+  ASSERT_TRUE(keys.press(Key::Tab));
+  ASSERT_TRUE(keys.press(Key::Tab));
+  ASSERT_EQ(keys.focused()->view, pager->webs[0].get());
+  ASSERT_TRUE(keys.press(Key::Right));
+  EXPECT_TRUE(keys.isBusy()) << "the turn settles";
+  for (Key key : {Key::Right, Key::Left, Key::Left, Key::Right}) EXPECT_TRUE(keys.press(key));
+  EXPECT_EQ(keys.keysWaiting(), 4u);
+  EXPECT_EQ(keys.focused()->view, pager->webs[0].get()) << "the focus stays while the turn runs";
+  settleTurns();
+  EXPECT_EQ(pager->arrived, (std::vector<double>{320, 640, 320, 0, 320}));
+  EXPECT_EQ(keys.keysWaiting(), 0u);
+  EXPECT_TRUE(pager->log.empty()) << "no key went to a button meanwhile";
+}
+
+// A view that only tells something (a toast) holds the keys until it goes; one that a tap takes away
+// (a banner) is taken away by the key, which then acts.
+TEST_F(PagerKeys, AToastHoldsTheKeysAndABannerGoesWithTheFirstKey) {
+  ASSERT_TRUE(keys.press(Key::Tab));
+  ASSERT_EQ(nameOf(*keys.focused()), "返回");
+  auto toast = cover(h.window(), false);
+  EXPECT_TRUE(keys.press(Key::Tab));
+  EXPECT_TRUE(keys.press(Key::Tab));
+  h.advance(0.5);
+  EXPECT_EQ(keys.keysWaiting(), 2u);
+  EXPECT_EQ(nameOf(*keys.focused()), "返回") << "the ring stays where it was under the toast";
+  toast->removeFromSuperview();
+  h.advance(0.1);
+  EXPECT_EQ(keys.keysWaiting(), 0u);
+  EXPECT_EQ(keys.focused()->view, pager->webs[0].get()) << "both Tabs were acted on";
+
+  auto banner = cover(h.window(), true);
+  EXPECT_TRUE(keys.press(Key::Right));
+  EXPECT_EQ(banner->superview(), nullptr) << "the key took the banner away";
+  settleTurns();
+  EXPECT_EQ(pager->arrived, (std::vector<double>{320}));
+  EXPECT_TRUE(pager->log.empty());
+}
+
+// A screen says where the reader is after a page turn: the focus lands on that page once the screen
+// takes touches again, whichever stop it was on (the button pressed, the bar); a key that moves the
+// focus before it lands has the last word.
+TEST_F(PagerKeys, TheFocusLandsWhereTheScreenSays) {
+  const auto turnTo = [&](int page) {
+    pager->pages->setContentOffset({320.0 * page, 0});
+    pager->turned(320.0 * page);
+    core::NotificationCenter::defaultCenter().post(kAccessibilityLayoutChangedNotification,
+                                                   std::shared_ptr<void>(pager->webs[static_cast<std::size_t>(page)]));
+  };
+  for (const char* from : {"返回", "下一题", "page 0"}) {
+    SCOPED_TRACE(from);
+    pager->pages->setContentOffset({0, 0});
+    for (int i = 0; i < 8 && focusName() != from; ++i) keys.press(Key::Tab);
+    ASSERT_EQ(focusName(), from);
+    turnTo(1);
+    EXPECT_EQ(focusName(), from) << "not while the screen is busy";
+    settleTurns();
+    EXPECT_EQ(keys.focused()->view, pager->webs[1].get());
+    EXPECT_TRUE(keys.ringShown());
+  }
+  turnTo(2);
+  ASSERT_TRUE(keys.press(Key::Tab, true));  // waits for the screen, then moves from the page it landed on
+  settleTurns();
+  EXPECT_EQ(nameOf(*keys.focused()), "≡");
+  // A turn by the pointer lands too, without the ring.
+  keys.pointerUsed();
+  turnTo(3);
+  settleTurns();
+  EXPECT_EQ(keys.focused()->view, pager->webs[3].get());
+  EXPECT_FALSE(keys.ringShown());
+}
+
+// A click on a control puts the focus there without the ring; a sheet it opened and Escape closes gives
+// the focus back to it, with the ring, as the keys are in use now; when the screen made its row anew as
+// the sheet went (a list reloading), to the control that stands where it stood, also after the keys
+// moved inside the sheet.
+TEST_F(KeyboardFocusTest, ASheetClosedWithEscapeGivesTheFocusBackWithTheRing) {
+  struct Sheet : ViewController {
+    std::function<void()> closed;
+    void viewDidLoad() override {
+      view().setBackgroundColor(Color::gray(0, 0.5));
+      auto box = std::make_shared<TextView>(Rect(20, 120, 280, 120));
+      view().addSubview(box);
+      addButton(view(), "保存", {20, 250, 120, 38});
+      addButton(view(), "取消", {180, 250, 120, 38}, [this] {
+        view().window()->removeOverlay(*this);
+        if (closed) closed();
+      });
+    }
+    void viewDidAppear(bool) override { dynamic_cast<TextView&>(*view().subviews().front()).becomeFirstResponder(); }
+  };
+  struct Case {
+    const char* what;
+    bool reloads;  // the row is made anew as the sheet goes
+    int tabs;      // Tabs inside the sheet before Escape
+  };
+  for (const Case& c : {Case{"the same row", false, 0}, Case{"the row made anew", true, 0},
+                        Case{"the row made anew, the keys moved in the sheet", true, 2}}) {
+    SCOPED_TRACE(c.what);
+    const bool reloads = c.reloads;
+    std::vector<std::string> log;
+    std::shared_ptr<View> row;
+    std::function<void()> makeRow;
+    makeRow = [&] {
+      if (row) row->removeFromSuperview();
+      row = std::make_shared<View>(Rect(0, 60, 320, 40));
+      addLogged(*row, "添加", {20, 0, 120, 40}, log);
+      addButton(*row, "修改", {180, 0, 120, 40}, [&] {
+        auto sheet = std::make_shared<Sheet>();
+        if (reloads) sheet->closed = makeRow;
+        h.window().addOverlay(sheet);
+      });
+      h.topScreen()->view().addSubview(row);
+    };
+    h.setRoot(screen("Notes"));
+    h.settle();
+    makeRow();
+    keys.pointerUsed();
+    Button* edit = h.button("修改");
+    const Point at = h.visibleRect(*edit).center();
+    keys.pointerUsed(at);
+    ASSERT_TRUE(h.tap(at));
+    h.settle();
+    ASSERT_NE(dynamic_cast<TextView*>(keys.focused()->view), nullptr) << "the sheet's box edits";
+    EXPECT_FALSE(keys.ringShown());
+    for (int i = 0; i < c.tabs; ++i) EXPECT_TRUE(keys.press(Key::Tab));
+    EXPECT_TRUE(keys.press(Key::Escape));
+    h.settle();
+    EXPECT_EQ(h.window().overlays().size(), 0u);
+    ASSERT_TRUE(keys.focused());
+    EXPECT_EQ(keys.focused()->view, h.button("修改")) << "back on what opened the sheet";
+    EXPECT_TRUE(keys.ringShown());
+    EXPECT_TRUE(log.empty());
+  }
 }

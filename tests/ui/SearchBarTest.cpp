@@ -11,7 +11,7 @@ using namespace ui;
 
 namespace {
 
-struct Recorder : SearchBarDelegate {
+struct SearchRecorder : SearchBarDelegate {
   std::vector<std::string> events;
   bool allowEditing = true;
   bool searchBarShouldBeginEditing(SearchBar&) override {
@@ -28,7 +28,7 @@ struct Recorder : SearchBarDelegate {
 struct SearchStage {
   test::Harness h;
   std::shared_ptr<SearchBar> bar;
-  std::shared_ptr<Recorder> delegate = std::make_shared<Recorder>();
+  std::shared_ptr<SearchRecorder> delegate = std::make_shared<SearchRecorder>();
   SearchStage() {
     h.setRoot(uitest::screen("Root", [this](View& v) {
       bar = std::make_shared<SearchBar>(Rect{0, 0, 320, SearchBar::kHeight});

@@ -17,7 +17,7 @@ using namespace ui;
 namespace {
 
 // Writes every delegate call as a line; refuses URLs that start with `refusePrefix`.
-struct Recorder : WebViewDelegate {
+struct WebRecorder : WebViewDelegate {
   std::vector<std::string> log;
   std::string refusePrefix = "vdprotocol://";
   bool shouldStartLoadWithRequest(WebView&, const std::string& url, WebViewNavigationType type) override {
@@ -41,7 +41,7 @@ class WebViewTest : public ::testing::Test {
   std::vector<std::string> takeLog() { return std::exchange(recorder_->log, {}); }
 
   test::Harness h_;
-  std::shared_ptr<Recorder> recorder_ = std::make_shared<Recorder>();
+  std::shared_ptr<WebRecorder> recorder_ = std::make_shared<WebRecorder>();
   std::shared_ptr<WebView> web_;
 };
 
@@ -173,7 +173,7 @@ TEST(HeadlessWebEngine, LoadsEndAtOnceAndScriptsAnswerNothing) {
   test::Harness h;
   h.app().setWebEngineFactory({});  // what vardo --headless uses
   auto web = std::make_shared<WebView>(Rect(0, 0, 320, 480));
-  auto recorder = std::make_shared<Recorder>();
+  auto recorder = std::make_shared<WebRecorder>();
   web->setDelegate(recorder);
   EXPECT_NE(dynamic_cast<HeadlessWebEngine*>(&web->engine()), nullptr);
   web->loadHTMLString("<p>x</p>", std::nullopt);

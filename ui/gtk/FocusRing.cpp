@@ -11,8 +11,23 @@
 namespace ui::gtk {
 
 namespace {
-constexpr double kWidth = 2;
-constexpr double kRadius = 4;
+
+// The ring: a dark blue band between two white ones, round the stop. Dark blue and white differ by more
+// than 9:1, so one of the two differs by at least 3:1 from any colour: whatever the control and what lies
+// round it, a band of 2 px or more stands out from each, and the white ones keep the dark band apart from
+// a dark control or ground.
+struct Band {
+  double from, width;  // points in from the ring's outer edge
+  double r, g, b;
+};
+constexpr Band kBands[] = {
+    {0, 2, 1, 1, 1},                              // white, outside
+    {2, 2, 11 / 255.0, 61 / 255.0, 145 / 255.0},  // dark blue (#0B3D91)
+    {4, 1, 1, 1, 1},                              // white, next to the control
+};
+constexpr double kExtent = 5;  // how far the ring reaches out of the stop
+constexpr double kRadius = 6;  // of its outer edge
+
 }  // namespace
 
 FocusRing::FocusRing(Window& window, KeyboardFocus& focus) : window_(window), focus_(focus) {
@@ -45,17 +60,20 @@ void FocusRing::draw(cairo_t* cr, int width, int height) {
   if (!focus_.ringShown()) return;
   const auto stop = focus_.focused();
   if (!stop) return;
-  // Round the stop, kept inside the window so a stop at its edge shows its ring whole.
-  const double half = kWidth / 2;
-  const double x0 = std::max(half, stop->frame.minX() - 1 - half);
-  const double y0 = std::max(half, stop->frame.minY() - 1 - half);
-  const double x1 = std::min(width - half, stop->frame.maxX() + 1 + half);
-  const double y1 = std::min(height - half, stop->frame.maxY() + 1 + half);
-  if (x1 <= x0 || y1 <= y0) return;
-  CairoPainter::addRoundedRect(cr, Rect(x0, y0, x1 - x0, y1 - y0), kRadius);
-  cairo_set_source_rgba(cr, 0.21, 0.52, 0.89, 0.95);
-  cairo_set_line_width(cr, kWidth);
-  cairo_stroke(cr);
+  // Round the stop, kept inside the window: at the window's edge the bands lie inside the stop instead.
+  const double x0 = std::max(0.0, stop->frame.minX() - kExtent);
+  const double y0 = std::max(0.0, stop->frame.minY() - kExtent);
+  const double x1 = std::min(static_cast<double>(width), stop->frame.maxX() + kExtent);
+  const double y1 = std::min(static_cast<double>(height), stop->frame.maxY() + kExtent);
+  if (x1 - x0 <= 2 * kExtent || y1 - y0 <= 2 * kExtent) return;
+  for (const Band& band : kBands) {
+    const double in = band.from + band.width / 2;
+    CairoPainter::addRoundedRect(cr, Rect(x0 + in, y0 + in, x1 - x0 - 2 * in, y1 - y0 - 2 * in),
+                                 std::max(1.0, kRadius - in));
+    cairo_set_source_rgb(cr, band.r, band.g, band.b);
+    cairo_set_line_width(cr, band.width);
+    cairo_stroke(cr);
+  }
   drawn_ = true;
 }
 

@@ -2,6 +2,8 @@
 // ui::gtk::FocusRing: the keyboard focus made visible. A widget laid over the window's mirrors (it takes
 // no pointer) that draws a ring round the focused stop of the model's keyboard focus while the ring
 // shows (ui/KeyboardFocus.h), and draws it anew when the focus or anything in the model window changes.
+// The ring is 5 points wide, out from the stop: white 1, dark blue 2, white 2 (inside the stop where the
+// stop meets the window's edge), so it stands out by at least 3:1 from any control and any ground.
 
 #include "ui/ViewObserver.h"
 

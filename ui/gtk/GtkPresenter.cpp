@@ -1,8 +1,10 @@
 #include "ui/gtk/GtkPresenter.h"
 
 #include <dirent.h>
+#include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <malloc.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -26,6 +28,7 @@
 #include "ui/WebView.h"
 #include "ui/Window.h"
 #include "ui/detail/PangoText.h"
+#include "ui/gtk/AccessibleFocus.h"
 #include "ui/gtk/AnimationPresenter.h"
 #include "ui/gtk/FileChooserImagePicker.h"
 #include "ui/gtk/FocusRing.h"
@@ -130,12 +133,14 @@ struct GtkPresenter::Impl {
   std::unique_ptr<KeyboardFocus> focus;
   std::unique_ptr<KeyRouter> keys;
   std::unique_ptr<FocusRing> ring;
+  std::unique_ptr<AccessibleFocus> access;  // GTK's focus where the model's is
   std::unique_ptr<AnimationPresenter> animations;
   std::unique_ptr<X11FramePool> framePool;  // made at the first frame, when the window draws
   GMainLoop* mainLoop = nullptr;
   int status = 0;
   bool open = false;
   guint clockTimer = 0;
+  std::vector<guint> sessionSignals;  // endWithSession()'s sources
   long paints = 0;  // frames painted since the window was mapped
   // Once the window has stopped painting for a while (a screen or a move has settled), the heap it
   // freed meanwhile (pages of pictures, layouts and textures it drew) goes back to the system: a second
@@ -367,7 +372,11 @@ GtkPresenter::GtkPresenter(Application& app, std::string title) : impl_(std::mak
   impl_->focus = std::make_unique<KeyboardFocus>(model);
   impl_->tree->setKeyboardFocus(impl_->focus.get());
   impl_->ring = std::make_unique<FocusRing>(model, *impl_->focus);
-  impl_->focus->setChangeHandler([ring = impl_->ring.get()] { ring->redraw(); });
+  impl_->access = std::make_unique<AccessibleFocus>(impl_->window, *impl_->tree, *impl_->focus);
+  impl_->focus->setChangeHandler([ring = impl_->ring.get(), access = impl_->access.get()] {
+    ring->redraw();
+    access->follow();
+  });
   impl_->overlay = gtk_overlay_new();
   gtk_overlay_set_child(GTK_OVERLAY(impl_->overlay), root);
   gtk_overlay_add_overlay(GTK_OVERLAY(impl_->overlay), impl_->ring->widget());
@@ -387,8 +396,9 @@ GtkPresenter::GtkPresenter(Application& app, std::string title) : impl_(std::mak
   impl_->webKitWanted->webKit = impl_->webKit.get();
   gtk_window_set_child(GTK_WINDOW(impl_->window), impl_->overlay);
   impl_->input = std::make_unique<InputRouter>(impl_->window, *impl_->tree);
-  impl_->input->setPressHook([focus = impl_->focus.get()] { focus->pointerUsed(); });
+  impl_->input->setPressHook([focus = impl_->focus.get()](std::optional<Point> at) { focus->pointerUsed(at); });
   impl_->keys = std::make_unique<KeyRouter>(impl_->window, *impl_->tree, *impl_->focus);
+  impl_->keys->setFocusFollower([access = impl_->access.get()] { access->follow(true); });
   impl_->animations = std::make_unique<AnimationPresenter>(app, *impl_->tree);
 
   g_signal_connect(impl_->window, "close-request", G_CALLBACK(+[](GtkWindow*, gpointer self) -> gboolean {
@@ -442,10 +452,13 @@ GtkPresenter::~GtkPresenter() {
   if (impl_->frameClock && impl_->paintHandler)
     g_signal_handler_disconnect(impl_->frameClock, impl_->paintHandler);
   if (impl_->clockTimer) g_source_remove(impl_->clockTimer);
+  for (guint source : impl_->sessionSignals) g_source_remove(source);
   g_signal_handlers_disconnect_by_data(impl_->window, this);
   impl_->animations.reset();
   impl_->framePool.reset();
   impl_->keys.reset();
+  impl_->focus->setChangeHandler({});
+  impl_->access.reset();
   impl_->input.reset();
   impl_->webKit->pool().release();  // before the page views go, so none hands the process on
   impl_->webKit->pool().setHolder(nullptr);
@@ -548,6 +561,18 @@ void GtkPresenter::quit(int status) {
 }
 
 bool GtkPresenter::isOpen() const { return impl_->open; }
+
+void GtkPresenter::endWithSession() {
+  if (!impl_->sessionSignals.empty()) return;
+  for (int signal : {SIGTERM, SIGHUP, SIGINT})
+    impl_->sessionSignals.push_back(g_unix_signal_add(
+        signal,
+        [](gpointer self) -> gboolean {
+          static_cast<GtkPresenter*>(self)->impl_->app.terminate(0);
+          return G_SOURCE_CONTINUE;
+        },
+        this));
+}
 
 void GtkPresenter::raise(const std::string& startupId) {
   if (!impl_->open) return;

@@ -83,6 +83,10 @@ class GtkPresenter {
   // Brings the window to the front, as the desktop's activation asks (`startupId`: its startup
   // notification id or activation token, may be empty).
   void raise(const std::string& startupId);
+  // The end of the desktop session the window runs in (SIGTERM at a logout, SIGHUP as its terminal
+  // closes, SIGINT) ends the application as closing the window does. The executable asks for it; the
+  // tests leave those signals to their runner.
+  void endWithSession();
 
   // For tests and tools: runs the main loop until done() holds or `seconds` of real time pass; returns
   // done(). The window's X11 id (0 on other backends). Whether animations are playing.

@@ -58,8 +58,10 @@ bool InputRouter::handle(GdkEvent* event) {
   Point p;
   switch (type) {
     case GDK_BUTTON_PRESS: {
-      if (pressHook_) pressHook_();
-      if (gdk_button_event_get_button(event) != GDK_BUTTON_PRIMARY || !toModelPoint(event, &p)) {
+      const bool primary = gdk_button_event_get_button(event) == GDK_BUTTON_PRIMARY;
+      if (pressHook_)
+        pressHook_(primary && !touching_ && toModelPoint(event, &p) ? std::optional<Point>(p) : std::nullopt);
+      if (!primary || !toModelPoint(event, &p)) {
         return !peerWants(toModelPoint(event, &p) ? window.hitTest(p) : nullptr);
       }
       if (touching_) return !toPeer_;

@@ -36,8 +36,9 @@ class InputRouter {
 
   // True when the event stops here.
   bool handle(GdkEvent* event);
-  // Told of every button press, before the model has it (the keyboard's focus ring goes).
-  void setPressHook(std::function<void()> hook) { pressHook_ = std::move(hook); }
+  // Told of every button press, before the model has it (the keyboard's focus ring goes), with the
+  // place of a left-button press in window points (the focus rests on the control pressed).
+  void setPressHook(std::function<void(std::optional<Point>)> hook) { pressHook_ = std::move(hook); }
 
  private:
   bool toModelPoint(GdkEvent* event, Point* out) const;
@@ -50,7 +51,7 @@ class InputRouter {
   bool touching_ = false;
   bool toPeer_ = false;
   std::optional<Point> pointer_;  // where the pointer last moved
-  std::function<void()> pressHook_;
+  std::function<void(std::optional<Point>)> pressHook_;
 };
 
 }  // namespace ui::gtk

@@ -19,11 +19,17 @@ gboolean onKeyPressed(GtkEventControllerKey*, guint keyval, guint, GdkModifierTy
   return static_cast<KeyRouter*>(self)->handle(keyval, state) ? GDK_EVENT_STOP : GDK_EVENT_PROPAGATE;
 }
 
-struct Press {
+}  // namespace
+
+struct KeyRouter::Press {
   Key key;
   bool shift = false;
   bool textInputs = false;  // a native text input that edits takes it first
 };
+
+namespace {
+
+using Press = KeyRouter::Press;
 
 std::optional<Press> pressFor(unsigned keyval, unsigned modifiers) {
   const bool shift = modifiers & GDK_SHIFT_MASK;
@@ -74,9 +80,11 @@ KeyRouter::KeyRouter(GtkWidget* window, MirrorTree& tree, KeyboardFocus& focus)
   gtk_event_controller_set_propagation_phase(controller_, GTK_PHASE_CAPTURE);
   g_signal_connect(controller_, "key-pressed", G_CALLBACK(onKeyPressed), this);
   gtk_widget_add_controller(window_, controller_);  // the window owns it
+  focus_.setLandingHandler([this](View& view) { landed(view); });
 }
 
 KeyRouter::~KeyRouter() {
+  focus_.setLandingHandler({});
   g_signal_handlers_disconnect_by_data(controller_, this);
   gtk_widget_remove_controller(window_, controller_);
 }
@@ -97,20 +105,40 @@ bool KeyRouter::handle(unsigned keyval, unsigned modifiers) {
   const std::optional<Press> press = pressFor(keyval, modifiers);
   if (!press) return false;
   if (press->textInputs && textInputHasFocus()) return false;
-  if ((press->key == Key::Left || press->key == Key::Right) && pageHasFocus()) {
-    arrowInPage(press->key);
+  if (press->key != Key::Quit && !focus_.readyForKey()) {
+    // The window is busy (a move between pages, a toast, a screen coming): the key waits its turn.
+    std::weak_ptr<bool> alive = alive_;
+    focus_.hold([this, alive, press = *press] {
+      if (!alive.expired()) route(press, true);
+    });
+    return true;
+  }
+  return route(*press, false);
+}
+
+bool KeyRouter::route(const Press& press, bool kept) {
+  if ((press.key == Key::Left || press.key == Key::Right) && pageHasFocus()) {
+    arrowInPage(press.key);
     return true;
   }
   if (WebView* page = keysPage()) {
-    if (press->key == Key::Tab) {
-      tabInPage(*page, press->shift);
+    if (press.key == Key::Tab) {
+      tabInPage(*page, press.shift);
       return true;
     }
-    if (press->key == Key::Space || press->key == Key::Return) return false;  // the page's own
+    if (press.key == Key::Space || press.key == Key::Return) {
+      // The page's own; a key that waited is given to it as its keydown would have been.
+      if (kept)
+        page->stringByEvaluatingJavaScriptFromString(
+            std::string("typeof vdKeyPress == 'function' ? vdKeyPress('") +
+                (press.key == Key::Space ? " " : "Enter") + "') : 'none'",
+            {});
+      return false;
+    }
   }
-  const bool used = focus_.press(press->key, press->shift);
-  if (used || press->key == Key::Tab) followFocus(press->key == Key::Tab, press->shift);
-  return used || press->key == Key::Tab;
+  const bool used = focus_.press(press.key, press.shift);
+  if (used || press.key == Key::Tab) followFocus(press.key == Key::Tab, press.shift);
+  return used || press.key == Key::Tab;
 }
 
 WebView* KeyRouter::focusedPage() const {
@@ -159,8 +187,7 @@ void KeyRouter::tabInPage(WebView& page, bool backwards) {
       return;
     }
     leftPage_ = weakPage;
-    focus_.press(Key::Tab, backwards);
-    followFocus(true, backwards);
+    pressLater(Key::Tab, backwards);
   };
   page.stringByEvaluatingJavaScriptFromString(script, answered);
 }
@@ -182,8 +209,36 @@ void KeyRouter::arrowInPage(Key key) {
   std::weak_ptr<bool> alive = alive_;
   page->stringByEvaluatingJavaScriptFromString(script, [this, alive, key](const std::string& result) {
     if (alive.expired() || result == "edit") return;
-    focus_.press(key);
+    pressLater(key, false);
   });
+}
+
+void KeyRouter::pressLater(Key key, bool shift) {
+  // A key the page answered for: it waits behind the keys kept meanwhile.
+  if (!focus_.readyForKey()) {
+    std::weak_ptr<bool> alive = alive_;
+    focus_.hold([this, alive, key, shift] {
+      if (!alive.expired()) pressLater(key, shift);
+    });
+    return;
+  }
+  focus_.press(key, shift);
+  followFocus(key == Key::Tab, shift);
+}
+
+void KeyRouter::landed(View& view) {
+  // A screen put the focus here (a page turned): a page takes the keys at the start of its text.
+  auto* page = dynamic_cast<WebView*>(&view);
+  Mirror* m = page ? tree_.mirrorOf(view) : nullptr;
+  if (!m || !m->content() || !m->content()->peer()) {
+    if (!textInputHasFocus()) gtk_root_set_focus(GTK_ROOT(window_), nullptr);
+    return;
+  }
+  gtk_widget_grab_focus(m->content()->peer());
+  leftPage_.reset();
+  page->stringByEvaluatingJavaScriptFromString(std::string("typeof vdKeyStart == 'function' ? vdKeyStart(") +
+                                                   (focus_.ringShown() ? "true" : "false") + ") : 'none'",
+                                               {});
 }
 
 void KeyRouter::followFocus(bool entering, bool backwards) {
@@ -200,7 +255,11 @@ void KeyRouter::followFocus(bool entering, bool backwards) {
       return;
     }
   }
-  if (!textInputHasFocus()) gtk_root_set_focus(GTK_ROOT(window_), nullptr);
+  if (textInputHasFocus()) return;
+  if (follower_)
+    follower_();
+  else
+    gtk_root_set_focus(GTK_ROOT(window_), nullptr);
 }
 
 }  // namespace ui::gtk

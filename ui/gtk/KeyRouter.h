@@ -8,7 +8,9 @@
 // the page only when it edits nothing.
 //
 // GTK's focus follows the model's: a page the keys move to takes GTK's focus (so its own keys work); any
-// other control leaves no widget with it (text inputs take it themselves while they edit).
+// other control gets it from the focus follower (setFocusFollower: the presenter's AccessibleFocus gives it
+// to the control's mirror), or without one leaves no widget with it (text inputs take it themselves while
+// they edit).
 //
 // Inside a page: while a page that can be reached has GTK's focus, Tab and Shift+Tab go through the
 // page's own controls (the page's vdKeyStep) and on to the window's next (previous) stop past either end;
@@ -18,7 +20,17 @@
 // (they move between a question's options, or scroll). The page answers later; the keys that come
 // meanwhile go to the page in the order they came, so a Tab that leaves the page is followed by the next
 // one going on from the window's next stop.
+//
+// While the window is busy (KeyboardFocus::readyForKey: a move between pages, a toast, a screen coming)
+// the keys above wait, in order, and are routed as they would have been once it is ready; Space and
+// Return kept for a page are given to it then through its vdKeyPress. Keys of a native text input that
+// edits go to it as they come, as do all other keys.
+//
+// Where a screen puts the focus (a page turned: KeyboardFocus's landing), GTK's focus follows: a page
+// takes it, with its own focus on the start of its text (vdKeyStart), so that Tab goes on to its first
+// control after the text.
 
+#include <functional>
 #include <memory>
 
 typedef struct _GtkWidget GtkWidget;
@@ -44,8 +56,18 @@ class KeyRouter {
 
   // True when the key stops here.
   bool handle(unsigned keyval, unsigned modifiers);
+  // Called when the keys moved the model's focus to a stop that is no page: GTK's focus follows it there.
+  void setFocusFollower(std::function<void()> follow) { follower_ = std::move(follow); }
+
+  struct Press;
 
  private:
+  // A key the window is ready for (`kept`: it waited); true when it stops here.
+  bool route(const Press& press, bool kept);
+  // The model's key, once the window is ready for it, and GTK's focus after it.
+  void pressLater(Key key, bool shift);
+  // The focus landed where a screen asked.
+  void landed(View& view);
   bool textInputHasFocus() const;
   WebView* focusedPage() const;  // the page whose WebKit view has GTK's focus
   bool pageHasFocus() const;
@@ -62,6 +84,7 @@ class KeyRouter {
   MirrorTree& tree_;
   KeyboardFocus& focus_;
   GtkEventController* controller_ = nullptr;
+  std::function<void()> follower_;
   std::weak_ptr<View> leftPage_;                                // the page a Tab last took the keys out of
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);  // for the pages' late answers
 };

@@ -49,7 +49,23 @@ static void vd_mirror_dispose(GObject* object) {
   G_OBJECT_CLASS(vd_mirror_parent_class)->dispose(object);
 }
 
+// GTK's focus goes under a mirror only where the model's focus puts it (AccessibleFocus gives it to a
+// mirror, the key router to a page, a text input takes it as it edits), never by GTK's own moves: the
+// window's first focus, or the focus of a widget that left, which GTK would hand on to the next widget that
+// takes it (a control the model's focus is not on, or a page that would then take the keys).
+static gboolean vd_mirror_grab_focus(GtkWidget* widget) {
+  if (!gtk_widget_get_focusable(widget)) return FALSE;  // never on to a child
+  GtkRoot* root = gtk_widget_get_root(widget);
+  if (!root) return FALSE;
+  gtk_root_set_focus(root, widget);
+  return TRUE;
+}
+
+static gboolean vd_mirror_focus(GtkWidget*, GtkDirectionType) { return FALSE; }
+
 static void vd_mirror_class_init(VdMirrorClass* klass) {
+  GTK_WIDGET_CLASS(klass)->grab_focus = vd_mirror_grab_focus;
+  GTK_WIDGET_CLASS(klass)->focus = vd_mirror_focus;
   GTK_WIDGET_CLASS(klass)->measure = vd_mirror_measure;
   GTK_WIDGET_CLASS(klass)->size_allocate = vd_mirror_size_allocate;
   GTK_WIDGET_CLASS(klass)->snapshot = vd_mirror_snapshot;
@@ -176,6 +192,8 @@ Mirror::~Mirror() {
   g_object_unref(widget_);
 }
 
+Mirror* Mirror::of(GtkWidget* widget) { return widget && VD_IS_MIRROR(widget) ? VD_MIRROR(widget)->mirror : nullptr; }
+
 Point Mirror::shownCenter() const { return presentation_.center.value_or(view_.center()); }
 Rect Mirror::shownBounds() const { return presentation_.bounds.value_or(view_.bounds()); }
 double Mirror::shownAlpha() const { return presentation_.alpha.value_or(view_.alpha()); }
@@ -258,17 +276,23 @@ GtkWidget* Mirror::ownPeer() const {
 void Mirror::orderChildren() {
   std::vector<GtkWidget*> children;
   std::vector<Rect> frames;
+  std::vector<const View*> views;
   for (const auto& subview : view_.subviews()) {
     Mirror* m = tree_.mirrorOf(*subview);
     if (!m || gtk_widget_get_parent(m->widget()) != widget_) continue;
     children.push_back(m->widget());
     frames.push_back(subview->frame());
+    views.push_back(subview.get());
   }
   GtkWidget* previous = ownPeer();
   if (GtkWidget* companion = content_ ? content_->companion() : nullptr;
       companion && gtk_widget_get_parent(companion) == widget_)
     previous = companion;
-  for (std::size_t i : readingOrder(frames)) {
+  // A screen's bars are read before the content they lie over or under.
+  std::vector<std::size_t> order = readingOrder(frames);
+  std::stable_partition(order.begin(), order.end(),
+                        [&](std::size_t i) { return MirrorAccessibility::readFirst(*views[i]); });
+  for (std::size_t i : order) {
     if (gtk_widget_get_prev_sibling(children[i]) != previous)
       gtk_widget_insert_after(children[i], widget_, previous);
     previous = children[i];

@@ -1,8 +1,10 @@
 #pragma once
 // ui::gtk::Mirror: the GTK widget that shows one model view. Its GTK children are the native peer of its
-// content, if any, then the mirrors of the view's subviews in reading order (ui/ReadingOrder.h), which is
-// the order a screen reader takes them in; subviews that overlap keep the model's z-order among them, so
-// GTK picks the one in front as the model does, and the mirror draws them in the model's z-order. It lays its
+// content, if any, then the mirrors of the view's subviews in reading order (ui/ReadingOrder.h), a screen's
+// bars first (MirrorAccessibility::readFirst), which is the order a screen reader takes them in; other
+// subviews that overlap keep the model's z-order among them, so GTK picks the one in front as the model
+// does (a bar is over no peer the pointer reaches: the model takes a press on a bar itself), and the mirror
+// draws them in the model's z-order. It lays its
 // children out at their model frames (offset by its bounds origin, a scroll view's content offset, and turned
 // by their transforms about their centres), and draws, in order: the layer's shadow, the background colour
 // (inside the corner radius), the view's own draw(), its content, the subviews (clipped when the view clips),
@@ -51,6 +53,8 @@ class Mirror {
   Mirror(const Mirror&) = delete;
   Mirror& operator=(const Mirror&) = delete;
 
+  // The mirror whose widget `widget` is (null for any other widget, and once the mirror is gone).
+  static Mirror* of(GtkWidget* widget);
   GtkWidget* widget() const { return widget_; }
   View& view() const { return view_; }
   MirrorTree& tree() const { return tree_; }

@@ -2,19 +2,23 @@
 
 #include <gtk/gtk.h>
 
-#include <fstream>
+#include <optional>
 #include <map>
-#include <sstream>
 
 #include "platform/core/Bundle.h"
+#include "platform/core/Paths.h"
+#include "platform/runloop/RunLoop.h"
 #include "ui/AlertLayer.h"
 #include "ui/AlertPanel.h"
 #include "ui/AlertView.h"
 #include "ui/BarButtonItem.h"
 #include "ui/Button.h"
 #include "ui/ImageView.h"
+#include "ui/KeyboardFocus.h"
 #include "ui/Label.h"
 #include "ui/NavigationBar.h"
+#include "ui/NavigationItem.h"
+#include "ui/ScrollView.h"
 #include "ui/SegmentedControl.h"
 #include "ui/Switch.h"
 #include "ui/TabBar.h"
@@ -22,6 +26,8 @@
 #include "ui/TableViewCell.h"
 #include "ui/TextField.h"
 #include "ui/TextView.h"
+#include "ui/WebView.h"
+#include "ui/Window.h"
 #include "ui/gtk/Mirror.h"
 #include "ui/gtk/MirrorTree.h"
 
@@ -35,11 +41,9 @@ const std::map<std::string, std::string, std::less<>>& pictureTable() {
     std::map<std::string, std::string, std::less<>> t;
     const auto path = core::Bundle::main().pathForResource("PictureNames", "strings");
     if (!path) return t;
-    std::ifstream in(*path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
+    const std::string text = core::Paths::readTextFile(*path).value_or("");
     std::string error;
-    if (auto parsed = core::Bundle::parseStrings(text.str(), &error)) {
+    if (auto parsed = core::Bundle::parseStrings(text, &error)) {
       t = std::move(*parsed);
     } else {
       g_warning("PictureNames.strings cannot be read: %s", error.c_str());
@@ -81,6 +85,29 @@ bool isCheckBox(const Button& button) {
 }
 
 bool shows(const View& view) { return !view.isHidden() && view.alpha() >= 0.01; }
+
+// Whether nothing of a page shows in the window: laid out beside the one on show (the neighbouring
+// questions of a paging strip), outside every view around it that clips.
+bool pageOffScreen(const View& page) {
+  Rect shown = page.convertRectToView(page.bounds(), nullptr);
+  for (const View* v = page.superview(); v && !shown.isEmpty(); v = v->superview())
+    if (v->clipsToBounds() || !v->superview()) shown = shown.intersection(v->convertRectToView(v->bounds(), nullptr));
+  return shown.width() < 1 || shown.height() < 1;
+}
+
+// Whether a page's mirror was last told off the screen (2) or on it (1).
+constexpr const char* kOffScreenKey = "vd-page-off-screen";
+
+// The pages under `view` (not inside another page), for a move of what shows around them.
+template <class F>
+void eachPageUnder(View& view, F&& each) {
+  for (const auto& child : view.subviews()) {
+    if (auto* page = dynamic_cast<WebView*>(child.get()))
+      each(*page);
+    else
+      eachPageUnder(*child, each);
+  }
+}
 
 // The texts a row shows, in subview order.
 void collectTexts(const View& view, std::string& out) {
@@ -147,6 +174,90 @@ void describeTextInput(GtkWidget* input, const TextField& field) {
   }
 }
 
+// A touch id of its own: a screen reader's press never mixes with the pointer's touch or the keys'.
+constexpr int kActionTouchId = 0x417431;
+
+// The control a screen reader can press, and how: its view and segment as the keyboard focus knows them.
+struct Pressable {
+  View* view = nullptr;
+  int segment = -1;
+  bool toggles = false;  // it is switched on and off (a check box, a switch): "toggle", else "press"
+};
+
+std::optional<Pressable> pressableOf(View& view) {
+  if (auto* segments = dynamic_cast<SegmentedControl*>(view.superview())) {
+    for (int i = 0; i < segments->numberOfSegments(); ++i)
+      if (segments->segmentLabel(i) == &view) return Pressable{segments, i, false};
+    return std::nullopt;
+  }
+  if (dynamic_cast<TabBarButton*>(&view)) return Pressable{&view, -1, false};
+  if (auto* button = dynamic_cast<Button*>(&view)) return Pressable{&view, -1, isCheckBox(*button)};
+  if (dynamic_cast<Switch*>(&view)) return Pressable{&view, -1, true};
+  if (dynamic_cast<TableViewCell*>(&view)) return Pressable{&view, -1, false};
+  return std::nullopt;
+}
+
+// Presses the mirror's control as Return does: a tap at the middle of what shows of it, while the keys
+// could reach it (nothing lies over it).
+void press(GSimpleAction*, GVariant*, gpointer widget) {
+  Mirror* mirror = Mirror::of(static_cast<GtkWidget*>(widget));
+  if (!mirror) return;
+  const auto pressable = pressableOf(mirror->view());
+  KeyboardFocus* focus = mirror->tree().keyboardFocus();
+  if (!pressable || !focus) return;
+  for (const KeyboardFocus::Stop& stop : focus->chain()) {
+    if (stop.view != pressable->view || stop.segment != pressable->segment) continue;
+    Window& window = mirror->tree().window();
+    const double now = rl::RunLoop::main().now();
+    const Point at = stop.frame.center();
+    if (window.dispatchTouch(TouchPhase::Began, at, kActionTouchId, now))
+      window.dispatchTouch(TouchPhase::Ended, at, kActionTouchId, now);
+    return;
+  }
+}
+
+constexpr const char* kActionGroupKey = "vd-control-actions";
+
+// The action a screen reader presses the control with ("control.press" or "control.toggle"), made once
+// with the mirror; enabled while the control can be pressed (GTK lists enabled actions only).
+void giveAction(Mirror& mirror, const Pressable& pressable) {
+  GtkWidget* widget = mirror.widget();
+  if (g_object_get_data(G_OBJECT(widget), kActionGroupKey)) return;
+  GSimpleActionGroup* group = g_simple_action_group_new();
+  GSimpleAction* action = g_simple_action_new(pressable.toggles ? "toggle" : "press", nullptr);
+  g_signal_connect(action, "activate", G_CALLBACK(press), widget);
+  g_action_map_add_action(G_ACTION_MAP(group), G_ACTION(action));
+  gtk_widget_insert_action_group(widget, "control", G_ACTION_GROUP(group));
+  g_object_set_data_full(G_OBJECT(widget), kActionGroupKey, action, g_object_unref);
+  g_object_unref(group);
+}
+
+// Whether a control, a page or a text input that shows lies under `view`: a row that holds one is reached
+// through it, not pressed itself.
+bool holdsControls(const View& view) {
+  for (const auto& child : view.subviews()) {
+    if (!shows(*child)) continue;
+    if (dynamic_cast<const Control*>(child.get()) || dynamic_cast<const TextView*>(child.get()) ||
+        dynamic_cast<const WebView*>(child.get()) || holdsControls(*child))
+      return true;
+  }
+  return false;
+}
+
+// Whether the control can be pressed now: enabled, on show, and (a row) in a table that selects, holding no
+// controls of its own.
+bool canPress(const View& view, const Pressable& pressable) {
+  if (!shows(view) || !shows(*pressable.view)) return false;
+  if (const auto* control = dynamic_cast<const Control*>(pressable.view); control && !control->isEnabled())
+    return false;
+  if (auto* cell = dynamic_cast<const TableViewCell*>(&view)) {
+    const auto* table = dynamic_cast<const TableView*>(cell->superview());
+    return table && (table->isEditing() ? table->allowsSelectionDuringEditing() : table->allowsSelection()) &&
+           !holdsControls(*cell);
+  }
+  return true;
+}
+
 }  // namespace
 
 int MirrorAccessibility::roleFor(const View& view) {
@@ -170,6 +281,10 @@ int MirrorAccessibility::roleFor(const View& view) {
   if (dynamic_cast<const NavigationBar*>(&view) || dynamic_cast<const Toolbar*>(&view))
     return GTK_ACCESSIBLE_ROLE_TOOLBAR;
   return GTK_ACCESSIBLE_ROLE_GENERIC;
+}
+
+bool MirrorAccessibility::readFirst(const View& view) {
+  return dynamic_cast<const NavigationBar*>(&view) || dynamic_cast<const Toolbar*>(&view);
 }
 
 void MirrorAccessibility::update(Mirror& mirror) {
@@ -217,7 +332,17 @@ void MirrorAccessibility::update(Mirror& mirror) {
     collectTexts(*cell, name);
     setSelected(widget, cell->isSelected());
   } else if (auto* bar = dynamic_cast<NavigationBar*>(&view)) {
-    name = bar->topItem() ? bar->topItem()->title() : std::string();
+    // By its title, or the texts of the view that shows it.
+    const NavigationItem* item = bar->topItem();
+    name = item ? item->title() : std::string();
+    if (name.empty() && item && item->titleView()) collectTexts(*item->titleView(), name);
+    if (name.empty()) name = "导航栏";
+  } else if (dynamic_cast<Toolbar*>(&view)) {
+    name = "工具栏";
+  } else if (dynamic_cast<WebView*>(&view)) {
+    const bool off = pageOffScreen(view);  // only the page on show is heard
+    g_object_set_data(G_OBJECT(widget), kOffScreenKey, GINT_TO_POINTER(off ? 2 : 1));
+    hidden = hidden || off;
   }
   setName(widget, name, description);
 
@@ -225,6 +350,15 @@ void MirrorAccessibility::update(Mirror& mirror) {
   gtk_accessible_update_state(GTK_ACCESSIBLE(widget), GTK_ACCESSIBLE_STATE_DISABLED,
                               control && !control->isEnabled() ? TRUE : FALSE, GTK_ACCESSIBLE_STATE_HIDDEN,
                               hidden ? TRUE : FALSE, -1);
+
+  // A control the keys can reach is focusable, and a screen reader presses it with its action.
+  if (const auto pressable = pressableOf(view); pressable && !panelOf(view)) {
+    const bool can = !hidden && canPress(view, *pressable);
+    giveAction(mirror, *pressable);
+    g_simple_action_set_enabled(
+        G_SIMPLE_ACTION(g_object_get_data(G_OBJECT(widget), kActionGroupKey)), can ? TRUE : FALSE);
+    gtk_widget_set_focusable(widget, can ? TRUE : FALSE);
+  }
 
   // The native peers speak for their views.
   if (MirrorContent* content = mirror.content()) {
@@ -239,6 +373,22 @@ void MirrorAccessibility::update(Mirror& mirror) {
 }
 
 void MirrorAccessibility::changed(Mirror& mirror, ViewProperty property) {
+  // A page that moved, or a scroll that moved the pages in it, can bring a page into view or take it out.
+  if (property == ViewProperty::Bounds || property == ViewProperty::Frame || property == ViewProperty::Transform) {
+    View& view = mirror.view();
+    MirrorTree& tree = mirror.tree();
+    // Told again only when it came into view or went out of it.
+    auto look = [&tree](WebView& page) {
+      Mirror* m = tree.mirrorOf(page);
+      if (!m) return;
+      const bool off = pageOffScreen(page);
+      if (GPOINTER_TO_INT(g_object_get_data(G_OBJECT(m->widget()), kOffScreenKey)) != (off ? 2 : 1)) update(*m);
+    };
+    if (auto* page = dynamic_cast<WebView*>(&view))
+      look(*page);
+    else if (property == ViewProperty::Bounds && dynamic_cast<ScrollView*>(&view))
+      eachPageUnder(view, look);
+  }
   switch (property) {
     case ViewProperty::Text:
     case ViewProperty::Title:
@@ -262,6 +412,9 @@ void MirrorAccessibility::changed(Mirror& mirror, ViewProperty property) {
   // A row is named by its labels; a segment is checked by its control.
   if (auto* row = ancestor<TableViewCell>(view)) {
     if (Mirror* m = tree.mirrorOf(*row)) update(*m);
+  }
+  if (auto* bar = ancestor<NavigationBar>(view)) {
+    if (Mirror* m = tree.mirrorOf(*bar)) update(*m);
   }
   if (auto* label = dynamic_cast<Label*>(&view)) {
     if (Button* button = Button::catcherOver(*label))

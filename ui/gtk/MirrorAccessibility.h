@@ -23,8 +23,18 @@
 //                     twice), selected while selected
 //   alerts, sheets    an alert dialog (a dialog for an action sheet) named by its title, its message as
 //                     the description, with its buttons inside
+//   bars              a navigation bar is a tool bar named by its title (or the texts of its title view,
+//                     else "导航栏"), a tool bar "工具栏"; bars are read before their siblings (readFirst)
+//   pages             a page that shows nothing in the window (a neighbouring question laid out beside the
+//                     one on show) is left out, with its outline
 //   every control     disabled while disabled; a view that is hidden or fully transparent is left out
 //   any other view    a plain group that lets its subviews be heard
+//
+// The controls the keys reach (buttons, bar buttons, tabs, switches, segments, rows of tables that select
+// and hold no controls) are focusable, and have GTK's focus while the model's focus is on them (the
+// presenter's AccessibleFocus), so a screen reader hears them focused as the focus moves; each has one
+// action, "control.press" ("control.toggle" for a check box or a switch), which presses it as Return does,
+// while the keys could press it.
 //
 // The role is chosen once, when the mirror's widget is made (GTK fixes it then); names and states
 // follow the model as it changes. The application's name on the bus is set with nameApplication().
@@ -48,6 +58,9 @@ class MirrorAccessibility {
  public:
   // The GtkAccessibleRole (as an int, so that this header needs no GTK) a view's mirror is made with.
   static int roleFor(const View& view);
+  // Whether a screen reader meets the view before its siblings whatever their places: a navigation bar or a
+  // tool bar, read before the screen's content.
+  static bool readFirst(const View& view);
   // Sets the mirror's name, description and states from its view (after it was made or changed).
   static void update(Mirror& mirror);
   // After `property` of the mirror's view changed: updates it, and the mirrors whose names come from it

@@ -16,12 +16,33 @@ void onClicked(GtkButton* button, gpointer self) {
   static_cast<PageOutlineWidget*>(self)->activated(GTK_WIDGET(button));
 }
 
+// Text a screen reader reads but nobody edits offers none of the editing actions GTK's text widgets
+// have (AT-SPI lists a widget's enabled actions).
+void readOnly(GtkWidget* w) {
+  static const char* const kLabel[] = {"clipboard.cut", "clipboard.copy", "clipboard.paste", "selection.delete",
+                                       "selection.select-all", "link.open", "link.copy", "menu.popup"};
+  static const char* const kTextView[] = {"clipboard.cut", "clipboard.paste", "selection.delete", "text.undo",
+                                          "text.redo", "misc.insert-emoji", "menu.popup"};
+  if (GTK_IS_LABEL(w))
+    for (const char* action : kLabel) gtk_widget_action_set_enabled(w, action, FALSE);
+  if (GTK_IS_TEXT_VIEW(w))
+    for (const char* action : kTextView) gtk_widget_action_set_enabled(w, action, FALSE);
+}
+
 GtkWidget* newItem(const PageOutlineItem& item, PageOutlineWidget* self) {
   GtkWidget* w = nullptr;
   switch (item.role) {
     case Role::Text:
       w = gtk_label_new(item.name.c_str());
       gtk_label_set_wrap(GTK_LABEL(w), TRUE);
+      break;
+    case Role::Picture:
+      // A picture by its caption or place: the page shows it.
+      w = GTK_WIDGET(g_object_new(GTK_TYPE_BOX, "accessible-role", GTK_ACCESSIBLE_ROLE_IMG, nullptr));
+      break;
+    case Role::ToggleButton:
+      w = gtk_toggle_button_new_with_label(item.name.c_str());
+      g_signal_connect(w, "clicked", G_CALLBACK(onClicked), self);
       break;
     case Role::RadioButton:
     case Role::CheckBox:
@@ -128,7 +149,14 @@ void PageOutlineWidget::apply(std::size_t index) {
     case Role::Button:
       gtk_button_set_label(GTK_BUTTON(w), item.name.c_str());
       break;
+    case Role::ToggleButton:
+      gtk_button_set_label(GTK_BUTTON(w), item.name.c_str());
+      gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(w), item.checked ? TRUE : FALSE);
+      break;
+    case Role::Picture:
+      break;
   }
+  readOnly(w);
   hideButtonLabel(w);  // (setting a label makes a new one)
   gtk_widget_set_sensitive(w, item.enabled);
   gtk_accessible_update_property(GTK_ACCESSIBLE(w), GTK_ACCESSIBLE_PROPERTY_LABEL, item.name.c_str(),
@@ -138,7 +166,11 @@ void PageOutlineWidget::apply(std::size_t index) {
 void PageOutlineWidget::activated(GtkWidget* item) {
   const auto at = std::find(items_.begin(), items_.end(), item);
   if (at == items_.end()) return;
-  view_.activateOutlineItem(static_cast<std::size_t>(at - items_.begin()));
+  const auto index = static_cast<std::size_t>(at - items_.begin());
+  view_.activateOutlineItem(index);
+  // A toggle says what the page says until the page's screen changes the outline (GTK's own toggle button
+  // turned itself at the press).
+  if (index < shown_.size()) apply(index);
 }
 
 }  // namespace ui::gtk

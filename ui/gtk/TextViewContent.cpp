@@ -31,6 +31,24 @@ void onDeleteRange(GtkTextBuffer* buffer, GtkTextIter* start, GtkTextIter* end, 
 
 void onChanged(GtkTextBuffer*, gpointer self) { static_cast<TextViewContent*>(self)->restyle(); }
 
+constexpr const char* kReadOnlyKey = "vd-editing-actions-off";
+
+// A text view nobody edits offers none of GTK's editing actions (a screen reader lists a widget's enabled
+// actions; GTK leaves them enabled until a selection is made): it can be read, selected and copied. Made
+// editable again, they are GTK's to keep once more.
+void offerEditing(GtkWidget* text, bool editable) {
+  static const char* const kEditing[] = {"clipboard.cut", "clipboard.paste", "selection.delete",
+                                         "text.undo",     "text.redo",       "misc.insert-emoji"};
+  if (editable && !g_object_get_data(G_OBJECT(text), kReadOnlyKey)) return;
+  g_object_set_data(G_OBJECT(text), kReadOnlyKey, editable ? nullptr : GINT_TO_POINTER(1));
+  for (const char* action : kEditing) gtk_widget_action_set_enabled(text, action, editable ? TRUE : FALSE);
+}
+
+// A selection moved: GTK looks at its clipboard actions again, and a read-only view keeps them off.
+void onMarkSet(GtkTextBuffer*, GtkTextIter*, GtkTextMark*, gpointer text) {
+  if (!gtk_text_view_get_editable(GTK_TEXT_VIEW(text))) offerEditing(GTK_WIDGET(text), false);
+}
+
 }  // namespace
 
 TextViewContent::~TextViewContent() {
@@ -38,6 +56,7 @@ TextViewContent::~TextViewContent() {
   if (resyncSource_) g_source_remove(resyncSource_);
   if (!scroller_) return;
   g_signal_handlers_disconnect_by_data(buffer_, this);
+  g_signal_handlers_disconnect_by_data(buffer_, text_);
   if (gtk_widget_get_parent(scroller_)) gtk_widget_unparent(scroller_);
   g_object_unref(scroller_);
 }
@@ -55,6 +74,7 @@ void TextViewContent::attached(Mirror& mirror) {
   scroller_ = gtk_scrolled_window_new();
   g_object_ref_sink(scroller_);
   gtk_widget_add_css_class(scroller_, "vd-textview");
+  gtk_widget_set_focusable(scroller_, FALSE);  // the text inside takes the focus, never its scroller
   gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scroller_), GTK_POLICY_NEVER, GTK_POLICY_AUTOMATIC);
   gtk_scrolled_window_set_child(GTK_SCROLLED_WINDOW(scroller_), text_);
   buffer_ = gtk_text_view_get_buffer(GTK_TEXT_VIEW(text_));
@@ -64,6 +84,7 @@ void TextViewContent::attached(Mirror& mirror) {
   g_signal_connect(buffer_, "insert-text", G_CALLBACK(onBufferInsertText), this);
   g_signal_connect(buffer_, "delete-range", G_CALLBACK(onDeleteRange), this);
   g_signal_connect_after(buffer_, "changed", G_CALLBACK(onChanged), this);
+  g_signal_connect_after(buffer_, "mark-set", G_CALLBACK(onMarkSet), text_);
   if (view_->isEditing()) {
     focusSource_ = g_idle_add(
         [](gpointer self) -> gboolean {
@@ -150,6 +171,7 @@ void TextViewContent::applyLook() {
   gtk_text_view_set_justification(GTK_TEXT_VIEW(text_), justification);
   gtk_text_view_set_editable(GTK_TEXT_VIEW(text_), view_->isEditable());
   gtk_text_view_set_cursor_visible(GTK_TEXT_VIEW(text_), view_->isEditable());
+  offerEditing(text_, view_->isEditable());
   restyle();
 }
 

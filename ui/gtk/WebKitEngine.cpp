@@ -224,8 +224,17 @@ void WebKitEngine::stopLoading() { webkit_web_view_stop_loading(view_); }
 
 void WebKitEngine::evaluate(const std::string& script, std::function<void(const std::string& result)> done) {
   auto* pending = new Pending{alive_, this, std::move(done), script.substr(0, 80)};
+  // A page taken over from the pool gets its room for the bars with the first script that reaches it
+  // (the next question swapped in, as a rule), so that the page is laid out and painted once with it;
+  // left to the page's first report, it was laid out and painted a second time during the open.
+  std::string padded;
+  if (tookOver_ && !loaded_ && paddedTop_ < 0 && model_) {
+    paddedTop_ = model_->scrollView().contentInset().top;
+    padded = paddingScript(paddedTop_) + script;
+  }
+  const std::string& text = padded.empty() ? script : padded;
   webkit_web_view_evaluate_javascript(
-      view_, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr, nullptr,
+      view_, text.c_str(), static_cast<gssize>(text.size()), nullptr, nullptr, nullptr,
       [](GObject* object, GAsyncResult* result, gpointer data) {
         std::unique_ptr<Pending> p(static_cast<Pending*>(data));
         GError* error = nullptr;
@@ -323,6 +332,10 @@ void WebKitEngine::loadFailed(const std::string& message, bool cancelled) {
 
 void WebKitEngine::consoleMessage(const std::string& report) const { context_->consoleMessage(report); }
 
+std::string WebKitEngine::paddingScript(double top) {
+  return "document.documentElement.style.paddingTop = '" + std::to_string(static_cast<int>(top)) + "px';";
+}
+
 void WebKitEngine::pageScrolled(const std::string& report) {
   double x = 0, y = 0, w = 0, h = 0;
   if (std::sscanf(report.c_str(), "%lf,%lf,%lf,%lf", &x, &y, &w, &h) != 4) return;
@@ -330,10 +343,7 @@ void WebKitEngine::pageScrolled(const std::string& report) {
   if (top != paddedTop_) {
     // Room above the page for the inset; the page reports again once it is laid out anew.
     paddedTop_ = top;
-    evaluate("document.documentElement.style.paddingTop = '" + std::to_string(static_cast<int>(top)) +
-                 "px';"
-                 "window.scrollTo(0, 0);",
-             nullptr);
+    evaluate(paddingScript(top) + "window.scrollTo(0, 0);", nullptr);
     return;
   }
   reportScrolled({x, y - top}, {w, std::max(0.0, h - top)});

@@ -40,7 +40,8 @@
 //   that takes such a view over shows that page without a load (showsPageTakenOver() until a load of its
 //   own): its scripts reach the page, and the page's commands reach this engine once the page has run a
 //   script of it (one the page sent for the engine before is dropped); the page's room for the bars is
-//   set again at its first report. Back/forward navigations, which would reach the pages of the engine
+//   set again with the first script of this engine that reaches it (and at a report that finds the room
+//   changed). Back/forward navigations, which would reach the pages of the engine
 //   before, are refused in a view taken from the pool. An engine whose first load is a page of another
 //   site, before its widget was asked for, takes a new view for it instead (one from the pool would
 //   leave its document in the shared process mid-swap).
@@ -94,6 +95,8 @@ class WebKitEngine : public WebEngine {
   void loadChanged(int event);
   void loadFailed(const std::string& message, bool cancelled);
   void pageScrolled(const std::string& report);
+  // The script that gives the page its room for the bars: `top` points above it.
+  static std::string paddingScript(double top);
   void consoleMessage(const std::string& report) const;
 
  private:

@@ -2,6 +2,8 @@
 
 #include <webkit/webkit.h>
 
+#include <cstdint>
+#include <mutex>
 #include <string_view>
 #include <utility>
 
@@ -53,6 +55,16 @@ void WebKitPageScheme::serveOn(WebKitWebContext* context) {
 }
 
 std::string WebKitPageScheme::policy() {
+  // Every file a page reads carries the policy: it is made again only when a new text is trusted (the
+  // hashes of every trusted text took the main thread 20 ms a page view under load).
+  static std::mutex lock;
+  static std::uint64_t madeFor = 0;
+  static std::string made;
+  const std::uint64_t trusted = PageResources::trustedCount();
+  {
+    std::lock_guard<std::mutex> hold(lock);
+    if (!made.empty() && madeFor == trusted) return made;
+  }
   const std::string scheme = PageResources::kScheme;
   const std::string bundle = scheme + "://" + PageResources::kBundleHost;
   std::string handlers;
@@ -61,10 +73,18 @@ std::string WebKitPageScheme::policy() {
   std::string scripts;
   for (const std::string& text : PageResources::trustedInlineScripts())
     scripts += " 'sha256-" + sha256Base64(text) + "'";
-  return "default-src 'none'; script-src " + bundle + "; script-src-elem " + bundle + scripts +
-         "; script-src-attr " + (handlers.empty() ? std::string("'none'") : "'unsafe-hashes'" + handlers) +
-         "; style-src " + scheme + ": 'unsafe-inline'; img-src " + scheme + ":; font-src " + scheme +
-         ":; media-src " + scheme + ":; form-action 'none'; base-uri 'none'";
+  std::string text = "default-src 'none'; script-src " + bundle + "; script-src-elem " + bundle + scripts +
+                     "; script-src-attr " +
+                     (handlers.empty() ? std::string("'none'") : "'unsafe-hashes'" + handlers) +
+                     "; style-src " + scheme + ": 'unsafe-inline'; img-src " + scheme + ":; font-src " + scheme +
+                     ":; media-src " + scheme + ":; form-action 'none'; base-uri 'none'";
+  std::lock_guard<std::mutex> hold(lock);
+  // A text trusted meanwhile makes the count newer than the texts read here: keep the newer one.
+  if (trusted >= madeFor) {
+    madeFor = trusted;
+    made = text;
+  }
+  return text;
 }
 
 std::string WebKitPageScheme::withPolicy(const std::string& html) {

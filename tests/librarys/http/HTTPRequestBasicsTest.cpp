@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "librarys/json/JsonParser.h"
+#include "platform/runloop/OperationQueue.h"
 #include "tests/librarys/http/HTTPTestSupport.h"
 
 namespace {
@@ -278,6 +279,38 @@ TEST_F(Basics, ACancelledSynchronousRequestReturnsAtOnceWithoutNetworkWork) {
   sync->startSynchronous();
   EXPECT_EQ(sync->error()->code, RequestCancelledErrorType);
   EXPECT_EQ(server().requestCount(), before + 1);  // only the count query itself
+}
+
+// The report of a request's end can be dropped unrun by the main loop (its tasks cleared): the blocks
+// are let go all the same, with what they hold, the request itself included.
+TEST_F(Basics, AnEndReportDroppedUnrunStillLetsTheBlocksGo) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"finished", "/bytes?n=10"},
+      {"failed", "/stall?head=10"},
+  };
+  for (const auto& [name, path] : cases) {
+    SCOPED_TRACE(name);
+    auto request = makeRequest(path);
+    if (std::string(name) == "failed") request->setTimeOutSeconds(0.1);
+    auto held = std::make_shared<int>(0);
+    std::weak_ptr<int> heldGone = held;
+    std::weak_ptr<HTTPRequest> requestGone = request;
+    int reported = 0;
+    request->setCompletionBlock([request, held, &reported] { ++reported; });
+    request->setFailedBlock([request, held, &reported] { ++reported; });
+    held.reset();
+    request->startAsynchronous();
+    request.reset();
+    // Over on the network thread; its report waits in the main loop, which drops it.
+    HTTPRequest::sharedQueue().waitUntilAllOperationsAreFinished();
+    rl::RunLoop::main().clear();
+    EXPECT_EQ(reported, 0);
+    EXPECT_TRUE(heldGone.expired());
+    // The network thread holds the request until it leaves the event that finished it, which may be just
+    // after the queue counted the request finished.
+    EXPECT_TRUE(runUntil([&] { return requestGone.expired(); })) << "the request is still held";
+    EXPECT_EQ(reported, 0);
+  }
 }
 
 TEST_F(Basics, ClearedDelegateHearsNothingOfANoticeAlreadyOnItsWay) {

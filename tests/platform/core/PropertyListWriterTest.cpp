@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/TempDir.h"
@@ -59,6 +63,73 @@ TEST(PropertyListWriter, TheLastSaveOrRemovalWinsAndReadersSeeItBeforeTheDisk) {
     EXPECT_FALSE(writer.pending(path).has_value());
     EXPECT_EQ(nameIn(core::PropertyList::readFile(path)), c.last) << "on disk";
     EXPECT_EQ(core::Paths::fileExists(path), std::string(c.last) != "(none)");
+  }
+}
+
+// Work handed in (a save's making, an update's change) runs off the calling thread, once at most, in
+// order with the other saves and removals of the file: an update starts from what waits before it, or
+// from the file when nothing waits.
+TEST(PropertyListWriter, WorkHandedInRunsOffTheCallingThreadInOrderWithTheOtherWrites) {
+  struct Case {
+    const char* name;
+    const char* before;              // what the file holds first ("" for no file)
+    std::vector<std::string> steps;  // "-" removes, "=X" saves X made later, "+X" adds X to what it holds
+    const char* last;
+  };
+  const Case cases[] = {
+      {"an update of the file on disk", "旧", {"+一"}, "旧一"},
+      {"updates of what waits", "旧", {"=一", "+二", "+三"}, "一二三"},
+      {"an update after a removal", "旧", {"=一", "-", "+二"}, "二"},
+      {"an update of no file", "", {"+一"}, "一"},
+      {"a save after an update", "旧", {"+一", "=二"}, "二"},
+  };
+  testsupport::TempHome home{"vd-core-test"};
+  auto& writer = PropertyListWriter::shared();
+  const std::thread::id caller = std::this_thread::get_id();
+  std::mutex mutex;
+  std::map<std::string, int> runs;  // a step's work: how many times it ran
+  int onCaller = 0;
+  auto ran = [&](const std::string& step) {
+    std::lock_guard lock(mutex);
+    ++runs[step];
+    if (std::this_thread::get_id() == caller) ++onCaller;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    runs.clear();
+    onCaller = 0;
+    const std::string path = home.path() + "/work/" + c.name;
+    ASSERT_TRUE(core::Paths::createDirectories(home.path() + "/work"));
+    if (*c.before) {
+      ASSERT_TRUE(core::PropertyList::writeFile(path, core::Dictionary{{"name", c.before}}));
+    }
+    {
+      rl::ScopedDisallowBlocking running;
+      for (const std::string& step : c.steps) {
+        const std::string text = step.substr(1);
+        if (step == "-") {
+          writer.remove(path);
+        } else if (step[0] == '=') {
+          writer.save(path, [&ran, step, text] {
+            ran(step);
+            return Value(core::Dictionary{{"name", text}});
+          });
+        } else {
+          writer.update(path, [&ran, step, text, path](std::optional<Value> waiting) {
+            ran(step);
+            const Value now = waiting ? *waiting : core::PropertyList::readFile(path);
+            const std::string base = now.isDictionary() ? now["name"].toString() : "";
+            return Value(core::Dictionary{{"name", base + text}});
+          });
+        }
+      }
+    }
+    writer.flush();
+    EXPECT_EQ(nameIn(core::PropertyList::readFile(path)), c.last);
+    EXPECT_FALSE(writer.pending(path).has_value());
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(onCaller, 0) << "no work ran on the thread that handed it in";
+    for (const auto& [step, count] : runs) EXPECT_EQ(count, 1) << step;
   }
 }
 

@@ -1,6 +1,7 @@
 #include "platform/net/ProxyConfig.h"
 
 #include <arpa/inet.h>
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -11,6 +12,7 @@
 #include <list>
 #include <thread>
 
+#include "platform/net/DesktopProxyResolver.h"
 #include "tests/platform/net/LoopbackFixture.h"
 #include "tests/support/TempDir.h"
 
@@ -26,14 +28,14 @@ class ProxyEnvironment : public ::testing::Test {
     cleared_.clear();
     for (const char* v : kVars) cleared_.emplace_back(v);
   }
-  static std::optional<std::vector<net::ProxySettings>> forURL(const char* url) {
+  static std::optional<std::vector<net::SystemProxy>> forURL(const char* url) {
     return net::proxiesForURL(*core::URL::parse(url));
   }
 
   std::list<testsupport::ScopedEnv> cleared_;  // the variables, as they were before the test
 };
 
-struct Case {
+struct ProxyCase {
   const char* name;
   std::vector<std::pair<const char*, const char*>> env;
   const char* url;
@@ -45,7 +47,7 @@ struct Case {
 
 TEST_F(ProxyEnvironment, ReadsTheLinuxConvention) {
   using T = net::ProxySettings::Type;
-  const Case cases[] = {
+  const ProxyCase cases[] = {
       {"nothing set: direct", {}, "http://a.example.test/", true, T::None, "", 0},
       {"http_proxy",
        {{"http_proxy", "http://proxy.test:3128"}},
@@ -140,6 +142,145 @@ TEST_F(ProxyEnvironment, ReadsTheLinuxConvention) {
     EXPECT_EQ((*r)[0].type, c.type);
     EXPECT_EQ((*r)[0].host, c.host);
     EXPECT_EQ((*r)[0].port, c.port);
+  }
+}
+
+// A proxy URL, as the environment's variables and the desktop's resolver both give one: the schemes the
+// client can use, the default ports, the credentials in the user info, and what is refused.
+TEST(ProxyURL, SchemesPortsAndCredentials) {
+  using T = net::ProxySettings::Type;
+  struct URLCase {
+    const char* text;
+    bool ok;
+    T type;
+    const char* host;
+    int port;
+    const char* user;
+    const char* password;
+  };
+  const URLCase cases[] = {
+      {"http://p.test:3128", true, T::HTTP, "p.test", 3128, "", ""},
+      {"http://p.test", true, T::HTTP, "p.test", 80, "", ""},
+      {"HTTP://P.Test:8080/", true, T::HTTP, "p.test", 8080, "", ""},
+      {"http://[::1]:3128", true, T::HTTP, "::1", 3128, "", ""},
+      {"socks://s.test:9050", true, T::SOCKS, "s.test", 9050, "", ""},
+      {"socks5h://s.test", true, T::SOCKS, "s.test", 1080, "", ""},
+      {"http://puser:ppass@p.test:3128", true, T::HTTP, "p.test", 3128, "puser", "ppass"},
+      {"http://CORP%5Cu%40x:p%3As%40ss@p.test:1", true, T::HTTP, "p.test", 1, "CORP\\u@x", "p:s@ss"},
+      {"http://onlyuser@p.test:1", true, T::HTTP, "p.test", 1, "onlyuser", ""},
+      {"http://bad%zzuser:p@p.test:1", false, {}, "", 0, "", ""},
+      {"http://u:%ff@p.test:1", false, {}, "", 0, "", ""},  // not UTF-8
+      {"socks4://s.test:1080", false, {}, "", 0, "", ""},
+      {"socks4a://s.test:1080", false, {}, "", 0, "", ""},
+      {"https://p.test:443", false, {}, "", 0, "", ""},
+      {"ftp://p.test:21", false, {}, "", 0, "", ""},
+      {"http://p.test:0", false, {}, "", 0, "", ""},
+      {"http://p.test:65536", false, {}, "", 0, "", ""},
+      {"http://:3128", false, {}, "", 0, "", ""},
+      {"direct://", false, {}, "", 0, "", ""},
+      {"not a url", false, {}, "", 0, "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    auto p = net::proxyFromURLText(c.text);
+    ASSERT_EQ(p.has_value(), c.ok);
+    if (!p) continue;
+    EXPECT_EQ(p->type, c.type);
+    EXPECT_EQ(p->host, c.host);
+    EXPECT_EQ(p->port, c.port);
+    EXPECT_EQ(p->username, c.user);
+    EXPECT_EQ(p->password, c.password);
+  }
+}
+
+// The desktop resolver's list, most wanted first: the first entry the client can use is the answer.
+TEST(DesktopProxyAnswer, FirstUsableEntryWins) {
+  using T = net::ProxySettings::Type;
+  struct AnswerCase {
+    const char* name;
+    std::vector<std::string> uris;
+    bool known;
+    T type;  // None: direct
+    const char* host;
+    int port;
+  };
+  const std::string huge = "http://" + std::string(3000, 'h') + ".test:1";
+  const AnswerCase cases[] = {
+      {"direct", {"direct://"}, true, T::None, "", 0},
+      {"http proxy, then direct", {"http://p.test:3128", "direct://"}, true, T::HTTP, "p.test", 3128},
+      {"direct first", {"direct://", "http://p.test:3128"}, true, T::None, "", 0},
+      {"socks as GNOME writes it", {"socks://s.test:1080"}, true, T::SOCKS, "s.test", 1080},
+      {"socks4 skipped for the next", {"socks4://s.test:1080", "http://p.test:1"}, true, T::HTTP, "p.test", 1},
+      {"https proxy skipped for direct", {"https://p.test:443", "direct://"}, true, T::None, "", 0},
+      {"an entry past the length bound skipped", {huge, "http://p.test:2"}, true, T::HTTP, "p.test", 2},
+      {"nothing usable", {"socks4a://s.test:1", "use-proxy:"}, false, T::None, "", 0},
+      {"empty list", {}, false, T::None, "", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto r = net::proxiesFromResolverAnswer(c.uris);
+    ASSERT_EQ(r.has_value(), c.known);
+    if (!c.known) continue;
+    if (c.type == T::None) {
+      EXPECT_TRUE(r->empty());
+      continue;
+    }
+    ASSERT_EQ(r->size(), 1u);
+    EXPECT_EQ((*r)[0].type, c.type);
+    EXPECT_EQ((*r)[0].host, c.host);
+    EXPECT_EQ((*r)[0].port, c.port);
+  }
+  // Only the first 64 entries are read.
+  std::vector<std::string> many(64, "socks4://s.test:1");
+  many.push_back("direct://");
+  EXPECT_FALSE(net::proxiesFromResolverAnswer(many));
+}
+
+TEST(DesktopProxyAnswer, TheURLAskedAboutKeepsNoSecrets) {
+  struct TextCase {
+    const char* url;
+    const char* asked;
+  } cases[] = {
+      {"http://u:p@a.test:8080/x/y?q=1#frag", "http://a.test:8080/x/y?q=1"},
+      {"http://a.test", "http://a.test/"},
+      {"https://u:p@b.test/secret/path?token=1", "https://b.test/"},
+      {"https://[::1]:8443/x", "https://[::1]:8443/"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(net::desktopLookupText(*core::URL::parse(c.url)), c.asked) << c.url;
+}
+
+// Who decides: any proxy variable of the environment decides alone; else "no_proxy" exempts its hosts;
+// else the desktop.
+TEST_F(ProxyEnvironment, TheEnvironmentDecidesWhenItNamesAProxy) {
+  using S = net::ProxySource;
+  struct SourceCase {
+    const char* name;
+    std::vector<std::pair<const char*, const char*>> env;
+    const char* url;
+    S source;
+  };
+  const SourceCase cases[] = {
+      {"nothing set", {}, "http://a.test/", S::Desktop},
+      {"https_proxy decides for http URLs too", {{"https_proxy", "p.test:1"}}, "http://a.test/", S::Environment},
+      {"all_proxy", {{"ALL_PROXY", "socks5://s.test"}}, "https://a.test/", S::Environment},
+      {"auto_proxy", {{"auto_proxy", "/etc/proxy.pac"}}, "http://a.test/", S::Environment},
+      {"HTTP_PROXY under CGI is not a proxy",
+       {{"HTTP_PROXY", "p.test:1"}, {"REQUEST_METHOD", "GET"}},
+       "http://a.test/",
+       S::Desktop},
+      {"no_proxy alone exempts its hosts", {{"no_proxy", "localhost,.a.test"}}, "http://x.a.test/", S::Direct},
+      {"no_proxy alone, another host", {{"no_proxy", "localhost,.a.test"}}, "http://b.test/", S::Desktop},
+      {"no_proxy beside a proxy", {{"http_proxy", "p.test:1"}, {"no_proxy", "a.test"}}, "http://a.test/",
+       S::Environment},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    std::list<testsupport::ScopedEnv> extra;
+    extra.emplace_back("auto_proxy");
+    extra.emplace_back("AUTO_PROXY");
+    for (auto [k, v] : c.env) ::setenv(k, v, 1);
+    EXPECT_EQ(net::proxySourceForURL(*core::URL::parse(c.url)), c.source);
   }
 }
 
@@ -270,3 +411,24 @@ TEST_F(SocksProxy, AProxyThatCannotConnectFails) {
 }
 
 }  // namespace
+
+// A process may end while lookups of the desktop's settings are under way, its first one included (GIO
+// then loads its proxy modules on a worker): it still ends with its own exit code, never an abort or a
+// crash in the middle of its teardown. Each child loads the libraries the application has (their
+// finalising at exit is the time a module load can fall into), asks on several workers and exits at once;
+// every third child has had a first answer already, so its modules are in while the lookups run.
+TEST(DesktopProxyLookupDeathTest, AProcessEndingDuringLookupsEndsWithItsOwnCode) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const auto askAndExit = [](bool afterAFirstAnswer) {
+    for (const char* lib : {"libgtk-4.so.1", "libwebkitgtk-6.0.so.4"}) (void)dlopen(lib, RTLD_NOW | RTLD_GLOBAL);
+    if (afterAFirstAnswer) (void)net::desktopProxiesForURL(*core::URL::parse("http://first.test/"));
+    for (int i = 0; i < 8; ++i) {
+      net::lookUpDesktopProxies(*core::URL::parse("http://h" + std::to_string(i) + ".test/x"),
+                                [](net::ProxyAnswer answer) { (void)answer; });
+    }
+    std::exit(7);
+  };
+  for (int round = 0; round < 36; ++round) {
+    EXPECT_EXIT(askAndExit(round % 3 == 2), ::testing::ExitedWithCode(7), "") << "round " << round;
+  }
+}

@@ -1,4 +1,7 @@
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <filesystem>
 #include <fstream>
@@ -7,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/core/FolderCheck.h"
 #include "platform/runloop/BlockingCall.h"
 #include "platform/runloop/DispatchQueue.h"
 #include "platform/security/DES.h"
@@ -180,6 +184,46 @@ TEST(Keychain, WritesThatCannotReachTheDiskReportFailure) {
     std::filesystem::create_directories(home / "d/keychain.plist");
     sec::Keychain keychain(home / "d");
     EXPECT_FALSE(keychain.add(loginItem("a", "1")));
+  }
+}
+
+// Something that is no regular file where the store is read is refused at once, never waited on (a
+// FIFO would hold a read until something writes to it).
+TEST(Keychain, AStoreThatIsNoRegularFileIsRefusedWithoutWaiting) {
+  TempDir home;
+  sec::Keychain keychain(home.path());
+  ASSERT_EQ(::mkfifo(keychain.filePath().c_str(), 0600), 0);
+  EXPECT_FALSE(keychain.find(kLoginQuery));
+  EXPECT_FALSE(keychain.add(loginItem("a", "1")));
+  EXPECT_TRUE(std::filesystem::is_fifo(keychain.filePath())) << "what stands there is left as it is";
+}
+
+// The notice of a store without a keyring names where passwords are kept, or says that they cannot be
+// kept and why.
+TEST(Keychain, TheFileStoreNoticeSaysWherePasswordsAreKeptOrThatTheyCannotBe) {
+  TempDir home;
+  std::filesystem::create_directories(home / "ok");
+  std::ofstream(home / "taken") << "not a directory";
+  std::filesystem::create_directories(home / "fifo");
+  ASSERT_EQ(::mkfifo((home / "fifo/keychain.plist").c_str(), 0600), 0);
+  std::filesystem::create_directories(home / "dir/keychain.plist");
+  const std::string head = "the desktop keyring cannot be used (no session bus)";
+  struct Case {
+    std::string directory;
+    std::string notice;
+  };
+  const Case cases[] = {
+      {home / "ok", head + ": passwords are kept in " + (home / "ok/keychain.plist") + ", readable only by this user"},
+      {home / "taken",
+       head + ", and the data folder " + (home / "taken") + " cannot be written (" +
+           core::FolderCheck::causeText(ENOTDIR) + "): passwords cannot be kept"},
+      {home / "fifo",
+       head + ", and " + (home / "fifo/keychain.plist") + " is a FIFO (named pipe): passwords cannot be kept"},
+      {home / "dir", head + ", and " + (home / "dir/keychain.plist") + " is a directory: passwords cannot be kept"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.directory);
+    EXPECT_EQ(sec::Keychain::fileStoreNotice("no session bus", c.directory), c.notice);
   }
 }
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "app/AppContext.h"
+#include "screens/account/AccountShared.h"
 #include "screens/account/FindPassWord2ViewController.h"
 #include "screens/account/FindPassWord3ViewController.h"
 #include "screens/account/FindPasswordViewController.h"
@@ -256,6 +257,47 @@ TEST_F(FindPassword, TheEmailOnlyScreenChecksTheAddressThenAsksTheServer) {
   EXPECT_EQ(alertMessage(), "密码重置邮件已发送至user01@example.com，请查收");
   dismissAlert();
   EXPECT_EQ(top(), "LoginViewController");
+}
+
+// A recovery the server confirms says so on both screens: with its "Message", or without one with the
+// screen's own words (never "服务器数据有误"), and goes back to the login; a refusal keeps the screen.
+TEST_F(FindPassword, AConfirmedRecoverySaysSoWithOrWithoutTheServersText) {
+  struct Case {
+    const char* reply;
+    std::string alert;
+    bool back;  // to the login screen
+  };
+  const Case cases[] = {
+      {R"({"Body":true,"LoginState":0})", kRecoveryMailSent, true},
+      {R"({"Body":true,"Message":"","LoginState":0})", kRecoveryMailSent, true},
+      {R"({"Body":true,"Message":null,"LoginState":0})", kRecoveryMailSent, true},
+      {R"({"Body":true,"Message":"邮件已发出","LoginState":0})", "邮件已发出", true},
+      {R"({"Body":false,"Message":"该邮箱尚未注册","LoginState":0})", "该邮箱尚未注册", false},
+  };
+  for (const bool emailOnly : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(emailOnly ? "e-mail screen: " : "recovery screen: ") + c.reply);
+      fault(core::Dictionary{{"path", "/api/1.0/json/User/FindPassword/*"}, {"body", c.reply}});
+      if (emailOnly) {
+        auto screen = std::make_shared<FindPasswordViewController>(app().context());
+        FindPasswordViewController& shownScreen = open<FindPasswordViewController>(make("login"), screen);
+        fill(*shownScreen.emailField(), "user01@example.com");
+        ASSERT_TRUE(h().tap(*shownScreen.findButton()));
+      } else {
+        Recovery& screen = openRecovery();
+        fill(*screen.txtAccountName(), "user01@example.com");
+        fill(*screen.txtSMS(), kImageCode);
+        leaveFields();
+        waitReplies();
+        ASSERT_TRUE(h().tap(*screen.btnFindpwd()));
+      }
+      waitReplies();
+      EXPECT_EQ(alertMessage(), c.alert);
+      dismissAlert(emailOnly ? "" : Recovery::kCloseButton);
+      EXPECT_EQ(top(), c.back ? "LoginViewController"
+                              : (emailOnly ? "FindPasswordViewController" : "FindPassWord2ViewController"));
+    }
+  }
 }
 
 }  // namespace

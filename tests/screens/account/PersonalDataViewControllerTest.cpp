@@ -15,18 +15,18 @@
 namespace account_test {
 namespace {
 
-using Screen = PersonalDataViewController;
+using DataScreen = PersonalDataViewController;
 
 class PersonalData : public AccountFixture {
  protected:
-  Screen& open() {
+  DataScreen& open() {
     if (!app().userSession().contains("userInfo")) logIn("user01", "secret1");
     openHome();
     auto screen =
         testsupport::runningFactory().instantiateViewControllerWithIdentifier("personalData");
     homeScreen().navigationController()->pushViewController(screen, true);
     h().settle();
-    auto* s = dynamic_cast<Screen*>(h().topScreen());
+    auto* s = dynamic_cast<DataScreen*>(h().topScreen());
     EXPECT_NE(s, nullptr) << top();
     server().clearJournal();
     return *s;
@@ -36,8 +36,8 @@ class PersonalData : public AccountFixture {
     h().settle();
   }
   // Opens the nick-name alert, replaces its text and presses "修改".
-  void enterNickName(Screen& screen, const std::string& text) {
-    ASSERT_TRUE(h().tap(*screen.editButton(Screen::kNickNameTag)));
+  void enterNickName(DataScreen& screen, const std::string& text) {
+    ASSERT_TRUE(h().tap(*screen.editButton(DataScreen::kNickNameTag)));
     h().settle();
     ASSERT_NE(h().alert(), nullptr);
     ASSERT_EQ(h().alert()->title(), "昵称修改");
@@ -69,7 +69,7 @@ class PersonalData : public AccountFixture {
 };
 
 TEST_F(PersonalData, TheScreenShowsTheUser) {
-  Screen& screen = open();
+  DataScreen& screen = open();
   EXPECT_EQ(screen.title(), "个人资料");
   EXPECT_EQ(screen.account_Lab()->text(), "user01");
   EXPECT_EQ(screen.lab_nicheng()->text(), "小明");
@@ -79,14 +79,14 @@ TEST_F(PersonalData, TheScreenShowsTheUser) {
   close();
   userInfo().set("NickName", "");
   userInfo().set("Sex", "0");
-  Screen& again = open();
+  DataScreen& again = open();
   EXPECT_EQ(again.lab_nicheng()->text(), "vardo");
   EXPECT_EQ(again.lab_sex()->text(), "女");
   EXPECT_TRUE(again.isfemale());
 }
 
 TEST_F(PersonalData, NickNameRules) {
-  Screen& screen = open();
+  DataScreen& screen = open();
   struct Case {
     std::string entry;
     const char* message;  // nullptr: accepted and sent
@@ -95,20 +95,20 @@ TEST_F(PersonalData, NickNameRules) {
   for (int i = 0; i < 10; ++i) tenChinese += "题";
   elevenChinese = tenChinese + "库";
   const Case cases[] = {
-      {"", Screen::kNickLength},
-      {"1abc", Screen::kNickDigit},
-      {"9号", Screen::kNickDigit},
-      {"ab", Screen::kNickLength},  // 2 units: length 1
+      {"", DataScreen::kNickLength},
+      {"1abc", DataScreen::kNickDigit},
+      {"9号", DataScreen::kNickDigit},
+      {"ab", DataScreen::kNickLength},  // 2 units: length 1
       {"abc", nullptr},             // 3 units: length 2
       {twentyLetters, nullptr},
-      {twentyLetters + "n", Screen::kNickLength},
+      {twentyLetters + "n", DataScreen::kNickLength},
       {tenChinese, nullptr},
-      {elevenChinese, Screen::kNickLength},
+      {elevenChinese, DataScreen::kNickLength},
       {"张三", nullptr},
       {"a张", nullptr},  // 1 + 2 units: length 2
-      {"ab_c", Screen::kNickIllegal},
-      {"小 明", Screen::kNickIllegal},
-      {"ａｂｃ", Screen::kNickIllegal},  // full-width letters pass the length, not the characters
+      {"ab_c", DataScreen::kNickIllegal},
+      {"小 明", DataScreen::kNickIllegal},
+      {"ａｂｃ", DataScreen::kNickIllegal},  // full-width letters pass the length, not the characters
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.entry);
@@ -127,7 +127,7 @@ TEST_F(PersonalData, NickNameRules) {
                 "/api/1.0/json/user/CheckNewUsername/" + c.entry + "/NickName");
       EXPECT_EQ(updates(), (std::vector<core::Value>{core::Dictionary{{"NickName", c.entry}}}));
       ASSERT_NE(h().alert(), nullptr);
-      EXPECT_EQ(h().alert()->message(), Screen::kChanged);
+      EXPECT_EQ(h().alert()->message(), DataScreen::kChanged);
       EXPECT_EQ(screen.lab_nicheng()->text(), c.entry);
       EXPECT_EQ(userInfo()["NickName"], core::Value(c.entry));
       EXPECT_FALSE(screen.nickName().has_value());
@@ -144,7 +144,7 @@ TEST_F(PersonalData, NickNameRules) {
 }
 
 TEST_F(PersonalData, ATakenNickNameIsRefusedAndNotSentWithTheNextChange) {
-  Screen& screen = open();
+  DataScreen& screen = open();
   fault(core::Dictionary{{"path", "/api/1.0/json/user/CheckNewUsername/*"},
                          {"body", R"({"Body": false, "Message": "该昵称已被使用", "LoginState": 1})"}});
   enterNickName(screen, "考生甲");
@@ -154,7 +154,7 @@ TEST_F(PersonalData, ATakenNickNameIsRefusedAndNotSentWithTheNextChange) {
   dismissAlert();
   EXPECT_TRUE(updates().empty());
 
-  ASSERT_TRUE(h().tap(*screen.editButton(Screen::kSexTag)));
+  ASSERT_TRUE(h().tap(*screen.editButton(DataScreen::kSexTag)));
   h().settle();
   ASSERT_TRUE(h().press("女"));
   settleRequests();
@@ -163,7 +163,7 @@ TEST_F(PersonalData, ATakenNickNameIsRefusedAndNotSentWithTheNextChange) {
 }
 
 TEST_F(PersonalData, SexSendsOnlyAChange) {
-  Screen& screen = open();
+  DataScreen& screen = open();
   struct Step {
     const char* choice;
     std::vector<core::Value> sent;
@@ -179,7 +179,7 @@ TEST_F(PersonalData, SexSendsOnlyAChange) {
   for (const Step& s : steps) {
     SCOPED_TRACE(s.choice);
     server().clearJournal();
-    ASSERT_TRUE(h().tap(*screen.editButton(Screen::kSexTag)));
+    ASSERT_TRUE(h().tap(*screen.editButton(DataScreen::kSexTag)));
     h().settle();
     ASSERT_NE(h().sheet(), nullptr);
     ASSERT_TRUE(h().press(s.choice));
@@ -194,7 +194,7 @@ TEST_F(PersonalData, SexSendsOnlyAChange) {
 }
 
 TEST_F(PersonalData, ARefusedUpdateKeepsTheLabelsAndTheStoredValues) {
-  Screen& screen = open();
+  DataScreen& screen = open();
   struct Case {
     const char* name;
     core::Value fault;
@@ -223,7 +223,7 @@ TEST_F(PersonalData, ARefusedUpdateKeepsTheLabelsAndTheStoredValues) {
 
   goOffline();
   server().clearJournal();
-  ASSERT_TRUE(h().tap(*screen.editButton(Screen::kSexTag)));
+  ASSERT_TRUE(h().tap(*screen.editButton(DataScreen::kSexTag)));
   h().settle();
   ASSERT_TRUE(h().press("女"));
   h().settle();
@@ -234,9 +234,9 @@ TEST_F(PersonalData, ARefusedUpdateKeepsTheLabelsAndTheStoredValues) {
 }
 
 TEST_F(PersonalData, RegionIsSentWhenChosenAndDifferent) {
-  Screen& screen = open();
+  DataScreen& screen = open();
   auto openPicker = [&] {
-    ASSERT_TRUE(h().tap(*screen.editButton(Screen::kRegionTag)));
+    ASSERT_TRUE(h().tap(*screen.editButton(DataScreen::kRegionTag)));
     h().settle();
     ASSERT_NE(screen.regionView(), nullptr);
     ASSERT_NE(screen.regionView()->superview(), nullptr);
@@ -296,7 +296,7 @@ TEST_F(PersonalData, RegionIsSentWhenChosenAndDifferent) {
 }
 
 TEST_F(PersonalData, AChosenAvatarIsSavedAsJPEGAndUploadedAsTheRawBody) {
-  Screen& screen = open();
+  DataScreen& screen = open();
   ASSERT_TRUE(h().tap(*screen.avatarButton()));
   h().settle();
   // No camera on this desktop: the library only.
@@ -334,7 +334,7 @@ TEST_F(PersonalData, AChosenAvatarIsSavedAsJPEGAndUploadedAsTheRawBody) {
   ASSERT_TRUE(std::filesystem::exists(file));
   const std::string jpeg = readFile(file);
   EXPECT_EQ(jpeg, *ui::ImageCodec::encodeJPEG(picture, 0.5));
-  EXPECT_EQ(screen.avatar()->tag(), Screen::kAvatarTag);
+  EXPECT_EQ(screen.avatar()->tag(), DataScreen::kAvatarTag);
   ASSERT_NE(screen.avatar()->image(), nullptr);
   EXPECT_EQ(screen.avatar()->image()->data(), jpeg);
 
@@ -343,7 +343,7 @@ TEST_F(PersonalData, AChosenAvatarIsSavedAsJPEGAndUploadedAsTheRawBody) {
   EXPECT_EQ(uploads[0]["method"], core::Value("POST"));
   EXPECT_EQ(bodyBytes(uploads[0]), jpeg);
   EXPECT_EQ(uploads[0]["session_user"], core::Value("user01")) << "the session's cookie went with it";
-  EXPECT_EQ(h().label(Screen::kUploadFailed), nullptr);
+  EXPECT_EQ(h().label(DataScreen::kUploadFailed), nullptr);
 
   // A camera, where there is one, comes first.
   chooser_->cameraAvailable = true;
@@ -361,7 +361,7 @@ TEST_F(PersonalData, AChosenAvatarIsSavedAsJPEGAndUploadedAsTheRawBody) {
 }
 
 TEST_F(PersonalData, AFailedUploadKeepsTheNewAvatarAndSaysSo) {
-  Screen& screen = open();
+  DataScreen& screen = open();
   struct Case {
     const char* name;
     core::Value fault;
@@ -381,7 +381,7 @@ TEST_F(PersonalData, AFailedUploadKeepsTheNewAvatarAndSaysSo) {
     h().settle();
     ASSERT_TRUE(chooser_->choose(pictureFile("face.jpg", jpeg)));
     h().settle();
-    ASSERT_TRUE(runUntil([&] { return h().label(Screen::kUploadFailed) != nullptr; })) << "the toast";
+    ASSERT_TRUE(runUntil([&] { return h().label(DataScreen::kUploadFailed) != nullptr; })) << "the toast";
     EXPECT_TRUE(std::filesystem::exists(avatarDirectory() + "/user01.jpg"));
     h().advance(2);
     h().settle();
@@ -396,7 +396,7 @@ TEST_F(PersonalData, AFailedUploadKeepsTheNewAvatarAndSaysSo) {
   h().settle();
   ASSERT_TRUE(chooser_->choose(pictureFile("notes.txt", "not a picture")));
   h().settle();
-  EXPECT_NE(h().label(Screen::kUnreadablePicture), nullptr);
+  EXPECT_NE(h().label(DataScreen::kUnreadablePicture), nullptr);
   EXPECT_FALSE(std::filesystem::exists(avatarDirectory() + "/user01.jpg"));
   settleRequests();
   EXPECT_TRUE(requests("SetPhoto").empty());
@@ -411,7 +411,7 @@ TEST_F(PersonalData, WithoutALocalAvatarTheServersIsShownEachTimeAndNotKept) {
   for (int load = 1; load <= 2; ++load) {
     SCOPED_TRACE(load);
     server().clearJournal();
-    Screen& screen = open();
+    DataScreen& screen = open();
     ASSERT_TRUE(runUntil([&] { return screen.avatar()->image() != nullptr; })) << "downloaded";
     EXPECT_EQ(screen.avatar()->image()->data(), jpeg);
     EXPECT_EQ(screen.avatar()->image()->size(), (ui::Size{50, 30}));
@@ -426,7 +426,7 @@ TEST_F(PersonalData, WithoutALocalAvatarTheServersIsShownEachTimeAndNotKept) {
     ASSERT_TRUE(AvatarFile::save(jpeg, "user01@example.com"));
   }
   server().clearJournal();
-  Screen& screen = open();
+  DataScreen& screen = open();
   ASSERT_NE(screen.avatar()->image(), nullptr);
   EXPECT_EQ(screen.avatar()->image()->name(), byEmail);
   rl::DispatchQueue::global().waitIdle();
@@ -435,23 +435,23 @@ TEST_F(PersonalData, WithoutALocalAvatarTheServersIsShownEachTimeAndNotKept) {
 }
 
 TEST_F(PersonalData, TouchesFlipTheZoomAndATouchOnTheAvatarZoomsIt) {
-  Screen& screen = open();
+  DataScreen& screen = open();
   ui::ImageView& avatar = *screen.avatar();
-  EXPECT_EQ(avatar.frame(), Screen::kAvatarFrame);
+  EXPECT_EQ(avatar.frame(), DataScreen::kAvatarFrame);
   // Beside the avatar: the flag flips, the avatar stays.
   ASSERT_TRUE(h().tap(screen.view().convertPointToView({200, 20}, nullptr)));
   EXPECT_TRUE(screen.isFullScreen());
-  EXPECT_EQ(avatar.frame(), Screen::kAvatarFrame);
+  EXPECT_EQ(avatar.frame(), DataScreen::kAvatarFrame);
   // On the avatar: the flag flips back, so the avatar keeps its place; the next touch zooms it.
   ASSERT_TRUE(h().tap(avatar));
   EXPECT_FALSE(screen.isFullScreen());
-  EXPECT_EQ(avatar.frame(), Screen::kAvatarFrame);
+  EXPECT_EQ(avatar.frame(), DataScreen::kAvatarFrame);
   ASSERT_TRUE(h().tap(avatar));
   EXPECT_TRUE(screen.isFullScreen());
-  EXPECT_EQ(avatar.frame(), Screen::kAvatarFullScreen);
+  EXPECT_EQ(avatar.frame(), DataScreen::kAvatarFullScreen);
   h().settle();
   ASSERT_TRUE(h().tap(avatar));
-  EXPECT_EQ(avatar.frame(), Screen::kAvatarFrame);
+  EXPECT_EQ(avatar.frame(), DataScreen::kAvatarFrame);
 }
 
 }  // namespace

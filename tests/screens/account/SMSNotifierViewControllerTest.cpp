@@ -10,17 +10,17 @@
 namespace account_test {
 namespace {
 
-using Screen = SMSNotifierViewController;
+using NotifierScreen = SMSNotifierViewController;
 
 class Notices : public AccountFixture {
  protected:
-  Screen& open() {
+  NotifierScreen& open() {
     openHome();
     auto screen = testsupport::runningFactory().instantiateViewControllerWithIdentifier("sNotifier");
     homeScreen().navigationController()->pushViewController(screen, true);
     h().settle();
     settleRequests();
-    auto* s = dynamic_cast<Screen*>(h().topScreen());
+    auto* s = dynamic_cast<NotifierScreen*>(h().topScreen());
     EXPECT_NE(s, nullptr) << top();
     return *s;
   }
@@ -33,7 +33,7 @@ class Notices : public AccountFixture {
     return out;
   }
   // Taps the delete image of card `index` and confirms.
-  void remove(Screen& screen, std::size_t index) {
+  void remove(NotifierScreen& screen, std::size_t index) {
     ui::View& card = *screen.msgArr().at(index);
     ui::View* image = nullptr;
     for (const auto& v : card.subviews())
@@ -43,7 +43,7 @@ class Notices : public AccountFixture {
     ASSERT_TRUE(h().tap(*image));
     h().settle();
     ASSERT_NE(h().alert(), nullptr);
-    EXPECT_EQ(h().alert()->message(), Screen::kDeleteMessage);
+    EXPECT_EQ(h().alert()->message(), NotifierScreen::kDeleteMessage);
     ASSERT_TRUE(h().press("确定"));
     h().settle();
   }
@@ -54,7 +54,7 @@ const char* kThree = R"({"notices": [["第一条", "正文一", "2013-07-01"], [
 
 TEST_F(Notices, RemovingACardRenumbersTheOthersAndReopeningBringsItBack) {
   scenario(kThree);
-  Screen& screen = open();
+  NotifierScreen& screen = open();
   EXPECT_EQ(screen.title(), "信息通知");
   ASSERT_EQ(requests("sys/GetAnnouncement/2.1/GKSample").size(), 1u);
   EXPECT_EQ(captions(), (std::vector<std::string>{"信息通知1", "信息通知2", "信息通知3"}));
@@ -90,7 +90,7 @@ TEST_F(Notices, RemovingACardRenumbersTheOthersAndReopeningBringsItBack) {
 TEST_F(Notices, ACardAndItsRowGrowWithTheBody) {
   const std::string longBody(400, 'x');
   scenario(R"({"notices": [["短", "一行", "2013-07-01"], ["长", ")" + longBody + R"(", "2013-07-02"]]})");
-  Screen& screen = open();
+  NotifierScreen& screen = open();
   ASSERT_EQ(screen.msgArr().size(), 2u);
   for (std::size_t i = 0; i < 2; ++i) {
     SCOPED_TRACE(i);
@@ -122,9 +122,9 @@ TEST_F(Notices, NoNoticesShowTheEmptyImage) {
     ASSERT_TRUE(server().reset());
     if (!c.scenario.empty()) scenario(c.scenario);
     if (!c.fault.isNil()) fault(c.fault);
-    Screen& screen = open();
+    NotifierScreen& screen = open();
     ASSERT_NE(screen.noNoticesView(), nullptr);
-    EXPECT_EQ(screen.noNoticesView()->image()->name(), Screen::kNoNoticesImage);
+    EXPECT_EQ(screen.noNoticesView()->image()->name(), NotifierScreen::kNoNoticesImage);
     EXPECT_EQ(h().visibleRect(*screen.noNoticesView()), h().visibleRect(screen.view()));
     homeScreen().navigationController()->popViewController(false);
     h().settle();
@@ -133,7 +133,7 @@ TEST_F(Notices, NoNoticesShowTheEmptyImage) {
 
 TEST_F(Notices, RemovingTheLastNoticeShowsTheEmptyImage) {
   scenario(R"({"notices": [["唯一", "正文", "2013-07-01"]]})");
-  Screen& screen = open();
+  NotifierScreen& screen = open();
   EXPECT_EQ(screen.noNoticesView(), nullptr);
   remove(screen, 0);
   ASSERT_NE(screen.noNoticesView(), nullptr);

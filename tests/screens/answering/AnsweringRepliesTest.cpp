@@ -15,13 +15,11 @@
 namespace answering_test {
 namespace {
 
-std::string localized(const char* key) { return core::Bundle::main().localizedString(key); }
-
 // What ReplyCheck::failureMessage says for each hostile reply (no reply for the ones that do not parse).
 std::string failureFor(const std::string& reply) {
   for (const char* none : {"truncated", "not UTF-8", "HTTP 500", "HTML with 200", "5,000 deep"})
-    if (reply == none) return localized("requestFaile");
-  if (reply == "null body") return localized("nodataMessage");
+    if (reply == none) return core::localized("requestFaile");
+  if (reply == "null body") return core::localized("nodataMessage");
   return ReplyCheck::kMalformedMessage;
 }
 
@@ -102,7 +100,7 @@ TEST_F(AnsweringReplies, FavouritesNotesAndTheReplyLogSayWhatWentWrongAndTheRunG
     // The reply log of a wrong answer: sent, nothing awaited; the run goes on to the next question.
     fault(testsupport::withPath(r.fault, "/api/1.0/json/exam/GKSample/replylog"));
     ASSERT_TRUE(server().clearJournal());
-    command("replyclickOK/B");
+    command("replyclick/B");
     // Posted from a worker: it reaches the server a moment later.
     EXPECT_TRUE(runUntil([&] { return requests("/replylog").size() == 1; }, 5));
     settleRequests();

@@ -7,6 +7,7 @@
 #include "screens/answering/PageMove.h"
 #include "tests/screens/answering/AnsweringFixture.h"
 #include "ui/FrameTimer.h"
+#include "ui/KeyboardFocus.h"
 #include "widgets/Dialog.h"
 
 namespace answering_test {
@@ -79,6 +80,51 @@ TEST_F(Paging, ButtonMovesRecycleTheViewLeftBehind) {
   ASSERT_TRUE(tapMove(screen().previousButton()));
   EXPECT_EQ(current(), 1);
   EXPECT_EQ(viewsHold(), (std::vector<int>{0, 1, 2}));
+}
+
+// The keys turn the pages as a swipe does; a key move after a button move, a swipe or another key move
+// still gives the view left behind the question beyond the new neighbour: every question a move reaches
+// stands in a view, between its two neighbours.
+TEST_F(Paging, EveryMoveRecyclesTheViewLeftBehindWhateverMadeTheMoveBefore) {
+  enum Move { Next, Previous, RightKey, LeftKey, SwipeOn, SwipeBack };
+  struct Case {
+    const char* name;
+    std::vector<Move> moves;
+  };
+  const Case cases[] = {
+      {"button then key", {Next, RightKey, RightKey}},
+      {"keys only", {RightKey, RightKey, RightKey, LeftKey}},
+      {"key back after buttons", {Next, Next, LeftKey, LeftKey}},
+      {"button back then key on", {Next, Next, Previous, RightKey, RightKey}},
+      {"swipe then key", {SwipeOn, RightKey, SwipeBack, LeftKey}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    open(questions(7), 1);
+    ui::KeyboardFocus keys(h().window());
+    ui::ScrollView& pages = *screen().pageScrollView();
+    int at = 1;
+    for (std::size_t step = 0; step < c.moves.size(); ++step) {
+      SCOPED_TRACE("move " + std::to_string(step + 1));
+      const Move m = c.moves[step];
+      const bool forward = m == Next || m == RightKey || m == SwipeOn;
+      switch (m) {
+        case Next: ASSERT_TRUE(tapMove(screen().nextButton())); break;
+        case Previous: ASSERT_TRUE(tapMove(screen().previousButton())); break;
+        case RightKey: ASSERT_TRUE(keys.press(ui::Key::Right)); break;
+        case LeftKey: ASSERT_TRUE(keys.press(ui::Key::Left)); break;
+        case SwipeOn: ASSERT_TRUE(h().drag(pages, {-320, 0})); break;
+        case SwipeBack: ASSERT_TRUE(h().drag(pages, {320, 0})); break;
+      }
+      run(1);
+      at += forward ? 1 : -1;
+      ASSERT_EQ(current(), at);
+      EXPECT_EQ(viewsHold(), (std::vector<int>{at - 1, at, at + 1}));
+      EXPECT_TRUE(screen().view().isUserInteractionEnabled());
+    }
+    nav_->popViewController(false);
+    h().settle(0.5);
+  }
 }
 
 // In the window a move takes its steps from the frames' times: each frame shows the slide the time since

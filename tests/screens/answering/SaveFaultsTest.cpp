@@ -110,7 +110,7 @@ class SaveFaults : public AnsweringFixture {
   }
   // The user answers the current question from its page, and the saves it makes land.
   void answer(const std::string& option) {
-    currentPage().navigate("vdprotocol://replyclickOK/" + option);
+    currentPage().navigate("vdprotocol://replyclick/" + option);
     saved();
   }
   void saved() {

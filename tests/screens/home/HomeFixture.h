@@ -39,6 +39,7 @@
 #include "screens/account/AccountScreens.h"
 #include "screens/answering/ExamScreens.h"
 #include "screens/answering/ExammingViewController.h"
+#include "screens/home/FirstInstallUnpack.h"
 #include "screens/home/MainInterfaceViewController1.h"
 #include "service/ServerConfig.h"
 #include "service/ServiceShell.h"
@@ -110,7 +111,7 @@ class HomeFixture : public ::testing::Test {
 
   void TearDown() override {
     setUnpackGate({});
-    runUntil([] { return !MainInterfaceViewController1::isUnpacking(); }, 10);
+    runUntil([] { return !FirstInstallUnpack::isUnpacking(); }, 10);
     runUntil([] { return testsupport::requestsIdle(); }, 10);
     rl::DispatchQueue::global().waitIdle();  // the personal-data screen's avatar download
     rl::RunLoop::main().runUntilIdle();

@@ -91,8 +91,8 @@ TEST_F(HomeReplies, EveryFunctionThatAsksTheServerSaysWhatWentWrong) {
   EXPECT_EQ(h().alert(), nullptr);
 }
 
-// Question sets past the builder's limits: no question, the no-data alert, and the home screen goes on.
-TEST_F(HomeReplies, RandomSetsPastTheLimitsSayThereIsNoData) {
+// Question sets past the builder's limits: no question, an alert that says why, and the home screen goes on.
+TEST_F(HomeReplies, RandomSetsPastTheLimitsSayWhy) {
   installSampleBank();
   loginAs("user01");
   openHome();
@@ -103,14 +103,17 @@ TEST_F(HomeReplies, RandomSetsPastTheLimitsSayThereIsNoData) {
     return text + R"(]},"Message":"","LoginState":1})";
   };
   std::string manyIds = "1001";
-  for (int i = 0; i < 20000; ++i) manyIds += ",1003";
+  for (int i = 0; i < 500000; ++i) manyIds += ",1003";
   struct Case {
     const char* name;
     std::string body;
+    const char* message;
   };
   const Case cases[] = {
-      {"100,000 sessions", setOf(100000, "1001")},
-      {"20,001 ids in one session", setOf(1, manyIds)},
+      {"100,000 sessions", setOf(100000, "1001"),
+       "这组题目分为100,000个题型组，超过了一次最多能打开的1,000组，无法打开。"},
+      {"500,001 ids in one session", setOf(1, manyIds),
+       "这组题目列出了500,001道题，超过了一次最多能打开的500,000道，无法打开。"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -120,8 +123,8 @@ TEST_F(HomeReplies, RandomSetsPastTheLimitsSayThereIsNoData) {
       h().settle(0.2);
       return h().alert() != nullptr;
     }));
-    EXPECT_EQ(h().alert()->message(), kNoData);
-    ASSERT_TRUE(h().press("OK"));
+    EXPECT_EQ(h().alert()->message(), c.message);
+    ASSERT_TRUE(h().press(h().alert()->buttonTitleAtIndex(0)));
     h().settle();
     EXPECT_EQ(top(), "MainInterfaceViewController1");
   }
@@ -132,7 +135,6 @@ TEST_F(HomeReplies, RandomSetsPastTheLimitsSayThereIsNoData) {
   ASSERT_TRUE(waitForTop("ExammingViewController")) << top();
   EXPECT_EQ(answering_->testPager()->testArray().size(), 6u);
 }
-
 
 // Notices arrive unasked at the first load: a reply of the wrong shape shows no notice screen (before, a
 // list of anything but notices showed an empty "通知1") and the home screen's functions go on.

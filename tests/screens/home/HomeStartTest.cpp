@@ -451,13 +451,13 @@ std::vector<core::Value> bankQueries() {
 TEST_F(Home, AnArchiveInTheDocumentsIsUnpackedIntoTheBankAndImages) {
   core::Paths::createDirectories(core::Paths::documents());
   std::filesystem::copy_file(sampleFile("GKSample.zip"), documentsArchive());
-  const int before = MainInterfaceViewController1::finishedUnpacks();
+  const int before = FirstInstallUnpack::finishedUnpacks();
   UnpackHold hold(*this);
   openHome();
   ASSERT_TRUE(runUntil([&] { return hold.entered.load() == 1; }));
   server().clearJournal();
   hold.release();
-  ASSERT_TRUE(runUntil([&] { return MainInterfaceViewController1::finishedUnpacks() > before; }));
+  ASSERT_TRUE(runUntil([&] { return FirstInstallUnpack::finishedUnpacks() > before; }));
   settleRequests();
   EXPECT_TRUE(app().context()->paths().isHavefileName());
   EXPECT_TRUE(core::Paths::isRegularFile(app().context()->paths().imageSavePath() + "/gk_compass.PNG"));
@@ -472,7 +472,7 @@ TEST_F(Home, AnArchiveInTheDocumentsIsUnpackedIntoTheBankAndImages) {
   ASSERT_TRUE(tapFunction(3));
   homeScreen().navigationController()->popViewController(false);
   h().settle();
-  ASSERT_TRUE(runUntil([] { return !MainInterfaceViewController1::isUnpacking(); }));
+  ASSERT_TRUE(runUntil([] { return !FirstInstallUnpack::isUnpacking(); }));
   EXPECT_TRUE(app().context()->paths().isHavefileName());
 }
 
@@ -484,13 +484,13 @@ TEST_F(Home, AnArchiveWithoutTheBankStopsAfterTheUnzip) {
     ASSERT_TRUE(zip.addFileToZip(sampleFile("ImgDir_GKSample.zip"), "ImgDir_GKSample.zip"));
     ASSERT_TRUE(zip.CloseZipFile2());
   }
-  const int before = MainInterfaceViewController1::finishedUnpacks();
+  const int before = FirstInstallUnpack::finishedUnpacks();
   UnpackHold hold(*this);
   openHome();
   ASSERT_TRUE(runUntil([&] { return hold.entered.load() == 1; }));
   server().clearJournal();
   hold.release();
-  ASSERT_TRUE(runUntil([&] { return MainInterfaceViewController1::finishedUnpacks() > before; }));
+  ASSERT_TRUE(runUntil([&] { return FirstInstallUnpack::finishedUnpacks() > before; }));
   settleRequests();
   EXPECT_FALSE(app().context()->paths().isHavefileName());
   // The cache directory stays with what was unzipped; no image reached the image directory.
@@ -507,7 +507,7 @@ TEST_F(Home, AnArchiveWithoutTheBankStopsAfterTheUnzip) {
 TEST_F(Home, OnlyOneUnpackRunsAtATime) {
   core::Paths::createDirectories(core::Paths::documents());
   std::filesystem::copy_file(sampleFile("GKSample.zip"), documentsArchive());
-  const int before = MainInterfaceViewController1::finishedUnpacks();
+  const int before = FirstInstallUnpack::finishedUnpacks();
   UnpackHold hold(*this);
   MainInterfaceViewController1& home = openHome();
   ASSERT_TRUE(runUntil([&] { return hold.entered.load() == 1; }));
@@ -517,11 +517,11 @@ TEST_F(Home, OnlyOneUnpackRunsAtATime) {
   home.navigationController()->popViewController(false);
   h().settle();
   EXPECT_EQ(top(), "MainInterfaceViewController1");
-  EXPECT_TRUE(MainInterfaceViewController1::isUnpacking());
+  EXPECT_TRUE(FirstInstallUnpack::isUnpacking());
   hold.release();
-  ASSERT_TRUE(runUntil([] { return !MainInterfaceViewController1::isUnpacking(); }));
+  ASSERT_TRUE(runUntil([] { return !FirstInstallUnpack::isUnpacking(); }));
   EXPECT_EQ(hold.entered.load(), 1);
-  EXPECT_EQ(MainInterfaceViewController1::finishedUnpacks(), before + 1);
+  EXPECT_EQ(FirstInstallUnpack::finishedUnpacks(), before + 1);
   EXPECT_TRUE(app().context()->paths().isHavefileName());
 }
 

@@ -219,19 +219,21 @@ TEST_F(MyNotes, AQuestionThatCannotBeFoundGivesTheToast) {
   for (std::size_t i = 0; i < TestBuilder::kMaxQuestionIds; ++i) pastTheLimit += ",1003";
   core::Value sessions = core::Value::newArray();
   sessions.push_back(core::Dictionary{{"Type", "ATEST"}, {"ATestid", pastTheLimit}});
-  const core::Value bodies[] = {
-      core::Value::null(),  // the server has no such question
-      core::Dictionary{
-          {"ID", 0}, {"Name", "试题"}, {"Sessions", core::Value::newArray()}},  // nothing to build
-      core::Dictionary{{"ID", 0}, {"Name", "试题"}, {"Sessions", sessions}},
+  const std::string notFound = core::Bundle::main().localizedString("notCaption");
+  const std::pair<core::Value, std::string> bodies[] = {
+      {core::Value::null(), notFound},  // the server has no such question
+      {core::Dictionary{{"ID", 0}, {"Name", "试题"}, {"Sessions", core::Value::newArray()}},
+       notFound},  // nothing to build
+      {core::Dictionary{{"ID", 0}, {"Name", "试题"}, {"Sessions", sessions}},
+       TestBuilder::tooManyQuestionsText(TestBuilder::kMaxQuestionIds + 1)},  // too large: told why
   };
   open();
-  for (const core::Value& body : bodies) {
-    SCOPED_TRACE(body.describe());
+  for (const auto& [body, told] : bodies) {
+    SCOPED_TRACE(body.describe().substr(0, 200));
     fault(core::Dictionary{{"path", "/api/1.0/json/exam/FTbyAID/*"},
                            {"body", core::Dictionary{{"Body", body}, {"Message", ""}, {"LoginState", 1}}}});
     tapText(0);
-    EXPECT_EQ(toast(), core::Bundle::main().localizedString("notCaption"));
+    EXPECT_EQ(toast(), told);
     EXPECT_FALSE(answering_) << "the answering screen is not opened";
     waitOutToast();
   }

@@ -21,14 +21,12 @@ namespace {
 
 const char* kSeeded = "这道题要记住。";  // user01's note on question 1003
 
-std::string localized(const char* key) { return core::Bundle::main().localizedString(key); }
-
 // What ReplyCheck::failureMessage says for each hostile reply: no reply at all for the ones that do not
 // parse or are no JSON, "no data" for a null "Body", else the malformed text.
 std::string failureFor(const std::string& reply) {
   for (const char* none : {"truncated", "not UTF-8", "HTTP 500", "HTML with 200", "5,000 deep"})
-    if (reply == none) return localized("requestFaile");
-  if (reply == "null body") return localized("nodataMessage");
+    if (reply == none) return core::localized("requestFaile");
+  if (reply == "null body") return core::localized("nodataMessage");
   return ReplyCheck::kMalformedMessage;
 }
 
@@ -139,7 +137,7 @@ TEST_F(NotesReplies, MyNotesDeleteOpenAndEditSayWhatWentWrongAndKeepTheNote) {
       h().settle(0.2);
       return !toast().empty();
     }));
-    EXPECT_EQ(toast(), localized("notCaption"));
+    EXPECT_EQ(toast(), core::localized("notCaption"));
     EXPECT_FALSE(answering_);
     EXPECT_EQ(h().topScreen(), &notes);
     waitOutToast();
@@ -297,8 +295,8 @@ TEST_F(NotesReplies, SendingListingAndDeletingReportsSayWhatWentWrong) {
     fault(testsupport::withPath(r.fault, "/api/1.0/json/user/RemoveSuggestion/*"));
     ASSERT_TRUE(h().tap(*records->tableView()->cellForRowAtIndexPath({0, 0})->accessoryView()));
     confirmDeletion(FeedbackRecordViewController::kDeleteQuestion);
-    EXPECT_EQ(alertMessage(), failureFor(r.name) == localized("requestFaile")
-                                  ? localized("requestFaile")
+    EXPECT_EQ(alertMessage(), failureFor(r.name) == core::localized("requestFaile")
+                                  ? core::localized("requestFaile")
                                   : std::string(FeedbackRecordViewController::kDeleteFailedMessage));
     pressOK();
     EXPECT_EQ(records->tableView()->numberOfRowsInSection(0), 1);

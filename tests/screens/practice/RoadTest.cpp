@@ -1,19 +1,26 @@
 // The two practice roads end to end with the real answering screen, a logged-in user and the loopback
 // server: chapter practice from the hub through the nested chapter tree to a result that colours the
-// chapter's row, and a simulated exam from its settings to the reply log the server receives.
+// chapter's row, a chapter as large as ten real subjects, and a simulated exam from its settings to the
+// reply log the server receives.
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 
+#include "platform/core/PropertyListWriter.h"
+#include "platform/runloop/BlockingCall.h"
 #include "platform/runloop/DispatchQueue.h"
+#include "questions/TestBuilder.h"
 #include "screens/answering/BaseTestHtmlViewController.h"
 #include "screens/answering/ExamScreens.h"
 #include "screens/answering/ExammingViewController.h"
+#include "screens/answering/QuestionCardViewController.h"
 #include "screens/answering/TestResultViewController.h"
 #include "screens/practice/ChaptListViewController.h"
 #include "screens/practice/ExamSetting1ViewController.h"
 #include "screens/practice/ExamSetting2ViewController.h"
 #include "screens/practice/SimulateExamsViewController.h"
 #include "tests/screens/practice/PracticeFixture.h"
+#include "tests/support/LargeBank.h"
 
 namespace practice_test {
 namespace {
@@ -146,6 +153,110 @@ TEST_F(Road, ChapterPracticeEndsInAResultOnTheChaptersRow) {
   EXPECT_EQ(rows(*leaves->tableView())[0], "四则运算|共45题(答对：2题，正确率：67%)");
   EXPECT_EQ(cell(*leaves->tableView(), 0)->textLabel()->textColor(), ui::Color::orange());
   EXPECT_EQ(cell(*leaves->tableView(), 1)->textLabel()->textColor(), ui::Color::black());
+}
+
+// A chapter's set as large as a subject's whole set, ten times over: built off the main thread, opened at
+// its first question, paged, answered, its card shown, and the run kept when the user leaves; one past
+// the limit is told with its reason, and nothing opens.
+TEST_F(Road, AWholeSubjectsSetOpensInPracticeAndOnePastTheLimitIsTold) {
+  constexpr std::size_t kCount = 130000;
+  const std::string ids = testsupport::growBank(AppPaths::dbSavePath() + "/" + review_test::kSubject + ".db", kCount);
+  ASSERT_FALSE(ids.empty());
+  const std::string chapterPath = "/api/1.0/json/exam/GKSample/Chapter/Test/111";
+  auto chapterReply = [](const std::string& list) {
+    return R"({"Body":{"ID":111,"Name":"地理常识","Sessions":[{"Type":"ATEST","StyleID":1,"Style":"单选题",)"
+           R"("Description":"每题只有一个正确答案。","ATestid":")" +
+           list + R"("}]},"Message":"","LoginState":1})";
+  };
+  auto* hub = push<SimulateExamsViewController>(SimulateExamsViewController::kIdentifier);
+  ASSERT_NE(hub, nullptr);
+  ASSERT_TRUE(tapButton(hub->btnChapterPratice()));
+  for (const char* name : {"常识综合", "人文常识"}) {
+    auto* level = topAs<ChaptListViewController>();
+    ASSERT_NE(level, nullptr) << name;
+    ASSERT_TRUE(tapRowNamed(*level->tableView(), name));
+  }
+  auto* leaves = topAs<ChaptListViewController>();
+  ASSERT_NE(leaves, nullptr);
+
+  std::atomic<int> builds = 0, buildsOnMain = 0;
+  {
+    const rl::ScopedRestorer hook = TestBuilder::setBuildHookForTesting([&] {
+      ++builds;
+      if (rl::RunLoop::isMainThread()) ++buildsOnMain;
+    });
+    fault(core::Dictionary{{"path", chapterPath}, {"body", chapterReply(ids)}});
+    ASSERT_TRUE(tapRowNamed(*leaves->tableView(), "地理常识"));
+  }
+  EXPECT_EQ(builds, 1);
+  EXPECT_EQ(buildsOnMain, 0) << "the set is built on a worker";
+  EXPECT_EQ(alertText(), "");
+  ExammingViewController* exam = answeringOnTop();
+  ASSERT_NE(exam, nullptr);
+  const QuestionsArray& tests = exam->testPager()->testArray();
+  ASSERT_EQ(tests.size(), kCount);
+  EXPECT_EQ(exam->currentIndex(), 0);
+  ASSERT_NE(currentPage(*exam), nullptr) << "the first question's page is built";
+  EXPECT_FALSE(exam->nextButton()->isHidden());
+
+  // Paged and answered as any set.
+  ASSERT_TRUE(next(*exam));
+  EXPECT_EQ(exam->currentIndex(), 1);
+  Questions& second = *exam->testPager()->currentTest();
+  ASSERT_EQ(&second, tests[1].get());
+  ASSERT_TRUE(command(*exam, "replyclick/" + second.Answer));
+  EXPECT_EQ(second.state, AnswerState::Right);
+
+  // The card numbers the whole set; its rows are made as they show.
+  exam->hiddenMoreView();
+  ASSERT_TRUE(h().tap(*exam->btnCard()));
+  run(0.5);
+  auto* card = topAs<QuestionCardViewController>();
+  ASSERT_NE(card, nullptr);
+  EXPECT_EQ(card->trainSegmented()->titleForSegmentAtIndex(0), "全部(130000)");
+  EXPECT_EQ(card->trainSegmented()->titleForSegmentAtIndex(2), "未答(129999)");
+  ui::TableView& table = *card->contentTableVC();
+  ASSERT_EQ(table.numberOfSections(), 1);
+  const int perLine = QuestionCardViewController::columns(table.bounds().width());
+  const int rowCount = table.numberOfRowsInSection(0);
+  EXPECT_EQ(rowCount, QuestionCardViewController::rowsOf(static_cast<int>(kCount), perLine));
+  const std::shared_ptr<ui::TableViewCell> last = table.dataSource()->cellForRowAtIndexPath(table, {0, rowCount - 1});
+  ASSERT_NE(last, nullptr);
+  std::vector<std::string> lastNumbers;
+  for (const auto& v : last->contentView().subviews())
+    if (auto* b = dynamic_cast<ui::Button*>(v.get())) lastNumbers.push_back(b->currentTitle());
+  ASSERT_FALSE(lastNumbers.empty());
+  EXPECT_EQ(lastNumbers.back(), "130000");
+  ui::Button* seven = h().find<ui::Button>([](const ui::Button& b) { return b.currentTitle() == "7"; });
+  ASSERT_NE(seven, nullptr);
+  ASSERT_TRUE(h().tap(*seven));
+  run(0.5);
+  ASSERT_EQ(h().topScreen(), exam);
+  EXPECT_EQ(exam->currentIndex(), 6);
+
+  // Leaving keeps the run in the learning history, every question of it.
+  ASSERT_TRUE(h().tapBarButton("返回"));
+  run(0.5);
+  settleAll();
+  {
+    rl::ScopedAllowBlocking test;
+    core::PropertyListWriter::shared().flush();
+    const auto path = LearningRecordFile::pathFor(AppPaths::learningRecordSavePath(), "user01");
+    ASSERT_TRUE(path);
+    const core::Value records = LearningRecordFile(*path).records(review_test::kSubject);
+    ASSERT_EQ(records.size(), 1u);
+    const core::Value replies = records[0]["ReplyRecord"]["TestsRecord"];
+    ASSERT_EQ(replies.size(), kCount);
+    EXPECT_EQ(replies[1]["Reply"].toString(), second.Answer);
+    EXPECT_EQ(replies[2]["Reply"].toString(), "");
+  }
+
+  // A set past the limit: told, and the chapter list stays.
+  fault(core::Dictionary{{"path", chapterPath}, {"body", chapterReply(ids + "," + ids + "," + ids + "," + ids)}});
+  ASSERT_TRUE(tapRowNamed(*leaves->tableView(), "地理常识"));
+  EXPECT_EQ(alertText(), "提示|这组题目列出了520,000道题，超过了一次最多能打开的500,000道，无法打开。");
+  ASSERT_TRUE(press("确定"));
+  EXPECT_EQ(h().topScreen(), leaves);
 }
 
 TEST_F(Road, ASimulatedExamIsAskedForAnsweredAndLogged) {

@@ -26,8 +26,6 @@ const std::string kFailed = "请求失败，请稍后重试";
 const std::string kNoData = "暂无相关数据";
 const std::string kMalformed = "服务器数据有误，请稍后重试";
 
-std::string localized(const char* key) { return core::Bundle::main().localizedString(key); }
-
 std::string goodRank(const char* name) {
   return replyText(questionSet(name, {{"ATEST", idRange(1301, 1325)}}));
 }
@@ -77,7 +75,7 @@ TEST_F(RecordsReplies, EveryRequestOfTheRecordsScreensSaysWhatWentWrong) {
        [](RecordsReplies& t) -> ui::ViewController* {
          return t.open<TestsRankViewController>(TestsRankViewController::kIdentifier);
        },
-       localized("alertTitle"),
+       core::localized("alertTitle"),
        with({{"text for the body", kMalformed},
              {"number for the body", kMalformed},
              {"null body", kNoData},
@@ -88,7 +86,8 @@ TEST_F(RecordsReplies, EveryRequestOfTheRecordsScreensSaysWhatWentWrong) {
              {"wrapped in an object", kMalformed},
              {"100,000 entries", kMalformed}})},
       {"favourite rank", kFavourRankPath,
-       [](RecordsReplies& t) -> ui::ViewController* { return t.openFavourRank(); }, localized("alertTitle"),
+       [](RecordsReplies& t) -> ui::ViewController* { return t.openFavourRank(); },
+       core::localized("alertTitle"),
        with({{"text for the body", kMalformed},
              {"number for the body", kMalformed},
              {"null body", kNoData},  // a null rank succeeds with no questions
@@ -160,7 +159,7 @@ TEST_F(RecordsReplies, AStoppedServerIsAFailedRequestAndTheScreensWorkWhenItIsBa
        [](RecordsReplies& t) -> ui::ViewController* {
          return t.open<TestsRankViewController>(TestsRankViewController::kIdentifier);
        },
-       localized("alertTitle"),
+       core::localized("alertTitle"),
        [](ui::ViewController& s) {
          return static_cast<TestsRankViewController&>(s).testsJSON()["Body"]["Name"].isString();
        }},
@@ -217,9 +216,9 @@ TEST_F(RecordsReplies, AStoppedServerIsAFailedRequestAndTheScreensWorkWhenItIsBa
   }
 }
 
-// A rank past the question-set limits (TestBuilder) builds nothing: the no-data alert, and the screen
+// A rank past the question-set limits (TestBuilder) builds nothing: the alert says why, and the screen
 // goes on.
-TEST_F(RecordsReplies, ARankPastTheSetLimitsSaysThereIsNoData) {
+TEST_F(RecordsReplies, ARankPastTheSetLimitsSaysWhy) {
   auto setOf = [](std::size_t sessions, const std::string& ids) {
     std::string text = R"({"Body":{"ID":1,"Name":"错题排行","Sessions":[)";
     for (std::size_t i = 0; i < sessions; ++i)
@@ -228,16 +227,22 @@ TEST_F(RecordsReplies, ARankPastTheSetLimitsSaysThereIsNoData) {
   };
   std::string manyIds = "1301";
   for (std::size_t i = 0; i < TestBuilder::kMaxQuestionIds; ++i) manyIds += ",1302";
-  const std::pair<const char*, std::string> cases[] = {
-      {"100,000 sessions", setOf(100000, "1301")},
-      {"10,001 ids in one session", setOf(1, manyIds)},
+  struct Case {
+    const char* name;
+    std::string body;
+    std::string refusal;
   };
-  for (const auto& [name, body] : cases) {
+  const Case cases[] = {
+      {"100,000 sessions", setOf(100000, "1301"), TestBuilder::tooManySessionsText(100000)},
+      {"500,001 ids in one session", setOf(1, manyIds),
+       TestBuilder::tooManyQuestionsText(TestBuilder::kMaxQuestionIds + 1)},
+  };
+  for (const auto& [name, body, refusal] : cases) {
     SCOPED_TRACE(name);
     answer(kErrorRankPath, body);
     auto* ranks = open<TestsRankViewController>(TestsRankViewController::kIdentifier);
     ASSERT_NE(ranks, nullptr);
-    EXPECT_EQ(alertText(), localized("alertTitle") + "|" + kNoData);
+    EXPECT_EQ(alertText(), core::localized("alertTitle") + "|" + refusal);
     ASSERT_TRUE(press("OK"));
     EXPECT_EQ(h().topScreen(), ranks);
     EXPECT_TRUE(ranks->pagesWithTables().empty());

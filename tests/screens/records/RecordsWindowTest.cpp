@@ -158,10 +158,22 @@ TEST(RecordsWindow, EachScreenDrawsItsRowsAndAGuideItemOpensItsArticle) {
         }));
         s.settle();
         const ui::Rect page = WindowSession::frameOf(*article->contentWebView());
-        ASSERT_TRUE(s.waitFor([&] {
+        const bool inked = s.waitFor([&] {
           const Shot now = s.shot();
           return now.inkIn(page, now.at({page.maxX() - 2, page.maxY() - 2})) > 200;
-        })) << "the article page shows nothing";
+        });
+        std::string state;
+        if (!inked) {
+          // What the page holds tells a page that never got its text from one that has it undrawn.
+          std::optional<std::string> text;
+          article->contentWebView()->stringByEvaluatingJavaScriptFromString(
+              "document.body ? String(document.body.innerText.length) : 'no body'",
+              [&](const std::string& result) { text = result; });
+          s.waitFor([&] { return text.has_value(); });
+          state = std::string(article->contentWebView()->isLoading() ? "still loading" : "not loading") +
+                  ", its text: " + (text ? *text : "no answer from the page");
+        }
+        ASSERT_TRUE(inked) << "the article page shows nothing (" << state << ")";
         keep(s.shot(), "records-examGuideContent");
       }
     }

@@ -12,8 +12,6 @@ namespace {
 constexpr const char* kErrorRankPath = "1.0/json/exam/GetErrorTestRank/GKSample";
 constexpr const char* kFavourRankPath = "1.0/json/favour/GetFavourRank/GKSample";
 
-std::string localized(const char* key) { return core::Bundle::main().localizedString(key); }
-
 // 41 ranked questions: the 38 single-choice and the first three true/false questions of arithmetic.
 core::Value rankOf41(const char* name) {
   return questionSet(name, {{"ATEST", idRange(1301, 1338)}, {"PDTEST", idRange(1339, 1341)}});
@@ -120,7 +118,7 @@ TEST_F(Ranks, TheJumpGoesToATypedPageAndRefusesTheRest) {
   for (const char* typed : {"0", "x", "-3", "26", ""}) {
     SCOPED_TRACE(typed);
     jump(typed);
-    EXPECT_EQ(alertText(), localized("alertTitle") + "|请输入1~25之间的数字！");
+    EXPECT_EQ(alertText(), core::localized("alertTitle") + "|请输入1~25之间的数字！");
     ASSERT_TRUE(press("OK"));
     EXPECT_EQ(shownPage(), 19);
   }
@@ -194,18 +192,20 @@ TEST_F(Ranks, AnUnusableRankGivesOneAlertAndKeepsThePagesShown) {
   };
   const Case cases[] = {
       {"questions the bank does not hold",
-       [] { answer(kFavourRankPath, replyText(questionSet("收藏排行", {{"ATEST", "99991,99992"}}))); },
-       localized("nodataMessage")},
+       [] {
+         answer(kFavourRankPath, replyText(questionSet("收藏排行", {{"ATEST", "99991,99992"}})));
+       },
+       core::localized("nodataMessage")},
       {"a null body", [] { answer(kFavourRankPath, R"({"Body":null,"Message":"暂无数据"})"); },
-       localized("nodataMessage")},
-      {"no reply", [] { drop(kFavourRankPath); }, localized("requestFaile")},
+       core::localized("nodataMessage")},
+      {"no reply", [] { drop(kFavourRankPath); }, core::localized("requestFaile")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     c.arrange();
     ASSERT_TRUE(h().selectSegment(*rank_->segmentedControl(), 1));
     settleRequests();
-    EXPECT_EQ(alertText(), localized("alertTitle") + "|" + c.message);
+    EXPECT_EQ(alertText(), core::localized("alertTitle") + "|" + c.message);
     ASSERT_TRUE(press("OK"));
     EXPECT_EQ(h().alert(), nullptr);
     EXPECT_EQ(rank_->pagesWithTables(), range(0, 2));
@@ -220,7 +220,7 @@ class RanksOffline : public Ranks {
 
 TEST_F(RanksOffline, WithoutNetworkNothingIsAskedFor) {
   ASSERT_NE(openRanks(), nullptr);
-  EXPECT_EQ(alertText(), "断网提示|" + localized("alertNetwork"));
+  EXPECT_EQ(alertText(), "断网提示|" + core::localized("alertNetwork"));
   EXPECT_TRUE(paths("Rank").empty());
   EXPECT_TRUE(rank_->pagesWithTables().empty());
   EXPECT_TRUE(rank_->pageButton()->isHidden());

@@ -26,8 +26,6 @@ namespace {
 
 const std::string kFailed = "请求失败，请稍后重试";
 const std::string kMalformed = "服务器数据有误，请稍后重试";
-std::string localized(const char* key) { return core::Bundle::main().localizedString(key); }
-
 // The hostile replies after which the client has no reply at all (not JSON, or not a JSON it parses).
 const std::set<std::string> kNoReply = {"truncated", "not UTF-8", "HTTP 500", "HTML with 200", "5,000 deep"};
 
@@ -121,8 +119,7 @@ class ReviewReplies : public ReviewFixture {
 
 TEST_F(ReviewReplies, TheFavouritesSayWhatWentWrongAndGoOn) {
   seed(core::Dictionary{{"favourites", core::Dictionary{{"subject", 12}, {"count", 5}}}});
-  const std::string noList =
-      localized("alertTitle") + "|" + localized("requestFaile");
+  const std::string noList = core::localized("alertTitle") + "|" + core::localized("requestFaile");
   const std::vector<Request> table = {
       {"/api/1.0/json/favour/FavourInfo/GKSample",
        [&] { open<MyFavoriteViewController>("myFavorites"); },
@@ -146,7 +143,7 @@ TEST_F(ReviewReplies, TheFavouritesSayWhatWentWrongAndGoOn) {
          EXPECT_TRUE(detail->rows().empty());
          backToRoot();
        },
-       localized("alertTitle") + "|" + localized("nodataMessage"),
+       core::localized("alertTitle") + "|" + core::localized("nodataMessage"),
        noList,
        {}},
       {"/api/1.0/json/favour/CancelToFavIDs/*",
@@ -162,8 +159,8 @@ TEST_F(ReviewReplies, TheFavouritesSayWhatWentWrongAndGoOn) {
          EXPECT_EQ(detail->tableView()->numberOfRowsInSection(0), 5) << "the rows come back";
          backToRoot();
        },
-       "移除收藏|" + localized("nodataMessage"),
-       "移除收藏|" + localized("requestFaile"),
+       "移除收藏|" + core::localized("nodataMessage"),
+       "移除收藏|" + core::localized("requestFaile"),
        // A non-zero number reads as true: the removal counts as done, and the page is asked again.
        {{"number for the body", "移除收藏|操作成功"}}},
   };
@@ -191,7 +188,7 @@ TEST_F(ReviewReplies, AStoppedServerIsAFailedRequestAndTheScreensWorkWhenItIsBac
   testsupport::LoopbackApp::stopServer();
   // A further page of the favourites: the page shown stays.
   ASSERT_TRUE(tapBar("下一页"));
-  EXPECT_EQ(alertAndOK(), localized("alertTitle") + "|" + kFailed);
+  EXPECT_EQ(alertAndOK(), core::localized("alertTitle") + "|" + kFailed);
   EXPECT_EQ(detail->pageIndex(), 1);
   EXPECT_EQ(detail->rows().size(), firstPage.size());
   // The favourites' subjects.
@@ -227,15 +224,15 @@ TEST_F(ReviewReplies, AStoppedServerIsAFailedRequestAndTheScreensWorkWhenItIsBac
 TEST_F(ReviewReplies, TheQuestionSearchSaysWhatWentWrongAndGoesOn) {
   auto* screen = open<FindTestViewController>("findTest");
   ASSERT_NE(screen, nullptr);
-  const std::string noHits = "查找试题|" + localized("unFindTest");
-  const std::string refused = "收藏本题|" + localized("nodataMessage");
+  const std::string noHits = "查找试题|" + core::localized("unFindTest");
+  const std::string refused = "收藏本题|" + core::localized("nodataMessage");
   const std::vector<Request> searches = {
       {"/api/1.0/json/exam/findTest",
        [&] { search(*screen, "计算"); },
        [&] { return alertAndOK(); },
        [&] { EXPECT_EQ(h().topScreen(), screen); },
        noHits,
-       "查找试题|" + localized("requestFaile"),
+       "查找试题|" + core::localized("requestFaile"),
        {}},
   };
   run(searches);
@@ -254,7 +251,7 @@ TEST_F(ReviewReplies, TheQuestionSearchSaysWhatWentWrongAndGoesOn) {
        [&] { return alertAndOK(); },
        [&] { EXPECT_EQ(h().topScreen(), screen); },
        refused,
-       "收藏本题|" + localized("requestFaile"),
+       "收藏本题|" + core::localized("requestFaile"),
        // A "Body" that is no flag: neither an added favourite nor a refusal.
        {{"text for the body", "收藏本题|" + kMalformed},
         {"object for a list", "收藏本题|" + kMalformed},
@@ -348,8 +345,8 @@ TEST_F(ReviewReplies, TheWrongAnswerBookSaysWhatWentWrongAndGoesOn) {
          EXPECT_EQ(detail->tableView()->numberOfRowsInSection(0), 2) << "the rows come back";
          backToRoot();
        },
-       "移除错题|" + localized("nodataMessage"),
-       "移除错题|" + localized("requestFaile"),
+       "移除错题|" + core::localized("nodataMessage"),
+       "移除错题|" + core::localized("requestFaile"),
        {{"number for the body", "移除错题|操作成功"}}},
   };
   // The page of a grouping's first row.
@@ -369,10 +366,10 @@ TEST_F(ReviewReplies, TheWrongAnswerBookSaysWhatWentWrongAndGoesOn) {
                        backToRoot();
                      },
                      // A "Body" that names no question: the list's own title; a refused reply: the row's.
-                     "错题重做|" + localized("nodataMessage"),
-                     g.title + "|" + localized("requestFaile"),
-                     {{"null body", g.title + "|" + localized("nodataMessage")},
-                      {"100,000 entries", g.title + "|" + localized("nodataMessage")}}});
+                     "错题重做|" + core::localized("nodataMessage"),
+                     g.title + "|" + core::localized("requestFaile"),
+                     {{"null body", g.title + "|" + core::localized("nodataMessage")},
+                      {"100,000 entries", g.title + "|" + core::localized("nodataMessage")}}});
   }
   run(table);
 
@@ -420,7 +417,7 @@ TEST_F(ReviewPages, APageIsBuiltOffTheMainThreadAndNeverShownToAClosedScreen) {
   EXPECT_EQ(detail->tableView()->numberOfRowsInSection(0), 2);
 
   // A reply that comes as the screen closes: its page is still being built when the screen is gone, and
-  // nothing reaches it (alive, it would say that a set of 10,001 ids names no question).
+  // nothing reaches it (alive, it would say that a set of 500,001 ids is too large to open).
   std::string manyIds = std::to_string(geo[0]);
   for (std::size_t i = 0; i < TestBuilder::kMaxQuestionIds; ++i) manyIds += "," + std::to_string(geo[0]);
   std::weak_ptr<ui::ViewController> weak = detail->weak_from_this();
@@ -440,36 +437,40 @@ TEST_F(ReviewPages, PagesPastTheBuildersLimitsShowTheScreensError) {
   const std::string id = std::to_string(aidsOf(12, "ATEST")[0]);
   std::string manyIds = id;
   for (std::size_t i = 0; i < TestBuilder::kMaxQuestionIds; ++i) manyIds += "," + id;
-  const std::pair<const char*, std::string> sets[] = {
-      {"1,001 sessions", pageOf(TestBuilder::kMaxSessions + 1, id)},
-      {"10,001 ids in one session", pageOf(1, manyIds)},
+  struct Set {
+    const char* name;
+    std::string body;
+    std::string refusal;  // what the list says instead of its questions
+  };
+  const Set sets[] = {
+      {"1,001 sessions", pageOf(TestBuilder::kMaxSessions + 1, id),
+       TestBuilder::tooManySessionsText(TestBuilder::kMaxSessions + 1)},
+      {"500,001 ids in one session", pageOf(1, manyIds),
+       TestBuilder::tooManyQuestionsText(TestBuilder::kMaxQuestionIds + 1)},
   };
   struct Screen {
     const char* path;
     std::function<void()> ask;
-    std::function<std::string()> alert;  // the error, once the page is refused
+    const char* title;  // of the list's alerts
   };
   FindTestViewController* find = nullptr;
   const Screen screens[] = {
-      {"/api/1.0/json/favour/gettest/*", [&] { openFavourites(); },
-       [&] { return "我的收藏|" + localized("nodataMessage"); }},
-      {"/api/1.0/json/exam/errortest/TestToSbjIds/*", [&] { openWrongAnswers(); },
-       [&] { return "错题重做|" + localized("nodataMessage"); }},
+      {"/api/1.0/json/favour/gettest/*", [&] { openFavourites(); }, "我的收藏"},
+      {"/api/1.0/json/exam/errortest/TestToSbjIds/*", [&] { openWrongAnswers(); }, "错题重做"},
       {"/api/1.0/json/exam/findTest",
        [&] {
          find = open<FindTestViewController>("findTest");
          ASSERT_NE(find, nullptr);
          search(*find, "计算");
        },
-       [&] { return "查找试题|" + localized("unFindTest"); }},
+       "查找试题"},
   };
   for (const Screen& s : screens) {
-    for (const auto& [name, body] : sets) {
-      SCOPED_TRACE(std::string(s.path) + ": " + name);
-      fault(core::Dictionary{{"path", s.path}, {"body", body}});
+    for (const Set& set : sets) {
+      SCOPED_TRACE(std::string(s.path) + ": " + set.name);
+      fault(core::Dictionary{{"path", s.path}, {"body", set.body}});
       ASSERT_NO_FATAL_FAILURE(s.ask());
-      const std::string expected = s.alert();
-      EXPECT_EQ(alertAndOK(), expected);
+      EXPECT_EQ(alertAndOK(), std::string(s.title) + "|" + set.refusal);
       backToRoot();
     }
   }

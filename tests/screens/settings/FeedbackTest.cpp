@@ -176,7 +176,6 @@ TEST_F(Feedback, NothingIsSentOrSavedWhenTheTextIsEmptyTheNetworkIsDownOrTheServ
   };
   const Case cases[] = {
       {"empty", "", false, core::Value(), "意见反馈", "您好，反馈内容不能为空!", false},
-      {"blank", "   ", false, core::Value(), "意见反馈", "您好，反馈内容不能为空!", false},
       {"refused", "一条意见", false,
        core::Dictionary{{"path", "/api/1.0/json/user/UserSuggestion"},
                         {"body", core::Dictionary{{"Body", false}, {"Message", "不收"}}}},
@@ -208,6 +207,20 @@ TEST_F(Feedback, NothingIsSentOrSavedWhenTheTextIsEmptyTheNetworkIsDownOrTheServ
       h().settle();
     }
   }
+}
+
+// Only an empty text is refused: one of spaces alone is sent and kept as it was typed.
+TEST_F(Feedback, ATextOfSpacesIsSentAsItIs) {
+  FeedbackViewController& screen = open();
+  ASSERT_TRUE(server().clearJournal());
+  send("   ");
+  EXPECT_EQ(alertMessage(), "感谢您的反馈，我们会尽快处理！");
+  close("关闭");
+  EXPECT_EQ(screen.fendbackTextView()->text(), "");
+  const auto sent = requests("user/UserSuggestion");
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(JSONValue(sent[0]["body"].toString())["Content"].toString(), "   ");
+  EXPECT_EQ(storedHistory()[0]["FeedbackContent"].toString(), "   ");
 }
 
 TEST_F(Feedback, ALoggedInUserSeesTheServerConversationAndHisFeedbackStillGoesToTheHistory) {

@@ -12,7 +12,7 @@ namespace {
 
 constexpr const char* kSeries = "zyys";
 
-core::Value reply(const core::Value& body) {
+core::Value seriesReply(const core::Value& body) {
   return core::Dictionary{{"Body", body}, {"Message", ""}, {"LoginState", 0}};
 }
 
@@ -59,7 +59,7 @@ TEST_F(SingleSeries, TypingFiltersTheSubjectsLocallyAndClearingBringsThemAllBack
   fault(core::Dictionary{
       {"path", "/api/1.0/json/sys/GetQuoteProductByCounts/zyys"},
       {"body",
-       reply(core::Array{core::Dictionary{
+       seriesReply(core::Array{core::Dictionary{
            {"Province", "无分类"},
            {"QuoteDetails", core::Array{
                                 core::Dictionary{{"Key", "临床执业医师"}, {"Value", "A"}, {"Count", 1}},
@@ -141,7 +141,7 @@ TEST_F(SingleSeries, RefreshAsksByTheBundleNameUntilTheCatalogueNamesTheSeries) 
 
 TEST_F(SingleSeries, MissingSubjectsAlertSelectSubject) {
   fault(core::Dictionary{{"path", "/api/1.0/json/sys/GetQuoteProductByCounts/zyys"},
-                         {"body", reply(core::Array{})}});
+                         {"body", seriesReply(core::Array{})}});
   markStarted();
   launch();
   settleRequests();

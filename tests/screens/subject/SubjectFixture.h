@@ -28,6 +28,7 @@
 #include "platform/runloop/OperationQueue.h"
 #include "platform/runloop/RunLoop.h"
 #include "screens/AllScreens.h"
+#include "screens/home/FirstInstallUnpack.h"
 #include "screens/home/MainInterfaceViewController1.h"
 #include "screens/subject/SelectProvinceViewController.h"
 #include "screens/subject/SelectSeriesViewController.h"
@@ -69,7 +70,7 @@ class SubjectFixture : public ::testing::Test {
 
   void TearDown() override {
     runUntil([] { return testsupport::requestsIdle(); }, 10);
-    runUntil([] { return !MainInterfaceViewController1::isUnpacking(); }, 10);
+    runUntil([] { return !FirstInstallUnpack::isUnpacking(); }, 10);
     loopback_.finish();
     bundleCopy_.reset();
   }

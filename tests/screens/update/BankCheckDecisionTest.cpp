@@ -5,6 +5,8 @@
 
 #include "app/AppContext.h"
 #include "app/BankUpdateCheck.h"
+#include "app/ReplyCheck.h"
+#include "bank/UpdateCentreReply.h"
 #include "tests/screens/update/BankCheckFixture.h"
 #include "tests/support/StandInScreens.h"
 #include "ui/NavigationController.h"
@@ -37,7 +39,8 @@ const char* name(Starter s) {
 }
 
 // What the update centre does.
-enum class CentreReply { Packets, NoPackets, StatusError, NoAnswer, WrongShape };  // NoAnswer: not JSON
+// LongMessage: status 1 with a "message" of 64 KiB, the most a reply may carry.
+enum class CentreReply { Packets, NoPackets, StatusError, LongMessage, NoAnswer, WrongShape };  // NoAnswer: not JSON
 
 const char* name(CentreReply r) {
   switch (r) {
@@ -47,6 +50,8 @@ const char* name(CentreReply r) {
       return "empty list";
     case CentreReply::StatusError:
       return "status 1";
+    case CentreReply::LongMessage:
+      return "status 1, a long message";
     case CentreReply::WrongShape:
       return "a reply of the wrong shape";
     case CentreReply::NoAnswer:
@@ -71,6 +76,18 @@ const Prompt kNoInformation{"提示", "没有任何信息", {"确定"}};
 // No bank here and none offered: the centre's own message, and the way to another subject.
 const Prompt kNoBank{"提示", "暂无可用的更新", {"确定", "选择科目"}};
 const Prompt kNoBankRefused{"提示", "维护中", {"确定", "选择科目"}};
+// A message as long as a reply may carry: cut as every server text an alert shows (200 characters).
+std::string longMessage() {
+  std::string text;
+  while (text.size() + 3 <= UpdateCentreReply::kMaxText) text += "维";
+  return text;
+}
+std::string cutMessage() {
+  std::string text;
+  for (std::size_t i = 0; i < ReplyCheck::kMaxMessageLength; ++i) text += "维";
+  return text;
+}
+const Prompt kNoBankLong{"提示", cutMessage(), {"确定", "选择科目"}};
 
 struct Case {
   Starter starter;
@@ -108,6 +125,7 @@ const Case kCases[] = {
     {Starter::HomeBankMissing, false, CentreReply::Packets, true, -1, kDownload},
     {Starter::HomeBankMissing, false, CentreReply::NoPackets, true, -1, kNoBank},
     {Starter::HomeBankMissing, false, CentreReply::StatusError, true, -1, kNoBankRefused},
+    {Starter::HomeBankMissing, false, CentreReply::LongMessage, true, -1, kNoBankLong},
     // The background check of the side panel asks with the local batch and never prompts.
     {Starter::SidePanel, true, CentreReply::Packets, true, 2, kNone},
     {Starter::SidePanel, false, CentreReply::Packets, true, -1, kNone},
@@ -156,6 +174,8 @@ TEST_F(BankCheckDecision, StarterFlagsBankAndReplyDecideQueryAndPrompt) {
     if (c.bank) installSampleBank();
     if (c.reply == CentreReply::NoPackets) scenario(R"({"update":"none"})");
     if (c.reply == CentreReply::StatusError) scenario(R"({"status":1,"message":"维护中"})");
+    if (c.reply == CentreReply::LongMessage)
+      scenario(R"({"status":1,"message":")" + longMessage() + "\"}");
     if (c.reply == CentreReply::NoAnswer) answerQuery("<html>服务器错误</html>");
     if (c.reply == CentreReply::WrongShape) answerQuery(R"({"status":0,"update_list":{"packe_type":1}})");
 
@@ -176,7 +196,7 @@ TEST_F(BankCheckDecision, StarterFlagsBankAndReplyDecideQueryAndPrompt) {
     const std::optional<UpdateCentreReply>& stored = app().updateReply();
     EXPECT_EQ(stored.has_value(),
               c.queried && c.reply != CentreReply::NoAnswer && c.reply != CentreReply::WrongShape);
-    if (c.reply == CentreReply::StatusError && stored) {
+    if ((c.reply == CentreReply::StatusError || c.reply == CentreReply::LongMessage) && stored) {
       EXPECT_EQ(stored->status, 1);
     }
 
@@ -262,4 +282,10 @@ TEST(BankCheckText, UpdateTextListsEachPacketThenTheAdvice) {
   list.push_back(core::Dictionary{{"packe_type", 3}, {"update_content", "更新图片"}});
   EXPECT_EQ(BankUpdateCheck::getUpdateMess(list),
             "更新内容:\n1:新增试题\n2:更新图片\n" + core::Bundle::main().localizedString("upateExplanation"));
+  // A packet's text is cut as every server text an alert shows.
+  list = core::Value::newArray();
+  list.push_back(core::Dictionary{{"packe_type", 1}, {"update_content", std::string(70000, 'x')}});
+  EXPECT_EQ(BankUpdateCheck::getUpdateMess(list),
+            "更新内容:\n1:" + std::string(ReplyCheck::kMaxMessageLength, 'x') + "\n" +
+                core::Bundle::main().localizedString("upateExplanation"));
 }

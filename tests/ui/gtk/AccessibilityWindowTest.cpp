@@ -13,10 +13,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -26,6 +28,7 @@
 #include "app/AppDelegate.h"
 #include "app/AppServices.h"
 #include "app/VDHelper.h"
+#include "app/VDNetworkHelper.h"
 #include "app/VDViewControllerFactory.h"
 #include "platform/core/Bundle.h"
 #include "platform/core/UserDefaults.h"
@@ -34,6 +37,7 @@
 #include "screens/account/LoginViewController.h"
 #include "screens/answering/ExammingViewController.h"
 #include "screens/home/MainInterfaceViewController1.h"
+#include "screens/settings/SettingViewController.h"
 #include "service/ServiceShell.h"
 #include "tests/support/AppLaunch.h"
 #include "tests/support/FixedReachability.h"
@@ -44,9 +48,22 @@
 #include "ui/ActionSheet.h"
 #include "ui/AlertLayer.h"
 #include "ui/AlertPanel.h"
+#include "ui/AlertView.h"
+#include "ui/BarButtonItem.h"
+#include "ui/Color.h"
+#include "ui/Image.h"
+#include "ui/KeyboardFocus.h"
+#include "ui/Label.h"
 #include "ui/NavigationController.h"
 #include "ui/ScreenDescription.h"
+#include "ui/SegmentedControl.h"
+#include "ui/Switch.h"
+#include "ui/TabBar.h"
+#include "ui/TableView.h"
+#include "ui/TableViewCell.h"
 #include "ui/TextField.h"
+#include "ui/TextView.h"
+#include "ui/ViewController.h"
 #include "ui/WebView.h"
 #include "ui/Window.h"
 #include "widgets/SidePanelController.h"
@@ -61,8 +78,12 @@ struct Node {
   int depth = 0;
   std::string role, name, description, states;
   std::optional<std::string> text;  // what its text interface reads (none without one)
+  std::string actions;              // the names of the actions it offers, comma-separated
   bool has(const std::string& state) const {
     return ("," + states + ",").find("," + state + ",") != std::string::npos;
+  }
+  bool offers(const std::string& action) const {
+    return ("," + actions + ",").find("," + action + ",") != std::string::npos;
   }
 };
 
@@ -122,14 +143,15 @@ class Tree {
       std::stringstream split(line);
       std::string field;
       while (std::getline(split, field, '\t')) fields.push_back(unescaped(field));
-      fields.resize(6);
+      fields.resize(7);
       if (fields[0] == "page") {
-        tree.nodes.push_back({-1, "page", fields[1], "", "", std::nullopt});
+        tree.nodes.push_back({-1, "page", fields[1], "", "", std::nullopt, ""});
         continue;
       }
       std::optional<std::string> text;
       if (!fields[5].empty()) text = fields[5].substr(1);
-      tree.nodes.push_back({std::atoi(fields[0].c_str()), fields[1], fields[2], fields[3], fields[4], text});
+      tree.nodes.push_back(
+          {std::atoi(fields[0].c_str()), fields[1], fields[2], fields[3], fields[4], text, fields[6]});
     }
     std::filesystem::remove(out);
     if (std::getenv("VD_A11Y_DUMP")) std::fprintf(stderr, "%s\n", tree.dump().c_str());
@@ -197,11 +219,24 @@ class Tree {
     }
     return out;
   }
+  // Controls that can take the focus but offer a screen reader nothing to press them with.
+  std::vector<std::string> focusableWithoutAction() const {
+    std::vector<std::string> out;
+    for (std::size_t i = 0; i < nodes.size() && nodes[i].depth >= 0; ++i) {
+      const Node& n = nodes[i];
+      const bool control = n.role == "push button" || n.role == "check box" || n.role == "radio button" ||
+                           n.role == "list item" || n.role == "page tab";
+      if (control && n.has("focusable") && !n.offers("control.press") && !n.offers("control.toggle"))
+        out.push_back(n.role + " \"" + n.name + "\"");
+    }
+    return out;
+  }
   std::string dump() const {
     std::string out;
     for (const auto& n : nodes)
       out += std::string(2 * std::max(n.depth, 0), ' ') + n.role + " \"" + n.name + "\" (" + n.description +
-             ") [" + n.states + "]" + (n.text ? " =" + *n.text : std::string()) + "\n";
+             ") [" + n.states + "]" + (n.text ? " =" + *n.text : std::string()) +
+             (n.actions.empty() ? std::string() : " {" + n.actions + "}") + "\n";
     return out;
   }
 };
@@ -228,6 +263,121 @@ bool activateNode(WindowSession& s, const std::string& name) {
     ::waitpid(child, &status, 0);
   }
   return ended && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// A screen reader's ear for the focus: the reader listens on the bus, as a screen reader does, for every
+// object that takes the focus (read_accessible_tree.py --focus-events), while the test drives the window.
+class FocusListener {
+ public:
+  struct Event {
+    std::string role, name, states;
+  };
+
+  explicit FocusListener(WindowSession& s) : s_(s) {
+    const std::string base =
+        std::filesystem::temp_directory_path() / ("vd-a11y-focus-" + std::to_string(::getpid()));
+    out_ = base + ".out";
+    err_ = base + ".err";
+    int in[2];
+    if (::pipe(in) != 0) return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+    posix_spawn_file_actions_addclose(&actions, in[1]);
+    posix_spawn_file_actions_addopen(&actions, 1, out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const std::string script = std::string(std::getenv("VD_SOURCE_DIR") ? std::getenv("VD_SOURCE_DIR") : ".") +
+                               "/tests/ui/gtk/read_accessible_tree.py";
+    const std::string pid = std::to_string(::getpid());
+    const char* argv[] = {"/usr/bin/python3", script.c_str(), pid.c_str(), "--focus-events", nullptr};
+    const int rc = posix_spawn(&child_, argv[0], &actions, nullptr, const_cast<char* const*>(argv), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(in[0]);
+    if (rc != 0) {
+      ::close(in[1]);
+      child_ = -1;
+      return;
+    }
+    ::fcntl(in[1], F_SETFD, FD_CLOEXEC);
+    input_ = in[1];
+    listening_ = s_.waitFor([&] { return lines().size() > 0 && lines()[0] == "listening"; });
+  }
+  ~FocusListener() {
+    if (input_ >= 0) ::close(input_);  // its end
+    if (child_ > 0) {
+      int status = 0;
+      if (!s_.waitFor([&] { return ::waitpid(child_, &status, WNOHANG) == child_; }, 30)) {
+        ::kill(child_, SIGKILL);
+        ::waitpid(child_, &status, 0);
+      }
+    }
+    std::filesystem::remove(out_);
+    std::filesystem::remove(err_);
+  }
+  FocusListener(const FocusListener&) = delete;
+  FocusListener& operator=(const FocusListener&) = delete;
+
+  // Whether it listens (its error output when it does not).
+  bool listening() const { return listening_; }
+  std::string errors() const {
+    std::ifstream in(err_);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
+  // The objects that took the focus so far, in order.
+  std::vector<Event> events() const {
+    std::vector<Event> out;
+    const auto all = lines();
+    for (std::size_t i = 1; i < all.size(); ++i) {
+      std::vector<std::string> fields;
+      std::stringstream split(all[i]);
+      std::string field;
+      while (std::getline(split, field, '\t')) fields.push_back(unescaped(field));
+      fields.resize(3);
+      out.push_back({fields[0], fields[1], fields[2]});
+    }
+    return out;
+  }
+  // Waits for an object to take the focus after the first `seen` events that `wanted` holds of.
+  std::optional<Event> next(std::size_t seen, const std::function<bool(const Event&)>& wanted) {
+    std::optional<Event> found;
+    s_.waitFor(
+        [&] {
+          const auto all = events();
+          for (std::size_t i = seen; i < all.size() && !found; ++i)
+            if (wanted(all[i])) found = all[i];
+          return found.has_value();
+        },
+        60);
+    return found;
+  }
+
+ private:
+  std::vector<std::string> lines() const {
+    std::vector<std::string> out;
+    std::ifstream in(out_);
+    std::string line;
+    // Only whole lines: the reader may be writing the next one.
+    while (std::getline(in, line))
+      if (!in.eof()) out.push_back(line);
+    return out;
+  }
+
+  WindowSession& s_;
+  std::string out_, err_;
+  pid_t child_ = -1;
+  int input_ = -1;
+  bool listening_ = false;
+};
+
+// Text nobody edits offers none of the editing actions (GTK's text widgets have them, enabled unless told).
+void expectNoEditingOnReadOnlyText(const Tree& tree) {
+  std::string offered;
+  for (const auto& n : tree.nodes) {
+    if (n.has("editable")) continue;
+    for (const char* editing : {"clipboard.cut", "clipboard.paste", "selection.delete", "text.undo"})
+      if (n.offers(editing)) offered += n.role + " \"" + n.name + "\" offers " + editing + "\n";
+  }
+  EXPECT_EQ(offered, "") << tree.dump();
 }
 
 // With VD_A11Y_DUMP set, prints the controls on show, with their pictures' names (for the picture table).
@@ -293,8 +443,8 @@ class AppInWindow {
 }  // namespace
 
 // The application and its window are named as the desktop entry names them, and the home screen's
-// controls are buttons with the names on them, or their pictures' meanings; no mirror is heard as an
-// anonymous widget.
+// controls are buttons with the names on them, or their pictures' meanings, each focusable with an action
+// to press it by; no mirror is heard as an anonymous widget.
 TEST(AccessibilityWindow, TheHomeScreenIsHeardByItsNames) {
   AppInWindow app;
   printControls(app.s().app().keyWindow());
@@ -311,6 +461,10 @@ TEST(AccessibilityWindow, TheHomeScreenIsHeardByItsNames) {
   EXPECT_TRUE(unnamed.empty()) << unnamed.size() << " controls without a name, first " << unnamed.front() << "\n"
                                << tree.dump();
   for (const auto& n : tree.nodes) EXPECT_NE(n.name, "VdMirror") << tree.dump();
+  EXPECT_EQ(tree.focusableWithoutAction(), std::vector<std::string>{}) << tree.dump();
+  int focusable = 0;
+  for (const Node* n : tree.window()) focusable += n->role == "push button" && n->has("focusable");
+  EXPECT_GE(focusable, 16) << "the tiles, 登录 and the menu can take the focus\n" << tree.dump();
 }
 
 // The login screen is read as it shows, top to bottom: its fields are text boxes named by their
@@ -403,6 +557,8 @@ TEST(AccessibilityWindow, TheLoginScreenTellsItsFieldsAndChecksButNeverThePasswo
   ASSERT_NE(ticked.find("check box", "自动登录"), nullptr);
   EXPECT_TRUE(ticked.find("check box", "自动登录")->has("checked")) << ticked.dump();
   EXPECT_TRUE(ticked.find("check box", "记住密码")->has("checked")) << ticked.dump();
+  EXPECT_EQ(ticked.focusableWithoutAction(), std::vector<std::string>{}) << ticked.dump();
+  EXPECT_TRUE(ticked.find("check box", "自动登录")->offers("control.toggle")) << ticked.dump();
 }
 
 // The side menu of a logged-in user: its header (a picture, the nick name and "个人中心" under one button
@@ -511,8 +667,9 @@ TEST(AccessibilityWindow, TheQuestionPageReachesTheBus) {
       true);
   EXPECT_TRUE(tree.pageSays("第1题：下列哪一项是正确的？")) << tree.dump();
   EXPECT_TRUE(tree.pageSays("选项B")) << tree.dump();
+  // The page view is in the window's tree, named by its question.
   bool pageView = false;
-  for (const Node* n : tree.window()) pageView = pageView || n->name == "WebKitWebView" || n->role == "document web";
+  for (const Node* n : tree.window()) pageView = pageView || n->name == "1/2、第1题：下列哪一项是正确的？";
   EXPECT_TRUE(pageView) << "the page view is not in the window's tree:\n" << tree.dump();
   const auto unnamed = tree.unnamedControls();
   EXPECT_TRUE(unnamed.empty()) << unnamed.size() << " controls without a name, first " << unnamed.front() << "\n"
@@ -579,4 +736,372 @@ TEST(AccessibilityWindow, TheQuestionIsHeardFromTheWindowAndAnsweredThroughIt) {
       [result](const std::string& r) { *result = r; });
   EXPECT_TRUE(app.s().waitFor([&] { return !result->empty(); }));
   EXPECT_EQ(*result, "true block");
+}
+
+namespace {
+
+// What a person sees of a control: its title or text, the placeholder of an empty field, a row's texts,
+// and for a control that shows only a picture, what the picture says (the home screen's tiles print their
+// function's name; the other pictures are signs).
+const std::map<std::string, std::string> kPictureTexts = {
+    {"canon_section_exercise_up", "章节练习"}, {"canon_simulate_exam_up", "模拟考试"},
+    {"canon_examgride_up", "考试指南"},        {"canon_random_exercise_up", "随机练习"},
+    {"canon_fast_learning_up", "快速学习"},    {"canon_myfav_up", "我的收藏"},
+    {"canon_errorredo_up", "错题重做"},        {"canon_learning_records_up", "学习记录"},
+    {"canon_test_chart_up", "试题排行"},       {"canon_findtest_up", "查找试题"},
+    {"canon_analy_up", "统计分析"},            {"canon_note_up", "我的笔记"},
+    {"canon_examinfo_up", "考试资讯"},         {"SidePanelMenu", "菜单"},
+    {"ic_t_submit", "交卷"},                   {"ic_t_submit2", "批阅"},
+    {"ic_t_wrongredo", "试题纠错"},
+};
+
+std::string pictureText(const std::shared_ptr<ui::Image>& image) {
+  if (!image) return {};
+  std::string name = image->name();
+  if (const auto slash = name.rfind('/'); slash != std::string::npos) name.erase(0, slash + 1);
+  for (const char* end : {".png", "@2x"})
+    if (name.size() > std::strlen(end) && name.ends_with(end)) name.resize(name.size() - std::strlen(end));
+  const auto it = kPictureTexts.find(name);
+  return it == kPictureTexts.end() ? "(a picture " + name + ")" : it->second;
+}
+
+void textsOf(const ui::View& view, std::string& out) {
+  if (view.isHidden()) return;
+  if (auto* label = dynamic_cast<const ui::Label*>(&view); label && !label->text().empty())
+    out += (out.empty() ? "" : ", ") + label->text();
+  for (const auto& child : view.subviews()) textsOf(*child, out);
+}
+
+std::string visibleText(const ui::KeyboardFocus::Stop& stop) {
+  ui::View* v = stop.view;
+  if (auto* segments = dynamic_cast<ui::SegmentedControl*>(v)) return segments->titleForSegmentAtIndex(stop.segment);
+  if (auto* field = dynamic_cast<ui::TextField*>(v)) return field->placeholder();
+  if (auto* tab = dynamic_cast<ui::TabBarButton*>(v)) return tab->item().title();
+  if (auto* bar = dynamic_cast<ui::BarButtonView*>(v); bar && bar->item()) {
+    if (!bar->item()->title().empty()) return bar->item()->title();
+    return pictureText(bar->item()->image());
+  }
+  if (auto* button = dynamic_cast<ui::Button*>(v)) {
+    if (!button->currentTitle().empty()) return button->currentTitle();
+    std::string texts;
+    for (const auto& child : button->subviews()) textsOf(*child, texts);
+    if (!texts.empty()) return texts;
+    return pictureText(button->currentImage() ? button->currentImage() : button->currentBackgroundImage());
+  }
+  std::string texts;
+  if (dynamic_cast<ui::Switch*>(v)) {  // what its row says beside it
+    for (ui::View* row = v->superview(); row; row = row->superview())
+      if (dynamic_cast<ui::TableViewCell*>(row)) {
+        textsOf(*row, texts);
+        return texts;
+      }
+  }
+  textsOf(*v, texts);
+  return texts;
+}
+
+// Tabs `tabs` times with real keys: each Tab must raise a focus event, heard by the listener, for the
+// control the ring moved to, with a role and the name it shows; inside a page, for the page's next control
+// or text in reading order, by the name its outline gives (what the page shows). The page moves its focus
+// later than the window, so the event and the model's focus are waited for together. Returns what was
+// heard, "role: name" a Tab.
+std::vector<std::string> tabWalk(WindowSession& s, FocusListener& ear, std::size_t tabs) {
+  std::vector<std::string> heard;
+  ui::KeyboardFocus& focus = s.presenter().keyboardFocus();
+  int inPage = -1;  // the outline item the page's focus was last heard on
+  for (std::size_t i = 0; i < tabs; ++i) {
+    const std::size_t seen = ear.events().size();
+    s.key("Tab");
+    std::optional<FocusListener::Event> event;
+    std::string wanted;
+    int pageItem = -1;
+    s.waitFor(
+        [&] {
+          const auto stop = focus.focused();
+          if (!stop) return false;
+          const auto all = ear.events();
+          auto* page = dynamic_cast<ui::WebView*>(stop->view);
+          wanted = page ? "the page's next item after #" + std::to_string(inPage) : visibleText(*stop);
+          for (std::size_t k = seen; k < all.size() && !event; ++k) {
+            const FocusListener::Event& e = all[k];
+            if (!page) {
+              if (e.name == wanted) event = e;
+              continue;
+            }
+            if (e.role == "filler") continue;  // the widget that holds the page, as it takes GTK's focus
+            const ui::PageOutline& outline = page->outline();
+            for (int item = inPage + 1; item < static_cast<int>(outline.size()) && !event; ++item)
+              if (outline[static_cast<std::size_t>(item)].name == e.name) {
+                event = e;
+                pageItem = item;
+              }
+          }
+          return event.has_value();
+        },
+        60);
+    inPage = pageItem;
+    if (!event) {
+      std::string all;
+      for (std::size_t k = seen; k < ear.events().size(); ++k)
+        all += ear.events()[k].role + ": " + ear.events()[k].name + "; ";
+      const auto stop = focus.focused();
+      ADD_FAILURE() << "Tab " << i + 1 << " to " << (stop ? stop->view->describeSelf() : "nothing")
+                    << ": no focus event for \"" << wanted << "\" (heard: " << all << ")" << ear.errors();
+      heard.push_back("(nothing)");
+      continue;
+    }
+    EXPECT_FALSE(event->role.empty()) << event->name;
+    EXPECT_NE(event->role, "filler") << event->name;
+    EXPECT_NE(("," + event->states + ",").find(",focused,"), std::string::npos) << event->name << ": " << event->states;
+    if (pageItem < 0) {  // the window's own control says it can take the focus, as a GTK widget does
+      EXPECT_NE(("," + event->states + ",").find(",focusable,"), std::string::npos) << event->name << ": " << event->states;
+    }
+    heard.push_back(event->role + ": " + event->name);
+    if (std::getenv("VD_A11Y_DUMP")) std::fprintf(stderr, "Tab %zu: %s [%s]\n", i + 1, heard.back().c_str(), event->states.c_str());
+    s.settle();
+  }
+  return heard;
+}
+
+}  // namespace
+
+// A screen reader follows the keyboard: on the home, login and answering screens every Tab raises a
+// focus event for the control the ring moved to, with its role and the name it shows (a tile by the
+// whole of its name), as a GTK widget's focus does.
+TEST(AccessibilityWindow, EveryTabIsHeardWithTheRoleAndNameOfTheControl) {
+  AppInWindow app;
+  FocusListener ear(app.s());
+  ASSERT_TRUE(ear.listening()) << ear.errors();
+  ui::KeyboardFocus& focus = app.s().presenter().keyboardFocus();
+
+  const std::size_t homeStops = focus.chain().size();
+  ASSERT_GE(homeStops, 16u);
+  const auto home = tabWalk(app.s(), ear, homeStops + 1);
+  EXPECT_NE(std::find(home.begin(), home.end(), "push button: 试题排行"), home.end());
+  EXPECT_EQ(home.back(), home.front()) << "round the end";
+
+  // On to 登录 (the grid scrolled back to it), pressed through its action as a screen reader presses it.
+  tabWalk(app.s(), ear, 2);
+  ASSERT_EQ(focus.focused()->view, app.home()->loginButton());
+  ASSERT_TRUE(activateNode(app.s(), "登录"));
+  ASSERT_TRUE(app.s().waitFor([&] { return app.top() == "LoginViewController"; }));
+  app.s().settle();
+  const auto form = tabWalk(app.s(), ear, focus.chain().size() + 1);
+  for (const char* control : {"text: 用户名/邮箱/手机号", "text: 请输入密码", "check box: 记住密码", "push button: 找回密码"})
+    EXPECT_NE(std::find(form.begin(), form.end(), control), form.end()) << control;
+
+  // The answering screen: the bar, the page (its own controls, heard from the page's web process), the
+  // bottom buttons.
+  QuestionsArray questions = testsupport::sampleChoiceQuestions(3);
+  for (const auto& q : questions) q->Style_Explain.clear();  // no instructions banner over the keys
+  auto screen = testsupport::answeringScreenOver(app.delegate().context()->factory(), questions);
+  ASSERT_NE(screen, nullptr);
+  app.home()->navigationController()->pushViewController(screen, false);
+  ASSERT_TRUE(app.s().waitFor([&] {
+    auto web = screen->pageWebView(1);
+    return web && !web->outline().empty() && screen->view().isUserInteractionEnabled();
+  }));
+  // What shows over the screen as it opens goes first (the keys reach nothing under it).
+  ASSERT_TRUE(app.s().waitFor([&] { return focus.chain().size() > 1; }));
+  app.s().settle();
+  // Once round: the window's controls and each of the page's.
+  const auto answering = tabWalk(app.s(), ear, focus.chain().size() + 8);
+  for (const char* control : {"push button: 返回", "push button: 上一题", "push button: 下一题", "radio button: A.选项A",
+                              "radio button: D.选项D", "push button: 笔记"})
+    EXPECT_NE(std::find(answering.begin(), answering.end(), control), answering.end()) << control;
+}
+
+// A screen's bar is a tool bar named by its title, read before the screen's content: on the home screen
+// (its title shown by a title view) and on the answering screen (the chapter).
+TEST(AccessibilityWindow, BarsAreNamedAndReadFirst) {
+  AppInWindow app;
+  app.delegate().userSession().set("appInfo", core::Dictionary{{"Name", "常识综合（样例）"}});
+  VDNetworkHelper::setMinNavigationTitle(*app.delegate().context());
+  // The first tool bar comes before the control named `content`.
+  const auto barFirst = [](const Tree& t, const std::string& content) {
+    for (std::size_t i = 0; i < t.nodes.size(); ++i) {
+      if (t.nodes[i].role == "tool bar") return static_cast<int>(i) < t.indexOf("push button", content);
+      if (t.nodes[i].name == content) return false;
+    }
+    return false;
+  };
+  const Tree home = Tree::until(app.s(), [](const Tree& t) {
+    for (const auto& n : t.nodes)
+      if (n.role == "tool bar" && n.name.starts_with("常识综合（样例）v")) return true;
+    return false;
+  });
+  const Node* homeBar = nullptr;
+  for (const auto& n : home.nodes)
+    if (n.role == "tool bar") homeBar = &n;
+  ASSERT_NE(homeBar, nullptr) << home.dump();
+  EXPECT_TRUE(homeBar->name.starts_with("常识综合（样例）v")) << home.dump();
+  EXPECT_TRUE(barFirst(home, "章节练习")) << home.dump();
+
+  auto screen = testsupport::answeringScreenOver(app.delegate().context()->factory(),
+                                                 testsupport::sampleChoiceQuestions(2), "第二章");
+  ASSERT_NE(screen, nullptr);
+  app.home()->navigationController()->pushViewController(screen, false);
+  const Tree answering = Tree::until(app.s(), [](const Tree& t) {
+    return t.find("tool bar", "第二章") && t.find("radio button", "A.选项A");
+  });
+  ASSERT_NE(answering.find("tool bar", "第二章"), nullptr) << answering.dump();
+  EXPECT_LT(answering.indexOf("tool bar", "第二章"), answering.indexOf("label", "1/2、第1题：下列哪一项是正确的？"))
+      << answering.dump();
+  EXPECT_TRUE(barFirst(answering, "试题纠错")) << answering.dump();
+}
+
+// The answering screen tells only the question on show (the neighbouring pages, laid out beside it, are
+// hidden from the tree, also after a page turn), its pictures by their places, the favourite as a toggle
+// that says whether it is pressed, and its texts offer no editing actions.
+TEST(AccessibilityWindow, OnlyTheQuestionOnShowIsHeardWithItsPicturesAndFavourite) {
+  AppInWindow app;
+  QuestionsArray questions = testsupport::sampleChoiceQuestions(3);
+  for (const auto& q : questions) q->Style_Explain.clear();  // no instructions banner over the keys
+  questions[0]->IsFav = true;
+  questions[1]->MainTitle = "第2题：图中[map1.png]是哪条河？";
+  auto screen = testsupport::answeringScreenOver(app.delegate().context()->factory(), questions);
+  ASSERT_NE(screen, nullptr);
+  app.home()->navigationController()->pushViewController(screen, false);
+  const auto titleOf = [](int n) {
+    return std::to_string(n) + "/3、第" + std::to_string(n) + "题：" + (n == 2 ? "图中 是哪条河？" : "下列哪一项是正确的？");
+  };
+  const auto heard = [&](const Tree& t) {
+    std::vector<int> out;
+    for (int n = 1; n <= 3; ++n)
+      if (t.find("label", titleOf(n))) out.push_back(n);
+    return out;
+  };
+  const Tree first = Tree::until(app.s(), [&](const Tree& t) { return t.find("radio button", "D.选项D"); });
+  EXPECT_EQ(heard(first), std::vector<int>{1}) << first.dump();
+  std::vector<const Node*> stars;
+  for (const auto& n : first.nodes)
+    if (n.name == "收藏") stars.push_back(&n);
+  ASSERT_EQ(stars.size(), 2u) << "the title's star and the tool" << first.dump();
+  for (const Node* star : stars) {
+    EXPECT_EQ(star->role, "push button") << first.dump();
+    EXPECT_TRUE(star->has("pressed")) << "a favourite's star is pressed\n" << first.dump();
+  }
+  expectNoEditingOnReadOnlyText(first);
+
+  // The next question: heard alone, its picture by its place, its star not pressed (once what shows over
+  // the screen as it opens has gone: the keys reach nothing under it).
+  ASSERT_TRUE(app.s().waitFor([&] { return app.s().presenter().keyboardFocus().chain().size() > 1; }));
+  app.s().key("Right");
+  ASSERT_TRUE(app.s().waitFor([&] { return screen->testPager()->currentTest() == questions[1]; }));
+  app.s().settle();
+  const Tree second = Tree::until(app.s(), [&](const Tree& t) { return heard(t) == std::vector<int>{2}; });
+  EXPECT_EQ(heard(second), std::vector<int>{2}) << "the neighbours are heard too\n" << second.dump();
+  const Node* picture = second.find("image", "图片1");
+  ASSERT_NE(picture, nullptr) << second.dump();
+  EXPECT_GT(second.indexOf("image", "图片1"), second.indexOf("label", titleOf(2))) << "read after its text";
+  const Node* star = second.find("push button", "收藏");
+  ASSERT_NE(star, nullptr) << second.dump();
+  EXPECT_FALSE(star->has("pressed")) << second.dump();
+}
+
+// The other kinds of control as the keys reach them: the settings' switches (named by their rows) and rows,
+// a screen's segments, an alert's button; a switch, a segment and an alert's button pressed through their
+// actions do what a click does, and the tree says so; a selected row is heard selected; a label and a text
+// view that only show text offer no editing.
+TEST(AccessibilityWindow, SwitchesRowsAndSegmentsAreHeardAndPressedThroughTheirActions) {
+  AppInWindow app;
+  FocusListener ear(app.s());
+  ASSERT_TRUE(ear.listening()) << ear.errors();
+  ui::KeyboardFocus& focus = app.s().presenter().keyboardFocus();
+  ui::NavigationController& nav = *app.home()->navigationController();
+  const VDViewControllerFactory& factory = app.delegate().context()->factory();
+
+  auto settings = std::dynamic_pointer_cast<SettingViewController>(
+      factory.instantiateViewControllerWithIdentifier(SettingViewController::kIdentifier));
+  ASSERT_NE(settings, nullptr);
+  nav.pushViewController(settings, false);
+  ASSERT_TRUE(app.s().waitFor([&] { return settings->isViewLoaded() && focus.chain().size() > 2; }));
+  app.s().settle();
+  const auto heard = tabWalk(app.s(), ear, focus.chain().size());
+  const auto has = [&](const std::string& prefix) {
+    return std::any_of(heard.begin(), heard.end(), [&](const std::string& h) { return h.starts_with(prefix); });
+  };
+  EXPECT_TRUE(has("check box: ")) << "no switch heard (GTK 4.8 tells a switch as a check box)";
+  EXPECT_TRUE(has("list item: ")) << "no row heard";
+  ui::Switch& night = *settings->switchNightMode();
+  std::string nightRow;
+  for (const auto& stop : focus.chain())
+    if (stop.view == &night) nightRow = visibleText(stop);
+  ASSERT_FALSE(nightRow.empty());
+  const bool wasOn = night.isOn();
+  ASSERT_TRUE(activateNode(app.s(), nightRow));
+  ASSERT_TRUE(app.s().waitFor([&] { return night.isOn() != wasOn; })) << "the switch's action did not turn it";
+  const Tree turned = Tree::until(app.s(), [&](const Tree& t) {
+    const Node* n = t.find("check box", nightRow);
+    return n && n->has("checked") != wasOn;
+  });
+  ASSERT_NE(turned.find("check box", nightRow), nullptr) << turned.dump();
+  EXPECT_NE(turned.find("check box", nightRow)->has("checked"), wasOn) << turned.dump();
+  // A row the table selects is heard selected, the others selectable only.
+  ui::TableView& table = *settings->tableView();
+  ui::TableViewCell* firstRow = table.cellForRowAtIndexPath(ui::IndexPath::forRow(0, 0));
+  ASSERT_NE(firstRow, nullptr);
+  std::string firstRowText;
+  textsOf(*firstRow, firstRowText);
+  table.selectRowAtIndexPath(ui::IndexPath::forRow(0, 0), false);
+  const Tree withSelection = Tree::until(app.s(), [&](const Tree& t) {
+    const Node* n = t.find("list item", firstRowText);
+    return n && n->has("selected");
+  });
+  std::vector<std::string> selectedRows;
+  for (const auto& n : withSelection.nodes)
+    if (n.role == "list item" && n.has("selected")) selectedRows.push_back(n.name);
+  EXPECT_EQ(selectedRows, std::vector<std::string>{firstRowText}) << withSelection.dump();
+  table.deselectRowAtIndexPath(ui::IndexPath::forRow(0, 0), false);
+  nav.popViewController(false);
+  app.s().settle();
+
+  // A screen of segments, and an alert over it: its button heard as the keys reach it, and pressed.
+  auto plain = std::make_shared<ui::ViewController>();
+  plain->setTitle("排行");
+  auto segments = std::make_shared<ui::SegmentedControl>(std::vector<std::string>{"错题排行", "收藏排行"},
+                                                         ui::Rect{20, 80, 280, ui::SegmentedControl::kHeight});
+  segments->setSelectedSegmentIndex(0);
+  plain->view().setBackgroundColor(ui::Color::white());
+  plain->view().addSubview(segments);
+  // Texts it only shows: a label and a text view nobody edits.
+  auto caption = std::make_shared<ui::Label>(ui::Rect{20, 130, 280, 30});
+  caption->setText("本周排行");
+  plain->view().addSubview(caption);
+  auto notice = std::make_shared<ui::TextView>(ui::Rect{20, 170, 280, 120});
+  notice->setText("排行每天更新一次");
+  notice->setEditable(false);
+  plain->view().addSubview(notice);
+  nav.pushViewController(plain, false);
+  ASSERT_TRUE(app.s().waitFor([&] { return focus.chain().size() >= 3; }));
+  app.s().settle();
+  const auto segmentHeard = tabWalk(app.s(), ear, focus.chain().size());
+  for (const char* segment : {"radio button: 错题排行", "radio button: 收藏排行"})
+    EXPECT_NE(std::find(segmentHeard.begin(), segmentHeard.end(), segment), segmentHeard.end()) << segment;
+  ASSERT_TRUE(activateNode(app.s(), "收藏排行"));
+  ASSERT_TRUE(app.s().waitFor([&] { return segments->selectedSegmentIndex() == 1; }))
+      << "the segment's action did not select it";
+  const Tree selected = Tree::until(app.s(), [&](const Tree& t) {
+    const Node* n = t.find("radio button", "收藏排行");
+    return n && n->has("checked");
+  });
+  ASSERT_NE(selected.find("radio button", "收藏排行"), nullptr) << selected.dump();
+  EXPECT_TRUE(selected.find("radio button", "收藏排行")->has("checked")) << selected.dump();
+  EXPECT_FALSE(selected.find("radio button", "错题排行")->has("checked")) << selected.dump();
+  EXPECT_TRUE(selected.mentions("本周排行") && selected.mentions("排行每天更新一次")) << selected.dump();
+  expectNoEditingOnReadOnlyText(selected);
+  for (const auto& n : selected.nodes)
+    EXPECT_FALSE(n.role == "scroll pane" && n.has("focusable")) << "a text view's scroller says it takes the focus\n"
+                                                                << selected.dump();
+
+  auto alert = std::make_shared<ui::AlertView>("提示", "没有任何信息", std::weak_ptr<ui::AlertViewDelegate>(),
+                                               std::optional<std::string>("确定"), std::vector<std::string>{});
+  alert->show();
+  ui::AlertLayer& alerts = app.s().app().keyWindow().alertLayer();
+  ASSERT_TRUE(app.s().waitFor([&] { return alerts.topPanel() != nullptr; }));
+  app.s().settle();
+  const auto alertHeard = tabWalk(app.s(), ear, 1);
+  EXPECT_EQ(alertHeard, std::vector<std::string>{"push button: 确定"});
+  ASSERT_TRUE(activateNode(app.s(), "确定"));
+  EXPECT_TRUE(app.s().waitFor([&] { return alerts.topPanel() == nullptr; })) << "the alert's button was not pressed";
 }

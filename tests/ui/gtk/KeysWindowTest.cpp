@@ -4,12 +4,17 @@
 // application as it starts, against the loopback server: the side menu left with Escape, Return in the
 // password field logging in, the note sheet taking the keys as it opens, notices and guides going with
 // Escape and Return; a chapter answered, a question starred and a note written inside the question pages
-// with the keys alone.
+// with the keys alone; Tab in reading order on the answering screen (bar, page, the buttons below); the
+// focus on the new question's text after Right; eight Rights at once through the group's instructions
+// making eight moves; the focus and its ring back on "修改" after Escape from the note sheet; Tab
+// reaching the bar after an answer on a long page.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -41,6 +46,7 @@
 #include "screens/notes/AllNoteViewController.h"
 #include "screens/notes/MyNoteViewController.h"
 #include "screens/notes/UpdateNoteViewController.h"
+#include "screens/practice/SimulateExamsViewController.h"
 #include "screens/settings/InformViewController.h"
 #include "service/ServerConfig.h"
 #include "service/ServiceShell.h"
@@ -59,6 +65,7 @@
 #include "ui/BarButtonItem.h"
 #include "ui/Button.h"
 #include "ui/KeyboardFocus.h"
+#include "ui/NavigationBar.h"
 #include "ui/NavigationController.h"
 #include "ui/TextField.h"
 #include "ui/TextView.h"
@@ -119,6 +126,42 @@ class Keys : public ::testing::Test {
 
 }  // namespace
 
+namespace {
+
+// WCAG's contrast of two colours (1 to 21).
+double contrast(std::uint32_t a, std::uint32_t b) {
+  const auto relative = [](std::uint32_t rgba) {
+    double out = 0;
+    const double weights[] = {0.2126, 0.7152, 0.0722};
+    for (int c = 0; c < 3; ++c) {
+      const double v = gtktest::channel(rgba, c) / 255.0;
+      out += weights[c] * (v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4));
+    }
+    return out;
+  };
+  const double la = relative(a), lb = relative(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The focus ring round `frame` in a picture of the window, above its top edge: the dark band two and
+// three points out, the white band four and five points out; one or the other stands out by 3:1 or
+// more from the control and from what lies round it.
+void expectRingAbove(const gtktest::Shot& shot, ui::Rect frame) {
+  const double x = std::round(frame.midX());
+  const double top = std::floor(frame.minY());
+  const std::uint32_t dark = shot.at({x, top - 3}), darkToo = shot.at({x, top - 2});
+  const std::uint32_t white = shot.at({x, top - 5}), whiteToo = shot.at({x, top - 4});
+  const std::uint32_t control = shot.at({x, top + 2}), ground = shot.at({x, top - 9});
+  EXPECT_TRUE(gtktest::near(dark, 0x0B3D91FF, 40) && gtktest::near(darkToo, 0x0B3D91FF, 40))
+      << std::hex << dark << " " << darkToo;
+  EXPECT_TRUE(gtktest::near(white, 0xFFFFFFFF, 40) && gtktest::near(whiteToo, 0xFFFFFFFF, 40))
+      << std::hex << white << " " << whiteToo;
+  EXPECT_GE(std::max(contrast(dark, control), contrast(white, control)), 3.0) << std::hex << control;
+  EXPECT_GE(std::max(contrast(dark, ground), contrast(white, ground)), 3.0) << std::hex << ground;
+}
+
+}  // namespace
+
 // Tab walks the login screen's chain in reading order (the focus ring drawn round each stop); typing a
 // user name, Tab and a password fills both fields.
 TEST_F(Keys, TabWalksTheLoginScreenAndMovesBetweenItsFields) {
@@ -158,6 +201,21 @@ TEST_F(Keys, TabWalksTheLoginScreenAndMovesBetweenItsFields) {
   ASSERT_TRUE(s_.waitFor([&] { return login->pwdField()->text() == "secret1"; }));
   EXPECT_EQ(login->usernameField()->text(), "user01");
   gtktest::keepShot(s_.shot(), "keys-login-fields");
+}
+
+// The ring stands out round a coloured button on a grey ground (the practice hub's green "章节练习").
+TEST_F(Keys, TheRingStandsOutRoundAColouredButton) {
+  push<ui::ViewController>(SimulateExamsViewController::kIdentifier);
+  ui::Button* practice = nullptr;
+  for (int i = 0; i < 10 && !practice; ++i) {
+    key("Tab");
+    auto* b = dynamic_cast<ui::Button*>(focused());
+    if (b && b->currentTitle() == "章节练习") practice = b;
+  }
+  ASSERT_NE(practice, nullptr) << "Tab does not reach 章节练习";
+  const gtktest::Shot shot = s_.shot();
+  gtktest::keepShot(shot, "keys-green-button-ring");
+  expectRingAbove(shot, WindowSession::frameOf(*practice));
 }
 
 // An alert answered from the keyboard: Return presses its default button, Escape its cancel button;
@@ -254,8 +312,8 @@ TEST_F(Keys, TheRightKeyGoesToTheNextQuestion) {
   ASSERT_TRUE(s_.waitFor([&] { return pager->currentTest() == questions[1]; }));
 }
 
-// The answer box is a stop of the page: Tab reaches it after the star, the keys type into it (Space
-// and Return are its text there), and Tab out of it answers the question with what was typed.
+// The answer box is a stop of the page: Tab reaches it from the question's text, the keys type into it
+// (Space and Return are its text there), and Tab out of it answers the question with what was typed.
 TEST_F(Keys, TheAnswerBoxIsTypedIntoAndLeftWithTab) {
   ASSERT_TRUE(context_->chooseSubject(core::Dictionary{{"Key", "常识"}, {"Value", "GKSample"}}));
   auto q = std::make_shared<Questions>();
@@ -285,9 +343,8 @@ TEST_F(Keys, TheAnswerBoxIsTypedIntoAndLeftWithTab) {
     return evaluate(*page,
                     "(function(){var e=document.activeElement;return e&&e!==document.body?e.id:'';})()");
   };
-  for (int i = 0; i < 30 && focused() != page; ++i) key("Tab");
-  ASSERT_EQ(focused(), page);
-  ASSERT_TRUE(s_.waitFor([&] { return active() == "fav"; })) << active();
+  // The page opens with the focus on the question's text; Tab goes on past the star before it.
+  ASSERT_TRUE(s_.waitFor([&] { return focused() == page && active() == "MainTitle_Area"; })) << active();
   key("Tab");
   ASSERT_TRUE(s_.waitFor([&] { return active() == "textarea_reply"; })) << active();
   s_.type("zi xi");
@@ -717,4 +774,207 @@ TEST_F(AppKeys, AChapterIsAnsweredStarredAndNotedWithTheKeysAlone) {
   const std::string body = saved.front()["body"].toString() + saved.front()["decoded_path"].toString();
   EXPECT_NE(body.find("keys note"), std::string::npos) << body;
   EXPECT_NE(body.find("1000"), std::string::npos) << body;
+}
+
+// Tab follows reading order on the answering screen, round from 返回: the bar's 返回 and ≡, the question
+// page through its own controls (the star, the options, the tools), then the buttons below it from
+// 上一题 to 下一题, and round to 返回.
+TEST_F(AppKeys, TabFollowsReadingOrderOnTheAnsweringScreen) {
+  ASSERT_NO_FATAL_FAILURE(launch("[]"));
+  auto screen = answering(testsupport::sampleChoiceQuestions(3), AnsweringMode::Practice);
+  ASSERT_NE(screen, nullptr);
+  ui::NavigationBar& bar = home_->navigationController()->navigationBar();
+  ASSERT_FALSE(bar.leftItemViews().empty());
+  ASSERT_FALSE(bar.rightItemViews().empty());
+  ui::View* back = bar.leftItemViews().front().get();
+  ui::View* menu = bar.rightItemViews().front().get();
+  ui::WebView* page = pageOnShow(*screen);
+  ASSERT_NE(page, nullptr);
+  // Each Tab waited for (the page answers later), so none goes past a stop.
+  const auto tab = [&] {
+    const std::string before = activeIn(*page);
+    ui::View* const was = focused();
+    key("Tab");
+    return s().waitFor([&] { return focused() != was || activeIn(*page) != before; });
+  };
+  for (int i = 0; i < 30 && focused() != back; ++i) ASSERT_TRUE(tab());
+  ASSERT_EQ(focused(), back);
+  std::vector<ui::View*> visited{back};
+  std::vector<std::string> inPage;
+  bool round = false;
+  for (int i = 0; i < 60 && !round; ++i) {
+    ASSERT_TRUE(tab());
+    round = focused() == back;
+    if (focused() == page) {
+      ASSERT_TRUE(s().waitFor([&] { return !activeIn(*page).empty(); }));
+      inPage.push_back(activeIn(*page));
+    }
+    if (!round && focused() != visited.back()) visited.push_back(focused());
+  }
+  ASSERT_TRUE(round) << "Tab does not come round to 返回";
+  ASSERT_GE(visited.size(), 5u);
+  EXPECT_EQ(visited[1], menu) << "≡ after 返回";
+  EXPECT_EQ(visited[2], page) << "the page after the bar";
+  EXPECT_EQ(std::count(visited.begin(), visited.end(), page), 1) << "the page is met once";
+  EXPECT_EQ(visited[3], screen->previousButton()) << "上一题 first below the page";
+  EXPECT_EQ(visited.back(), screen->nextButton()) << "下一题 last";
+  for (std::size_t n = 3; n < visited.size(); ++n)
+    EXPECT_GE(WindowSession::frameOf(*visited[n]).minY(), WindowSession::frameOf(*page).midY())
+        << "a stop after the page lies below it";
+  const auto at = [&](const std::string& id) {
+    return std::find(inPage.begin(), inPage.end(), id) - inPage.begin();
+  };
+  EXPECT_LT(at("fav"), at("radio_A"));
+  EXPECT_LT(at("radio_A"), at("radio_D"));
+  EXPECT_LT(at("radio_D"), at("笔记"));
+  EXPECT_LT(at("笔记"), static_cast<std::ptrdiff_t>(inPage.size()));
+}
+
+// Right turns to the next question with the focus on its text, whatever had it before (the bar's 返回,
+// an option of the page, the next button pressed with Return): the page holds the keys, its focus on
+// the question's text, and Tab goes on to its first option.
+TEST_F(AppKeys, RightPutsTheFocusOnTheNewQuestionsText) {
+  ASSERT_NO_FATAL_FAILURE(launch("[]"));
+  auto screen = answering(testsupport::sampleChoiceQuestions(4), AnsweringMode::Practice);
+  ASSERT_NE(screen, nullptr);
+  ui::View* back = home_->navigationController()->navigationBar().leftItemViews().front().get();
+  const auto tabTo = [&](ui::View* target) {
+    for (int i = 0; i < 30 && focused() != target; ++i) key("Tab");
+    return focused() == target;
+  };
+  struct Case {
+    const char* what;
+    std::function<bool()> before;
+    const char* key;
+  };
+  const Case cases[] = {
+      {"Right on 返回", [&] { return tabTo(back); }, "Right"},
+      {"Right on an option", [&] { return tabInPageTo(*pageOnShow(*screen), "radio_B"); }, "Right"},
+      {"Return on 下一题", [&] { return tabTo(screen->nextButton()); }, "Return"},
+  };
+  for (int n = 0; n < 3; ++n) {
+    const Case& c = cases[n];
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(c.before());
+    key(c.key);
+    ui::WebView* page = nullptr;
+    ASSERT_TRUE(s().waitFor([&] {
+      page = screen->currentIndex() == n + 1 ? pageOnShow(*screen) : nullptr;
+      return page && focused() == page && activeIn(*page) == "MainTitle_Area";
+    })) << "the focus is not on the new question's text";
+    s().settle();
+    if (n == 0) gtktest::keepShot(s().shot(), "keys-right-question-text");
+    key("Tab");
+    ASSERT_TRUE(s().waitFor([&] { return activeIn(*page) == "radio_A"; })) << activeIn(*page);
+  }
+}
+
+// Eight Rights pressed at once at a question whose group's instructions show, the next group's showing
+// on the way, make eight moves: the keys wait for each move, the first key takes each group's
+// instructions away.
+TEST_F(AppKeys, EightRightsDuringTheInstructionsMakeEightMoves) {
+  ASSERT_NO_FATAL_FAILURE(launch("[]"));
+  QuestionsArray questions = testsupport::sampleChoiceQuestions(10);
+  for (int n = 4; n < 10; ++n) questions[static_cast<std::size_t>(n)]->Style_Explain = "以下各题选出最恰当的一项";
+  auto screen = testsupport::answeringScreenOver(delegate_->context()->factory(), questions, "第一章");
+  ASSERT_NE(screen, nullptr);
+  home_->navigationController()->pushViewController(screen, false);
+  ASSERT_TRUE(s().waitFor([&] { return screen->view().isUserInteractionEnabled() && screen->styleHud(); }));
+  if (WindowSession::onWayland()) {
+    for (int i = 0; i < 8; ++i) s().key("Right");
+  } else {
+    s().key("Right Right Right Right Right Right Right Right");  // one burst, as a held key sends them
+  }
+  ASSERT_TRUE(s().waitFor([&] {
+    return screen->currentIndex() == 8 && focus().keysWaiting() == 0 && screen->view().isUserInteractionEnabled();
+  })) << "at question " << screen->currentIndex() + 1;
+  s().settle();
+  EXPECT_EQ(screen->currentIndex(), 8) << "a key was taken twice";
+  EXPECT_EQ(screen->style_ExplainArr().size(), 2u) << "each group's instructions showed on the way";
+  EXPECT_EQ(screen->styleHud(), nullptr);
+}
+
+// Escape in the note sheet closes it and gives the focus back to "修改", which opened it, with the ring
+// drawn round it (the ring's bands read back from the window).
+TEST_F(AppKeys, EscapeFromTheNoteSheetGivesTheFocusBackWithItsRing) {
+  ASSERT_NO_FATAL_FAILURE(launch("[]"));
+  ASSERT_NO_FATAL_FAILURE(logIn());
+  QuestionsArray questions = testsupport::sampleChoiceQuestions(2, "笔记");
+  questions[0]->AllTestID = "1005";  // a question of the server's bank, which keeps notes on it
+  auto practice = answering(questions, AnsweringMode::Practice);
+  ASSERT_NE(practice, nullptr);
+  ASSERT_TRUE(tabInPageTo(*pageOnShow(*practice), "笔记"));
+  key("Return");
+  ASSERT_TRUE(s().waitFor([&] { return top() == "AllNoteViewController"; })) << top();
+  auto* notes = dynamic_cast<AllNoteViewController*>(home_->navigationController()->topViewController());
+  ASSERT_NE(notes, nullptr);
+  MyNoteViewController* mine = notes->myNoteVC();
+  ASSERT_NE(mine, nullptr);
+  ASSERT_TRUE(s().waitFor([&] { return mine->noteTextView()->isEditing(); }));
+  s().type("ring note");
+  ASSERT_TRUE(s().waitFor([&] { return mine->noteTextView()->text() == "ring note"; }));
+  const auto tabToButton = [&](const std::string& title) {
+    for (int i = 0; i < 30; ++i) {
+      auto* b = dynamic_cast<ui::Button*>(focused());
+      if (b && b->currentTitle() == title) return b;
+      key("Tab");
+    }
+    return static_cast<ui::Button*>(nullptr);
+  };
+  ASSERT_NE(tabToButton(MyNoteViewController::kAddTitle), nullptr);
+  key("Return");
+  ui::Button* options = mine->showOptionButton();
+  ASSERT_TRUE(s().waitFor([&] {
+    const auto chain = focus().chain();
+    return std::any_of(chain.begin(), chain.end(), [&](const auto& stop) { return stop.view == options; });
+  })) << "the note written does not show";
+  for (int i = 0; i < 30 && focused() != options; ++i) key("Tab");
+  ASSERT_EQ(focused(), options);
+  key("Return");
+  ui::Button* edit = tabToButton(MyNoteViewController::kEditTitle);
+  ASSERT_NE(edit, nullptr);
+  key("Return");
+  ASSERT_TRUE(s().waitFor([&] { return overlayWith("UpdateNoteViewController"); })) << "no note sheet";
+  s().settle();
+  key("Escape");
+  ASSERT_TRUE(s().waitFor([&] { return !overlayWith("UpdateNoteViewController"); }));
+  s().settle();
+  EXPECT_EQ(focused(), edit) << "the focus is not back on 修改";
+  EXPECT_TRUE(focus().ringShown());
+  const gtktest::Shot shot = s().shot();
+  gtktest::keepShot(shot, "keys-note-sheet-closed");
+  expectRingAbove(shot, WindowSession::frameOf(*edit));
+}
+
+// After a question of a long page is answered with the keys (the page scrolls as the keys go down its
+// options), Tab still reaches the bar's 返回: the bar stays where it is while the keys are in use.
+TEST_F(AppKeys, TabReachesTheBarAfterAnAnswerOnALongPage) {
+  ASSERT_NO_FATAL_FAILURE(launch("[]"));
+  QuestionsArray questions = testsupport::sampleChoiceQuestions(2);
+  std::string stem;
+  for (int i = 0; i < 60; ++i) stem += "这是一道很长的题目，它的题干要翻过好几屏才能读完。";
+  questions[0]->MainTitle = stem;
+  auto screen = answering(questions, AnsweringMode::Practice);
+  ASSERT_NE(screen, nullptr);
+  ui::NavigationBar& bar = home_->navigationController()->navigationBar();
+  const double barY = bar.frame().origin.y;
+  ui::View* back = bar.leftItemViews().front().get();
+  ui::WebView& page = *pageOnShow(*screen);
+  ASSERT_TRUE(tabInPageTo(page, "radio_D"));
+  key("space");
+  ASSERT_TRUE(s().waitFor([&] { return questions[0]->reply == "D"; })) << questions[0]->reply;
+  s().settle();
+  ASSERT_GT(page.scrollView().contentOffset().y, 50) << "the page did not scroll: not a long page";
+  EXPECT_EQ(bar.frame().origin.y, barY) << "the bar moved away";
+  for (int i = 0; i < 40 && focused() != back; ++i) {
+    const std::string before = activeIn(page);
+    ui::View* const was = focused();
+    key("Tab");
+    ASSERT_TRUE(s().waitFor([&] { return focused() != was || activeIn(page) != before; }));
+  }
+  ASSERT_EQ(focused(), back) << "Tab does not reach 返回";
+  EXPECT_EQ(bar.frame().origin.y, barY);
+  const gtktest::Shot shot = s().shot();
+  gtktest::keepShot(shot, "keys-long-page-back");
+  expectRingAbove(shot, WindowSession::frameOf(*back));
 }

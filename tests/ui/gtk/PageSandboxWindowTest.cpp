@@ -12,7 +12,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <glib.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -23,11 +26,16 @@
 
 #include "app/AppPaths.h"
 #include "platform/core/Bundle.h"
+#include "screens/AllScreens.h"
 #include "screens/answering/ExamScreens.h"
+#include "screens/answering/ExammingViewController.h"
+#include "screens/answering/QuestionTextBounds.h"
 #include "screens/answering/TestHtmlVCFactory.h"
 #include "tests/screens/answering/qpage/QuestionPageSupport.h"
+#include "tests/support/SampleQuestions.h"
 #include "tests/support/TempDir.h"
 #include "tests/ui/gtk/WindowSession.h"
+#include "ui/NavigationController.h"
 #include "ui/gtk/WebKitContext.h"
 #include "ui/gtk/WebKitEngine.h"
 #include "ui/gtk/WebKitViewPool.h"
@@ -611,4 +619,179 @@ TEST_F(PageSandbox, QuestionsSwappedIntoOneViewLeaveNothingOfTheOneBefore) {
   s_.settle();
   gtktest::keepShot(s_.shot(), "swapped-exam-page");
   owner_->mode = AnsweringMode::Practice;
+}
+
+namespace {
+
+// How long the window's main loop goes without turning: a timer of 10 ms on it notes how late each of
+// its firings comes, less the time the scheduler kept the main thread waiting for a processor meanwhile
+// (its run delay, the machine's load rather than the window's). What is left held the loop: the main
+// thread's own work, or a wait of it.
+class LoopGaps {
+ public:
+  static constexpr int kPeriodMs = 10;
+  LoopGaps() {
+    last_ = now();
+    lastDelay_ = runDelayUs();
+    source_ = g_timeout_add(kPeriodMs, &LoopGaps::tick, this);
+  }
+  ~LoopGaps() { g_source_remove(source_); }
+  LoopGaps(const LoopGaps&) = delete;
+  LoopGaps& operator=(const LoopGaps&) = delete;
+
+  // The longest hold, in milliseconds; and the longest gap as the clock on the wall saw it.
+  double longestMs() const { return longest_ / 1000.0; }
+  // What the test does itself and waits for with the loop held (a program it runs: xdotool, import)
+  // is not the window's: the gap it is in does not count.
+  template <class Work>
+  void besides(Work work) {
+    work();
+    last_ = now();
+    lastDelay_ = runDelayUs();
+  }
+  double longestWallMs() const { return longestWall_ / 1000.0; }
+  int firings() const { return firings_; }
+
+ private:
+  static std::int64_t now() { return g_get_monotonic_time(); }
+  // The main thread's time waiting for a processor since it started (the scheduler's count).
+  static std::int64_t runDelayUs() {
+    std::ifstream in("/proc/thread-self/schedstat");
+    long long onProcessor = 0, waiting = 0;
+    in >> onProcessor >> waiting;
+    return waiting / 1000;
+  }
+  static gboolean tick(gpointer data) {
+    auto* self = static_cast<LoopGaps*>(data);
+    const std::int64_t t = now(), delay = runDelayUs();
+    const std::int64_t wall = t - self->last_;
+    const std::int64_t held = wall - (delay - self->lastDelay_) - kPeriodMs * 1000;
+    self->longest_ = std::max(self->longest_, held);
+    self->longestWall_ = std::max(self->longestWall_, wall - kPeriodMs * 1000);
+    self->last_ = t;
+    self->lastDelay_ = delay;
+    ++self->firings_;
+    return G_SOURCE_CONTINUE;
+  }
+
+  guint source_ = 0;
+  std::int64_t last_ = 0, lastDelay_ = 0, longest_ = 0, longestWall_ = 0;
+  int firings_ = 0;
+};
+
+double secondsSince(std::chrono::steady_clock::time_point t) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
+}
+
+}  // namespace
+
+// Question texts beyond what a page shows (ten thousand nested elements; five megabytes) in the answering
+// screen: while their pages load, the window's main loop is never held longer than a frame or two; each
+// page shows the beginning of its text with the note that the rest is not shown, its option answers a
+// real click within two seconds, and "下一题" goes on to the next question, whose page shows.
+TEST(PageTextWindow, TextsBeyondAPageHoldNeitherTheWindowNorTheQuestions) {
+  testsupport::TempHome home("vd-gtk-pagetext");
+  core::Bundle::resetMain();
+  registerEveryScreen();
+  WindowSession s;
+  Console console(s);
+  auto nav = std::make_shared<ui::NavigationController>(std::make_shared<ui::ViewController>());
+  s.app().keyWindow().setRootViewController(nav);
+  s.open();
+  // WebKit loaded and its views ready, as the window has them before a user reaches a question: what
+  // follows is the texts' doing.
+  auto& pool = s.presenter().webKitContext()->pool();
+  ASSERT_TRUE(s.waitFor([&] { return pool.readyViews() == ui::gtk::WebKitViewPool::kPoolSize && !pool.warmingUp(); }));
+  s.settle();
+
+  QuestionsArray questions = testsupport::sampleChoiceQuestions(3);
+  std::string nested = "第1题";
+  for (int i = 0; i < 10000; ++i) nested += "<div>";
+  nested += "最深处";
+  for (int i = 0; i < 10000; ++i) nested += "</div>";
+  std::string large = "第2题";
+  while (large.size() < 5 * 1024 * 1024) {
+    for (int i = 0; i < 40; ++i) large += "题干的文字，";
+    large += "<br>";
+  }
+  questions[0]->MainTitle = nested;
+  questions[1]->MainTitle = large;
+  auto context = qpage::sampleSubjectContext();
+  auto screen = testsupport::answeringScreenOver(context->factory(), questions);
+  ASSERT_NE(screen, nullptr);
+
+  LoopGaps gaps;
+  nav->pushViewController(screen, false);
+  ASSERT_TRUE(s.waitFor([&] { return screen->view().isUserInteractionEnabled() && screen->loadNumber() == 0; }));
+  s.settle();
+  if (screen->styleHud()) {
+    gaps.besides([&] { s.click({20, 400}); });
+    ASSERT_TRUE(s.waitFor([&] { return screen->styleHud() == nullptr; }));
+  }
+  // The page view showing `question`.
+  const auto pageOf = [&](const std::shared_ptr<Questions>& question) {
+    std::shared_ptr<ui::WebView> page;
+    for (int i = 1; i <= 3; ++i)
+      if (auto vc = screen->basetestVC(i); vc && vc->currentTest() == question) page = screen->pageWebView(i);
+    return page;
+  };
+  // What the title's slot shows of the text, once the page has it: "" until then.
+  const auto shownTitle = [&](ui::WebView& page) {
+    auto result = std::make_shared<std::optional<std::string>>();
+    page.stringByEvaluatingJavaScriptFromString(
+        "(function () { var t = document.querySelector('#MainTitle_Area .QuestionText');"
+        " if (!t || t.hasAttribute('data-text')) return '';"
+        " var note = t.querySelector('.vdTextCut');"
+        " return t.textContent.substr(0, 3) + '|' + (note ? note.textContent : '') + '|' +"
+        " (note ? note.getClientRects().length > 0 : false); })()",
+        [result](const std::string& r) { *result = r; });
+    EXPECT_TRUE(s.waitFor([&] { return result->has_value(); }));
+    return result->value_or("");
+  };
+  const std::string note = QuestionTextBounds::kCutNote;
+  for (int n = 0; n < 2; ++n) {
+    SCOPED_TRACE(n == 0 ? "ten thousand nested elements" : "five megabytes");
+    const auto& question = questions[static_cast<std::size_t>(n)];
+    ASSERT_EQ(screen->testPager()->currentTest(), question);
+    const auto page = pageOf(question);
+    ASSERT_NE(page, nullptr);
+    std::string shown;
+    ASSERT_TRUE(s.waitFor([&] { return !(shown = shownTitle(*page)).empty(); }));
+    EXPECT_EQ(shown, "第" + std::to_string(n + 1) + "题|" + note + "|true");
+    // Option A, scrolled to (past the text) and clicked with real X input, answers within two seconds.
+    auto box = std::make_shared<std::string>();
+    page->stringByEvaluatingJavaScriptFromString(
+        "var a = document.getElementById('radio_A'); a.scrollIntoView({block: 'center'});"
+        "var r = a.getBoundingClientRect();"
+        "r.x + ',' + r.y + ',' + r.width + ',' + r.height",
+        [box](const std::string& r) { *box = r.empty() ? "none" : r; });
+    ASSERT_TRUE(s.waitFor([&] { return !box->empty(); }));
+    double x = 0, y = 0, w = 0, h = 0;
+    ASSERT_EQ(std::sscanf(box->c_str(), "%lf,%lf,%lf,%lf", &x, &y, &w, &h), 4) << *box;
+    const ui::Rect frame = WindowSession::frameOf(*page);
+    s.settle();
+    const auto clicked = std::chrono::steady_clock::now();
+    gaps.besides([&] { s.click({frame.minX() + x + w / 2, frame.minY() + y + h / 2}); });
+    ASSERT_TRUE(s.waitFor([&] { return question->state != AnswerState::NotAnswered; }))
+        << "the click did not answer\n" << console.all();
+    const double answered = secondsSince(clicked);
+    std::printf("question %d answered %.3f s after the click\n", n + 1, answered);
+    EXPECT_LT(answered, 2.0);
+    EXPECT_EQ(question->state, AnswerState::Right);
+    gaps.besides([&] { gtktest::keepShot(s.shot(), "text-cut-" + std::to_string(n + 1)); });
+    // "下一题".
+    ASSERT_TRUE(s.waitFor([&] { return screen->view().isUserInteractionEnabled(); }));
+    gaps.besides([&] { s.click(WindowSession::frameOf(*screen->nextButton()).center()); });
+    ASSERT_TRUE(s.waitFor([&] { return screen->testPager()->currentTest() == questions[static_cast<std::size_t>(n) + 1]; }));
+    s.settle();
+  }
+  const auto last = pageOf(questions[2]);
+  ASSERT_NE(last, nullptr);
+  std::string shown;
+  ASSERT_TRUE(s.waitFor([&] { return !(shown = shownTitle(*last)).empty(); }));
+  EXPECT_EQ(shown, "第3题||false");
+  std::printf("the main loop: held at most %.1f ms (%.1f ms on the wall) in %d turns of its timer\n",
+              gaps.longestMs(), gaps.longestWallMs(), gaps.firings());
+  EXPECT_LT(gaps.longestMs(), 100.0);
+  EXPECT_FALSE(console.has("error:")) << console.all();
 }

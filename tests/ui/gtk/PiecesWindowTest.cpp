@@ -49,7 +49,7 @@ std::shared_ptr<ui::ViewController> whiteScreen(WindowSession& s) {
   return screen;
 }
 
-std::uint32_t rgba8(const ui::Color& c) {
+std::uint32_t pieceRgba8(const ui::Color& c) {
   auto v = [](double x) { return static_cast<std::uint32_t>(x * 255 + 0.5); };
   return (v(c.r) << 24) | (v(c.g) << 16) | (v(c.b) << 8) | 0xFF;
 }
@@ -152,7 +152,7 @@ TEST(PiecesWindow, ASegmentClickedSelectsAndShowsIt) {
   auto segment = [&](int i) { return control->segmentRect(i).offsetBy(frame.minX(), frame.minY()); };
   auto filled = [&](const Shot& shot, int i) {
     const ui::Rect r = segment(i).insetBy(4, 4);
-    return pixelsNear(shot, r, rgba8(control->tintColor()), 30) > r.width() * r.height() / 3;
+    return pixelsNear(shot, r, pieceRgba8(control->tintColor()), 30) > r.width() * r.height() / 3;
   };
   Shot shot = s.shot();
   EXPECT_TRUE(filled(shot, 0));
@@ -198,7 +198,7 @@ TEST(PiecesWindow, TransformedViewsDrawTheirContent) {
   gtktest::keepShot(shot, "transformed");
   for (int i = 0; i < 4; ++i) {
     const ui::Rect frame = WindowSession::frameOf(*views[i]);
-    EXPECT_TRUE(gtktest::near(shot.at(frame.center()), rgba8(blue), 30)) << cases[i].name;
+    EXPECT_TRUE(gtktest::near(shot.at(frame.center()), pieceRgba8(blue), 30)) << cases[i].name;
     EXPECT_EQ(pixelsNear(shot, frame, 0xFF69B4FF, 8), 0)
         << cases[i].name << ": drawn as the renderer's pink box";
   }
@@ -359,10 +359,10 @@ TEST(PiecesWindow, ASwipedRowShowsItsDeleteButtonAndAClickDeletes) {
   const ui::Rect buttonFrame = WindowSession::frameOf(*button);
   const Shot shot = s.shot();
   gtktest::keepShot(shot, "table-delete");
-  EXPECT_GT(pixelsNear(shot, buttonFrame.insetBy(2, 2), rgba8(button->backgroundColor()), 20),
+  EXPECT_GT(pixelsNear(shot, buttonFrame.insetBy(2, 2), pieceRgba8(button->backgroundColor()), 20),
             buttonFrame.width() * buttonFrame.height() / 3)
       << "the delete button is not drawn";
-  EXPECT_GT(shot.inkIn(buttonFrame.insetBy(10, 8), rgba8(button->backgroundColor()), 60), 20)
+  EXPECT_GT(shot.inkIn(buttonFrame.insetBy(10, 8), pieceRgba8(button->backgroundColor()), 60), 20)
       << "the delete button has no title";
 
   s.click(buttonFrame.center());
@@ -632,5 +632,5 @@ TEST(PiecesWindow, FramesGoThroughOneSharedSegmentUnderX) {
   }
   const Shot shot = s.shot();
   const ui::Rect shown = WindowSession::frameOf(*square);
-  EXPECT_GT(pixelsNear(shot, shown.insetBy(10, 10), rgba8(colours[2]), 12), 30000) << "the last colour";
+  EXPECT_GT(pixelsNear(shot, shown.insetBy(10, 10), pieceRgba8(colours[2]), 12), 30000) << "the last colour";
 }

@@ -27,7 +27,7 @@ using gtktest::WindowSession;
 
 namespace {
 
-std::string evaluate(WindowSession& s, ui::WebView& web, const std::string& script) {
+std::string pageEvaluate(WindowSession& s, ui::WebView& web, const std::string& script) {
   std::optional<std::string> result;
   web.stringByEvaluatingJavaScriptFromString(script, [&](const std::string& r) { result = r; });
   EXPECT_TRUE(s.waitFor([&] { return result.has_value(); })) << script;
@@ -154,7 +154,7 @@ TEST(QuestionPageWindow, TheConsoleReportsScriptErrors) {
       "<script src='missing-script.js'></script></body></html>",
       ui::PageResources::bundleBaseURL());
   ASSERT_TRUE(s.waitFor([&] { return recorder->finished == 1; })) << "the page did not load";
-  evaluate(s, web, "nothing.here()");
+  pageEvaluate(s, web, "nothing.here()");
   EXPECT_TRUE(s.waitFor([&] { return console.errors.size() >= 3; }));
   auto has = [&](const std::vector<std::string>& list, const std::string& part) {
     for (const auto& m : list)
@@ -179,12 +179,12 @@ TEST(QuestionPageWindow, AClickOnAnOptionAnswersThroughThePageBridge) {
   ui::WebView& web = *owner->webViews[0];
   // The template's scripts and jQuery are there.
   EXPECT_EQ(
-      evaluate(s, web, "typeof jQuery + ',' + typeof radioReplyClick + ',' + typeof displayRadioResult"),
+      pageEvaluate(s, web, "typeof jQuery + ',' + typeof radioReplyClick + ',' + typeof displayRadioResult"),
       "function,function,function");
-  EXPECT_EQ(evaluate(s, web, "document.body.innerText.indexOf('下列哪一项是正确的') >= 0"), "true");
+  EXPECT_EQ(pageEvaluate(s, web, "document.body.innerText.indexOf('下列哪一项是正确的') >= 0"), "true");
   gtktest::keepShot(s.shot(), "question-page");
 
-  const std::string box = evaluate(s, web,
+  const std::string box = pageEvaluate(s, web,
                                    "var r = document.getElementById('radio_B').getBoundingClientRect();"
                                    "r.x + ',' + r.y + ',' + r.width + ',' + r.height");
   double x = 0, y = 0, w = 0, h = 0;
@@ -199,7 +199,7 @@ TEST(QuestionPageWindow, AClickOnAnOptionAnswersThroughThePageBridge) {
   EXPECT_TRUE(s.waitFor([&] { return owner->calls.size() >= 2; }));
   EXPECT_EQ(owner->calls, (std::vector<std::string>{"markExamPapers:YES", "saveToLastLearningRecord"}));
   // Scripts run in order: once this answers, the page has run what the controller sent it after the reply.
-  EXPECT_EQ(evaluate(s, web, "document.getElementById('radio_B').checked"), "true");
+  EXPECT_EQ(pageEvaluate(s, web, "document.getElementById('radio_B').checked"), "true");
   gtktest::keepShot(s.shot(), "question-page-answered");
   EXPECT_TRUE(console.errors.empty()) << "first error: " << console.errors.front();
 }

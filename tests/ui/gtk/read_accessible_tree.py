@@ -1,10 +1,11 @@
 #!/usr/bin/python3
 # Prints the accessibility tree of one application as the desktop's accessibility bus shows it to a
 # screen reader: one line per node, depth first, as
-#   depth <TAB> role <TAB> name <TAB> description <TAB> states (comma-separated) <TAB> text
+#   depth <TAB> role <TAB> name <TAB> description <TAB> states (comma-separated) <TAB> text <TAB> actions
 # with tabs, newlines and backslashes escaped, where text is what the node's text interface reads, after
-# a "=" ("" when the node has none). The application is the one of the process id given;
-# nothing is printed while no such application is registered. At most 4000 nodes, 60 levels deep.
+# a "=" ("" when the node has none), and actions the names of the actions it offers (comma-separated).
+# The application is the one of the process id given; nothing is printed while no such application is
+# registered. At most 4000 nodes, 60 levels deep.
 #
 # With --pages, the trees that the application's web processes put on the accessibility bus for their
 # pages follow, each under a line "page <TAB> <object path>" (depth 0 is the page's root). They are read
@@ -13,11 +14,18 @@
 # With --activate NAME, it does instead the first action of the first node named NAME that has actions
 # (as a screen reader does when its user activates it), and prints that node's line.
 #
+# With --focus-events, it listens instead, as a screen reader does, for the objects that take the focus,
+# of any application on the bus (a page's web process among them): it prints "listening" once it listens,
+# then one line per object that took the focus (role <TAB> name <TAB> states), until its standard input
+# closes.
+#
 #   read_accessible_tree.py PID [--pages]
 #   read_accessible_tree.py PID --activate NAME
+#   read_accessible_tree.py PID --focus-events
 import os
 import re
 import sys
+import warnings
 
 import gi
 
@@ -117,9 +125,47 @@ def text_of(node):
     return "=" + escaped(Atspi.Text.get_text(node, 0, count) if count > 0 else "")
 
 
+def actions_of(node):
+    if "Action" not in node.get_interfaces():
+        return ""
+    with warnings.catch_warnings():  # the action's own name: the call for it is marked deprecated in 2.46
+        warnings.simplefilter("ignore", DeprecationWarning)
+        return ",".join(escaped(Atspi.Action.get_action_name(node, k))
+                        for k in range(Atspi.Action.get_n_actions(node)))
+
+
+def listen_for_focus():
+    """Prints each object that takes the focus until standard input closes."""
+    def focused(event):
+        if event.detail1 != 1:
+            return
+        node = event.source
+        try:
+            states = node.get_state_set().get_states()
+            line = "\t".join([escaped(node.get_role_name()), escaped(node.get_name()),
+                              ",".join(Atspi.StateType(s).value_nick for s in states)])
+        except GLib.Error:
+            return
+        sys.stdout.write(line + "\n")
+        sys.stdout.flush()
+
+    listener = Atspi.EventListener.new(focused)
+    listener.register("object:state-changed:focused")
+    loop = GLib.MainLoop()
+    GLib.io_add_watch(GLib.IOChannel.unix_new(sys.stdin.fileno()), GLib.PRIORITY_DEFAULT,
+                      GLib.IOCondition.IN | GLib.IOCondition.HUP | GLib.IOCondition.ERR,
+                      lambda *_: (os.read(sys.stdin.fileno(), 4096) and True) or loop.quit() or False)
+    sys.stdout.write("listening\n")
+    sys.stdout.flush()
+    loop.run()
+
+
 def main():
     pid = int(sys.argv[1])
     Atspi.set_timeout(5000, 10000)
+    if "--focus-events" in sys.argv[2:]:
+        listen_for_focus()
+        return
     desktop = Atspi.get_desktop(0)
     activate = sys.argv[sys.argv.index("--activate") + 1] if "--activate" in sys.argv[2:-1] else None
     out = []
@@ -136,7 +182,8 @@ def main():
                 states = node.get_state_set().get_states()
                 line = "\t".join([str(depth), escaped(node.get_role_name()), escaped(node.get_name()),
                                   escaped(node.get_description()),
-                                  ",".join(Atspi.StateType(s).value_nick for s in states), text_of(node)])
+                                  ",".join(Atspi.StateType(s).value_nick for s in states), text_of(node),
+                                  actions_of(node)])
                 children = [node.get_child_at_index(k) for k in range(node.get_child_count())]
             except GLib.Error:
                 continue

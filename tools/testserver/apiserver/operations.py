@@ -380,7 +380,8 @@ def op_user_suggestion(app, call):
     b = call.json_object()
     if b is None:
         return Env(False, "请求格式不正确")
-    content = str(b.get("Content") or "").strip()
+    # Only an empty text is refused: one of spaces alone is a text as any other.
+    content = str(b.get("Content") or "")
     if not content:
         return Env(False, "请填写反馈内容")
     st = app.store
@@ -391,7 +392,8 @@ def op_user_suggestion(app, call):
         u = call.user or st.find_account(str(b.get("UserName") or ""))
         if u is None:
             return Env(False, NOT_LOGGED_IN)
-        st.suggestions.append({"id": st.next_suggestion_id, "uid": u.id, "label": label, "content": content,
+        st.suggestions.append({"id": st.next_suggestion_id, "uid": u.id, "label": label,
+                               "content": content.strip(),
                                "source": str(b.get("AppCName") or app.catalog.key), "kind": "error"})
         st.next_suggestion_id += 1
         return Env(True, "提交成功，感谢您的反馈！")

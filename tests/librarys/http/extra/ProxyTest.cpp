@@ -1,7 +1,7 @@
-// Proxy discovery: a proxy from the environment ("http_proxy", "no_proxy"), a PAC script (file, with the
-// Latin-1 fallback, and over HTTP with the queue's extra slot), and proxy authentication. The loopback
-// server acts as the proxy: it answers requests in absolute form itself, so a request for a host that
-// does not exist only succeeds through it.
+// Proxy discovery: a proxy from the environment ("http_proxy", with or without credentials, "no_proxy"), a
+// PAC script (file, with the Latin-1 fallback, and over HTTP with the queue's extra slot), and proxy
+// authentication. The loopback server acts as the proxy: it answers requests in absolute form itself, so a
+// request for a host that does not exist only succeeds through it.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -190,6 +190,23 @@ TEST_F(Proxy, ProxyAuthenticationFromTheRequestAndTheSessionStore) {
   none->startSynchronous();
   ASSERT_TRUE(none->error());
   EXPECT_EQ(none->error()->code, AuthenticationErrorType);
+}
+
+TEST_F(Proxy, CredentialsInTheEnvironmentsProxyURLAnswerItsChallenge) {
+  ::setenv("http_proxy", ("http://puser:ppass@" + proxyAddress()).c_str(), 1);
+  auto r = HTTPRequest::requestWithURL(parse("http://proxyauth-env.test/echo"));
+  auto rec = runAsync(r);
+  ASSERT_EQ(rec->finished, 1) << (r->error() ? r->error()->description : "");
+  EXPECT_EQ(r->proxyAuthenticationScheme(), "Basic");
+
+  // The request's own credentials come first.
+  clearDefaultSession();
+  auto own = HTTPRequest::requestWithURL(parse("http://proxyauth-env2.test/echo"));
+  own->setProxyUsername("puser");
+  own->setProxyPassword("wrong");
+  own->startSynchronous();
+  ASSERT_TRUE(own->error());
+  EXPECT_EQ(own->error()->code, AuthenticationErrorType);
 }
 
 // A plain-HTTP proxy that wants NTLM ("proxyntlm-", version 1) or NTLMv2 ("proxyntlm2-") for CORP\\puser:

@@ -296,12 +296,17 @@ TEST(GzipFiles, FileErrorsNameThePaths) {
                "Compression of " + (dir / "src") + " failed because we were to create a file at " + noDir);
   EXPECT_EQ(err.userInfo["NSUnderlyingError"]["code"].toInt(), ENOENT);
 
-  // A directory opens but cannot be read.
+  // A directory cannot be read; a FIFO is refused at once, never waited on for a writer.
   std::filesystem::create_directory(dir / "adir");
   EXPECT_FALSE(DataCompressor::compressDataFromFile(dir / "adir", dir / "out", &err));
   expectCode11(err, "Compression of " + (dir / "adir") +
                         " failed because we were unable to read from the source data file");
   EXPECT_EQ(err.userInfo["NSUnderlyingError"]["code"].toInt(), EISDIR);
+  ASSERT_EQ(::mkfifo((dir / "afifo").c_str(), 0600), 0);
+  EXPECT_FALSE(DataDecompressor::uncompressDataFromFile(dir / "afifo", dir / "out", &err));
+  expectCode11(err, "Decompression of " + (dir / "afifo") +
+                        " failed because we were unable to read from the source data file");
+  EXPECT_EQ(err.userInfo["NSUnderlyingError"]["code"].toInt(), EINVAL);
 
   // A device that is always full takes no bytes.
   if (std::filesystem::exists("/dev/full")) {

@@ -223,6 +223,60 @@ TEST_F(Bridge, OnlyAnswersTheQuestionCanHaveAreKept) {
   }
 }
 
+// A reply link no page of the question sends changes nothing: several arguments where the page sends one
+// (its argument is escaped, so it never holds a "/"), an argument a free-text page never sends, "确认"'s
+// command from a page without that button, an option the question does not have. The question keeps the
+// answer it had, no script runs, nothing is saved or logged.
+TEST_F(Bridge, LinksNoPageOfTheQuestionSendsChangeNothing) {
+  struct Case {
+    const char* type;
+    AnsweringMode mode;
+    const char* url;
+  };
+  const Case cases[] = {
+      {"ATEST", AnsweringMode::Practice, "vdprotocol://replyclick/A/B/C"},
+      {"ATEST", AnsweringMode::Exam, "vdprotocol://replyclick/A/B/C"},
+      {"ATEST", AnsweringMode::Practice, "vdprotocol://replyclick/A/"},
+      {"ATEST", AnsweringMode::Practice, "vdprotocol://replyclick//A"},
+      {"ATEST", AnsweringMode::Practice, "vdprotocol://replyclick/AB"},
+      {"ATEST", AnsweringMode::Practice, "vdprotocol://replyclick/E"},
+      {"ATEST", AnsweringMode::Practice, "vdprotocol://replyclickOK/A"},
+      {"ATEST", AnsweringMode::Practice, "vdprotocol://replyclick"},
+      {"BTEST", AnsweringMode::Exam, "vdprotocol://replyclick/B/B"},
+      {"PDTEST", AnsweringMode::Practice, "vdprotocol://replyclick/A/A"},
+      {"PDTEST", AnsweringMode::Practice, "vdprotocol://replyclick/F"},
+      {"XTEST", AnsweringMode::Practice, "vdprotocol://replyclick/A/C"},
+      {"XTEST", AnsweringMode::Practice, "vdprotocol://replyclickOK/AC/D"},
+      {"XTEST", AnsweringMode::Practice, "vdprotocol://replyclickOK/AE"},
+      {"XTEST", AnsweringMode::Exam, "vdprotocol://replyclickOK/AC"},
+      {"A3TEST", AnsweringMode::Reading, "vdprotocol://replyclick/AC"},
+      {"A3TEST", AnsweringMode::Exam, "vdprotocol://replyclick"},
+      {"JDTEST", AnsweringMode::Practice, "vdprotocol://replyclick/%E7%AD%94%E6%A1%88"},
+      {"JDTEST", AnsweringMode::Practice, "vdprotocol://replyclick/"},
+      {"TKTEST", AnsweringMode::Exam, "vdprotocol://replyclickOK/x"},
+      {"TKTEST", AnsweringMode::Practice, "vdprotocol://replyclickOK"},
+      {"TKTEST", AnsweringMode::Practice, "vdprotocol://replyclick/a/b"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.type) + " mode " + std::to_string(static_cast<int>(c.mode)) + " " + c.url);
+    owner->mode = c.mode;
+    setQuestions({});
+    const bool freeText = BaseTestHtmlViewController::isFreeTextTest(c.type);
+    auto q = makeQuestion(c.type, freeText ? "答案" : "AC");
+    q->state = AnswerState::NotAnswered;  // a partial choice, or text not yet taken
+    q->reply = freeText ? "" : "A";
+    show(q);
+    web().respond(BaseTestHtmlViewController::kTextareaScript, "框里的文字");
+    owner->calls.clear();
+    const std::size_t before = web().evaluated().size();
+    EXPECT_FALSE(web().navigate(c.url));
+    EXPECT_EQ(q->state, AnswerState::NotAnswered);
+    EXPECT_EQ(q->reply, freeText ? "" : "A");
+    EXPECT_EQ(owner->calls, Strings{});
+    EXPECT_EQ(scripts(0, before), Strings{});
+  }
+}
+
 // Options of more than one letter: a reply is their names in order, however they could be cut.
 TEST(AnswerCheck, OptionsOfSeveralCharactersAndFreeText) {
   auto q = makeQuestion("XTEST", "A");

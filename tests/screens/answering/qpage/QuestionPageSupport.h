@@ -25,6 +25,7 @@
 #include "screens/answering/BaseTestHtmlViewController.h"
 #include "screens/answering/ExamScreens.h"
 #include "screens/answering/TestHtmlPageOwner.h"
+#include "screens/answering/QuestionTextBounds.h"
 #include "screens/answering/TestHtmlVCFactory.h"
 #include "service/ServerConfig.h"
 #include "tests/support/TempDir.h"
@@ -102,15 +103,15 @@ inline std::string unkeyed(const std::string& html) {
 
 // The page's markup as its script shows it, without the key: each text of the page's data (a JSON array
 // of strings, as the builder writes it) back in its slot, as it came (the cleaning is the page's, tested
-// in the page), and the data element gone.
+// in the page), a cut one followed by the note, and the data element gone.
 inline std::string shown(const std::string& html) {
-  const std::string open = "<script type=\"application/json\" id=\"QuestionTexts\">[";
-  const std::size_t at = html.find(open);
+  const std::size_t at = html.find("<script type=\"application/json\" id=\"QuestionTexts\"");
   if (at == std::string::npos) return unkeyed(html);
+  const std::size_t open = html.find(">[", at);
   const std::size_t end = html.find("]</script>", at);
-  if (end == std::string::npos) return unkeyed(html);
+  if (open == std::string::npos || end == std::string::npos) return unkeyed(html);
   std::vector<std::string> texts;
-  for (std::size_t i = at + open.size(); i < end; ++i) {
+  for (std::size_t i = open + 2; i < end; ++i) {
     if (html[i] != '"') continue;
     std::string text;
     for (++i; i < end && html[i] != '"'; ++i) {
@@ -127,13 +128,14 @@ inline std::string shown(const std::string& html) {
     texts.push_back(text);
   }
   std::string out = html.substr(0, at) + html.substr(end + std::string("]</script>").size());
-  static const std::regex kSlot("<span class=\"QuestionText\" data-text=\"([0-9]+)\"></span>");
+  static const std::regex kSlot("<span class=\"QuestionText\" data-text=\"([0-9]+)\"( data-cut=\"1\")?></span>");
   std::string filled;
   std::size_t last = 0;
   for (std::sregex_iterator it(out.begin(), out.end(), kSlot), stop; it != stop; ++it) {
     filled += out.substr(last, static_cast<std::size_t>(it->position()) - last);
     const std::size_t index = std::stoul((*it)[1].str());
     if (index < texts.size()) filled += texts[index];
+    if ((*it)[2].matched) filled += std::string("<span class=\"vdTextCut\">") + QuestionTextBounds::kCutNote + "</span>";
     last = static_cast<std::size_t>(it->position() + it->length());
   }
   return unkeyed(filled + out.substr(last));

@@ -10,6 +10,8 @@
 
 const assert = require('assert');
 const { execFileSync } = require('child_process');
+const fs = require('fs');
+const os = require('os');
 const path = require('path');
 const { pathToFileURL } = require('url');
 let jsdom;
@@ -35,7 +37,7 @@ const AT_EXAM_MODE = 1;
 
 // The page of a fixture question in a mode, loaded, with its scripts run.
 async function openPage(fixture, mode) {
-  const html = execFileSync(dump, ['--mode', String(mode), path.join(fixtures, fixture)], {
+  const html = execFileSync(dump, ['--mode', String(mode), path.resolve(fixtures, fixture)], {
     encoding: 'utf8',
     env: Object.assign({}, process.env, { VARDO_BUNDLE: bundle }),
   });
@@ -64,6 +66,20 @@ async function openPage(fixture, mode) {
     run: (script) => window.eval(script),
   };
 }
+
+// The page of a question given here (the fixture atest.json with `fields` over it).
+async function openQuestion(fields, mode) {
+  const question = Object.assign(JSON.parse(fs.readFileSync(path.join(fixtures, 'atest.json'), 'utf8')), fields);
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'vd-page-'));
+  try {
+    fs.writeFileSync(path.join(dir, 'question.json'), JSON.stringify(question));
+    return await openPage(path.join(dir, 'question.json'), mode);
+  } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+}
+
+const NOTE = '（内容过长，其余部分未显示）';
 
 const GREEN = 'rgb(0, 102, 0)';
 const RED = 'rgb(255, 0, 0)';
@@ -173,6 +189,42 @@ test('the tool row and the submit button send their commands with their names', 
   assert.deepStrictEqual(exam.sent, ['vdprotocol://markClick/']);
 });
 
+// jsdom lays nothing out: every control counts as showing for the keys.
+function keysOn(p) {
+  p.window.Element.prototype.getClientRects = function () { return [{}]; };
+  return () => p.run(`(function(){var e=document.activeElement;return e===document.body?'':e.id||e.name;})()`);
+}
+
+test('a page turned to by the keys has the focus on its text: Tab goes to its first option, Shift+Tab to the star', async () => {
+  const p = await openPage('atest.json', 0);
+  const active = keysOn(p);
+  assert.strictEqual(p.run('vdKeyStart(true)'), 'in');
+  assert.strictEqual(active(), 'MainTitle_Area');
+  assert.ok(p.doc.documentElement.classList.contains('vdKeys'), 'the ring shows');
+  assert.strictEqual(p.run('vdKeyStep(1)'), 'in');
+  assert.strictEqual(active(), 'radio_A');
+  p.run('vdKeyStart(false)');
+  assert.ok(!p.doc.documentElement.classList.contains('vdKeys'), 'no ring for the pointer');
+  assert.strictEqual(p.run('vdKeyStep(-1)'), 'in');
+  assert.strictEqual(active(), 'fav');
+  assert.deepStrictEqual(p.sent, []);
+  assert.deepStrictEqual(p.errors, []);
+});
+
+test('Space and Return kept by the window press what has the focus, as their keydown would', async () => {
+  const p = await openPage('atest.json', 0);
+  const active = keysOn(p);
+  p.run('vdKeyStart(true)');
+  assert.strictEqual(p.run(`vdKeyPress(' ')`), 'none', 'the text is no control');
+  p.run('vdKeyStep(1); vdKeyStep(1)');
+  assert.strictEqual(active(), 'radio_B');
+  assert.strictEqual(p.run(`vdKeyPress(' ')`), 'pressed');
+  assert.deepStrictEqual(p.sent, ['vdprotocol://replyclick/B']);
+  p.$('#favStrBtn').focus();
+  assert.strictEqual(p.run(`vdKeyPress('Enter')`), 'pressed');
+  assert.deepStrictEqual(p.sent, ['vdprotocol://replyclick/B', 'vdprotocol://favClick/']);
+});
+
 test('a tap on a wide image sends its name; narrow images are plain', async () => {
   const p = await openPage('imagetest.json', 0);
   const wide = p.image('宽图.png');
@@ -256,6 +308,84 @@ test('a text keeps formatting, tables, lists, cached images and plain text style
   assert.strictEqual(p.window.vdCleanText(12, key), null);
 });
 
+// ---- texts beyond what a page shows ----
+
+// How deep the elements of `root` go below it.
+function depthOf(root) {
+  let deepest = 0;
+  const walk = (node, depth) => {
+    for (let c = node.firstElementChild; c; c = c.nextElementSibling) {
+      deepest = Math.max(deepest, depth + 1);
+      walk(c, depth + 1);
+    }
+  };
+  walk(root, 0);
+  return deepest;
+}
+
+test('a text is cut where it passes its depth, its elements or its length, and says so', async () => {
+  const p = await openPage('atest.json', 0);
+  const bounds = { bytes: 1000, depth: 5, elements: 8 };
+  const within = (text) => {
+    const clean = p.window.vdCleanTextWithin(text, '', bounds);
+    const box = p.doc.createElement('div');
+    box.appendChild(clean.fragment);
+    return [box.innerHTML, clean.cut, clean.elements];
+  };
+  const cases = [
+    ['甲<b>乙</b>丙', ['甲<b>乙</b>丙', false, 1]],
+    ['<div>'.repeat(20) + '深' + '</div>'.repeat(20), ['<div>'.repeat(5) + '</div>'.repeat(5), true, 5]],
+    ['<i>x</i>'.repeat(12), ['<i>x</i>'.repeat(8), true, 8]],
+    ['题'.repeat(1200), ['题'.repeat(1000), true, 0]],
+    // What the text does not keep counts nothing: fifty labels are one text.
+    ['<label>x</label>'.repeat(50), ['x'.repeat(50), false, 0]],
+  ];
+  const wrong = cases.filter(([text, want]) => JSON.stringify(within(text)) !== JSON.stringify(want))
+    .map(([text]) => text.substr(0, 40) + '\n  -> ' + JSON.stringify(within(text)).substr(0, 200));
+  assert.deepStrictEqual(wrong, []);
+});
+
+test('texts side by side become one text, so the page never holds a run of them', async () => {
+  const p = await openPage('atest.json', 0);
+  const clean = p.window.vdCleanTextWithin('<label>甲</label><a>乙</a>\u202e丙<!-- 丁 --><form><input>戊</form>'.repeat(2000), '');
+  assert.strictEqual(clean.fragment.childNodes.length, 1);
+  assert.strictEqual(clean.fragment.textContent, '甲乙丙戊'.repeat(2000));
+});
+
+test('a page shows the beginning of a text it cannot show whole, the note after it, and answers', async () => {
+  const nested = '第1题' + '<div>'.repeat(10000) + '最深处' + '</div>'.repeat(10000);
+  const p = await openQuestion({ MainTitle: nested, Explain: '<b>解析</b>' }, 0);
+  const title = p.$('#MainTitle_Area .QuestionText');
+  assert.ok(title.textContent.startsWith('第1题'));
+  assert.ok(!title.textContent.includes('最深处'));
+  assert.strictEqual(depthOf(title) <= 64 + 1, true, 'the depth of the text and its note');
+  const notes = [...p.doc.querySelectorAll('.vdTextCut')];
+  assert.deepStrictEqual(notes.map((n) => n.textContent), [NOTE]);
+  assert.strictEqual(notes[0].parentNode, title);
+  assert.strictEqual(p.$('#Explain_Area b').textContent, '解析', 'the texts after it are whole');
+  p.$('#radio_A').click();
+  assert.deepStrictEqual(p.sent, ['vdprotocol://replyclick/A']);
+  assert.deepStrictEqual(p.errors, []);
+});
+
+test('a text the builder cut for its length shows its beginning and the note', async () => {
+  const long = '第1题' + '很长的题干。'.repeat(20000);  // 360 KB
+  const p = await openQuestion({ MainTitle: long, ChoiceItems: [{ Name: 'A', Text: '<i>x</i>'.repeat(30000) },
+    { Name: 'B', Text: '乙' }] }, 0);
+  const title = p.$('#MainTitle_Area .QuestionText');
+  assert.strictEqual(title.lastChild.className, 'vdTextCut');
+  assert.strictEqual(title.lastChild.textContent, NOTE);
+  const shown = title.textContent.length - NOTE.length;
+  assert.ok(shown > 80000 && shown <= 262144 / 3 + 1, String(shown));
+  // An option too: its first 25,000 elements, the note, and it answers as a whole option does.
+  const a = p.$('label[for=radio_A] .QuestionText');
+  assert.strictEqual(a.querySelectorAll('i').length, 25000);
+  assert.strictEqual(a.lastChild.textContent, NOTE);
+  assert.strictEqual(p.$('label[for=radio_B] .QuestionText').textContent, '乙');
+  p.$('#radio_B').click();
+  assert.deepStrictEqual(p.sent, ['vdprotocol://replyclick/B']);
+});
+
 test('the free-text answer native code reads is the page\'s own text box, not one of the texts', async () => {
   const p = await openPage('jdtest.json', 0);
   p.run(`document.getElementById('MainTitle_Area').insertAdjacentHTML('afterbegin',
@@ -280,7 +410,7 @@ test('every function native code calls runs on pages that lack "favStrBtn" and "
     const p = await openPage(fixture, AT_EXAM_MODE);
     assert.strictEqual(p.$('#favStrBtn'), null);
     assert.strictEqual(p.$('#analysis'), null);
-    for (const script of nativeCalls.concat(extra, ["document.body.innerHTML='';"])) {
+    for (const script of nativeCalls.concat(extra, ["if (document.body && document.body.firstChild) document.body.innerHTML='';"])) {
       assert.doesNotThrow(() => p.run(script), fixture + ': ' + script);
     }
     assert.deepStrictEqual(p.errors, [], fixture);

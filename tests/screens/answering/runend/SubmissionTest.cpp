@@ -60,7 +60,7 @@ TEST_F(Submission, AFinishedExamShowsTheResultAndPostsOnlyMarkedAnswers) {
   answer(*tests[3], AnswerState::FreeText, "季风");
   open(tests, 0, AnsweringMode::Exam);
   screen().setIsChapterTest(true);
-  command("replyclickOK/A");  // the last question answered: the run in progress is stored
+  command("replyclick/A");  // the last question answered: the run in progress is stored
   ASSERT_EQ(tests[0]->state, AnswerState::Right);
   ASSERT_TRUE(onDisk(lastPath("user01")));
 
@@ -115,7 +115,7 @@ TEST_F(Submission, SubmittingAsksAboutUnansweredQuestions) {
   answer(*tests[3], AnswerState::FreeText, "季风");
   open(tests, 0, AnsweringMode::Exam);
   screen().setIsAllow(true);
-  command("replyclickOK/B");
+  command("replyclick/B");
   ASSERT_TRUE(onDisk(lastPath("user01")));
   command("markClick/");
   ASSERT_NE(h().alert(), nullptr);
@@ -139,10 +139,10 @@ TEST_F(Submission, SubmittingAsksAboutUnansweredQuestions) {
 TEST_F(Submission, PracticeLogsAWrongAnswerAtOnceAndSubmitsNothing) {
   loginAs("user01");
   open(fourQuestions(), 0, AnsweringMode::Practice);
-  command("replyclickOK/A");  // right: nothing sent
+  command("replyclick/A");  // right: nothing sent
   EXPECT_TRUE(replyLogs().empty());
   ASSERT_TRUE(tapMove(screen().nextButton()));
-  command("replyclickOK/B");  // wrong: logged at once, alone
+  command("replyclick/B");  // wrong: logged at once, alone
   auto logs = replyLogs();
   ASSERT_EQ(logs.size(), 1u);
   ASSERT_EQ(logs[0]["ReplyLogArr"].size(), 1u);
@@ -201,7 +201,7 @@ TEST_F(Submission, AGuestGetsTheResultButNothingIsSentOrStored) {
   for (int i = 1; i < 4; ++i) answer(*tests[i], AnswerState::Wrong, "B");
   open(tests, 0, AnsweringMode::Exam);
   screen().setIsAllow(true);
-  command("replyclickOK/B");
+  command("replyclick/B");
   command("markClick/");
   EXPECT_TRUE(resultOnShow());
   EXPECT_TRUE(replyLogs().empty());
@@ -215,7 +215,7 @@ TEST_F(Submission, TheResultLeadsToReviewOrOut) {
   QuestionsArray tests{question(0), question(1)};
   answer(*tests[0], AnswerState::Wrong, "B");
   open(tests, 1, AnsweringMode::Exam);
-  command("replyclickOK/A");
+  command("replyclick/A");
   command("markClick/");
   ASSERT_TRUE(resultOnShow());
   ASSERT_TRUE(h().tap(*screen().testResultVC()->browseButton()));
