@@ -17,6 +17,7 @@
 #include "librarys/http/HTTPRequestContext.h"
 #include "librarys/http/HTTPRequestImpl.h"
 #include "platform/core/NotificationCenter.h"
+#include "platform/net/DesktopProxyResolver.h"
 #include "platform/net/Transport.h"
 #include "platform/runloop/NoDestructor.h"
 #include "platform/runloop/RunLoop.h"
@@ -57,6 +58,8 @@ class NetworkThread {
   }
 
   ~NetworkThread() {
+    // A desktop proxy lookup's answer is posted to this thread's loop: the lookups end first.
+    net::endDesktopProxyLookups();
     if (!thread_.joinable()) return;
     if (::getpid() != owner_ || std::this_thread::get_id() == thread_.get_id()) {
       thread_.detach();

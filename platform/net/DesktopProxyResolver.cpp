@@ -1,6 +1,7 @@
 #include "platform/net/DesktopProxyResolver.h"
 
 #include <gio/gio.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -51,6 +52,11 @@ class LookupsUnderWay {
     return nullptr;
   }
 
+  bool ending() {
+    std::lock_guard lock(mutex_);
+    return ending_;
+  }
+
   void end(GCancellable* cancellable) {
     {
       std::lock_guard lock(mutex_);
@@ -66,12 +72,13 @@ class LookupsUnderWay {
   // that starts while the process is already ending.
   static void endAtExit() { shared().endAll(); }
 
- private:
   void endAll() {
     std::vector<GCancellable*> underWay;
     {
       std::lock_guard lock(mutex_);
       ending_ = true;
+      // A forked child has none of its parent's lookups, only their count.
+      if (::getpid() != owner_) return;
       for (GCancellable* c : cancellables_) underWay.push_back(G_CANCELLABLE(g_object_ref(c)));
     }
     for (GCancellable* c : underWay) {
@@ -82,12 +89,14 @@ class LookupsUnderWay {
     idle_.wait_for(lock, kEndWait, [this] { return running_ == 0; });
   }
 
+ private:
   std::mutex mutex_;
   std::condition_variable idle_;
   int running_ = 0;
   bool ending_ = false;
   std::vector<GCancellable*> cancellables_;
   std::once_flag exitHandlerOnce_;
+  const pid_t owner_ = ::getpid();
 };
 
 [[maybe_unused]] const int kEndRegisteredAtLoad = std::atexit(LookupsUnderWay::endAtExit);
@@ -147,9 +156,13 @@ void lookUpDesktopProxies(const core::URL& url, std::function<void(ProxyAnswer)>
   GCancellable* cancellable = LookupsUnderWay::shared().begin();
   if (!cancellable) return;  // the process is ending: nobody is left to hear the answer
   rl::DispatchQueue::global().async([url, cancellable, done = std::move(done)] {
-    done(askResolver(url, cancellable));
+    ProxyAnswer answer = askResolver(url, cancellable);
+    // Still counted in while `done` runs: the lookups' end waits for it.
+    if (!LookupsUnderWay::shared().ending()) done(std::move(answer));
     LookupsUnderWay::shared().end(cancellable);
   });
 }
+
+void endDesktopProxyLookups() { LookupsUnderWay::shared().endAll(); }
 
 }  // namespace net

@@ -8,9 +8,11 @@
 //
 // A lookup may block for long (a PAC file fetched and run, a helper asked over D-Bus): never call
 // desktopProxiesForURL on the main thread or the network thread; lookUpDesktopProxies runs it on a worker.
-// The process's end cancels the lookups under way and waits for them (up to 3 s) before the libraries are
-// finalised, since a lookup may be loading GIO's modules; a lookup asked for after that answers nullopt,
-// and lookUpDesktopProxies then never calls its `done`.
+// endDesktopProxyLookups cancels the lookups under way, waits for them and their `done` (up to 3 s) and
+// refuses later ones: a later desktopProxiesForURL answers nullopt, a later lookUpDesktopProxies never calls
+// its `done`, nor does one whose answer comes after. The process's end calls it before the libraries are
+// finalised (a lookup may be loading GIO's modules), and so does the owner of the thread the answers are
+// posted to, before that thread stops.
 // KDE's settings are read again at every lookup. GNOME's are kept by the resolver and follow a change
 // once GLib's main context has run: the window runs it; a headless run keeps what it read at its first
 // lookup.
@@ -50,6 +52,9 @@ ProxyAnswer desktopProxiesForURL(const core::URL& url);
 // Runs desktopProxiesForURL on a worker of rl::DispatchQueue::global() and calls `done` on that worker
 // with the answer.
 void lookUpDesktopProxies(const core::URL& url, std::function<void(ProxyAnswer)> done);
+
+// Ends the lookups, once and for all (above).
+void endDesktopProxyLookups();
 
 // The answer for a resolver's list of proxy URLs (the rules above).
 ProxyAnswer proxiesFromResolverAnswer(const std::vector<std::string>& uris);

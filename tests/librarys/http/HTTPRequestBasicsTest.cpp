@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "librarys/json/JsonParser.h"
+#include "platform/runloop/DispatchQueue.h"
 #include "platform/runloop/OperationQueue.h"
 #include "tests/librarys/http/HTTPTestSupport.h"
 
@@ -303,13 +304,16 @@ TEST_F(Basics, AnEndReportDroppedUnrunStillLetsTheBlocksGo) {
     request.reset();
     // Over on the network thread; its report waits in the main loop, which drops it.
     HTTPRequest::sharedQueue().waitUntilAllOperationsAreFinished();
+    // The network thread's task that ended the request, and the worker that handed its proxy lookup's
+    // answer on, may let go of it only after it has ended: both are waited for.
+    std::promise<void> networkTaskRun;
+    HTTPRequest::threadForRequest().post([&networkTaskRun] { networkTaskRun.set_value(); });
+    networkTaskRun.get_future().wait();
+    rl::DispatchQueue::global().waitIdle();
     rl::RunLoop::main().clear();
     EXPECT_EQ(reported, 0);
     EXPECT_TRUE(heldGone.expired());
-    // The network thread holds the request until it leaves the event that finished it, which may be just
-    // after the queue counted the request finished.
-    EXPECT_TRUE(runUntil([&] { return requestGone.expired(); })) << "the request is still held";
-    EXPECT_EQ(reported, 0);
+    EXPECT_TRUE(requestGone.expired());
   }
 }
 
