@@ -43,11 +43,11 @@ AutoLoginSlot& autoLoginSlot() {
 }  // namespace
 
 AppDelegate::AppDelegate(AppServices services) : services_(std::move(services)) {
-  clock_ = services_.clock;
   AppContext::Parts parts;
   parts.session = this;
   parts.shell = this;
   parts.http = services_.http;
+  parts.clock = services_.clock;
   context_ = AppContext::make(std::move(parts));
 }
 
@@ -58,31 +58,25 @@ AppDelegate::~AppDelegate() {
   if (slot.owner == this) stopAutoLoginTimer();
 }
 
-AppDelegate* AppDelegate::current() {
-  ui::Application* app = ui::Application::current();
-  if (!app) return nullptr;
-  return dynamic_cast<AppDelegate*>(app->delegate().get());
-}
-
 // ---- start-up ----
 
 bool AppDelegate::didFinishLaunching(ui::Application& app) {
   // The server configuration, read once: every service the application makes asks this server.
   context_->setServer(ServerConfig::load());
-  if (services_.connectShell) services_.connectShell();
+  if (services_.connectShell) services_.connectShell(context_);
   removeLeftoversOfCutSaves();
 
-  // 1. Class-wide switches of the HTTP client.
+  // 1. The switches of the application's HTTP context.
   if (services_.httpRequest) {
     services_.httpRequest->setShouldUpdateNetworkActivityIndicator(false);
     services_.httpRequest->setShouldThrottleBandwidthForWWAN(true);
   }
   // 2. Usage statistics.
-  if (services_.statistics) services_.statistics->startStatsTrack();
+  if (services_.statistics) services_.statistics->startStatsTrack(context_);
   // 3. Crash catcher.
-  if (services_.crashCatcher) services_.crashCatcher->installUncaughtExceptionHandler(context_->services());
+  if (services_.crashCatcher) services_.crashCatcher->installUncaughtExceptionHandler(context_);
   // 4. Bar appearance.
-  ui::NavigationBar::setAppearanceBarStyle(ui::BarStyle::Black);
+  app.setNavigationBarAppearance(ui::BarStyle::Black);
   if (systemMajorVersionNumber() >= 7) app.setStatusBarStyle(ui::StatusBarStyle::LightContent, false);
   // 5. Reachability.
   std::weak_ptr<AppDelegate> weak = weak_from_this();
@@ -304,9 +298,9 @@ bool AppDelegate::quitRequested(ui::Application&) {
 void AppDelegate::exitSoft() {
   // The window shrinks to a point over 0.3 s; the end of the animation ends the process.
   std::weak_ptr<AppDelegate> weak = weak_from_this();
-  ui::View::beginAnimations(kExitAnimationID);
-  ui::View::setAnimationDuration(kExitAnimationDuration);
-  ui::View::setAnimationDidStop([weak](const std::string& animationID, bool finished) {
+  ui::AnimationBlock block = ui::View::beginAnimations(kExitAnimationID);
+  block.setAnimationDuration(kExitAnimationDuration);
+  block.setAnimationDidStop([weak](const std::string& animationID, bool finished) {
     if (auto self = weak.lock()) self->animationFinished(animationID, finished);
   });
   if (window()) window()->setTransform(ui::Transform::scale(0.001, 0.0011).concat(transformForOrientation()));

@@ -5,9 +5,9 @@
 // It also switches the window's root screen (showMainVC, showSelectSeriesVC). Everything here runs on
 // the main thread. It makes the application context (AppContext) that its screens and services are
 // handed: they see it as their AppShell and Session (the typed user and bank-check state over the two
-// dictionaries below), and the context holds the chosen subject. The shared accessors the Parts name
-// (VDHelper::getAppdelegate, the traffic counter, the crash catcher) find it through
-// AppDelegate::current().
+// dictionaries below), and the context holds the chosen subject. What once found the running delegate
+// (VDHelper's root screens, the traffic counter, the crash catcher, the request layer's hooks) is handed
+// this context instead.
 //
 // userSession (never stored): "userInfo" (present exactly while a user is logged in), "appInfo",
 // "isUserLogout", "saveAppName", "saveQuoteName", "saveAllSubject", "ALLTESTID", "Inform", "updateNote",
@@ -56,9 +56,6 @@ class AppDelegate : public ui::ApplicationDelegate,
   // The executable passes AppServices::standard(); tests pass their doubles.
   explicit AppDelegate(AppServices services);
   ~AppDelegate() override;
-
-  // The delegate of the current application; nullptr when there is none or it is not an AppDelegate.
-  static AppDelegate* current();
 
   // ---- life cycle ----
   bool didFinishLaunching(ui::Application& app) override;  // the start-up; answers true

@@ -2,7 +2,7 @@
 // The collaborators that the application delegate drives at launch and from the re-login timer but
 // that live in other libraries. Each interface is named after the class that fills it:
 //
-//   HTTPRequestClassSwitches  the two class-wide switches of HTTPRequest
+//   HTTPRequestSwitches       the two switches of the application's HTTP context
 //   VDAppStatisticsStarter    VDAppStatistics::startStatsTrack
 //   CrashCatcherInstaller     InstallUncaughtExceptionHandler
 //   ReachabilityWatcher       Reachability, the internet-connection watcher (status 0, 1, 2; change notice)
@@ -26,27 +26,28 @@ class AppContext;
 class URLOpener;
 class VDAppInfoClient;
 
-// Class-wide switches of the HTTP client.
-class HTTPRequestClassSwitches {
+// The switches the start-up sets on the HTTP context of the application's requests.
+class HTTPRequestSwitches {
  public:
-  virtual ~HTTPRequestClassSwitches() = default;
+  virtual ~HTTPRequestSwitches() = default;
   virtual void setShouldUpdateNetworkActivityIndicator(bool update) = 0;
   virtual void setShouldThrottleBandwidthForWWAN(bool throttle) = 0;
 };
 
-// Starts the usage statistics for the life of the process.
+// Starts the usage statistics for the life of the process, naming pages after the subject of the
+// application whose context it is given.
 class VDAppStatisticsStarter {
  public:
   virtual ~VDAppStatisticsStarter() = default;
-  virtual void startStatsTrack() = 0;
+  virtual void startStatsTrack(const std::shared_ptr<AppContext>& context) = 0;
 };
 
-// Installs the handlers that report uncaught exceptions and fatal signals; the reports may go to the
-// server of the application's services.
+// Installs the handlers that report uncaught exceptions and fatal signals; the reports tell the session
+// and subject of the application whose context it is given, and may go to its server.
 class CrashCatcherInstaller {
  public:
   virtual ~CrashCatcherInstaller() = default;
-  virtual void installUncaughtExceptionHandler(const std::shared_ptr<const ServiceContext>& services) = 0;
+  virtual void installUncaughtExceptionHandler(const std::shared_ptr<AppContext>& context) = 0;
 };
 
 // Watches whether the internet can be reached. Status: 0 not reachable, 1 through the mobile
@@ -79,9 +80,9 @@ class UserLoginSender {
 
 struct AppServices {
   // The HTTP client's context the application's requests work in (the services own it); empty:
-  // HTTPRequest's default context. The class switches below set the default context.
+  // HTTPRequest's default context. The switches below are set on it (standard(): the default context).
   std::shared_ptr<HTTPRequestContext> http;
-  std::shared_ptr<HTTPRequestClassSwitches> httpRequest;
+  std::shared_ptr<HTTPRequestSwitches> httpRequest;
   std::shared_ptr<VDAppStatisticsStarter> statistics;
   std::shared_ptr<CrashCatcherInstaller> crashCatcher;
   // Makes the internet-connection watcher (reachabilityForInternetConnection).
@@ -89,9 +90,9 @@ struct AppServices {
   // Makes a new account client with no delegate for one login call, over the application's services.
   std::function<std::shared_ptr<UserLoginSender>(const std::shared_ptr<const ServiceContext>& services)>
       newUser;
-  // Connects the process-wide hooks of the lower libraries to this shell before the launch runs: the
-  // request layer's shell side, the HTTP client's authentication dialog.
-  std::function<void()> connectShell;
+  // Connects the hooks of the lower libraries to the application of this context before the launch runs:
+  // the request layer's shell side, the authentication dialog of the context's HTTP requests.
+  std::function<void(const std::shared_ptr<AppContext>& context)> connectShell;
   // The question-bank check the main screen's background check ends with, for the application's context
   // (the update centre is asked: BankUpdateCheck::getLibrary). Empty: the check only fills its
   // DownSession flags.
@@ -106,13 +107,13 @@ struct AppServices {
   // there). Empty: nothing. It must not touch views nor wait for the main thread.
   std::function<void()> unpackGate;
   // The application's wall clock: relative note times, exam dates and the traffic counter's days
-  // (ApplicationState::now). Empty: the system clock.
+  // (AppContext::now). Empty: the system clock.
   std::function<core::Date()> clock;
   // Whether the local bank holds a question, by its id (NotePageFiller::isQuestionInLocalBank). Empty: the
   // chosen subject's bank is asked. Called on the thread that shapes a page of notes (a worker too).
   std::function<bool(std::int32_t aid)> questionInLocalBank;
 
-  // What the executable runs with: the HTTP client's class switches, the statistics facade, the crash
+  // What the executable runs with: the HTTP context's switches, the statistics facade, the crash
   // catcher, the kernel's view of the internet connection, the account client's login and application
   // information, the shell's hooks, the update centre's library check and the desktop's URL opener.
   static AppServices standard();

@@ -63,9 +63,4 @@ class AppShell {
   // Asks "退出Vardo" / "您确定要退出吗？" ("取消", "确定") and exits on "确定": the home screen's "退出" and
   // the desktop's quit command. Nothing while that question is already up.
   virtual void askToQuit() = 0;
-
-  // The running application's shell; nullptr when no application runs or its delegate is none. For the
-  // shared accessors the Parts name (VDViewControllerFactory::shareFactory, VDHelper): screens and
-  // services use the shell of the context they are given.
-  static AppShell* current();
 };

@@ -2,12 +2,11 @@
 // ApplicationState: what the running application keeps for the whole process and the helpers below the
 // application delegate read and write: the two session dictionaries, the count of failed database
 // statements and the internet-connection watcher. AppDelegate is one (it inherits this state and fills
-// it at launch); current() finds the running application's (nullptr before there is one, or when its
-// delegate is none). The helpers reach the state through this class, not through the delegate. Main
-// thread. It is the running application's Session (the typed view of the two dictionaries).
+// it at launch); the helpers reach it through the application context they are given
+// (AppContext::state), not through the delegate. Main thread. It is the running application's Session
+// (the typed view of the two dictionaries).
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -36,11 +35,6 @@ class ApplicationState : public Session {
   // The internet-connection watcher (null before the launch made one).
   std::shared_ptr<ReachabilityWatcher> hostReach() const { return hostReach_; }
 
-  static ApplicationState* current();
-  // The running application's wall clock (AppServices::clock); the system clock when it has none or
-  // no application runs.
-  static core::Date now();
-
  protected:
   core::Value userSession_;
   core::Value downSession_;
@@ -48,5 +42,4 @@ class ApplicationState : public Session {
   AccountCodes accountCodes_;
   std::int64_t sqlErrorNumber_ = 0;
   std::shared_ptr<ReachabilityWatcher> hostReach_;
-  std::function<core::Date()> clock_;  // empty: the system clock
 };

@@ -1,5 +1,6 @@
 #include "app/CrashCatcherInstallerImpl.h"
 
+#include "app/AppContext.h"
 #include "app/SystemCrashReportSender.h"
 
 std::shared_ptr<CrashCatcherInstallerImpl> CrashCatcherInstallerImpl::reportingToServer(
@@ -9,9 +10,11 @@ std::shared_ptr<CrashCatcherInstallerImpl> CrashCatcherInstallerImpl::reportingT
   return installer;
 }
 
-void CrashCatcherInstallerImpl::installUncaughtExceptionHandler(
-    const std::shared_ptr<const ServiceContext>& services) {
-  if (toServer_) VDUncaughtExceptionHandler::setSender(std::make_shared<SystemCrashReportSender>(services));
-  if (sender_) VDUncaughtExceptionHandler::setSender(sender_);
-  InstallUncaughtExceptionHandler(mainThreadWait_);
+void CrashCatcherInstallerImpl::installUncaughtExceptionHandler(const std::shared_ptr<AppContext>& context) {
+  CrashReporting reporting;
+  reporting.application = context;
+  if (toServer_)
+    reporting.sender = std::make_shared<SystemCrashReportSender>(context ? context->services() : nullptr);
+  if (sender_) reporting.sender = sender_;
+  InstallUncaughtExceptionHandler(mainThreadWait_, std::move(reporting));
 }

@@ -1,8 +1,8 @@
 #pragma once
-// The crash catcher the start-up installs: InstallUncaughtExceptionHandler, with the report sender
-// given here (none given: the sender already in place is kept), or one that reports through the system
-// client of the application's services (reportingToServer), and the time a crashing thread waits for the
-// main thread to take its report up.
+// The crash catcher the start-up installs: InstallUncaughtExceptionHandler for the application of the
+// context it is installed with, with the report sender given here (none given: reports are dropped), or
+// one that reports through the system client of that application's services (reportingToServer), and the
+// time a crashing thread waits for the main thread to take its report up.
 
 #include <memory>
 
@@ -15,11 +15,12 @@ class CrashCatcherInstallerImpl : public CrashCatcherInstaller {
       std::shared_ptr<CrashReportSender> sender = nullptr,
       double mainThreadWait = VDUncaughtExceptionHandler::kDefaultMainThreadWait)
       : sender_(std::move(sender)), mainThreadWait_(mainThreadWait) {}
-  // Reports go to the server of the services it is installed with (SystemCrashReportSender).
+  // Reports go to the server of the application it is installed for (SystemCrashReportSender).
   static std::shared_ptr<CrashCatcherInstallerImpl> reportingToServer(
       double mainThreadWait = VDUncaughtExceptionHandler::kDefaultMainThreadWait);
 
-  void installUncaughtExceptionHandler(const std::shared_ptr<const ServiceContext>& services) override;
+  // A null context: reports tell no application (and, reporting to the server, go to the default one).
+  void installUncaughtExceptionHandler(const std::shared_ptr<AppContext>& context) override;
 
  private:
   std::shared_ptr<CrashReportSender> sender_;

@@ -1,11 +1,11 @@
 #include "app/HTTPRequestSwitchesAdapter.h"
 
-#include "librarys/http/HTTPRequest.h"
+#include "librarys/http/HTTPRequestContext.h"
 
 void HTTPRequestSwitchesAdapter::setShouldUpdateNetworkActivityIndicator(bool update) {
-  HTTPRequest::setShouldUpdateNetworkActivityIndicator(update);
+  if (context_) context_->setShouldUpdateNetworkActivityIndicator(update);
 }
 
 void HTTPRequestSwitchesAdapter::setShouldThrottleBandwidthForWWAN(bool throttle) {
-  HTTPRequest::setShouldThrottleBandwidthForWWAN(throttle);
+  if (context_) context_->setShouldThrottleBandwidthForWWAN(throttle);
 }

@@ -1,11 +1,9 @@
-// The application shell's side of the request layer: the session of the application delegate, the
-// traffic counter, and what the forced-logout alert's button does.
+#include "app/ServiceShellInstall.h"
 
-#include <memory>
-
-#include "app/AppDelegate.h"
+#include "app/AppContext.h"
+#include "app/AppShell.h"
 #include "app/ServiceShellUI.h"
-#include "app/VDLogHelper.h"
+#include "app/Session.h"
 #include "app/VDViewControllerFactory.h"
 #include "service/ServiceShell.h"
 #include "ui/NavigationController.h"
@@ -17,36 +15,43 @@ namespace {
 // After the forced-logout alert: the "more" menu logs out, the re-login timer stops (it would log the
 // replaced session in again), and a login screen marked as stolen becomes the window's root in a new
 // navigation controller.
-void showLoginAfterForcedLogout() {
-  AppDelegate* app = AppDelegate::current();
-  if (!app) return;
+void showLoginAfterForcedLogout(AppContext& context) {
+  AppShell* shell = context.shell();
+  if (!shell) return;
 
-  app->logOut();
-  app->stopAutoLoginTimer();
+  shell->logOut();
+  shell->stopAutoLoginTimer();
 
-  auto login = VDViewControllerFactory::shareFactory().instantiateViewControllerWithIdentifier("login");
+  auto login = context.factory().instantiateViewControllerWithIdentifier("login");
   if (!login) return;
   if (auto* stolen = dynamic_cast<ForcedLogoutLoginScreen*>(login.get())) stolen->setIsStolen(true);
-  if (ui::Window* window = app->window())
+  if (ui::Window* window = shell->window())
     window->setRootViewController(std::make_shared<ui::NavigationController>(login));
 }
 
 }  // namespace
 
-void installApplicationServiceShell() {
+void installApplicationServiceShell(const std::shared_ptr<AppContext>& context) {
+  const std::weak_ptr<AppContext> weak = context;
   ServiceShell shell;
-  shell.isLoggedIn = [] {
-    AppDelegate* app = AppDelegate::current();
-    return app && app->userSession().contains("userInfo");
+  shell.isLoggedIn = [weak] {
+    const auto context = weak.lock();
+    Session* session = context ? context->session() : nullptr;
+    return session && session->userSession().contains("userInfo");
   };
-  shell.removeUserInfo = [] {
-    if (AppDelegate* app = AppDelegate::current()) {
-      core::Value session = app->userSession();
-      if (session.isDictionary()) session.remove("userInfo");
+  shell.removeUserInfo = [weak] {
+    const auto context = weak.lock();
+    if (Session* session = context ? context->session() : nullptr) {
+      core::Value entries = session->userSession();
+      if (entries.isDictionary()) entries.remove("userInfo");
     }
   };
-  shell.countTraffic = [](std::int64_t bytes) { VDLogHelper::appendSize(bytes); };
-  shell.forcedLogoutConfirmed = [] { showLoginAfterForcedLogout(); };
+  shell.countTraffic = [weak](std::int64_t bytes) {
+    if (const auto context = weak.lock()) context->countTraffic(bytes);
+  };
+  shell.forcedLogoutConfirmed = [weak] {
+    if (const auto context = weak.lock()) showLoginAfterForcedLogout(*context);
+  };
   ServiceShellUI::addTo(shell);
   setServiceShell(std::move(shell));
 }

@@ -11,11 +11,17 @@
 //   "isEnable3gdown"       boolean: downloads allowed over the mobile network (the traffic screen's
 //                          switch; nothing else reads it)
 //
-// The switches write without saving the defaults file (the next synchronise does); the reset writes
-// its three defaults and saves at once. Main thread, like the user defaults it reads.
+// A SettingDefaults is a view of the user defaults it is made over (the standard ones unless given):
+// the settings are theirs, and it keeps nothing itself. The switches write without saving the defaults
+// file (the next synchronise does); the reset writes its three defaults and saves at once. Main thread,
+// like the user defaults it reads.
 
 #include <array>
 #include <string>
+
+namespace core {
+class UserDefaults;
+}
 
 class SettingDefaults {
  public:
@@ -27,14 +33,21 @@ class SettingDefaults {
   static constexpr std::array<const char*, 5> kFontSizes = {"小号", "中号", "大号", "特大", "超大"};
   static constexpr const char* kDefaultFontSize = "中号";
 
-  static std::string fontSize();
-  static void setFontSize(const std::string& size);
-  static bool isNightMode();
-  static void setNightMode(bool night);
-  static bool isScreenAlwaysLight();
-  static void setScreenAlwaysLight(bool alwaysLight);
-  static bool isEnable3gdown();
-  static void setEnable3gdown(bool enable);
+  // Over the standard user defaults / over `defaults`, which must outlive the view.
+  SettingDefaults();
+  explicit SettingDefaults(core::UserDefaults& defaults) : defaults_(defaults) {}
+
+  std::string fontSize() const;
+  void setFontSize(const std::string& size);
+  bool isNightMode() const;
+  void setNightMode(bool night);
+  bool isScreenAlwaysLight() const;
+  void setScreenAlwaysLight(bool alwaysLight);
+  bool isEnable3gdown() const;
+  void setEnable3gdown(bool enable);
   // The reset: screen light 0, font size "中号", night mode 0; the defaults are saved.
-  static void restoreDefaults();
+  void restoreDefaults();
+
+ private:
+  core::UserDefaults& defaults_;
 };

@@ -5,7 +5,6 @@
 
 #include <vector>
 
-#include "app/AppDelegate.h"
 #include "platform/runloop/DispatchQueue.h"
 #include "platform/system/ChildEnvironment.h"
 
@@ -28,11 +27,4 @@ bool DesktopURLOpener::openURL(const std::string& url) {
     waitpid(pid, &status, 0);
   });
   return true;
-}
-
-bool URLOpener::openInApplication(const std::string& url) {
-  AppDelegate* app = AppDelegate::current();
-  if (app && app->services().urlOpener) return app->services().urlOpener->openURL(url);
-  DesktopURLOpener desktop;
-  return desktop.openURL(url);
 }

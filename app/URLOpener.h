@@ -1,6 +1,7 @@
 #pragma once
 // URLOpener: hands an outside address (the store page) to whatever opens addresses on this machine.
-// The application gets one through AppServices; DesktopURLOpener is the standard one.
+// The application gets one through AppServices (AppContext::openURL hands addresses to it);
+// DesktopURLOpener is the standard one.
 
 #include <string>
 
@@ -9,10 +10,6 @@ class URLOpener {
   virtual ~URLOpener() = default;
   // True when the address was handed over.
   virtual bool openURL(const std::string& url) = 0;
-
-  // Hands an outside address to the running application's opener (AppServices::urlOpener), else to
-  // a DesktopURLOpener; false when it could not be opened.
-  static bool openInApplication(const std::string& url);
 };
 
 // The desktop's "xdg-open". The caller (the main thread) never waits for it: the opener is started and

@@ -1,10 +1,11 @@
 #include "app/VDAppStatistics.h"
 
+#include "app/AppContext.h"
 #include "app/ReplyCheck.h"
 #include "app/URLOpener.h"
-#include "app/VDHelper.h"
 #include "platform/core/Bundle.h"
 #include "platform/core/NotificationCenter.h"
+#include "platform/runloop/NoDestructor.h"
 #include "statistics/UsageStats.h"
 #include "ui/NavigationItem.h"
 #include "ui/ViewController.h"
@@ -13,9 +14,15 @@
 namespace {
 // Groups the facade's observer of the online-configuration notice.
 const char kObserverOwner = 0;
+
+// The application the statistics were started for (main thread).
+std::weak_ptr<const AppContext>& trackedApplication() {
+  static rl::NoDestructor<std::weak_ptr<const AppContext>> application;
+  return *application;
+}
 }  // namespace
 
-StatsServices VDAppStatistics::withUpdateAlertHooks(StatsServices services) {
+StatsServices VDAppStatistics::withUpdateAlertHooks(StatsServices services, std::weak_ptr<AppContext> context) {
   if (!services.updateAlertPresenter) {
     services.updateAlertPresenter = [](const StatsServices::UpdateAlert& a,
                                        std::function<void(int buttonIndex)> clicked) {
@@ -28,19 +35,24 @@ StatsServices VDAppStatistics::withUpdateAlertHooks(StatsServices services) {
       alert->show();
     };
   }
-  if (!services.urlOpener)
-    services.urlOpener = [](const std::string& url) { return URLOpener::openInApplication(url); };
+  if (!services.urlOpener) {
+    services.urlOpener = [context = std::move(context)](const std::string& url) {
+      if (const auto app = context.lock()) return app->openURL(url);
+      DesktopURLOpener desktop;
+      return desktop.openURL(url);
+    };
+  }
   return services;
 }
 
-void VDAppStatistics::startStatsTrack() { startStatsTrack(StatsServices{}); }
-
-void VDAppStatistics::startStatsTrack(const StatsServices& services) {
-  StatsServices::install(withUpdateAlertHooks(services));
+void VDAppStatistics::startStatsTrack(const std::shared_ptr<AppContext>& context, const StatsServices& services) {
+  trackedApplication() = context;
+  StatsServices::install(withUpdateAlertHooks(services, context));
   core::Bundle& bundle = core::Bundle::main();
-  UsageStats::setCrashReportEnabled(false);
-  UsageStats::setAppVersion(bundle.shortVersion());
-  UsageStats::setLogSendInterval(kLogSendInterval);
+  UsageStats& stats = UsageStats::sharedInstance();
+  stats.setCrashReportEnabled(false);
+  stats.setAppVersion(bundle.shortVersion());
+  stats.setLogSendInterval(kLogSendInterval);
   UsageStats::startWithAppkey(kAppKey, kReportPolicy,
                               bundle.objectForInfoDictionaryKey("CFBundleDisplayName").toString());
   UsageStats::updateOnlineConfig();
@@ -64,7 +76,8 @@ void VDAppStatistics::logEvent(const std::string& eventId, const std::optional<s
 std::string VDAppStatistics::pageName(ui::ViewController& vc) {
   std::string title = vc.navigationItem().title();
   if (title.empty()) title = vc.className();
-  return VDHelper::getSubjectEName() + "-" + title;
+  const auto application = trackedApplication().lock();
+  return (application ? application->subject().product.value : std::string()) + "-" + title;
 }
 
 void VDAppStatistics::pageviewStartWithViewController(ui::ViewController& vc) {

@@ -1,17 +1,23 @@
 #pragma once
 // VDAppStatistics: the one door through which the screens report to the usage statistics. Class
-// methods only, no state.
+// methods; what they keep is the application the statistics were started for (the usage statistics are
+// one per process, and so is it), held weakly.
 //
-// Page name: "<subject>-<navigation title>", the subject being the chosen subject's short name
-// (VDHelper::getSubjectEName) and the title the screen's navigation title, or its class name when it
-// has none. Every screen starts its page view when it appears and ends it when it disappears.
+// Page name: "<subject>-<navigation title>", the subject being the short name of that application's
+// chosen subject ("" before a start, or once it has gone) and the title the screen's navigation title,
+// or its class name when it has none. Every screen starts its page view when it appears and ends it when
+// it disappears. Main thread.
 
 #include <optional>
 #include <string>
 #include <utility>
 
+#include <memory>
+
 #include "app/AppServices.h"
 #include "statistics/StatsServices.h"
+
+class AppContext;
 
 namespace core {
 struct Notification;
@@ -55,17 +61,18 @@ class VDAppStatistics {
   static constexpr const char* kSegSwitchEvent = "segSwitch1";
   static constexpr const char* kRankingScreenName = "排行";
 
-  // Starts the statistics at launch: the component's own crash reports off (crashes belong to the
-  // crash catcher), the application version, a send interval of 1 second, the start with the
-  // application key, report policy 0 and the bundle's display name as channel, then the online
-  // configuration, whose finish notice is observed (once, however often this runs). The component
-  // first gets its services (wall clock, log sink): `services`, by default the real ones.
-  static void startStatsTrack();
-  static void startStatsTrack(const StatsServices& services);
+  // Starts the statistics at launch for the application of `context`: the component's own crash
+  // reports off (crashes belong to the crash catcher), the application version, a send interval of
+  // 1 second, the start with the application key, report policy 0 and the bundle's display name as
+  // channel, then the online configuration, whose finish notice is observed (once, however often this
+  // runs). The component first gets its services (wall clock, log sink): `services`, by default the
+  // real ones.
+  static void startStatsTrack(const std::shared_ptr<AppContext>& context, const StatsServices& services = {});
   // `services` with what the statistics component cannot show itself filled in where it is empty: its
-  // update alert (a block alert on the key window) and the opener of the alert's address
-  // (URLOpener::openInApplication). startStatsTrack hands the component these.
-  static StatsServices withUpdateAlertHooks(StatsServices services);
+  // update alert (a block alert on the key window) and the opener of the alert's address (the
+  // application's: AppContext::openURL; the desktop's once it has gone). startStatsTrack hands the
+  // component these.
+  static StatsServices withUpdateAlertHooks(StatsServices services, std::weak_ptr<AppContext> context);
 
   // Counts an event; with a label; with the label "<screen name>-<name>" (the name missing:
   // "<screen name>-未定义点击事件的名称").
@@ -91,7 +98,9 @@ class VDAppStatistics {
 class VDAppStatisticsTracker : public VDAppStatisticsStarter {
  public:
   explicit VDAppStatisticsTracker(StatsServices services = {}) : services_(std::move(services)) {}
-  void startStatsTrack() override { VDAppStatistics::startStatsTrack(services_); }
+  void startStatsTrack(const std::shared_ptr<AppContext>& context) override {
+    VDAppStatistics::startStatsTrack(context, services_);
+  }
 
  private:
   StatsServices services_;

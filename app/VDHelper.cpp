@@ -13,9 +13,8 @@
 
 #include "app/AppAlerts.h"
 #include "app/AppContext.h"
-#include "app/AppDelegate.h"
 #include "app/AppPaths.h"
-#include "app/ApplicationState.h"
+#include "app/AppShell.h"
 #include "app/PageScriptTarget.h"
 #include "app/URLOpener.h"
 #include "bank/QuestionBank.h"
@@ -66,13 +65,6 @@ constexpr const char* kTimePattern = "yyyy-MM-dd HH:mm:ss";
 
 }  // namespace
 
-AppDelegate* VDHelper::getAppdelegate() { return AppDelegate::current(); }
-
-std::string VDHelper::getSubjectEName() {
-  AppDelegate* app = getAppdelegate();
-  return app ? app->context()->subject().product.value : std::string();
-}
-
 // ---- small helpers ----
 
 std::optional<std::string> VDHelper::macaddress() { return ::macaddress(); }
@@ -88,13 +80,6 @@ void VDHelper::showAlertTitle(const std::string& title, const std::string& messa
                               std::vector<std::string> otherButtonTitles) const {
   AppAlerts::showAlertTitle(title, message, std::move(delegate), std::move(cancelButtonTitle),
                             std::move(otherButtonTitles));
-}
-
-bool VDHelper::openItunes() {
-  AppDelegate* app = getAppdelegate();
-  if (app && app->services().urlOpener) return openItunes(*app->services().urlOpener);
-  DesktopURLOpener desktop;
-  return openItunes(desktop);
 }
 
 bool VDHelper::openItunes(URLOpener& opener) {
@@ -177,10 +162,6 @@ core::Value VDHelper::getTimeProperty(core::Date date) {
                           {"sec", parts.second}};
 }
 
-std::optional<std::string> VDHelper::intervalSinceNow(const std::string& time) {
-  return intervalSinceNow(time, ApplicationState::now());
-}
-
 std::optional<std::string> VDHelper::intervalSinceNow(const std::string& time, core::Date now) {
   const core::Date then = dateFromString(time).value_or(core::Date{0});
   const double s = now.timeIntervalSince(then);
@@ -205,12 +186,12 @@ std::optional<std::string> VDHelper::intervalSinceNow(const std::string& time, c
 
 // ---- root screens ----
 
-void VDHelper::showMainVC() {
-  if (AppDelegate* app = getAppdelegate()) app->showMainVC();
+void VDHelper::showMainVC(const AppContext& context) {
+  if (AppShell* shell = context.shell()) shell->showMainVC();
 }
 
-void VDHelper::showSelectSeriesVC() {
-  if (AppDelegate* app = getAppdelegate()) app->showSelectSeriesVC();
+void VDHelper::showSelectSeriesVC(const AppContext& context) {
+  if (AppShell* shell = context.shell()) shell->showSelectSeriesVC();
 }
 
 // ---- file helpers ----

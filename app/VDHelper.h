@@ -3,7 +3,8 @@
 // (sharedInstance), which carries no state. It keeps what has no other owner: the calls into the
 // question pages' scripts, text measuring (through ui::TextMeasurer), the relative time texts, the
 // store link, the hardware address and the removal of bank files; and the root-screen switching of the
-// running application delegate. Everything else lives with its owner, which callers use directly:
+// application whose context it is given. Everything else lives with its owner, which callers use
+// directly:
 //   AppContext        the session, the shell, the chosen subject, its paths and the server (screens
 //                     and services get what they need from the context they are given)
 //   AppPaths          where files go (the one path API), and the data-access objects' view of it
@@ -12,10 +13,10 @@
 //   BankFiles         unpacking and moving the bank's files
 //   NotePageFiller    a page of server notes shaped into notes and replies
 //   AppAlerts         plain alerts
-//   URLOpener         outside addresses
+//   URLOpener         outside addresses (the application's: AppContext::openURL)
 //
-// The services it hands work to (text measuring, the clock of the relative time texts) can be
-// replaced, by tests and by the window toolkit; the replacements may be made from any thread.
+// The text measuring it hands work to can be replaced, by tests and by the window toolkit; the
+// relative time texts take the time they count from (the application's clock: AppContext::now).
 
 #include <cstdint>
 #include <memory>
@@ -28,7 +29,7 @@
 #include "ui/Font.h"
 #include "ui/Geometry.h"
 
-class AppDelegate;
+class AppContext;
 struct BankPaths;
 class PageScriptTarget;
 class URLOpener;
@@ -40,13 +41,6 @@ class ScrollView;
 
 class VDHelper {
  public:
-  // The application delegate of the running application; nullptr before the application exists.
-  // For the shell's own helpers: the screens use the context they are given.
-  static AppDelegate* getAppdelegate();
-  // The "Value" of the running application's chosen subject (its context's); "" when there is none or
-  // no application runs. Main thread: the statistics' page names.
-  static std::string getSubjectEName();
-
   // The machine's hardware address (the login check code); nullopt when there is none.
   static std::optional<std::string> macaddress();
   // The one shared helper object (made once, thread-safely).
@@ -58,11 +52,9 @@ class VDHelper {
                       std::vector<std::string> otherButtonTitles) const;
 
   // Opens the application's page in the application store: the address under the info key
-  // kStoreURLInfoKey of the main bundle, handed to the URL opener (the running application's
-  // AppServices::urlOpener, else DesktopURLOpener). False (nothing opened) when no address is
-  // configured or the opener fails.
+  // kStoreURLInfoKey of the main bundle, handed to the URL opener. False (nothing opened) when no
+  // address is configured or the opener fails.
   static constexpr const char* kStoreURLInfoKey = "VDStoreURL";
-  static bool openItunes();
   static bool openItunes(URLOpener& opener);
 
   // ---- question pages ----
@@ -109,8 +101,7 @@ class VDHelper {
   // The calendar fields of a date in the local time zone (Gregorian): {"week" (1 = Sunday to
   // 7 = Saturday), "year", "month", "day", "hour", "min", "sec"}, all integers.
   static core::Value getTimeProperty(core::Date date);
-  // How long ago a "yyyy-MM-dd HH:mm:ss" time was, from the application's clock
-  // (ApplicationState::now) or from `now`.
+  // How long ago a "yyyy-MM-dd HH:mm:ss" time was, from `now` (the application's clock: AppContext::now).
   // With s the seconds since then and m, h, d the minutes, hours and days (fractional), each step
   // replacing the result of the one before:
   //   the empty text; "刚刚" when m < 1 (a future time too); "<m>分钟前" when h < 1 and m > 1;
@@ -119,12 +110,12 @@ class VDHelper {
   // Numbers are whole parts (of the value rounded to six decimals). Exactly 1 minute, 1 hour or 1 day
   // ago therefore gives the empty text. A time that does not parse counts as 1970-01-01 00:00:00 UTC
   // and gives nothing.
-  static std::optional<std::string> intervalSinceNow(const std::string& time);
   static std::optional<std::string> intervalSinceNow(const std::string& time, core::Date now);
 
-  // Root screens: the running application delegate's (AppShell::showMainVC, showSelectSeriesVC).
-  static void showMainVC();
-  static void showSelectSeriesVC();
+  // Root screens of the context's application (AppShell::showMainVC, showSelectSeriesVC); nothing once it
+  // has gone.
+  static void showMainVC(const AppContext& context);
+  static void showSelectSeriesVC(const AppContext& context);
 
   // ---- file helpers (any thread) ----
   // Removes the file or directory tree at the path: true when something was there and is gone.

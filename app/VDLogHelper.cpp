@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "app/ApplicationState.h"
+#include "app/AppContext.h"
 #include "app/AppPaths.h"
 #include "platform/core/DateFormatter.h"
 #include "platform/core/Paths.h"
@@ -10,9 +10,6 @@
 #include "platform/core/PropertyListWriter.h"
 
 namespace {
-
-std::mutex gClassLock;  // the shared counter
-std::shared_ptr<VDLogHelper> gShared;
 
 // A TrafficLog read from `path`: a dictionary; nothing when the file is missing or is something else.
 core::Value readLog(const std::string& path) {
@@ -30,20 +27,14 @@ std::int64_t storedBytes(const core::Value& value) { return value.isNilOrNull() 
 
 }  // namespace
 
-std::shared_ptr<VDLogHelper> VDLogHelper::sharedInstance() {
-  std::lock_guard lock(gClassLock);
-  if (!gShared) gShared = std::make_shared<VDLogHelper>();
-  return gShared;
-}
-
-void VDLogHelper::resetSharedInstance() {
-  std::lock_guard lock(gClassLock);
-  gShared.reset();
+std::shared_ptr<VDLogHelper> VDLogHelper::sharedInstance(const AppContext& context) {
+  return context.trafficCounter();
 }
 
 VDLogHelper::VDLogHelper() : VDLogHelper(logFilePath()) {}
 
-VDLogHelper::VDLogHelper(std::string path) : path_(std::move(path)) {
+VDLogHelper::VDLogHelper(std::string path, std::function<int()> networkStatus)
+    : path_(std::move(path)), networkStatus_(std::move(networkStatus)) {
   logger_ = readLog(path_);
   if (logger_.isNil())
     if (const auto seed = AppPaths::logPath()) logger_ = readLog(*seed);
@@ -58,17 +49,6 @@ std::string VDLogHelper::logFilePath() {
 std::string VDLogHelper::dayKey(core::Date date) { return core::DateFormatter("yyyyMMdd").format(date); }
 
 std::string VDLogHelper::monthKey(core::Date date) { return core::DateFormatter("yyyyMM").format(date); }
-
-int VDLogHelper::networkStatus() {
-  if (ApplicationState* app = ApplicationState::current())
-    if (auto reach = app->hostReach()) return reach->currentReachabilityStatus();
-  return 0;
-}
-
-void VDLogHelper::appendSize(std::int64_t bytes) {
-  if (bytes <= 0) return;
-  sharedInstance()->append(bytes, ApplicationState::now());
-}
 
 void VDLogHelper::append(std::int64_t bytes, core::Date at) {
   if (bytes <= 0 || !countsNow()) return;

@@ -11,7 +11,8 @@
 // atomically; a failed write is ignored, the totals in memory stay.
 //
 // Thread-safe: each counter takes one lock around every read, add and write, so counts that arrive
-// from several threads at once all land. The shared counter is made once, under the class's lock.
+// from several threads at once all land. The application's counter is its context's
+// (AppContext::trafficCounter), made there once.
 
 #include <cstdint>
 #include <functional>
@@ -22,28 +23,24 @@
 #include "platform/core/Date.h"
 #include "platform/core/Value.h"
 
+class AppContext;
+
 class VDLogHelper {
  public:
   static constexpr const char* kDayBytes = "DayBytes";
   static constexpr const char* kMonBytes = "MonBytes";
   static constexpr const char* kLogName = "vardo-log";
 
-  // The one shared counter over logFilePath(), made on first use.
-  static std::shared_ptr<VDLogHelper> sharedInstance();
-  // Forgets the shared counter: the next sharedInstance() reads the log afresh (after the data
-  // directory changed, as in tests).
-  static void resetSharedInstance();
+  // The application's counter: its context's (AppContext::trafficCounter).
+  static std::shared_ptr<VDLogHelper> sharedInstance(const AppContext& context);
 
-  // A counter over the live log at logFilePath() / at `path`.
+  // A counter over the live log at logFilePath() / at `path`. `networkStatus` says how the network is
+  // reached now (0 not, 1 mobile network, 2 Wi-Fi); without it the network counts as not Wi-Fi.
   VDLogHelper();
-  explicit VDLogHelper(std::string path);
+  explicit VDLogHelper(std::string path, std::function<int()> networkStatus = {});
 
-  // Counts `bytes` for today and this month on the shared counter (see append); today is the running
-  // application's (ApplicationState::now).
-  static void appendSize(std::int64_t bytes);
   // Counts `bytes` for the day and the month of `at` in the local time zone, with one write of the
-  // file. Nothing is counted for 0 or fewer bytes, or while the network is reachable through Wi-Fi (the
-  // running application's reachability watcher says so; without one the network counts as not Wi-Fi).
+  // file. Nothing is counted for 0 or fewer bytes, or while the network is reachable through Wi-Fi.
   void append(std::int64_t bytes, core::Date at);
   // Adds `bytes` to one day's / one month's total and writes the file (same rules as append).
   void saveDay(const std::string& day, std::int64_t bytes);
@@ -64,12 +61,12 @@ class VDLogHelper {
   static std::string monthKey(core::Date date);  // "yyyyMM", local time
 
  private:
-  static int networkStatus();
-  static bool countsNow() { return networkStatus() != 2; }
+  bool countsNow() const { return !networkStatus_ || networkStatus_() != 2; }
   void addLocked(const char* map, const std::string& key, std::int64_t bytes);
   void writeLocked();
 
   std::string path_;
+  std::function<int()> networkStatus_;
   mutable std::mutex lock_;
   core::Value logger_;
 };

@@ -8,8 +8,7 @@
 #include <mutex>
 #include <thread>
 
-#include "app/AppDelegate.h"
-#include "app/ApplicationState.h"
+#include "app/AppContext.h"
 #include "librarys/json/JsonWriter.h"
 #include "platform/core/Bundle.h"
 #include "platform/core/Date.h"
@@ -31,9 +30,15 @@ using Handler = VDUncaughtExceptionHandler;
 
 // ---- settings ----
 
-std::mutex gSenderLock;
-std::shared_ptr<CrashReportSender> gSender;
+// What the handlers report with, as installed (under gReportingLock).
+std::mutex gReportingLock;
+CrashReporting gReporting;
 std::atomic<double> gMainThreadWait{Handler::kDefaultMainThreadWait};
+
+std::weak_ptr<const AppContext> installedApplication() {
+  std::lock_guard lock(gReportingLock);
+  return gReporting.application;
+}
 
 // ---- the main thread ----
 
@@ -146,8 +151,12 @@ const std::optional<sys::Crash::LoadedObject>& mainImage() {
 
 // ---- installation and the two handlers ----
 
-void InstallUncaughtExceptionHandler(double mainThreadWait) {
+void InstallUncaughtExceptionHandler(double mainThreadWait, CrashReporting reporting) {
   gMainThreadWait = mainThreadWait < 0 ? 0 : mainThreadWait;
+  {
+    std::lock_guard lock(gReportingLock);
+    std::swap(gReporting, reporting);
+  }
   rememberMainThread();
   // Read now what the handlers would otherwise read for the first time in a crash.
   mainImage();
@@ -270,31 +279,26 @@ VDUncaughtExceptionHandler::ReportFacts VDUncaughtExceptionHandler::currentFacts
   facts.uuid = MainImageUUID();
   facts.hardwareModel = sys::Device::machine();
   facts.osVersion = sys::Device::systemVersion();
-  if (ApplicationState* app = ApplicationState::current())
-    if (auto reach = app->hostReach()) facts.networkStatus = reach->currentReachabilityStatus();
+  if (const auto application = installedApplication().lock())
+    facts.networkStatus = application->crashFacts().networkStatus;
   return facts;
 }
 
 VDUncaughtExceptionHandler::ReportContext VDUncaughtExceptionHandler::currentContext() {
   ReportContext context;
-  if (AppDelegate* app = AppDelegate::current()) {
-    context.sessionUser = app->userSession()["userInfo"];
-    const ChosenSubject& subject = app->context()->subject();
-    if (subject.hasSubject()) context.appEName = subject.product.value;
+  if (const auto application = installedApplication().lock()) {
+    const AppContext::CrashFacts facts = application->crashFacts();
+    context.sessionUser = facts.sessionUser;
+    if (facts.subject) context.appEName = *facts.subject;
   }
   context.bundleVersion = core::Bundle::main().objectForInfoDictionaryKey("CFBundleVersion");
   return context;
 }
 
-void VDUncaughtExceptionHandler::setSender(std::shared_ptr<CrashReportSender> sender) {
-  std::lock_guard lock(gSenderLock);
-  gSender = std::move(sender);
-}
-
 std::shared_ptr<CrashReportSender> VDUncaughtExceptionHandler::sender() {
-  std::lock_guard lock(gSenderLock);
-  if (!gSender) gSender = std::make_shared<NoCrashReportSender>();
-  return gSender;
+  std::lock_guard lock(gReportingLock);
+  if (!gReporting.sender) gReporting.sender = std::make_shared<NoCrashReportSender>();
+  return gReporting.sender;
 }
 
 double VDUncaughtExceptionHandler::mainThreadWait() { return gMainThreadWait.load(); }

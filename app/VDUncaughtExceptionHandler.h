@@ -33,6 +33,8 @@
 #include "platform/core/Value.h"
 #include "ui/AlertView.h"
 
+class AppContext;
+
 // Delivers one crash report. send() is synchronous: it returns once the report was delivered, was
 // refused or timed out (after timeoutSeconds at most); the answer is not looked at. It is called on
 // the main thread, or on a reporter thread when the main thread does not take the report in time.
@@ -119,23 +121,31 @@ class VDUncaughtExceptionHandler : public ui::AlertViewDelegate {
   static std::string reportText(const Exception& exception, const ReportFacts& facts);
   // {"UserName", "AppEName", "AppVersion", "Content"}; a missing value leaves its key out.
   static core::Value crashReport(const ReportContext& context, const std::string& content);
-  // The facts and context of now: the clock, the main executable, sys::Device, the application
-  // delegate's reachability, session and chosen subject (its context's), and the bundle.
+  // The facts and context of now: the clock, the main executable, sys::Device, the installed
+  // application's reachability, session and chosen subject (CrashReporting::application), and the bundle.
   static ReportFacts currentFacts();
   static ReportContext currentContext();
 
-  // ---- settings ----
-  // The sender of the reports (nullptr puts the dropping one back).
-  static void setSender(std::shared_ptr<CrashReportSender> sender);
+  // ---- settings (given at installation) ----
+  // The sender of the reports (the dropping one when none was given).
   static std::shared_ptr<CrashReportSender> sender();
   // How long a crashing thread waits for the main thread (as installed; a negative wait counts as 0).
   static double mainThreadWait();
 };
 
-// Installs the two handlers (see above), with the wait for the main thread to take a report up.
-// Installing again changes nothing but the handlers and the wait.
+// What a caught crash is reported with. The handlers are the process's (signals and the terminate
+// handler), so this is too: installing again replaces it.
+struct CrashReporting {
+  std::shared_ptr<CrashReportSender> sender;  // null: reports are dropped
+  // The application whose session, subject and network status a report tells (held weakly; none, or
+  // gone: a guest's report without a subject).
+  std::weak_ptr<const AppContext> application;
+};
+
+// Installs the two handlers (see above), with the wait for the main thread to take a report up and
+// what the reports go out with. Installing again changes nothing but the handlers, the wait and that.
 void InstallUncaughtExceptionHandler(
-    double mainThreadWait = VDUncaughtExceptionHandler::kDefaultMainThreadWait);
+    double mainThreadWait = VDUncaughtExceptionHandler::kDefaultMainThreadWait, CrashReporting reporting = {});
 
 // The build id of the main executable as text (see sys::Crash::buildIdText), nullopt when it has
 // none. Writes the "Binary Images:" lines of the executable to the standard error as it goes.

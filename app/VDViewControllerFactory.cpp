@@ -3,7 +3,6 @@
 #include <cstdio>
 
 #include "app/AppContext.h"
-#include "app/AppShell.h"
 #include "platform/core/Bundle.h"
 #include "platform/core/PropertyList.h"
 
@@ -35,13 +34,8 @@ bool arrayHolds(const core::Value& array, std::string_view identifier) {
 
 }  // namespace
 
-const VDViewControllerFactory& VDViewControllerFactory::shareFactory() {
-  if (AppShell* shell = AppShell::current())
-    if (const std::shared_ptr<AppContext> context = shell->context()) return context->factory();
-  static std::once_flag once;
-  static std::optional<VDViewControllerFactory> factory;
-  std::call_once(once, [] { factory.emplace(); });
-  return *factory;
+const VDViewControllerFactory& VDViewControllerFactory::shareFactory(const AppContext& context) {
+  return context.factory();
 }
 
 VDViewControllerFactory::VDViewControllerFactory(std::weak_ptr<AppContext> context)

@@ -33,10 +33,9 @@ class VDViewControllerFactory {
   // A creator of a screen that needs no context.
   using PlainCreator = std::function<std::shared_ptr<ui::ViewController>(const std::string& storyboard)>;
 
-  // The running application's factory (its context's); without one, a factory of the process with no
-  // context, made once (thread-safe) over the main bundle's catalog. Screens and services use the
-  // factory of the context they are given.
-  static const VDViewControllerFactory& shareFactory();
+  // The application's factory: its context's (AppContext::factory), which hands that context to every
+  // screen it makes.
+  static const VDViewControllerFactory& shareFactory(const AppContext& context);
 
   // Reads the catalog from the main bundle.
   explicit VDViewControllerFactory(std::weak_ptr<AppContext> context = {});

@@ -7,6 +7,7 @@
 
 #include "bank/PacketType.h"
 #include "librarys/http/HTTPRequest.h"
+#include "librarys/http/HTTPRequestContext.h"
 #include "librarys/http/NetworkQueue.h"
 #include "platform/core/Paths.h"
 #include "platform/core/Text.h"
@@ -225,8 +226,9 @@ void PacketDownload::receivedBytes(const HTTPRequest* request, std::int64_t coun
   }
   if (traffic > 0 && trafficCounter_) trafficCounter_(traffic);
 
-  const unsigned long bandwidth =
-      bandwidthSource_ ? bandwidthSource_() : HTTPRequest::averageBandwidthUsedPerSecond();
+  // The requests work in the default context: their bandwidth is measured there.
+  const unsigned long bandwidth = bandwidthSource_ ? bandwidthSource_()
+                                                   : HTTPRequestContext::defaultContext()->averageBandwidthUsedPerSecond();
   if (auto delegate = delegate_.lock())
     delegate->packetDownloadProgressed(progress, totalSize_, currentSize_, bandwidth);
 }

@@ -44,7 +44,7 @@ class PacketDownload : public HTTPRequestDelegate, public std::enable_shared_fro
   ~PacketDownload() override;
 
   void setDelegate(std::weak_ptr<PacketDownloadDelegate> delegate) { delegate_ = std::move(delegate); }
-  // Where the bandwidth comes from (default: HTTPRequest::averageBandwidthUsedPerSecond).
+  // Where the bandwidth comes from (default: the measure of the default HTTP context, the requests').
   void setBandwidthSource(std::function<unsigned long()> source) { bandwidthSource_ = std::move(source); }
   // What counts the received bytes as traffic (default: nothing counts them).
   void setTrafficCounter(std::function<void(std::int64_t bytes)> counter) { trafficCounter_ = std::move(counter); }

@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "dao/TestDAO.h"
@@ -112,9 +113,16 @@ std::function<void()>& buildHook() {
 
 }  // namespace
 
-void TestBuilder::setBuildHook(std::function<void()> hook) {
-  std::lock_guard lock(hookMutex());
-  buildHook() = std::move(hook);
+rl::ScopedRestorer TestBuilder::setBuildHookForTesting(std::function<void()> hook) {
+  std::function<void()> previous;
+  {
+    std::lock_guard lock(hookMutex());
+    previous = std::exchange(buildHook(), std::move(hook));
+  }
+  return rl::ScopedRestorer([previous = std::move(previous)]() mutable {
+    std::lock_guard lock(hookMutex());
+    buildHook() = std::move(previous);
+  });
 }
 
 core::Value TestBuilder::copyForBuild(const core::Value& body) {

@@ -41,7 +41,8 @@
 //
 // Every screen builds its set off the main thread: a server's set in the builders' blocks
 // (ChapterTestBuilder, ExamTestBuilder) and in the screens that read a reply themselves, a stored run
-// in restoreLearningRecordInBackground (RestoredRun.h). setBuildHook lets a test see where a build runs.
+// in restoreLearningRecordInBackground (RestoredRun.h). setBuildHookForTesting lets a test see where a
+// build runs.
 //
 // The instance operations generateTests and chapterTests do nothing here; ChapterTestBuilder and
 // ExamTestBuilder fetch a set from the server with them. Builders are made with std::make_shared and
@@ -57,6 +58,7 @@
 #include "model/QuestionType.h"
 #include "model/Questions.h"
 #include "platform/core/Value.h"
+#include "platform/runloop/ScopedRestorer.h"
 
 class TestBuilder : public std::enable_shared_from_this<TestBuilder> {
  public:
@@ -93,10 +95,10 @@ class TestBuilder : public std::enable_shared_from_this<TestBuilder> {
   // the sessions ("题型组").
   static std::string tooManyQuestionsText(std::size_t ids);
   static std::string tooManySessionsText(std::size_t sessions);
-  // Runs at the start of every changeJSonToTestArrayByDB (and buildQuestionSet, namesAQuestion: each
-  // reads the bank), on the thread that builds (tests: to see that thread, or to hold a build while the
-  // screen that asked is closed); empty: nothing.
-  static void setBuildHook(std::function<void()> hook);
+  // For tests: runs `hook` at the start of every changeJSonToTestArrayByDB (and buildQuestionSet,
+  // namesAQuestion: each reads the bank), on the thread that builds (to see that thread, or to hold a build
+  // while the screen that asked is closed) until the restorer goes.
+  [[nodiscard]] static rl::ScopedRestorer setBuildHookForTesting(std::function<void()> hook);
   // What a worker gets to build from: a deep copy of `body` when it is a dictionary, else null (which
   // builds nothing, as `body` would), so a huge list of the wrong shape is never copied.
   static core::Value copyForBuild(const core::Value& body);

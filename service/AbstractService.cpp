@@ -17,8 +17,10 @@
 #include "platform/core/Date.h"
 #include "platform/core/URL.h"
 #include "platform/runloop/DispatchQueue.h"
+#include "platform/runloop/NoDestructor.h"
 #include "platform/runloop/RunLoop.h"
 #include "platform/runloop/TaskAndReply.h"
+#include "platform/runloop/ThreadChecker.h"
 #include "service/ServiceShell.h"
 
 // ---------------------------------------------------------------------------------------------------
@@ -148,8 +150,10 @@ std::atomic<double> gDeadlineSeconds{AbstractService::kDeadlineSeconds};
 
 double AbstractService::deadlineSeconds() { return gDeadlineSeconds.load(); }
 
-void AbstractService::setDeadlineSeconds(double seconds) {
-  gDeadlineSeconds = std::isfinite(seconds) && seconds > 0 ? seconds : kDeadlineSeconds;
+rl::ScopedRestorer AbstractService::setDeadlineSecondsForTesting(double seconds) {
+  const double previous =
+      gDeadlineSeconds.exchange(std::isfinite(seconds) && seconds > 0 ? seconds : kDeadlineSeconds);
+  return rl::ScopedRestorer([previous] { gDeadlineSeconds = previous; });
 }
 
 void AbstractService::doGetRequest(const std::string& url, bool showHud) {
@@ -265,7 +269,7 @@ std::mutex& deliveryLock() {
 }
 
 std::unordered_map<const AbstractService*, std::shared_ptr<AbstractService>>& awaitingDelivery() {
-  static auto* held = new std::unordered_map<const AbstractService*, std::shared_ptr<AbstractService>>();
+  static rl::NoDestructor<std::unordered_map<const AbstractService*, std::shared_ptr<AbstractService>>> held;
   return *held;
 }
 
@@ -325,6 +329,7 @@ void AbstractService::asyncCompleted(const std::shared_ptr<HTTPRequest>& request
 
 void AbstractService::deliverCompleted(const std::shared_ptr<HTTPRequest>& request,
                                        const ParsedReply& parsed) {
+  VD_DCHECK_ON_MAIN_THREAD();
   auto self = shared_from_this();  // the finished block may drop the last other owner
   releaseDelivery();
   if (parsed.hasText) Remotelogin(parsed.reply);
@@ -350,6 +355,7 @@ void AbstractService::asyncFailed() {
 }
 
 void AbstractService::deliverFailed() {
+  VD_DCHECK_ON_MAIN_THREAD();
   auto self = shared_from_this();
   releaseDelivery();
   if (finishedBlock_) {
@@ -405,6 +411,7 @@ bool AbstractService::isForcedLogoutAlertOpen() {
 void AbstractService::Remotelogin(const std::string& replyText) { Remotelogin(JSONValue(replyText)); }
 
 void AbstractService::Remotelogin(const core::Value& reply) {
+  VD_DCHECK_ON_MAIN_THREAD();
   if (!reply.isDictionary()) return;
   if (reply["LoginState"].toInt(0) != 2) return;
 
@@ -423,6 +430,7 @@ void AbstractService::Remotelogin(const core::Value& reply) {
 // Overlay
 
 void AbstractService::showHudView() {
+  VD_DCHECK_ON_MAIN_THREAD();
   auto show = serviceShell().showBusyOverlay;
   if (!show) return;
   closeHudView();
@@ -431,6 +439,7 @@ void AbstractService::showHudView() {
 
 void AbstractService::closeHudView() {
   if (!hudView_) return;
+  VD_DCHECK_ON_MAIN_THREAD();  // an overlay is the main thread's
   auto overlay = std::move(hudView_);
   hudView_.reset();
   overlay->close();
@@ -440,6 +449,7 @@ void AbstractService::closeHudView() {
 // Cancelling and the request-delegate handlers
 
 void AbstractService::cancelRequest() {
+  VD_DCHECK_ON_MAIN_THREAD();
   if (!httpRequest_) return;
   auto self = weak_from_this().lock();  // a delivery let go below may hold the last reference
   auto request = std::move(httpRequest_);

@@ -48,6 +48,7 @@
 #include <string_view>
 
 #include "platform/core/Value.h"
+#include "platform/runloop/ScopedRestorer.h"
 #include "service/ServiceContext.h"
 
 class BusyOverlay;
@@ -76,11 +77,11 @@ class AbstractService : public std::enable_shared_from_this<AbstractService> {
   static constexpr const char* kForcedLogoutMessage = "您的帐号已被抢登！请重新登录";
   static constexpr const char* kForcedLogoutButton = "确定";
 
-  // The deadline given to every request from now on: kDeadlineSeconds, or what setDeadlineSeconds set
-  // (tests of the deadline set a short one; a value that is not a positive number restores the
-  // default). Any thread.
+  // The deadline given to every request from now on: kDeadlineSeconds, or, until the restorer goes, what
+  // a test of the deadline set (a value that is not a positive number counts as the default). Any
+  // thread.
   static double deadlineSeconds();
-  static void setDeadlineSeconds(double seconds);
+  [[nodiscard]] static rl::ScopedRestorer setDeadlineSecondsForTesting(double seconds);
 
   // In `context`; null: the loopback defaults in the default HTTP context.
   explicit AbstractService(std::shared_ptr<const ServiceContext> context);

@@ -1,6 +1,6 @@
 #pragma once
 // ServiceShell: what the request layer needs of the application shell, which sits above it. The shell
-// fills these hooks once at start-up (installApplicationServiceShell(), app/ServiceShellInstall.cpp);
+// fills these hooks once at start-up (installApplicationServiceShell, app/ServiceShellInstall.h);
 // tests fill them with their own. An unset hook does nothing: nobody is logged in, no traffic is
 // counted, no overlay or alert is shown, and the forced logout ends at once. The request layer holds no
 // UI: the busy overlay and the forced-logout alert are the shell's (ServiceShellUI in app/ draws them).
@@ -63,8 +63,3 @@ struct ForcedLogoutMoreMenu {
   virtual ~ForcedLogoutMoreMenu() = default;
   virtual void userLogout() = 0;
 };
-
-// Installs the application shell's hooks (session of the application delegate, traffic counter, the
-// "more" menu, the screen factory's "login" screen, the re-login timer). Defined by the application
-// shell (vd_app, app/ServiceShellInstall.cpp); the application delegate calls it once at launch.
-void installApplicationServiceShell();

@@ -30,11 +30,6 @@ std::uint32_t random32() {
 
 }  // namespace
 
-StatsDeviceID& StatsDeviceID::shared() {
-  static StatsDeviceID* id = new StatsDeviceID(StatsPasteboardStore(), core::UserDefaults::standard());
-  return *id;
-}
-
 StatsDeviceID::StatsDeviceID(StatsPasteboardStore store, core::UserDefaults& defaults)
     : store_(std::move(store)), defaults_(defaults) {}
 

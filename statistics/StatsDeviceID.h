@@ -41,8 +41,7 @@ class StatsDeviceID {
   static constexpr const char* kSlotKey = "SharedUDID_slot";
   static constexpr const char* kOptOutKey = "SharedUDID_optOutTS";
 
-  // The identifier of this process: the standard user defaults and the shared pasteboard directory.
-  static StatsDeviceID& shared();
+  // The process's identifier is the statistics component's (UsageStats::deviceID).
 
   // An identifier over the given slots and defaults (the defaults must outlive this object).
   StatsDeviceID(StatsPasteboardStore store, core::UserDefaults& defaults);

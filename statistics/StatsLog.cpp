@@ -1,13 +1,11 @@
 #include "statistics/StatsLog.h"
 
-#include <atomic>
 #include <cstdio>
 
 #include "statistics/StatsServices.h"
+#include "statistics/UsageStats.h"
 
 namespace {
-
-std::atomic<bool> gEnabled{false};
 
 void write(const std::string& line) {
   const auto sink = StatsServices::installed().logSink;
@@ -20,11 +18,8 @@ void write(const std::string& line) {
 
 }  // namespace
 
-void StatsLog::setEnabled(bool on) { gEnabled = on; }
-bool StatsLog::enabled() { return gEnabled; }
-
 void StatsLog::log(const std::string& message) {
-  if (gEnabled) write("Stats: " + message);
+  if (UsageStats::sharedInstance().logEnabled()) write("Stats: " + message);
 }
 
 void StatsLog::warn(const std::string& message) { write(message); }

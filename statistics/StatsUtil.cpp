@@ -15,6 +15,7 @@
 #include "statistics/StatsJsonWriter.h"
 #include "statistics/StatsLog.h"
 #include "statistics/StatsServices.h"
+#include "statistics/UsageStats.h"
 
 std::optional<std::string> StatsUtil::JSONFragment(const core::Value& value) {
   StatsJsonWriter writer;
@@ -72,7 +73,7 @@ std::optional<core::Bytes> StatsUtil::deflatedDataPrefixedWith(const core::Bytes
   return out;
 }
 
-std::string StatsUtil::sharedUDIDString() { return StatsDeviceID::shared().value(); }
+std::string StatsUtil::sharedUDIDString() { return UsageStats::sharedInstance().deviceID().value(); }
 
 std::string StatsUtil::newUUIDString() {
   unsigned char b[16] = {};

@@ -37,7 +37,7 @@ class StatsUtil {
   static std::optional<core::Bytes> deflatedDataPrefixedWith(const core::Bytes& prefix, int level,
                                                              const core::Bytes& source);
 
-  // The device identifier shared with other apps (StatsDeviceID::shared().value()).
+  // The device identifier shared with other apps (the component's: UsageStats::deviceID().value()).
   static std::string sharedUDIDString();
   // A new random UUID in its upper-case text form ("8-4-4-4-12" hexadecimal digits).
   static std::string newUUIDString();

@@ -28,16 +28,22 @@ using usage_stats_detail::now;
 
 UsageStats::State& UsageStats::state() {
   // Never destroyed: the component's queues may still use it while the process ends.
-  static State* s = new State();
+  static rl::NoDestructor<State> s;
   return *s;
 }
 
 UsageStats& UsageStats::sharedInstance() {
-  static UsageStats* instance = new UsageStats();
+  static rl::NoDestructor<UsageStats> instance;
   return *instance;
 }
 
-std::shared_ptr<UsageStatsInternal> UsageStats::sharedInternal() {
+StatsDeviceID& UsageStats::deviceID() {
+  std::call_once(deviceIDMade_,
+                 [this] { deviceID_.emplace(StatsPasteboardStore(), core::UserDefaults::standard()); });
+  return *deviceID_;
+}
+
+std::shared_ptr<UsageStatsInternal> UsageStats::sharedInternal() const {
   auto& s = state();
   std::lock_guard lock(s.internalMutex);
   if (!s.internal) s.internal = UsageStatsInternal::create();
@@ -47,7 +53,7 @@ std::shared_ptr<UsageStatsInternal> UsageStats::sharedInternal() {
 // ---- start and settings ----
 
 void UsageStats::startWithAppkey(const std::string& appKey, int reportPolicy, const std::string& channelId) {
-  auto internal = sharedInternal();
+  auto internal = sharedInstance().sharedInternal();
   StatsLog::log(std::string("analytics agent version ") + kAgentVersion + " and app version " +
                 internal->appVersion());
   if (!appKey.empty()) {
@@ -60,7 +66,7 @@ void UsageStats::startWithAppkey(const std::string& appKey, int reportPolicy, co
   if (!channelId.empty()) internal->setChannel(channelId);
   const core::Value stored = core::UserDefaults::standard().objectForKey(kReportPolicyKey);
   if (!stored.isNil()) reportPolicy = static_cast<int>(stored.toInt());
-  setReportPolicy(reportPolicy);
+  sharedInstance().setReportPolicy(reportPolicy);
   addObserverForSession();
   auto timer = rl::performAfterDelay(kFirstLaunchDelay, [] { ensureFirstLaunch(); });
   std::shared_ptr<rl::Timer> previous;
@@ -75,7 +81,7 @@ void UsageStats::startWithAppkey(const std::string& appKey, int reportPolicy, co
 void UsageStats::startWithAppkey(const std::string& appKey) { startWithAppkey(appKey, 1, ""); }
 
 void UsageStats::setDelegate(std::weak_ptr<UsageStatsDelegate> delegate, int reportPolicy) {
-  sharedInternal()->setDelegate(std::move(delegate));
+  sharedInstance().sharedInternal()->setDelegate(std::move(delegate));
   setReportPolicy(reportPolicy);
   addObserverForSession();
 }
@@ -103,7 +109,7 @@ void UsageStats::addObserverForSession() {
         waitForQueues(kTerminationGrace);
       },
       &s);
-  setCrashReportEnabled(enabled);
+  sharedInstance().setCrashReportEnabled(enabled);
 }
 
 void UsageStats::ensureFirstLaunch() {
@@ -129,7 +135,7 @@ void UsageStats::startSession() {
     s.inSession = true;
     s.sessionStarted = true;
   }
-  sharedInternal()->creatQueue().async([id] { markAppLaunchedTime(id); });
+  sharedInstance().sharedInternal()->creatQueue().async([id] { markAppLaunchedTime(id); });
 }
 
 void UsageStats::stopSession() {
@@ -144,7 +150,7 @@ void UsageStats::stopSession() {
     return;
   }
   // Between sessions there is nothing to end; a crash recorded meanwhile still goes to the job file.
-  auto internal = sharedInternal();
+  auto internal = sharedInstance().sharedInternal();
   if (internal->crashed()) internal->internalSaveJobToFileAndClean(true);
 }
 
@@ -162,18 +168,16 @@ int UsageStats::internalPolicy(int publicPolicy) {
 }
 
 void UsageStats::setReportPolicy(int publicPolicy) {
-  sharedInternal()->setPolicy(internalPolicy(publicPolicy));
+  sharedInstance().sharedInternal()->setPolicy(internalPolicy(publicPolicy));
 }
 
-int UsageStats::reportPolicy() { return sharedInternal()->policy(); }
+int UsageStats::reportPolicy() const { return sharedInstance().sharedInternal()->policy(); }
 
-void UsageStats::setLogSendInterval(double seconds) { sharedInternal()->setSendInterval(seconds); }
+void UsageStats::setLogSendInterval(double seconds) { sharedInstance().sharedInternal()->setSendInterval(seconds); }
 
-void UsageStats::setLogEnabled(bool enabled) { StatsLog::setEnabled(enabled); }
+void UsageStats::setAppVersion(const std::string& version) { sharedInstance().sharedInternal()->setAppVersion(version); }
 
-void UsageStats::setAppVersion(const std::string& version) { sharedInternal()->setAppVersion(version); }
-
-std::string UsageStats::appVersion() { return sharedInternal()->appVersion(); }
+std::string UsageStats::appVersion() const { return sharedInstance().sharedInternal()->appVersion(); }
 
 std::string UsageStats::sessionID() {
   auto& s = state();
@@ -182,7 +186,7 @@ std::string UsageStats::sessionID() {
     if (s.sessionId) return *s.sessionId;
   }
   const std::string made =
-      StatsUtil::md5Value(std::to_string(static_cast<std::int64_t>(now())) + sharedInternal()->appKey());
+      StatsUtil::md5Value(std::to_string(static_cast<std::int64_t>(now())) + sharedInstance().sharedInternal()->appKey());
   std::lock_guard lock(s.mutex);
   if (!s.sessionId) s.sessionId = made;
   return *s.sessionId;
@@ -190,39 +194,39 @@ std::string UsageStats::sessionID() {
 
 // ---- instance facts ----
 
-std::string UsageStats::appKey() const { return sharedInternal()->appKey(); }
+std::string UsageStats::appKey() const { return sharedInstance().sharedInternal()->appKey(); }
 
-std::string UsageStats::channelId() const { return sharedInternal()->channelId(); }
+std::string UsageStats::channelId() const { return sharedInstance().sharedInternal()->channelId(); }
 
 int UsageStats::gender() const {
-  auto d = sharedInternal()->delegate().lock();
+  auto d = sharedInstance().sharedInternal()->delegate().lock();
   const std::optional<std::int64_t> v = d ? d->gender() : std::nullopt;
   return v && *v >= 0 && *v <= 2 ? static_cast<int>(*v) : 0;
 }
 
 int UsageStats::age() const {
-  auto d = sharedInternal()->delegate().lock();
+  auto d = sharedInstance().sharedInternal()->delegate().lock();
   const std::optional<std::int64_t> v = d ? d->age() : std::nullopt;
   return v && *v >= 1 && *v <= 200 ? static_cast<int>(*v) : 0;
 }
 
 std::string UsageStats::user_id() const {
-  auto d = sharedInternal()->delegate().lock();
+  auto d = sharedInstance().sharedInternal()->delegate().lock();
   const std::optional<core::Value> v = d ? d->user_id() : std::nullopt;
   return v && !v->isNil() ? v->describe() : "";
 }
 
-void UsageStats::setWrapperType(const std::string& type) { sharedInternal()->setWrapper(type, ""); }
+void UsageStats::setWrapperType(const std::string& type) { sharedInstance().sharedInternal()->setWrapper(type, ""); }
 
-void UsageStats::setWrapperVersion(const std::string& version) { sharedInternal()->setWrapper("", version); }
+void UsageStats::setWrapperVersion(const std::string& version) { sharedInstance().sharedInternal()->setWrapper("", version); }
 
 void UsageStats::setWrapperType(const std::string& type, const std::string& version) {
-  sharedInternal()->setWrapper(type, version);
+  sharedInstance().sharedInternal()->setWrapper(type, version);
 }
 
-std::string UsageStats::wrapperType() const { return sharedInternal()->wrapperType(); }
+std::string UsageStats::wrapperType() const { return sharedInstance().sharedInternal()->wrapperType(); }
 
-std::string UsageStats::wrapperVersion() const { return sharedInternal()->wrapperVersion(); }
+std::string UsageStats::wrapperVersion() const { return sharedInstance().sharedInternal()->wrapperVersion(); }
 
 // ---- location ----
 
@@ -279,7 +283,7 @@ void UsageStats::logPageView(const std::string& pageName, int seconds) {
 void UsageStats::logPageView(const std::string& pageName) {
   if (pageName.empty()) return;
   const double t = now();
-  sharedInternal()->withLists([&](UsageStatsInternal::Lists& l) {
+  sharedInstance().sharedInternal()->withLists([&](UsageStatsInternal::Lists& l) {
     const core::Value start = l.pageViewHash.get(pageName);
     if (start.isNil()) {
       l.pageViewHash.set(pageName, t);
@@ -294,7 +298,7 @@ void UsageStats::logPageView(const std::string& pageName) {
 // ---- markings ----
 
 void UsageStats::markAppLaunchedTime(const std::string& sessionId) {
-  auto internal = sharedInternal();
+  auto internal = sharedInstance().sharedInternal();
   if (internal->policy() == 2) internal->clearInstanceData();
   internal->loadJobFromFileAndInstance();
   const double t = now();
@@ -310,7 +314,7 @@ void UsageStats::markAppLaunchedTime(const std::string& sessionId) {
 }
 
 void UsageStats::markTerminatedTime() {
-  auto internal = sharedInternal();
+  auto internal = sharedInstance().sharedInternal();
   StatsTerminate record;
   std::string sessionId;
   {
@@ -362,7 +366,7 @@ void UsageStats::markTerminatedTime() {
 // ---- tests and the end of the process ----
 
 bool UsageStats::waitForQueues(double seconds) {
-  auto internal = sharedInternal();
+  auto internal = sharedInstance().sharedInternal();
   auto done = std::make_shared<rl::Semaphore>();
   // The creation queue's work may queue an upload: the send queue is asked once the creation queue is
   // through.

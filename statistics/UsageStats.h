@@ -1,6 +1,9 @@
 #pragma once
-// UsageStats: the usage-statistics component as an app uses it. Class operations only (and one shared
-// instance for the few instance facts): start it with an application key and a report policy; it then
+// UsageStats: the usage-statistics component as an app uses it: class operations, and the one shared
+// instance (sharedInstance) that holds the component's settings (policy, send interval, log switch, app
+// version, crash catcher switch, delegate, location) and answers the instance facts. There is one per
+// process: it observes the process's life-cycle notifications and installs the process's crash handlers.
+// Start it with an application key and a report policy; it then
 // counts sessions from the application's life-cycle notifications, and records events, timed events,
 // events with attributes and page views, keeps them in memory and in its job file, and uploads them
 // (UsageStatsInternal, StatsWorker). It also fetches its online configuration, can check for a newer
@@ -33,14 +36,18 @@
 // go back to the main thread (the online-configuration notification, the update alert, the update
 // check's callback) are posted to the main run loop, never waited for.
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
 
 #include "platform/core/Value.h"
+#include "platform/runloop/NoDestructor.h"
+#include "statistics/StatsDeviceID.h"
 #include "statistics/StatsServices.h"
 #include "statistics/UsageStatsDelegate.h"
 
@@ -96,7 +103,7 @@ class UsageStats {
   static void startWithAppkey(const std::string& appKey, int reportPolicy, const std::string& channelId);
   static void startWithAppkey(const std::string& appKey);  // policy 1, no channel
   // Keeps the delegate (weakly), sets the policy (default 1) and registers for the sessions.
-  static void setDelegate(std::weak_ptr<UsageStatsDelegate> delegate, int reportPolicy = 1);
+  void setDelegate(std::weak_ptr<UsageStatsDelegate> delegate, int reportPolicy = 1);
   // Once per process: observes the three life-cycle notifications, then setCrashReportEnabled with the
   // stored flag.
   static void addObserverForSession();
@@ -105,28 +112,34 @@ class UsageStats {
   static void startSession();
   static void stopSession();
 
-  static void setReportPolicy(int publicPolicy);
-  static int reportPolicy();  // the internal value
+  // ---- settings: the shared instance's ----
+  void setReportPolicy(int publicPolicy);
+  int reportPolicy() const;  // the internal value
   static int internalPolicy(int publicPolicy);
   // Values below 10 or above 86400 become 10.
-  static void setLogSendInterval(double seconds);
-  // Log lines ("Stats: ...") on or off (off at first).
-  static void setLogEnabled(bool enabled);
+  void setLogSendInterval(double seconds);
+  // Log lines ("Stats: ...") on or off (off at first). Any thread.
+  void setLogEnabled(bool enabled) { logEnabled_ = enabled; }
+  bool logEnabled() const { return logEnabled_; }
   // A non-empty version is kept; the reported one is it, else the bundle's CFBundleVersion, else "".
-  static void setAppVersion(const std::string& version);
-  static std::string appVersion();
+  void setAppVersion(const std::string& version);
+  std::string appVersion() const;
   // The crash catcher. On: installUncaughtExceptionHandler kCrashCatcherDelay seconds later and the
   // crash notification observed (saveCrashInfo). Off leaves it uninstalled; switching it off after it
   // was installed does not uninstall it. On at first.
-  static void setCrashReportEnabled(bool enabled);
-  static bool crashReportEnabled();
+  void setCrashReportEnabled(bool enabled);
+  bool crashReportEnabled() const;
   static std::string getAgentVersion() { return kAgentVersion; }
   // The current session id, made when there is none: the upper-case hexadecimal MD5 of the whole
   // seconds since 1970 followed by the application key.
   static std::string sessionID();
 
+  // The component (one per process) and its UsageStatsInternal.
   static UsageStats& sharedInstance();
-  static std::shared_ptr<UsageStatsInternal> sharedInternal();
+  std::shared_ptr<UsageStatsInternal> sharedInternal() const;
+  // The device identifier the uploads carry (StatsUtil::sharedUDIDString): over the standard user
+  // defaults and the shared pasteboard directory, made on first use.
+  StatsDeviceID& deviceID();
 
   // Instance facts: the key (stored, else the delegate's), the channel (stored, else the delegate's
   // non-empty one, else "App Store"), and the delegate's gender (0..2, else 0), age (1..200, else 0) and
@@ -145,8 +158,8 @@ class UsageStats {
 
   // The location reported with the next termination record: kept only when both are non-zero (with
   // the fix time now); otherwise "Latitude or longitude may be wrong." is logged.
-  static void setLatitude(double latitude, double longitude);
-  static void setLocation(std::optional<std::pair<double, double>> coordinate);
+  void setLatitude(double latitude, double longitude);
+  void setLocation(std::optional<std::pair<double, double>> coordinate);
 
   // ---- page views ----
 
@@ -250,7 +263,8 @@ class UsageStats {
   static void saveCrashInfo(const core::Notification& notification);
 
   // For tests: waits until both queues of the component are idle, then forgets every setting, record,
-  // observer, timer, hook and flag, with a fresh UsageStatsInternal (its hosts read again).
+  // observer, timer, hook and flag but the log switch, with a fresh UsageStatsInternal (its hosts read
+  // again).
   static void reset();
   // Waits at most `seconds` for the work queued so far on both queues; false when time ran out.
   static bool waitForQueues(double seconds);
@@ -260,5 +274,10 @@ class UsageStats {
   static State& state();
 
  private:
+  friend class rl::NoDestructor<UsageStats>;
   UsageStats() = default;
+
+  std::atomic<bool> logEnabled_{false};
+  std::once_flag deviceIDMade_;
+  std::optional<StatsDeviceID> deviceID_;
 };

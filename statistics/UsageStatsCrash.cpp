@@ -30,7 +30,7 @@ void UsageStats::setCrashReportEnabled(bool enabled) {
                                                           &s);
 }
 
-bool UsageStats::crashReportEnabled() {
+bool UsageStats::crashReportEnabled() const {
   auto& s = state();
   std::lock_guard lock(s.mutex);
   return s.crashReportEnabled;
@@ -38,7 +38,7 @@ bool UsageStats::crashReportEnabled() {
 
 void UsageStats::installUncaughtExceptionHandler() {
   UncaughtExceptionHandler::install();
-  sharedInternal()->updateErrorSupportInfo(StatsBinaryImage::errorSupportInfo());
+  sharedInstance().sharedInternal()->updateErrorSupportInfo(StatsBinaryImage::errorSupportInfo());
   auto& s = state();
   std::lock_guard lock(s.mutex);
   s.handlerInstalled = true;
@@ -53,7 +53,7 @@ bool UsageStats::uncaughtExceptionHandlerInstalled() {
 void UsageStats::saveCrashInfo(const core::Notification& notification) {
   const core::Value exception = notification.object;
   auto& defaults = core::UserDefaults::standard();
-  defaults.setObject(UsageStatsInternal::kCrashAppVersionKey, appVersion());
+  defaults.setObject(UsageStatsInternal::kCrashAppVersionKey, sharedInstance().appVersion());
   defaults.synchronize();
 
   core::Value stack = exception["callStackSymbols"];

@@ -23,13 +23,13 @@ bool acceptsEvent(const std::string& eventId) {
 }
 
 void recordEvent(const StatsEvent& e) {
-  auto internal = UsageStats::sharedInternal();
+  auto internal = UsageStats::sharedInstance().sharedInternal();
   internal->appendEvent(e.attributes());
   if (!internal->jobRunning()) internal->preparePerformJob(UsageStatsInternal::kEventJob);
 }
 
 void ekvPerformJob() {
-  auto internal = UsageStats::sharedInternal();
+  auto internal = UsageStats::sharedInstance().sharedInternal();
   if (!internal->jobRunning()) internal->preparePerformJob(UsageStatsInternal::kEventJob);
 }
 
@@ -37,7 +37,7 @@ void ekvPerformJob() {
 // its id, and the record, when given, joins it.
 void fileEkv(const std::optional<core::Value>& attributes) {
   const std::string session = UsageStats::sessionID();
-  UsageStats::sharedInternal()->withLists([&](UsageStatsInternal::Lists& l) {
+  UsageStats::sharedInstance().sharedInternal()->withLists([&](UsageStatsInternal::Lists& l) {
     l.ekvSession.set(session, core::Value(l.currentEkvArray));
     if (attributes) l.currentEkvArray.push_back(*attributes);
   });
@@ -95,7 +95,7 @@ void UsageStats::beginEvent(const std::string& eventId, const std::string& label
   e->label = label.empty() ? eventId : label;
   e->acc = 0;
   e->session_id = currentSessionId();
-  sharedInternal()->withLists(
+  sharedInstance().sharedInternal()->withLists(
       [&](UsageStatsInternal::Lists& l) { l.eventBeginTimes[eventId + label].push_front(e); });
 }
 
@@ -103,7 +103,7 @@ void UsageStats::endEvent(const std::string& eventId) { endEvent(eventId, eventI
 
 void UsageStats::endEvent(const std::string& eventId, const std::string& label) {
   if (!acceptsEvent(eventId)) return;
-  auto e = sharedInternal()->withLists([&](UsageStatsInternal::Lists& l) -> std::shared_ptr<StatsEvent> {
+  auto e = sharedInstance().sharedInternal()->withLists([&](UsageStatsInternal::Lists& l) -> std::shared_ptr<StatsEvent> {
     auto it = l.eventBeginTimes.find(eventId + label);
     if (it == l.eventBeginTimes.end() || it->second.empty()) return nullptr;
     auto front = it->second.front();
@@ -134,13 +134,13 @@ void UsageStats::beginEventPrimarykey(const std::string& eventId, const std::str
   ekv->id = eventId;
   ekv->key = primaryKey;
   ekv->values = core::Value(attributes).deepCopy().dict();
-  sharedInternal()->withLists(
+  sharedInstance().sharedInternal()->withLists(
       [&](UsageStatsInternal::Lists& l) { l.ekvBeginTimes[eventId + primaryKey].push_front(ekv); });
 }
 
 void UsageStats::endEventPrimarykey(const std::string& eventId, const std::string& primaryKey) {
   if (!acceptsEvent(eventId) || primaryKey.empty()) return;
-  auto ekv = sharedInternal()->withLists([&](UsageStatsInternal::Lists& l) -> std::shared_ptr<StatsEkv> {
+  auto ekv = sharedInstance().sharedInternal()->withLists([&](UsageStatsInternal::Lists& l) -> std::shared_ptr<StatsEkv> {
     auto it = l.ekvBeginTimes.find(eventId + primaryKey);
     if (it == l.ekvBeginTimes.end() || it->second.empty()) return nullptr;
     auto front = it->second.front();

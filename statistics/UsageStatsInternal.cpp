@@ -592,7 +592,7 @@ void UsageStatsInternal::finishJob() {
 
 void UsageStatsInternal::error(const std::optional<std::string>& text) {
   if (!text) return;
-  const std::shared_ptr<UsageStatsInternal> internal = UsageStats::sharedInternal();
+  const std::shared_ptr<UsageStatsInternal> internal = UsageStats::sharedInstance().sharedInternal();
   const core::Value info = internal->errorSupportInfo();
   if (info.isNil()) {
     StatsLog::log("Read binary image info failed!");

@@ -3,7 +3,7 @@
 // records not yet sent, the job being sent, the job file that carries unsent records across launches,
 // the upload header, the send decision and the hand-over of a job to a StatsWorker.
 //
-// One per process (UsageStats::sharedInternal()); tests make their own with create().
+// One per process (UsageStats::sharedInstance().sharedInternal()); tests make their own with create().
 //
 // Threads. Public calls come from the main thread; launch marking, the online configuration and the job
 // file's saves run on the creation queue, uploads on the send queue (two serial queues of this object,

@@ -53,7 +53,7 @@ std::optional<std::int64_t> integerIn(const core::Value& v) {
 }
 
 core::Dictionary requestBase(const std::string& type) {
-  auto internal = UsageStats::sharedInternal();
+  auto internal = UsageStats::sharedInstance().sharedInternal();
   return core::Dictionary{
       {"package", core::Bundle::main().objectForInfoDictionaryKey("CFBundleIdentifier").toString()},
       {"sdk_version", UsageStats::kAgentVersion},
@@ -70,11 +70,11 @@ core::Dictionary requestBase(const std::string& type) {
 // ---- online configuration ----
 
 void UsageStats::updateOnlineConfig() {
-  sharedInternal()->creatQueue().async([] { updateOnlineConfigSync(); });
+  sharedInstance().sharedInternal()->creatQueue().async([] { updateOnlineConfigSync(); });
 }
 
 void UsageStats::updateOnlineConfigSync() {
-  const StatsHosts hosts = sharedInternal()->hosts();
+  const StatsHosts hosts = sharedInstance().sharedInternal()->hosts();
   if (!getOnlineConfigParams("http://" + hosts.configPrimary + kOnlineConfigPath))
     getOnlineConfigParams("http://" + hosts.configFallback + kOnlineConfigPath);
   rl::RunLoop::main().post([] { postOnlineConfigDidFinishedNotification(); });
@@ -102,14 +102,14 @@ bool UsageStats::getOnlineConfigParams(const std::string& address) {
   if (const auto policy = integerIn(doc["report_policy"])) {
     defaults.setObject(kReportPolicyKey, *policy);
     defaults.synchronize();
-    setReportPolicy(static_cast<int>(*policy));
+    sharedInstance().setReportPolicy(static_cast<int>(*policy));
   }
   if (auto interval = integerIn(doc["report_interval"])) {
     if (*interval < kMinLogSendInterval || *interval > kMaxLogSendInterval)
       interval = static_cast<std::int64_t>(kMinLogSendInterval);
     defaults.setObject(kReportIntervalKey, *interval);
     defaults.synchronize();
-    setLogSendInterval(static_cast<double>(*interval));
+    sharedInstance().setLogSendInterval(static_cast<double>(*interval));
   }
   const core::Value update = doc["config_update"];
   if (update.isString() && update.str() == "Yes") {
@@ -167,12 +167,12 @@ void UsageStats::checkUpdate(const std::string& title, const std::string& cancel
     s.alertCancel = cancelButtonTitle;
     s.alertOther = otherButtonTitle;
   }
-  sharedInternal()->creatQueue().async([] { checkAppUpdateResult(); });
+  sharedInstance().sharedInternal()->creatQueue().async([] { checkAppUpdateResult(); });
 }
 
 void UsageStats::checkUpdateWithDelegate(std::weak_ptr<UsageStatsDelegate> delegate,
                                          std::function<void(const core::Value& reply)> callback) {
-  setDelegate(std::move(delegate));
+  sharedInstance().setDelegate(std::move(delegate));
   {
     auto& s = state();
     std::lock_guard lock(s.mutex);
@@ -182,14 +182,14 @@ void UsageStats::checkUpdateWithDelegate(std::weak_ptr<UsageStatsDelegate> deleg
 }
 
 void UsageStats::checkAppUpdateResult() {
-  const StatsHosts hosts = sharedInternal()->hosts();
+  const StatsHosts hosts = sharedInstance().sharedInternal()->hosts();
   if (!checkAppUpdate("http://" + hosts.updatePrimary + kUpdateCheckPath))
     checkAppUpdate("http://" + hosts.updateFallback + kUpdateCheckPath);
 }
 
 bool UsageStats::checkAppUpdate(const std::string& address) {
   core::Dictionary request = requestBase("update");
-  request.set("current_version", appVersion());
+  request.set("current_version", sharedInstance().appVersion());
   const std::string json = StatsUtil::JSONFragment(core::Value(request)).value_or("");
   StatsLog::log("(Request  checkAppUpdate) content=" + json);
   std::string error;
@@ -201,9 +201,9 @@ bool UsageStats::checkAppUpdate(const std::string& address) {
   StatsLog::log("(Response checkAppUpdate) " + *reply);
   core::Value doc = StatsUtil::JSONValue(*reply);
   if (!doc.isDictionary()) return true;  // an unreadable reply changes nothing
-  doc.set("current_version", appVersion());
+  doc.set("current_version", sharedInstance().appVersion());
 
-  if (auto delegate = sharedInternal()->delegate().lock()) {
+  if (auto delegate = sharedInstance().sharedInternal()->delegate().lock()) {
     if (delegate->appUpdate(doc)) return true;
   }
   std::function<void(const core::Value&)> callback;

@@ -101,6 +101,7 @@ struct Block {
   AnimationOptions options;
   std::string id;
   bool beginCommit = false;
+  std::uint64_t serial = 0;  // a begin/commit block's, for its AnimationBlock
   bool suppressed = false;
   std::function<void(bool)> completion;
   std::function<void(const std::string&, bool)> didStop;
@@ -175,11 +176,10 @@ void closeBlock(Block block) {
   }
 }
 
-Block* openBeginCommitBlock() {
-  auto& stack = blocks();
-  for (auto it = stack.rbegin(); it != stack.rend(); ++it) {
-    if (it->beginCommit) return &*it;
-  }
+// The open begin/commit block of that serial; nullptr once it was committed.
+Block* openBeginCommitBlock(std::uint64_t serial) {
+  for (Block& block : blocks())
+    if (block.beginCommit && block.serial == serial) return &block;
   return nullptr;
 }
 
@@ -249,29 +249,37 @@ void View::animate(double duration, const std::function<void()>& changes,
   animate(duration, 0, AnimationOptions{}, changes, std::move(completion));
 }
 
-void View::beginAnimations(std::string animationID) {
+AnimationBlock View::beginAnimations(std::string animationID) {
   detail::assertMainThread("View::beginAnimations");
+  static std::uint64_t lastSerial = 0;  // main thread
   Block block;
   block.duration = 0.2;
   block.id = std::move(animationID);
   block.beginCommit = true;
+  block.serial = ++lastSerial;
   blocks().push_back(std::move(block));
+  return AnimationBlock(lastSerial);
 }
 
-void View::setAnimationDuration(double seconds) {
-  if (Block* b = openBeginCommitBlock()) b->duration = seconds < 0 ? 0 : seconds;
+void AnimationBlock::setAnimationDuration(double seconds) {
+  detail::assertMainThread("AnimationBlock::setAnimationDuration");
+  if (Block* b = openBeginCommitBlock(serial_)) b->duration = seconds < 0 ? 0 : seconds;
 }
 
-void View::setAnimationDelay(double seconds) {
-  if (Block* b = openBeginCommitBlock()) b->delay = seconds < 0 ? 0 : seconds;
+void AnimationBlock::setAnimationDelay(double seconds) {
+  detail::assertMainThread("AnimationBlock::setAnimationDelay");
+  if (Block* b = openBeginCommitBlock(serial_)) b->delay = seconds < 0 ? 0 : seconds;
 }
 
-void View::setAnimationCurve(AnimationCurve curve) {
-  if (Block* b = openBeginCommitBlock()) b->options.curve = curve;
+void AnimationBlock::setAnimationCurve(AnimationCurve curve) {
+  detail::assertMainThread("AnimationBlock::setAnimationCurve");
+  if (Block* b = openBeginCommitBlock(serial_)) b->options.curve = curve;
 }
 
-void View::setAnimationDidStop(std::function<void(const std::string& animationID, bool finished)> didStop) {
-  if (Block* b = openBeginCommitBlock()) b->didStop = std::move(didStop);
+void AnimationBlock::setAnimationDidStop(
+    std::function<void(const std::string& animationID, bool finished)> didStop) {
+  detail::assertMainThread("AnimationBlock::setAnimationDidStop");
+  if (Block* b = openBeginCommitBlock(serial_)) b->didStop = std::move(didStop);
 }
 
 void View::commitAnimations() {

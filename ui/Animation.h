@@ -14,8 +14,8 @@
 //
 // Two styles, both on ui::View:
 //   View::animate(0.3, 0, {AnimationCurve::Linear}, [&] { v->setAlpha(0); }, [](bool finished) { ... });
-//   View::beginAnimations("exitApplication"); View::setAnimationDuration(0.3);
-//   View::setAnimationDidStop([](const std::string& id, bool finished) { ... });
+//   AnimationBlock block = View::beginAnimations("exitApplication"); block.setAnimationDuration(0.3);
+//   block.setAnimationDidStop([](const std::string& id, bool finished) { ... });
 //   window.setTransform(...); View::commitAnimations();
 // Blocks nest: changes belong to the innermost open block. Main thread only.
 
@@ -71,6 +71,21 @@ struct AnimationRecord {
   Rect toRect() const;
   Point fromPoint() const;
   Point toPoint() const;
+};
+
+// A begin/commit block while it is open (View::beginAnimations): its settings are its own. Setting one
+// after the block was committed does nothing.
+class AnimationBlock {
+ public:
+  void setAnimationDuration(double seconds);
+  void setAnimationDelay(double seconds);
+  void setAnimationCurve(AnimationCurve curve);
+  void setAnimationDidStop(std::function<void(const std::string& animationID, bool finished)> didStop);
+
+ private:
+  friend class View;
+  explicit AnimationBlock(std::uint64_t serial) : serial_(serial) {}
+  std::uint64_t serial_;
 };
 
 // The record of animations made in one application. Bounded: it keeps the latest kCapacity records.

@@ -6,6 +6,8 @@
 #include "platform/core/NotificationCenter.h"
 #include "platform/runloop/BlockingCall.h"
 #include "ui/AlertLayer.h"
+#include "ui/ImagePickerController.h"
+#include "ui/NavigationBar.h"
 #include "ui/Notifications.h"
 #include "ui/ViewController.h"
 #include "ui/Window.h"
@@ -22,7 +24,7 @@ std::unique_ptr<Application>& defaultApplication() {
 }
 }  // namespace
 
-Application::Application(Size screen) : screen_(screen) {
+Application::Application(Size screen) : screen_(screen), navigationBarAppearance_(BarStyle::Default) {
   if (gCurrent) {
     std::fprintf(stderr, "ui: a second Application replaces the current one\n");
   }

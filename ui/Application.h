@@ -1,7 +1,8 @@
 #pragma once
 // ui::Application: the one application object of the process, with its key window (the screen size,
 // 320 x 480 points by default), its delegate and the application-wide state the screens read (status bar,
-// idle timer). The life-cycle calls (launch, activation, termination) go to the delegate in the order the
+// idle timer, the bar style new navigation bars take) and what the platform below them gives it (the
+// engine of its web views). The life-cycle calls (launch, activation, termination) go to the delegate in the order the
 // platform made them.
 //
 // Exactly one Application exists at a time: constructing one makes it current(); shared() returns the
@@ -12,6 +13,7 @@
 
 #include "ui/Animation.h"
 #include "ui/Geometry.h"
+#include "ui/WebEngine.h"
 
 namespace rl {
 class ScopedDisallowBlocking;
@@ -20,7 +22,9 @@ class ScopedDisallowBlocking;
 namespace ui {
 
 class Application;
+class ImagePickerService;
 class Window;
+enum class BarStyle;
 
 // The application's delegate. Every method but didFinishLaunching is optional.
 struct ApplicationDelegate {
@@ -102,6 +106,22 @@ class Application {
   AnimationLog& animations() { return animations_; }
   const AnimationLog& animations() const { return animations_; }
 
+  // The style new navigation bars and toolbars take (the appearance the start-up sets); Default at first.
+  BarStyle navigationBarAppearance() const { return navigationBarAppearance_; }
+  void setNavigationBarAppearance(BarStyle style) { navigationBarAppearance_ = style; }
+
+  // Where the engine of each new web view comes from while this application runs (WebEngine::make): the
+  // window installs WebKit's, the test harness its fake; empty: HeadlessWebEngine.
+  const WebEngine::Factory& webEngineFactory() const { return webEngineFactory_; }
+  void setWebEngineFactory(WebEngine::Factory factory) { webEngineFactory_ = std::move(factory); }
+
+  // The platform's picture chooser (ui/ImagePickerController.h) while this application runs: the window
+  // installs a file chooser, tests a scripted one; nullptr: none, no source is available.
+  const std::shared_ptr<ImagePickerService>& imagePickerService() const { return imagePickerService_; }
+  void setImagePickerService(std::shared_ptr<ImagePickerService> service) {
+    imagePickerService_ = std::move(service);
+  }
+
  private:
   Size screen_;
   std::shared_ptr<Window> window_;
@@ -113,6 +133,9 @@ class Application {
   std::function<void(bool)> idleInhibitHook_;
   bool active_ = false;
   AnimationLog animations_;
+  BarStyle navigationBarAppearance_;
+  WebEngine::Factory webEngineFactory_;
+  std::shared_ptr<ImagePickerService> imagePickerService_;
   std::unique_ptr<rl::ScopedDisallowBlocking> noBlocking_;
 };
 

@@ -1,23 +1,19 @@
 #include "ui/ImagePickerController.h"
 
 #include "platform/runloop/RunLoop.h"
+#include "ui/Application.h"
 #include "ui/Color.h"
 
 namespace ui {
 namespace {
 
-std::shared_ptr<ImagePickerService>& installedService() {
-  static std::shared_ptr<ImagePickerService> service;
-  return service;
+// The current application's picture chooser (nullptr without an application or a chooser).
+std::shared_ptr<ImagePickerService> installedService() {
+  const Application* app = Application::current();
+  return app ? app->imagePickerService() : nullptr;
 }
 
 }  // namespace
-
-std::shared_ptr<ImagePickerService> ImagePickerService::current() { return installedService(); }
-
-void ImagePickerService::install(std::shared_ptr<ImagePickerService> service) {
-  installedService() = std::move(service);
-}
 
 void ImagePickerControllerDelegate::didFinishPickingMediaWithInfo(ImagePickerController& picker,
                                                                   const PickedImage&) {
@@ -33,7 +29,7 @@ ImagePickerController::~ImagePickerController() {
 }
 
 bool ImagePickerController::isSourceTypeAvailable(ImagePickerSourceType source) {
-  auto service = ImagePickerService::current();
+  auto service = installedService();
   return service && service->isSourceTypeAvailable(source);
 }
 
@@ -46,7 +42,7 @@ void ImagePickerController::loadView() {
 void ImagePickerController::viewDidAppear(bool) {
   if (asked_) return;
   asked_ = true;
-  auto service = ImagePickerService::current();
+  auto service = installedService();
   std::weak_ptr<ViewController> weak = weak_from_this();
   auto answer = [weak](std::optional<std::string> path) {
     if (auto self = std::static_pointer_cast<ImagePickerController>(weak.lock())) self->answered(std::move(path));

@@ -4,9 +4,9 @@
 // (ImagePickerService) once; the answer goes to the delegate on the main thread: the chosen picture, or
 // a cancel. The delegate dismisses the picker (the defaults do).
 //
-// ImagePickerService is what a platform supplies: the window installs a file chooser (GTK), tests a
-// scripted choice (ui/test/ScriptedImagePicker.h). Without one installed no source is available and a
-// picker that is shown anyway reports a cancel. This desktop has no camera: a service reports the
+// ImagePickerService is what a platform supplies to the application (Application::setImagePickerService):
+// the window installs a file chooser (GTK), tests a scripted choice (ui/test/ScriptedImagePicker.h).
+// Without one installed no source is available and a picker that is shown anyway reports a cancel. This desktop has no camera: a service reports the
 // camera source as unavailable.
 
 #include <functional>
@@ -33,10 +33,6 @@ class ImagePickerService {
   virtual void choose(ImagePickerSourceType source, Completion done) = 0;
   // The picker went away while a choice was open: close it; `done` is not called any more.
   virtual void cancelChoice() = 0;
-
-  // The service of the process (nullptr when none is installed). Main thread.
-  static std::shared_ptr<ImagePickerService> current();
-  static void install(std::shared_ptr<ImagePickerService> service);
 };
 
 class ImagePickerController;

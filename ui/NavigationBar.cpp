@@ -4,14 +4,13 @@
 #include <cmath>
 
 #include "platform/core/Text.h"
+#include "ui/Application.h"
 #include "ui/TextMeasurer.h"
 #include "ui/detail/Appearance.h"
 
 namespace ui {
 
 namespace {
-
-BarStyle gAppearanceBarStyle = BarStyle::Default;
 
 double estimatedWidth(BarButtonItem& item) {
   if (item.width() > 0) return item.width();
@@ -193,10 +192,12 @@ void NavigationItem::setHidesBackButton(bool hides, bool animated) {
 
 // ---- NavigationBar ----
 
-BarStyle NavigationBar::appearanceBarStyle() { return gAppearanceBarStyle; }
-void NavigationBar::setAppearanceBarStyle(BarStyle style) { gAppearanceBarStyle = style; }
+BarStyle NavigationBar::appearanceBarStyle() {
+  const Application* app = Application::current();
+  return app ? app->navigationBarAppearance() : BarStyle::Default;
+}
 
-NavigationBar::NavigationBar(Rect frame) : View(frame), barStyle_(gAppearanceBarStyle) {}
+NavigationBar::NavigationBar(Rect frame) : View(frame), barStyle_(appearanceBarStyle()) {}
 
 void NavigationBar::setBarStyle(BarStyle style) {
   if (style == barStyle_) return;

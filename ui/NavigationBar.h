@@ -25,9 +25,9 @@ class NavigationBar : public View {
   explicit NavigationBar(Rect frame = {});
   std::string className() const override { return "NavigationBar"; }
 
-  // The style new bars start with (the appearance proxy of the application's start-up).
+  // The style new bars start with: the current application's appearance
+  // (Application::setNavigationBarAppearance, set at the start-up); Default without an application.
   static BarStyle appearanceBarStyle();
-  static void setAppearanceBarStyle(BarStyle style);
 
   BarStyle barStyle() const { return barStyle_; }
   void setBarStyle(BarStyle style);

@@ -107,12 +107,9 @@ class View : public Responder, public std::enable_shared_from_this<View> {
   static void animate(double duration, const std::function<void()>& changes,
                       std::function<void(bool finished)> completion = {});
   // The begin/commit style: changes between the two calls form one animation (default duration 0.2 s,
-  // no delay, ease in-out). The did-stop callback gets the id and the finished flag when it completes.
-  static void beginAnimations(std::string animationID);
-  static void setAnimationDuration(double seconds);
-  static void setAnimationDelay(double seconds);
-  static void setAnimationCurve(AnimationCurve curve);
-  static void setAnimationDidStop(std::function<void(const std::string& animationID, bool finished)> didStop);
+  // no delay, ease in-out), whose settings are the open block's (AnimationBlock: duration, delay, curve,
+  // the did-stop callback that gets the id and the finished flag when it completes).
+  static AnimationBlock beginAnimations(std::string animationID);
   static void commitAnimations();
   // Changes made inside `changes` are not recorded even inside an animation block.
   static void performWithoutAnimation(const std::function<void()>& changes);

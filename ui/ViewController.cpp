@@ -62,7 +62,9 @@ ViewController::~ViewController() {
   if (presented_ && presented_->presenting_ == this) presented_->presenting_ = nullptr;
 }
 
-void ViewController::setLifecycleLog(LifecycleLog log) { lifecycleLog() = std::move(log); }
+rl::ScopedRestorer ViewController::setLifecycleLogForTesting(LifecycleLog log) {
+  return rl::ScopedRestorer::replace(lifecycleLog(), std::move(log));
+}
 
 void ViewController::log(const char* event) const {
   if (auto& l = lifecycleLog()) l(*this, event);

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/runloop/ScopedRestorer.h"
 #include "ui/Responder.h"
 #include "ui/View.h"
 
@@ -102,11 +103,11 @@ class ViewController : public Responder, public std::enable_shared_from_this<Vie
   // ... and the matching did-call.
   void endAppearanceTransition();
 
-  // One process-wide listener told of every life-cycle call (before the call), for tests:
+  // For tests: one listener told of every life-cycle call (before the call) until the restorer goes:
   // event is "loadView", "viewDidLoad", "viewWillAppear", "viewDidAppear", "viewWillDisappear" or
-  // "viewDidDisappear". An empty function removes it.
+  // "viewDidDisappear".
   using LifecycleLog = std::function<void(const ViewController& vc, const char* event)>;
-  static void setLifecycleLog(LifecycleLog log);
+  [[nodiscard]] static rl::ScopedRestorer setLifecycleLogForTesting(LifecycleLog log);
 
   // A weak pointer to this controller as one of its delegate interfaces (std::weak_ptr<AlertViewDelegate>).
   template <class D>

@@ -14,8 +14,8 @@
 //   errors, the text form of anything else; `done` may be empty (nothing is reported);
 // - nothing is reported after the engine is destroyed. A report may destroy the engine (the delegate
 //   removed the last hold on its web view): an engine returns at once after reporting.
-// Engines are made by the process-wide factory (setFactory) when a web view first needs one, and are
-// used on the main thread only.
+// Engines are made by the current application's factory (Application::setWebEngineFactory) when a web
+// view first needs one, and are used on the main thread only.
 
 #include <functional>
 #include <memory>
@@ -70,8 +70,8 @@ class WebEngine {
   void setSink(Sink sink) { sink_ = std::move(sink); }
   const Sink& sink() const { return sink_; }
 
-  // The factory every new engine comes from; an empty one restores HeadlessWebEngine.
-  static void setFactory(Factory factory);
+  // A new engine from the current application's factory; HeadlessWebEngine without an application, a
+  // factory, or an engine from it.
   static std::unique_ptr<WebEngine> make(WebView& view);
 
   // A page worth loading once ahead of need. The builder hands the page's HTML and base URL to `done`

@@ -1,6 +1,7 @@
 #include "ui/WebView.h"
 
 #include "platform/runloop/RunLoop.h"
+#include "ui/Application.h"
 #include "ui/HeadlessWebEngine.h"
 #include "ui/PageResources.h"
 #include "ui/detail/Appearance.h"
@@ -8,10 +9,6 @@
 namespace ui {
 
 namespace {
-WebEngine::Factory& factory() {
-  static WebEngine::Factory f;
-  return f;
-}
 WebEngine::WarmUpBuilder& warmUpBuilder() {
   static WebEngine::WarmUpBuilder builder;
   return builder;
@@ -36,15 +33,13 @@ const char* toString(WebViewNavigationType type) {
   return "?";
 }
 
-void WebEngine::setFactory(Factory f) { factory() = std::move(f); }
-
 void WebEngine::setWarmUpPage(WarmUpBuilder builder) { warmUpBuilder() = std::move(builder); }
 
 const WebEngine::WarmUpBuilder& WebEngine::warmUpPage() { return warmUpBuilder(); }
 
 std::unique_ptr<WebEngine> WebEngine::make(WebView& view) {
-  if (auto& f = factory()) {
-    if (auto engine = f(view)) return engine;
+  if (const Application* app = Application::current(); app && app->webEngineFactory()) {
+    if (auto engine = app->webEngineFactory()(view)) return engine;
   }
   return std::make_unique<HeadlessWebEngine>();
 }

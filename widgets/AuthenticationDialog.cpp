@@ -4,7 +4,9 @@
 #include <deque>
 
 #include "librarys/http/HTTPRequest.h"
+#include "librarys/http/HTTPRequestContext.h"
 #include "platform/core/Text.h"
+#include "platform/runloop/NoDestructor.h"
 #include "platform/runloop/RunLoop.h"
 #include "ui/Application.h"
 
@@ -17,7 +19,7 @@ struct DialogState {
 
 // Main thread only.
 DialogState& state() {
-  static DialogState* s = new DialogState;
+  static rl::NoDestructor<DialogState> s;
   return *s;
 }
 
@@ -27,9 +29,9 @@ int portOf(const std::optional<core::URL>& url) { return url ? url->effectivePor
 
 bool AuthenticationDialog::canPresent() { return ui::Application::current() != nullptr; }
 
-void AuthenticationDialog::install() {
-  HTTPRequest::setAuthenticationDialogPresenter(&AuthenticationDialog::presentAuthenticationDialogForRequest,
-                                                &AuthenticationDialog::canPresent);
+void AuthenticationDialog::install(HTTPRequestContext& context) {
+  context.setAuthenticationDialogPresenter(&AuthenticationDialog::presentAuthenticationDialogForRequest,
+                                           &AuthenticationDialog::canPresent);
 }
 
 std::shared_ptr<AuthenticationDialog> AuthenticationDialog::shownDialog() { return state().shown; }

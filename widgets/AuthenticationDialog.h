@@ -12,8 +12,9 @@
 // (HTTPRequest::showAuthenticationDialog). For NTLM the domain typed goes to every answered request's
 // domain (proxy domain for a proxy); left empty, a user name typed as "DOMAIN\user" still gives it.
 //
-// The HTTP client holds no UI: install() hands this dialog to it through its presenter hook
-// (HTTPRequest::setAuthenticationDialogPresenter); the application does so at start-up.
+// The HTTP client holds no UI: install() hands this dialog to the requests of a context through its
+// presenter hook (HTTPRequestContext::setAuthenticationDialogPresenter); the application does so for its
+// context at start-up.
 
 #include <memory>
 #include <string>
@@ -22,14 +23,15 @@
 #include "ui/AlertView.h"
 
 class HTTPRequest;
+class HTTPRequestContext;
 
 class AuthenticationDialog : public ui::AlertViewDelegate,
                              public std::enable_shared_from_this<AuthenticationDialog> {
  public:
   enum Type { ServerCredentials = 0, ProxyCredentials = 1 };
 
-  // Makes this dialog the HTTP client's authentication dialog (any thread).
-  static void install();
+  // Makes this dialog the authentication dialog of the context's requests (any thread).
+  static void install(HTTPRequestContext& context);
   // Shows a dialog for the request, or queues it behind the one on show. Main thread.
   static void presentAuthenticationDialogForRequest(const std::shared_ptr<HTTPRequest>& request);
   // False when there is no application window to show a dialog on.

@@ -22,12 +22,13 @@ std::shared_ptr<ui::View> checkmarkView() {
 
 }  // namespace
 
-std::shared_ptr<Dialog> Dialog::Instance() {
-  static std::mutex lock;
-  static std::shared_ptr<Dialog> instance;
-  std::lock_guard guard(lock);
-  if (!instance) instance = std::make_shared<Dialog>();
-  return instance;
+StatusHUD& Dialog::statusHUD() {
+  if (!statusHUD_) {
+    const ui::Application* app = ui::Application::current();
+    const ui::Size screen = app ? app->screenSize() : ui::Size{320, 480};
+    statusHUD_ = std::make_shared<StatusHUD>(ui::Rect({0, 0}, screen));
+  }
+  return *statusHUD_;
 }
 
 // ---- alerts ----
@@ -74,9 +75,9 @@ void Dialog::progressToast(const std::string& text) {
   makeToast(keyWindow(), ProgressHUD::Mode::Indeterminate, text, -20, ProgressHUD::AnimationType::Fade);
 }
 
-void Dialog::simpleToast(const std::string& text) { StatusHUD::showOnlyStatus(text, kToastDuration); }
+void Dialog::simpleToast(const std::string& text) { statusHUD().showOnlyStatus(text, kToastDuration); }
 
-void Dialog::hideSimpleToast() { StatusHUD::dismissAfterDelay(kToastDuration); }
+void Dialog::hideSimpleToast() { statusHUD().dismissAfterDelay(kToastDuration); }
 
 // ---- the held overlay ----
 

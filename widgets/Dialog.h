@@ -1,5 +1,6 @@
 #pragma once
-// Dialog: one-line alerts, toasts and a held progress overlay.
+// Dialog: one-line alerts, toasts and a held progress overlay. The application's is its context's
+// (AppContext::dialog); a test makes its own.
 //
 // Toasts are text overlays (ProgressHUD) that remove themselves 2.0 s after they show: toast(controller,
 // text) on the controller's view, toast(text) and toastCenter(text) on the key window, progressToast(text)
@@ -16,7 +17,7 @@
 // routines follow a download: an unknown announced length (negative, or 0) shows an indeterminate
 // overlay instead of a progress, and the progress never passes 1.
 //
-// Everything but Instance() and the task routines runs on the main thread.
+// Everything but the task routines runs on the main thread.
 
 #include <cstdint>
 #include <functional>
@@ -29,14 +30,13 @@
 #include "ui/ViewController.h"
 #include "widgets/ProgressHUD.h"
 
+class StatusHUD;
+
 class Dialog : public ProgressHUDDelegate, public std::enable_shared_from_this<Dialog> {
  public:
   static constexpr double kToastDuration = 2.0;
   static constexpr const char* kCheckmarkImage = "37x-Checkmark.png";
 
-  // The one shared facade, made on first use.
-  static std::shared_ptr<Dialog> Instance();
-  // Tests make their own; the application uses Instance().
   Dialog() = default;
 
   void alert(const std::string& message);
@@ -72,6 +72,8 @@ class Dialog : public ProgressHUDDelegate, public std::enable_shared_from_this<D
 
   // The overlay held now (nullptr when none).
   std::shared_ptr<ProgressHUD> HUD() const;
+  // The status overlay of simpleToast, made on first use over the key window's screen.
+  StatusHUD& statusHUD();
   std::int64_t expectedLength() const { return expectedLength_; }
   std::int64_t currentLength() const { return currentLength_; }
 
@@ -90,4 +92,5 @@ class Dialog : public ProgressHUDDelegate, public std::enable_shared_from_this<D
   std::function<void(double)> sleeper_;
   std::int64_t expectedLength_ = 0;
   std::int64_t currentLength_ = 0;
+  std::shared_ptr<StatusHUD> statusHUD_;
 };

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
-#include <mutex>
 #include <numbers>
 
 #include "platform/core/Text.h"
@@ -68,101 +67,82 @@ ui::Color StatusHUD::shadowColor() const {
 }
 ui::Font StatusHUD::font() const { return appearance().hudFont.value_or(ui::Font::boldSystem(16)); }
 
-// ---- class operations ----
+// ---- operations ----
 
-namespace {
-
-std::mutex sharedLock;
-std::shared_ptr<StatusHUD> sharedMade;  // under sharedLock: read by other threads
-
-// The class operations are main-thread work: on the main thread they run at once; from another thread
-// they are posted there and the caller goes on without waiting.
-void onMainThread(std::function<void()> fn) { rl::performOnMainThread(std::move(fn), false); }
-
-}  // namespace
-
-std::shared_ptr<StatusHUD> StatusHUD::sharedView() {
-  // Views are main-thread objects: only the main thread makes the view; another thread gets it once it
-  // is made (nullptr before) and never waits for the main thread.
-  if (!rl::RunLoop::isMainThread()) {
-    std::lock_guard lock(sharedLock);
-    return sharedMade;
-  }
-  static std::once_flag once;
-  static std::shared_ptr<StatusHUD> view;
-  std::call_once(once, [] {
-    // The center outlives the view (statics end in reverse order), which unregisters from it.
-    core::NotificationCenter::defaultCenter();
-    const ui::Application* app = ui::Application::current();
-    const ui::Size screen = app ? app->screenSize() : ui::Size{320, 480};
-    view = std::make_shared<StatusHUD>(ui::Rect({0, 0}, screen));
-    std::lock_guard lock(sharedLock);
-    sharedMade = view;
-  });
-  return view;
+// The operations are main-thread work: on the main thread they run at once; from another thread they are
+// posted there and the caller goes on without waiting.
+void StatusHUD::onMainThread(std::function<void(StatusHUD&)> fn) {
+  auto self = std::static_pointer_cast<StatusHUD>(shared_from_this());
+  rl::performOnMainThread([self = std::move(self), fn = std::move(fn)] { fn(*self); }, false);
 }
 
 void StatusHUD::show() {
-  onMainThread([] { sharedView()->showProgressInstance(-1, std::nullopt, MaskType::None); });
+  onMainThread([](StatusHUD& hud) { hud.showProgressInstance(-1, std::nullopt, MaskType::None); });
 }
 void StatusHUD::showWithStatus(const std::string& status) {
-  onMainThread([status] { sharedView()->showProgressInstance(-1, status, MaskType::None); });
+  onMainThread([status](StatusHUD& hud) { hud.showProgressInstance(-1, status, MaskType::None); });
 }
 void StatusHUD::showWithMaskType(MaskType maskType) {
-  onMainThread([maskType] { sharedView()->showProgressInstance(-1, std::nullopt, maskType); });
+  onMainThread([maskType](StatusHUD& hud) { hud.showProgressInstance(-1, std::nullopt, maskType); });
 }
 void StatusHUD::showWithStatus(const std::string& status, MaskType maskType) {
-  onMainThread([status, maskType] { sharedView()->showProgressInstance(-1, status, maskType); });
+  onMainThread([status, maskType](StatusHUD& hud) { hud.showProgressInstance(-1, status, maskType); });
 }
 void StatusHUD::showProgress(double progress) {
-  onMainThread([progress] { sharedView()->showProgressInstance(progress, std::nullopt, MaskType::None); });
+  onMainThread(
+      [progress](StatusHUD& hud) { hud.showProgressInstance(progress, std::nullopt, MaskType::None); });
 }
 void StatusHUD::showProgress(double progress, const std::string& status) {
-  onMainThread([progress, status] { sharedView()->showProgressInstance(progress, status, MaskType::None); });
+  onMainThread(
+      [progress, status](StatusHUD& hud) { hud.showProgressInstance(progress, status, MaskType::None); });
 }
 void StatusHUD::showProgress(double progress, const std::optional<std::string>& status, MaskType maskType) {
-  onMainThread(
-      [progress, status, maskType] { sharedView()->showProgressInstance(progress, status, maskType); });
+  onMainThread([progress, status, maskType](StatusHUD& hud) {
+    hud.showProgressInstance(progress, status, maskType);
+  });
 }
 void StatusHUD::showOnlyStatus(const std::string& status, double duration) {
-  onMainThread([status, duration] { sharedView()->showImageInstance(nullptr, status, duration); });
+  onMainThread([status, duration](StatusHUD& hud) { hud.showImageInstance(nullptr, status, duration); });
 }
 void StatusHUD::showSuccessWithStatus(const std::string& status) {
-  onMainThread([status] {
+  onMainThread([status](StatusHUD& hud) {
     auto image = appearance().hudSuccessImage;
     if (!image) image = ui::Image::create("StatusHUD.bundle/success.png", {kImageSize, kImageSize});
-    showImage(image, status);
+    hud.showImage(image, status);
   });
 }
 void StatusHUD::showErrorWithStatus(const std::string& status) {
-  onMainThread([status] {
+  onMainThread([status](StatusHUD& hud) {
     auto image = appearance().hudErrorImage;
     if (!image) image = ui::Image::create("StatusHUD.bundle/error.png", {kImageSize, kImageSize});
-    showImage(image, status);
+    hud.showImage(image, status);
   });
 }
 void StatusHUD::showImage(std::shared_ptr<ui::Image> image, const std::optional<std::string>& status) {
-  onMainThread([image = std::move(image), status] {
-    sharedView()->showImageInstance(image, status, displayDurationForString(status.value_or("")));
+  onMainThread([image = std::move(image), status](StatusHUD& hud) {
+    hud.showImageInstance(image, status, displayDurationForString(status.value_or("")));
   });
 }
 void StatusHUD::setStatus(const std::string& status) {
-  onMainThread([status] { sharedView()->setStatusInstance(status); });
+  onMainThread([status](StatusHUD& hud) { hud.setStatusInstance(status); });
 }
 void StatusHUD::popActivity() {
-  onMainThread([] { sharedView()->popActivityInstance(); });
+  onMainThread([](StatusHUD& hud) { hud.popActivityInstance(); });
 }
 void StatusHUD::dismiss() {
-  onMainThread([] { sharedView()->dismissInstance(); });
+  onMainThread([](StatusHUD& hud) { hud.dismissInstance(); });
 }
 void StatusHUD::dismissAfterDelay(double seconds) {
-  // performAfterDelay schedules on the calling thread's loop: the main thread's.
-  onMainThread([seconds] { rl::performAfterDelay(seconds, [] { StatusHUD::dismiss(); }); });
+  // performAfterDelay schedules on the calling thread's loop: the main thread's. The view is held weakly
+  // meanwhile: one that has gone is not dismissed.
+  onMainThread([seconds](StatusHUD& hud) {
+    std::weak_ptr<ui::View> weak = hud.weak_from_this();
+    rl::performAfterDelay(seconds, [weak] {
+      if (auto self = std::static_pointer_cast<StatusHUD>(weak.lock())) self->dismissInstance();
+    });
+  });
 }
-bool StatusHUD::isVisible() {
-  auto view = sharedView();
-  return view && view->alpha() == 1;
-}
+bool StatusHUD::isVisible() const { return alpha() == 1; }
 
 double StatusHUD::displayDurationForString(const std::string& text) {
   return 0.3 + 0.06 * static_cast<double>(core::utf16Length(text));

@@ -1,7 +1,8 @@
 #pragma once
-// StatusHUD: a second overlay beside ProgressHUD: one shared full-screen view, laid over the front
-// window, that shows an activity spinner, a progress ring or an image, each with an optional status text,
-// in a rounded dark box, and fades in and out.
+// StatusHUD: a second overlay beside ProgressHUD: a full-screen view, laid over the front window, that
+// shows an activity spinner, a progress ring or an image, each with an optional status text, in a rounded
+// dark box, and fades in and out. The application's is its Dialog's (Dialog::statusHUD, made once there);
+// a test makes its own.
 //
 // Layout of the box (updatePosition): 100 x 100 without text. With text (measured in the label's font
 // within 200 x 300 points) the box is the text height + 80 high when it shows a picture (a spinner, a
@@ -13,7 +14,7 @@
 // image or text notice dismisses itself after its duration (showImage: 0.3 s + 0.06 s per character of
 // the text, UTF-16 units). Spinner shows count activities; popActivity dismisses at the last one.
 //
-// Notifications (core::NotificationCenter::defaultCenter(), the shared view as sender):
+// Notifications (core::NotificationCenter::defaultCenter(), the view as sender):
 // kDidReceiveTouchEventNotification when a touch goes down on the overlay; kWillDisappearNotification and
 // kDidDisappearNotification around a dismissal, with the status text under kStatusUserInfoKey when there
 // is one (no user information otherwise).
@@ -21,11 +22,12 @@
 // The model has no keyboard and no accessibility service: the keyboard height comes from the keyboard
 // notices below (userInfo kKeyboardFrameBeginUserInfoKey: a dictionary with "width" and "height", and
 // kKeyboardAnimationDurationUserInfoKey) or is 0, and accessibility labels are only kept
-// (accessibilityLabel). The view is main-thread only and made once, on the main thread. The class
-// operations may be called from any thread: from another one they are posted to the main thread and
-// return at once; sharedView() there returns the view once it is made (nullptr before), never waiting.
+// (accessibilityLabel). The view is main-thread only and made on the main thread. The operations below
+// (show, dismiss, ...) may be called from any thread: from another one they are posted to the main
+// thread and return at once.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -104,29 +106,29 @@ class StatusHUD : public ui::View {
   };
   static Appearance& appearance();
 
-  // ---- class operations (any thread: posted to the main thread, see above) ----
-  static std::shared_ptr<StatusHUD> sharedView();
-  static void show();
-  static void showWithStatus(const std::string& status);
-  static void showWithMaskType(MaskType maskType);
-  static void showWithStatus(const std::string& status, MaskType maskType);
-  static void showProgress(double progress);
-  static void showProgress(double progress, const std::string& status);
-  static void showProgress(double progress, const std::optional<std::string>& status, MaskType maskType);
-  static void showOnlyStatus(const std::string& status, double duration);
-  static void showSuccessWithStatus(const std::string& status);
-  static void showErrorWithStatus(const std::string& status);
-  static void showImage(std::shared_ptr<ui::Image> image, const std::optional<std::string>& status);
-  static void setStatus(const std::string& status);
-  static void popActivity();
-  static void dismiss();
-  static void dismissAfterDelay(double seconds);
-  static bool isVisible();
+  // ---- operations (any thread: posted to the main thread, see above) ----
+  void show();
+  void showWithStatus(const std::string& status);
+  void showWithMaskType(MaskType maskType);
+  void showWithStatus(const std::string& status, MaskType maskType);
+  void showProgress(double progress);
+  void showProgress(double progress, const std::string& status);
+  void showProgress(double progress, const std::optional<std::string>& status, MaskType maskType);
+  void showOnlyStatus(const std::string& status, double duration);
+  void showSuccessWithStatus(const std::string& status);
+  void showErrorWithStatus(const std::string& status);
+  void showImage(std::shared_ptr<ui::Image> image, const std::optional<std::string>& status);
+  void setStatus(const std::string& status);
+  void popActivity();
+  void dismiss();
+  void dismissAfterDelay(double seconds);
+  bool isVisible() const;  // main thread
   // How long an image notice with this text stays: 0.3 s + 0.06 s per character.
   static double displayDurationForString(const std::string& text);
 
-  // ---- the shared view ----
-  // Use sharedView(); public for std::make_shared.
+  // ---- the view ----
+  // A full-screen view of this frame (the screen's bounds); make it with std::make_shared, on the main
+  // thread.
   explicit StatusHUD(ui::Rect frame);
   ~StatusHUD() override;
   std::string className() const override { return "StatusHUD"; }
@@ -146,7 +148,7 @@ class StatusHUD : public ui::View {
   double visibleKeyboardHeight() const { return visibleKeyboardHeight_; }
   const std::string& accessibilityLabel() const { return accessibilityLabel_; }
 
-  // Instance forms of the class operations.
+  // The operations' main-thread work.
   void showProgressInstance(double progress, const std::optional<std::string>& status, MaskType maskType);
   void showImageInstance(std::shared_ptr<ui::Image> image, const std::optional<std::string>& status,
                          double duration);
@@ -166,6 +168,8 @@ class StatusHUD : public ui::View {
   void draw(ui::Canvas& canvas, ui::Rect dirty) override;
 
  private:
+  // Runs fn with this view on the main thread: at once there, else posted (the view kept alive).
+  void onMainThread(std::function<void(StatusHUD&)> fn);
   ui::Color backgroundColorSetting() const;
   ui::Color foregroundColor() const;
   ui::Color shadowColor() const;

@@ -13,7 +13,6 @@ namespace {
 
 struct Store {
   std::mutex mutex;  // guards everything below
-  std::function<std::string()> appNameSource;
   std::optional<std::string> directory;
   // Stores and removals waiting on the queue, by file name. A key with none waiting has a file exactly
   // when its path exists.
@@ -77,21 +76,7 @@ bool certainlyMissing(const std::string& name, const std::string& path) {
 
 }  // namespace
 
-std::string BlobStorage::appName() {
-  std::function<std::string()> source;
-  {
-    Store& s = store();
-    std::lock_guard lock(s.mutex);
-    source = s.appNameSource;
-  }
-  return source ? source() : defaultAppName();
-}
-
-void BlobStorage::setAppNameSource(std::function<std::string()> source) {
-  Store& s = store();
-  std::lock_guard lock(s.mutex);
-  s.appNameSource = std::move(source);
-}
+std::string BlobStorage::appName() { return defaultAppName(); }
 
 std::string BlobStorage::storageDirectory() {
   Store& s = store();

@@ -32,11 +32,8 @@ class BlobStorage {
   using RemoveCompletion = std::function<void()>;
 
   // The current question bank's short name: the "Value" of the subject choice stored under the user
-  // default "saveAppName" ("" when none is chosen), unless setAppNameSource() says otherwise.
+  // default "saveAppName" ("" when none is chosen).
   static std::string appName();
-  // Where appName() comes from (the application shell hands in its own subject lookup). Takes effect
-  // for the storage directory only when set before the store is first used.
-  static void setAppNameSource(std::function<std::string()> source);
 
   // The caches directory + "/DataStorage/" + the bank's short name as it was at first use. Without a
   // usable name (none chosen, or one that is no plain file name) the files go in "DataStorage" itself.

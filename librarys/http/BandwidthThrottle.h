@@ -1,7 +1,7 @@
 #pragma once
 // BandwidthThrottle: the measure of the bytes HTTP requests move per second, all together, and the throttle
-// that holds their reads back while they go over a maximum. HTTPRequest keeps one for the process on the
-// real clock (its class methods maxBandwidthPerSecond, measureBandwidthUsage, ... answer from it); a
+// that holds their reads back while they go over a maximum. Each HTTPRequestContext keeps one for its
+// requests on the real clock (its maxBandwidthPerSecond, measureBandwidthUsage, ... answer from it); a
 // throttle on another clock is made with that clock.
 //
 // The measure: bytes are counted into the current one-second window (incrementBandwidthUsedInLastSecond).

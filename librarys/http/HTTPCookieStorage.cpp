@@ -4,11 +4,6 @@
 
 #include "platform/core/Date.h"
 
-HTTPCookieStorage& HTTPCookieStorage::sharedHTTPCookieStorage() {
-  static HTTPCookieStorage* storage = new HTTPCookieStorage;  // lives as long as the process
-  return *storage;
-}
-
 void HTTPCookieStorage::setCookie(const HTTPCookie& cookie) {
   double now = core::Date::now().secondsSince1970;
   std::lock_guard lock(mutex_);

@@ -1,7 +1,7 @@
 #pragma once
-// HTTPCookieStorage: the process-wide cookie store (the shared cookie storage of the phone platform):
-// cookies set by responses, handed back to later requests whose URL they match. Kept in memory for the
-// life of the process. Thread-safe.
+// HTTPCookieStorage: a cookie store: cookies set by responses, handed back to later requests whose URL
+// they match. The requests' store is their HTTP context's (HTTPRequestContext::cookieStorage), kept in
+// memory for the context's life. Thread-safe.
 
 #include <mutex>
 #include <vector>
@@ -11,8 +11,6 @@
 
 class HTTPCookieStorage {
  public:
-  static HTTPCookieStorage& sharedHTTPCookieStorage();
-
   // Stores the cookies a response for `url` set: each replaces a kept one of the same identity; one
   // already expired removes it.
   void setCookies(const std::vector<HTTPCookie>& cookies, const core::URL& url);

@@ -7,10 +7,12 @@
 #include <cstring>
 
 #include "librarys/http/HTTPRequest.h"
+#include "librarys/http/HTTPRequestContext.h"
 #include "platform/core/RegularFile.h"
+#include "platform/runloop/NoDestructor.h"
 
 std::mutex& HTTPInputStream::readLock() {
-  static std::mutex* lock = new std::mutex;
+  static rl::NoDestructor<std::mutex> lock;
   return *lock;
 }
 
@@ -23,6 +25,7 @@ std::shared_ptr<HTTPInputStream> HTTPInputStream::inputStreamWithData(
   auto s = std::make_shared<HTTPInputStream>();
   s->data_ = std::move(data);
   s->request_ = request;
+  if (request) s->context_ = request->context();
   return s;
 }
 
@@ -32,6 +35,7 @@ std::shared_ptr<HTTPInputStream> HTTPInputStream::inputStreamWithFileAtPath(
   s->fromFile_ = true;
   s->path_ = std::move(path);
   s->request_ = request;
+  if (request) s->context_ = request->context();
   return s;
 }
 
@@ -89,13 +93,13 @@ std::int64_t HTTPInputStream::read(std::uint8_t* buffer, std::size_t maxLength) 
   std::size_t length = maxLength;
   {
     std::lock_guard lock(readLock());
-    if (HTTPRequest::isBandwidthThrottled()) {
-      unsigned long allowance = HTTPRequest::maxUploadReadLength();
+    if (context_ && context_->isBandwidthThrottled()) {
+      unsigned long allowance = context_->maxUploadReadLength();
       if (maxLength >= allowance) length = allowance == 0 ? 1 : allowance;
       if (auto request = request_.lock()) request->performThrottling();
     }
   }
   std::int64_t n = readFromStream(buffer, length);
-  if (n > 0) HTTPRequest::incrementBandwidthUsedInLastSecond(static_cast<unsigned long>(n));
+  if (n > 0 && context_) context_->incrementBandwidthUsedInLastSecond(static_cast<unsigned long>(n));
   return n;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // HTTPInputStream: the stream a request body is pulled from while it is sent. It wraps a plain stream over
-// the body bytes or the body file, adds every chunk read to the class-wide bandwidth measure, and, while
-// bandwidth throttling is on, reads no more than the allowance of the moment (and lets the request pause).
+// the body bytes or the body file, adds every chunk read to the bandwidth measure of the request's context,
+// and, while that context throttles, reads no more than the allowance of the moment (and lets the request
+// pause).
 
 #include <cstddef>
 #include <cstdint>
@@ -14,6 +15,7 @@
 #include "platform/core/Error.h"
 
 class HTTPRequest;
+class HTTPRequestContext;
 
 class HTTPInputStream {
  public:
@@ -44,6 +46,7 @@ class HTTPInputStream {
   static std::mutex& readLock();
 
   std::weak_ptr<HTTPRequest> request_;
+  std::shared_ptr<HTTPRequestContext> context_;  // the request's
   bool fromFile_ = false;
   std::string data_;
   std::size_t offset_ = 0;

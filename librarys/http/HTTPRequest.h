@@ -13,7 +13,7 @@
 // redirects (at most 5), persistent connections shared through a class-wide pool of connection ids,
 // downloads to a file through a temporary file with resume by "Range", a time-out with retries, one
 // retry of a kept-alive connection that the server dropped before the first byte of its answer, and
-// bandwidth measurement and throttling of all requests together (BandwidthThrottle); answers to
+// bandwidth measurement and throttling of the requests of a context together (BandwidthThrottle); answers to
 // authentication challenges of servers (401) and proxies (407) with Basic, Digest or NTLM, from the
 // session stores, the request's own or kept (keychain) credentials, the delegate or the authentication
 // dialog (HTTPRequestAuthentication.cpp); and the choice of a proxy: one set on the request, else the
@@ -37,9 +37,9 @@
 //
 // Context: a request works in an HTTPRequestContext (HTTPRequestContext.h), given when it is made or else
 // the default context: its connection pool, session cookies and credentials, bandwidth throttle and
-// switches (HTTPRequestSettings) are the context's. The class methods below that read or change such
-// state (sessionCookies, setDefaultTimeOutSeconds, setShouldThrottleBandwidthForWWAN, ...) are the default
-// context's. The network thread and the shared operation queue belong to the process.
+// switches (HTTPRequestSettings) are the context's, and only the context reads or changes them
+// (context()->sessionCookies(), setDefaultTimeOutSeconds, setShouldThrottleBandwidthForWWAN, ...). The
+// network thread and the shared operation queue belong to the process.
 //
 // The request's state is HTTPRequest::Impl (HTTPRequestImpl.h), seen by HTTPRequest's own sources only.
 
@@ -245,7 +245,6 @@ class HTTPRequest : public rl::Operation {
   void parseStringEncodingFromHeaders();
   // The "id" of the pooled connection this request uses; nullopt without one.
   std::optional<std::int64_t> connectionID() const;
-  static void expirePersistentConnections();
   bool configureProxies();
 
   // ======== stream events and completion ========
@@ -290,11 +289,9 @@ class HTTPRequest : public rl::Operation {
   void cancelAuthentication();
   void failAuthentication();
   // The dialog that asks a person for credentials, called on the main thread; the client itself holds
-  // no UI (the application installs widgets/AuthenticationDialog). canPresent, asked on the request's
-  // thread, says whether a dialog can be shown now (empty: always). Null presenter: no dialog.
+  // no UI (the application installs widgets/AuthenticationDialog on its context:
+  // HTTPRequestContext::setAuthenticationDialogPresenter).
   using AuthenticationDialogPresenter = std::function<void(const std::shared_ptr<HTTPRequest>&)>;
-  static void setAuthenticationDialogPresenter(AuthenticationDialogPresenter presenter,
-                                               std::function<bool()> canPresent = {});
   core::Value proxyCredentials() const;
   int proxyAuthenticationRetryCount() const;
 
@@ -323,76 +320,19 @@ class HTTPRequest : public rl::Operation {
   // Runs the calls kept back for this synchronous run, oldest first (and those they add). No lock held.
   void flushMainThreadCalls();
 
-  // ======== class side: network thread, defaults, throttling, indicator ========
+  // ======== class side: the network thread and its queue, helpers ========
+  // The switches, figures, session stores and kept credentials of a request's context are its context's
+  // (HTTPRequestContext: context()->setDefaultTimeOutSeconds(...), ...): the class has no settings.
   // The network thread's run loop (the thread is made and started on first use; it serves requests until
   // the process exits, which stops its loop and joins it: see HTTPRequestNetwork.cpp).
   static rl::RunLoop& threadForRequest(const std::shared_ptr<HTTPRequest>& request = nullptr);
   static bool isNetworkThread();
-  static double defaultTimeOutSeconds();
-  static void setDefaultTimeOutSeconds(double seconds);
   static rl::OperationQueue& sharedQueue();
-  static std::shared_ptr<HTTPDownloadCache> defaultCache();
-  static void setDefaultCache(std::shared_ptr<HTTPDownloadCache> cache);
-  static bool isNetworkInUse();
-  static void setShouldUpdateNetworkActivityIndicator(bool update);
-  static void showNetworkActivityIndicator();
-  static void hideNetworkActivityIndicator();
-  static void hideNetworkActivityIndicatorAfterDelay();
-  static void hideNetworkActivityIndicatorIfNeeeded();
-  // The state of the status-bar indicator (this process's stand-in for it), and a hook told each change.
-  static bool isNetworkActivityIndicatorVisible();
-  static void setNetworkActivityIndicatorHook(std::function<void(bool visible)> hook);
   static bool isMultitaskingSupported();
-  static unsigned long maxBandwidthPerSecond();
-  static void setMaxBandwidthPerSecond(unsigned long bytes);
-  static bool isBandwidthThrottled();
-  static void incrementBandwidthUsedInLastSecond(unsigned long bytes);
-  static void recordBandwidthUsage();
-  static void measureBandwidthUsage();
-  static unsigned long maxUploadReadLength();
-  static unsigned long averageBandwidthUsedPerSecond();
-  static void setShouldThrottleBandwidthForWWAN(bool throttle);
-  static void throttleBandwidthForWWANUsingLimit(unsigned long limit);
-  static void registerForNetworkReachabilityNotifications();
-  static void unsubscribeFromNetworkReachabilityNotifications();
-  static bool isNetworkReachableViaWWAN();
-  static void reachabilityChanged();
   void performThrottling();
-  // Bandwidth figures for tests and the download screen.
-  static unsigned long bandwidthUsedInLastSecond();
-  static std::optional<double> throttleWakeUpTime();
-  static std::size_t bandwidthUsageSampleCount();
-  // Replaces the internet connection's status (0 none, 1 mobile network, 2 Wi-Fi) that the throttling
-  // reads from the reachability watcher (tests; null restores the watcher).
-  static void setInternetConnectionStatusHook(std::function<int()> hook);
 
-  // ======== class side: sessions, user agent, helpers ========
-  static std::vector<SessionCredentials>& sessionCredentialsStore();
-  static std::vector<SessionCredentials>& sessionProxyCredentialsStore();
-  static void storeAuthenticationCredentialsInSessionStore(const SessionCredentials& entry);
-  static void storeProxyAuthenticationCredentialsInSessionStore(const SessionCredentials& entry);
-  static void removeAuthenticationCredentialsFromSessionStore(const core::Value& credentials);
-  static void removeProxyAuthenticationCredentialsFromSessionStore(const core::Value& credentials);
   std::optional<SessionCredentials> findSessionAuthenticationCredentials() const;
   std::optional<SessionCredentials> findSessionProxyAuthenticationCredentials() const;
-  // Credentials kept for a protection space (host, port, protocol, realm) for the process's life.
-  static void saveCredentials(const core::Value& credential, const std::string& host, int port,
-                              const std::string& protocol, const std::string& realm);
-  static core::Value savedCredentialsForHost(const std::string& host, int port, const std::string& protocol,
-                                             const std::string& realm);
-  static void removeCredentialsForHost(const std::string& host, int port, const std::string& protocol,
-                                       const std::string& realm);
-  static void saveCredentialsForProxy(const core::Value& credential, const std::string& host, int port,
-                                      const std::string& realm);
-  static core::Value savedCredentialsForProxy(const std::string& host, int port, const std::string& protocol,
-                                              const std::string& realm);
-  static void removeCredentialsForProxy(const std::string& host, int port, const std::string& realm);
-  static std::vector<HTTPCookie> sessionCookies();
-  static void setSessionCookies(std::optional<std::vector<HTTPCookie>> cookies);
-  static void addSessionCookie(const HTTPCookie& cookie);
-  static void clearSession();
-  static std::optional<std::string> defaultUserAgentString();
-  static void setDefaultUserAgentString(std::optional<std::string> agent);
   static std::optional<std::string> mimeTypeForFileAtPath(const std::string& path);
   // Reads a "Content-Type" value: *mimeType gets the type; *encoding gets a known charset (an IANA name,
   // upper case) and is left alone otherwise.

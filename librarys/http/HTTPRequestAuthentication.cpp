@@ -55,11 +55,6 @@ HTTPRequest::AuthenticationDialogPresenter dialogPresenter(HTTPRequestContext& c
 
 }  // namespace
 
-void HTTPRequest::setAuthenticationDialogPresenter(AuthenticationDialogPresenter p,
-                                                   std::function<bool()> canPresent) {
-  HTTPRequestContext::defaultContext()->setAuthenticationDialogPresenter(std::move(p), std::move(canPresent));
-}
-
 // ---------------------------------------------------------------------------------------------------
 // Finding credentials
 

@@ -15,6 +15,7 @@
 #include "librarys/http/BandwidthThrottle.h"
 #include "librarys/http/DataCompressor.h"
 #include "librarys/http/DataDecompressor.h"
+#include "librarys/http/HTTPCookieStorage.h"
 #include "librarys/http/HTTPRequest.h"
 #include "librarys/http/HTTPRequestContext.h"
 #include "librarys/http/HTTPRequestSettings.h"
@@ -47,6 +48,8 @@ struct HTTPRequestContextState {
   mutable std::recursive_mutex sessionCredentialsLock;
   std::recursive_mutex delegateAuthenticationLock;
   std::optional<std::vector<HTTPCookie>> sessionCookies;
+  // The cookies responses set, sent back with later requests (the cookie storage).
+  HTTPCookieStorage cookies;
   std::vector<HTTPRequest::SessionCredentials> sessionCredentials;
   std::vector<HTTPRequest::SessionCredentials> sessionProxyCredentials;
   std::mutex savedCredentialsLock;

@@ -10,6 +10,7 @@
 #include "librarys/http/HTTPDownloadCache.h"
 #include "librarys/http/HTTPRequestClassState.h"
 #include "platform/core/Bundle.h"
+#include "platform/runloop/NoDestructor.h"
 #include "platform/security/Keychain.h"
 #include "platform/system/Device.h"
 
@@ -109,8 +110,8 @@ HTTPRequestContext::HTTPRequestContext() : state_(std::make_unique<HTTPRequestCo
 HTTPRequestContext::~HTTPRequestContext() { unsubscribeFromNetworkReachabilityNotifications(); }
 
 const std::shared_ptr<HTTPRequestContext>& HTTPRequestContext::defaultContext() {
-  static const auto* context =
-      new std::shared_ptr<HTTPRequestContext>(std::make_shared<HTTPRequestContext>());
+  static const rl::NoDestructor<std::shared_ptr<HTTPRequestContext>> context(
+      std::make_shared<HTTPRequestContext>());
   return *context;
 }
 
@@ -427,6 +428,8 @@ void HTTPRequestContext::removeCredentialsForProxy(const std::string& host, int 
 // ---------------------------------------------------------------------------------------------------
 // Session cookies
 
+HTTPCookieStorage& HTTPRequestContext::cookieStorage() const { return state_->cookies; }
+
 std::vector<HTTPCookie> HTTPRequestContext::sessionCookies() const {
   std::lock_guard lock(state_->sessionCookiesLock);
   return state_->sessionCookies.value_or(std::vector<HTTPCookie>{});
@@ -436,7 +439,7 @@ void HTTPRequestContext::setSessionCookies(std::optional<std::vector<HTTPCookie>
   std::lock_guard lock(state_->sessionCookiesLock);
   if (state_->sessionCookies) {
     for (const HTTPCookie& c : *state_->sessionCookies)
-      HTTPCookieStorage::sharedHTTPCookieStorage().deleteCookie(c);
+      state_->cookies.deleteCookie(c);
   }
   state_->sessionCookies = std::move(cookies);
 }

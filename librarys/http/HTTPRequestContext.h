@@ -6,11 +6,10 @@
 // authentication dialog's presenter, ...).
 //
 // A request works in the context it was made with (HTTPRequest::requestWithURL(url, context)), else in the
-// default context. HTTPRequest's class methods (sessionCookies, setShouldThrottleBandwidthForWWAN,
-// setDefaultTimeOutSeconds, clearSession, ...) are the default context's: the way to set it, as the
-// application does at start-up. The application's services hand their requests the context they own
-// (the default one); a test makes a context of its own and lets it go, instead of setting class-wide
-// state and putting it back.
+// default context (defaultContext()). A context's operations below are the one way to read and change
+// what it holds: HTTPRequest has no class-wide settings. The application's services hand their requests
+// the context they own (the default one, which the start-up sets up); a test makes a context of its own
+// and lets it go, instead of setting shared state and putting it back.
 //
 // What belongs to no context: the one network thread that runs every asynchronous request's stream, and
 // the shared operation queue that starts them (HTTPRequest::threadForRequest, HTTPRequest::sharedQueue).
@@ -27,6 +26,7 @@
 #include <vector>
 
 #include "librarys/http/HTTPCookie.h"
+#include "librarys/http/HTTPCookieStorage.h"
 #include "librarys/http/HTTPRequest.h"
 #include "librarys/http/HTTPRequestSettings.h"
 #include "platform/core/Value.h"
@@ -46,8 +46,8 @@ class HTTPRequestContext : public std::enable_shared_from_this<HTTPRequestContex
   HTTPRequestContext(const HTTPRequestContext&) = delete;
   HTTPRequestContext& operator=(const HTTPRequestContext&) = delete;
 
-  // The context of HTTPRequest's class methods and of every request made without one. Made once and
-  // never destroyed: the network thread may still use it while the process exits.
+  // The context of every request made without one. Made once and never destroyed: the network thread may
+  // still use it while the process exits.
   static const std::shared_ptr<HTTPRequestContext>& defaultContext();
 
   // The switches of this context's requests.
@@ -103,7 +103,9 @@ class HTTPRequestContext : public std::enable_shared_from_this<HTTPRequestContex
   std::vector<HTTPRequest::SessionCredentials> sessionCredentials() const;
   std::vector<HTTPRequest::SessionCredentials> sessionProxyCredentials() const;
   std::vector<HTTPCookie> sessionCookies() const;
-  // Replaces the session's cookies; the ones replaced leave the shared cookie storage too.
+  // The cookies the context's responses set, sent back with its later requests whose URL they match.
+  HTTPCookieStorage& cookieStorage() const;
+  // Replaces the session's cookies; the ones replaced leave the cookie storage too.
   void setSessionCookies(std::optional<std::vector<HTTPCookie>> cookies);
   void addSessionCookie(const HTTPCookie& cookie);
   // Forgets the session's credentials and cookies and the default cache's session responses.

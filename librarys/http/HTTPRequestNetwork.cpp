@@ -19,6 +19,7 @@
 #include "platform/core/NotificationCenter.h"
 #include "platform/net/DesktopProxyResolver.h"
 #include "platform/net/Transport.h"
+#include "platform/runloop/NoDestructor.h"
 #include "platform/runloop/RunLoop.h"
 
 // ---------------------------------------------------------------------------------------------------
@@ -101,7 +102,7 @@ httpdetail::Process::Process() {
 }
 
 httpdetail::Process& httpdetail::process() {
-  static Process* process = new Process;
+  static rl::NoDestructor<Process> process;
   return *process;
 }
 
@@ -128,76 +129,6 @@ bool HTTPRequest::isNetworkThread() {
 rl::OperationQueue& HTTPRequest::sharedQueue() { return httpdetail::process().sharedQueue; }
 
 bool HTTPRequest::isMultitaskingSupported() { return false; }
-
-// ---------------------------------------------------------------------------------------------------
-// The default context's switches and figures
-
-namespace {
-
-HTTPRequestContext& defaults() { return *HTTPRequestContext::defaultContext(); }
-
-}  // namespace
-
-double HTTPRequest::defaultTimeOutSeconds() { return defaults().defaultTimeOutSeconds(); }
-void HTTPRequest::setDefaultTimeOutSeconds(double seconds) { defaults().setDefaultTimeOutSeconds(seconds); }
-std::shared_ptr<HTTPDownloadCache> HTTPRequest::defaultCache() { return defaults().defaultCache(); }
-void HTTPRequest::setDefaultCache(std::shared_ptr<HTTPDownloadCache> cache) {
-  defaults().setDefaultCache(std::move(cache));
-}
-
-bool HTTPRequest::isNetworkInUse() { return defaults().isNetworkInUse(); }
-void HTTPRequest::setShouldUpdateNetworkActivityIndicator(bool update) {
-  defaults().setShouldUpdateNetworkActivityIndicator(update);
-}
-bool HTTPRequest::isNetworkActivityIndicatorVisible() {
-  return defaults().isNetworkActivityIndicatorVisible();
-}
-void HTTPRequest::setNetworkActivityIndicatorHook(std::function<void(bool visible)> hook) {
-  defaults().setNetworkActivityIndicatorHook(std::move(hook));
-}
-void HTTPRequest::showNetworkActivityIndicator() { defaults().showNetworkActivityIndicator(); }
-void HTTPRequest::hideNetworkActivityIndicator() { defaults().hideNetworkActivityIndicator(); }
-void HTTPRequest::hideNetworkActivityIndicatorAfterDelay() {
-  defaults().hideNetworkActivityIndicatorAfterDelay();
-}
-void HTTPRequest::hideNetworkActivityIndicatorIfNeeeded() {
-  defaults().hideNetworkActivityIndicatorIfNeeeded();
-}
-
-unsigned long HTTPRequest::maxBandwidthPerSecond() { return defaults().maxBandwidthPerSecond(); }
-void HTTPRequest::setMaxBandwidthPerSecond(unsigned long bytes) {
-  defaults().setMaxBandwidthPerSecond(bytes);
-}
-bool HTTPRequest::isBandwidthThrottled() { return defaults().isBandwidthThrottled(); }
-void HTTPRequest::incrementBandwidthUsedInLastSecond(unsigned long bytes) {
-  defaults().incrementBandwidthUsedInLastSecond(bytes);
-}
-unsigned long HTTPRequest::bandwidthUsedInLastSecond() { return defaults().bandwidthUsedInLastSecond(); }
-std::optional<double> HTTPRequest::throttleWakeUpTime() { return defaults().throttleWakeUpTime(); }
-std::size_t HTTPRequest::bandwidthUsageSampleCount() { return defaults().bandwidthUsageSampleCount(); }
-void HTTPRequest::recordBandwidthUsage() { defaults().recordBandwidthUsage(); }
-void HTTPRequest::measureBandwidthUsage() { defaults().measureBandwidthUsage(); }
-unsigned long HTTPRequest::maxUploadReadLength() { return defaults().maxUploadReadLength(); }
-unsigned long HTTPRequest::averageBandwidthUsedPerSecond() {
-  return defaults().averageBandwidthUsedPerSecond();
-}
-void HTTPRequest::setShouldThrottleBandwidthForWWAN(bool throttle) {
-  defaults().setShouldThrottleBandwidthForWWAN(throttle);
-}
-void HTTPRequest::throttleBandwidthForWWANUsingLimit(unsigned long limit) {
-  defaults().throttleBandwidthForWWANUsingLimit(limit);
-}
-void HTTPRequest::setInternetConnectionStatusHook(std::function<int()> hook) {
-  defaults().setInternetConnectionStatusHook(std::move(hook));
-}
-void HTTPRequest::registerForNetworkReachabilityNotifications() {
-  defaults().registerForNetworkReachabilityNotifications();
-}
-void HTTPRequest::unsubscribeFromNetworkReachabilityNotifications() {
-  defaults().unsubscribeFromNetworkReachabilityNotifications();
-}
-bool HTTPRequest::isNetworkReachableViaWWAN() { return defaults().isNetworkReachableViaWWAN(); }
-void HTTPRequest::reachabilityChanged() { defaults().reachabilityChanged(); }
 
 // ---------------------------------------------------------------------------------------------------
 // The request's own throttling

@@ -145,7 +145,7 @@ void HTTPRequest::readResponseHeaders() {
   impl_->responseCookies = HTTPCookie::cookiesWithResponseHeaderLines(message->headerLines(), *impl_->url,
                                                                       core::Date::now().secondsSince1970);
   if (impl_->useCookiePersistence && !impl_->responseCookies.empty()) {
-    HTTPCookieStorage::sharedHTTPCookieStorage().setCookies(impl_->responseCookies, *impl_->url);
+    requestContext().cookieStorage().setCookies(impl_->responseCookies, *impl_->url);
     for (const HTTPCookie& cookie : impl_->responseCookies) requestContext().addSessionCookie(cookie);
   }
 
@@ -229,7 +229,7 @@ bool HTTPRequest::willRedirect() {
 
 void HTTPRequest::applyCookieHeader() {
   if (impl_->useCookiePersistence && impl_->url) {
-    for (const HTTPCookie& cookie : HTTPCookieStorage::sharedHTTPCookieStorage().cookiesForURL(*impl_->url)) {
+    for (const HTTPCookie& cookie : requestContext().cookieStorage().cookiesForURL(*impl_->url)) {
       bool present = false;
       for (const HTTPCookie& c : impl_->requestCookies)
         if (c.sameIdentity(cookie)) present = true;

@@ -1,6 +1,5 @@
-// HTTPRequest, class side: the default context's session credentials and cookies, kept credentials and
-// default user agent (HTTPRequestContext); a request's look-up of its session credentials; MIME types,
-// "Content-Type" parsing and Base64.
+// HTTPRequest: a request's look-up of its context's session credentials; the user agent's text; MIME
+// types, "Content-Type" parsing and Base64.
 
 #include <iconv.h>
 
@@ -18,6 +17,7 @@
 #include "platform/core/Bundle.h"
 #include "platform/core/Paths.h"
 #include "platform/core/Text.h"
+#include "platform/runloop/NoDestructor.h"
 #include "platform/security/Keychain.h"
 #include "platform/system/Device.h"
 
@@ -31,8 +31,8 @@ bool isKnownCharset(const std::string& name) {
 }
 
 const std::map<std::string, std::string>& mimeTypesByExtension() {
-  static const std::map<std::string, std::string>* types = [] {
-    auto* map = new std::map<std::string, std::string>;
+  static const rl::NoDestructor<std::map<std::string, std::string>> types([] {
+    std::map<std::string, std::string> map;
     std::istringstream in(core::Paths::readTextFile("/etc/mime.types").value_or(""));
     std::string line;
     while (std::getline(in, line)) {
@@ -41,10 +41,10 @@ const std::map<std::string, std::string>& mimeTypesByExtension() {
       std::string type;
       words >> type;
       std::string ext;
-      while (words >> ext) map->emplace(core::toLower(ext), type);
+      while (words >> ext) map.emplace(core::toLower(ext), type);
     }
     return map;
-  }();
+  }());
   return *types;
 }
 
@@ -52,36 +52,6 @@ const std::map<std::string, std::string>& mimeTypesByExtension() {
 
 // ---------------------------------------------------------------------------------------------------
 // Session credentials
-
-namespace {
-
-HTTPRequestContext& sessionDefaults() { return *HTTPRequestContext::defaultContext(); }
-
-}  // namespace
-
-std::vector<HTTPRequest::SessionCredentials>& HTTPRequest::sessionCredentialsStore() {
-  return sessionDefaults().state_->sessionCredentials;
-}
-
-std::vector<HTTPRequest::SessionCredentials>& HTTPRequest::sessionProxyCredentialsStore() {
-  return sessionDefaults().state_->sessionProxyCredentials;
-}
-
-void HTTPRequest::storeAuthenticationCredentialsInSessionStore(const SessionCredentials& entry) {
-  sessionDefaults().storeAuthenticationCredentialsInSessionStore(entry);
-}
-
-void HTTPRequest::storeProxyAuthenticationCredentialsInSessionStore(const SessionCredentials& entry) {
-  sessionDefaults().storeProxyAuthenticationCredentialsInSessionStore(entry);
-}
-
-void HTTPRequest::removeAuthenticationCredentialsFromSessionStore(const core::Value& credentials) {
-  sessionDefaults().removeAuthenticationCredentialsFromSessionStore(credentials);
-}
-
-void HTTPRequest::removeProxyAuthenticationCredentialsFromSessionStore(const core::Value& credentials) {
-  sessionDefaults().removeProxyAuthenticationCredentialsFromSessionStore(credentials);
-}
 
 std::optional<HTTPRequest::SessionCredentials> HTTPRequest::findSessionAuthenticationCredentials() const {
   if (!impl_->url) return std::nullopt;
@@ -118,48 +88,6 @@ std::optional<HTTPRequest::SessionCredentials> HTTPRequest::findSessionProxyAuth
 }
 
 // ---------------------------------------------------------------------------------------------------
-// Kept credentials and session cookies
-
-void HTTPRequest::saveCredentials(const core::Value& credential, const std::string& host, int port,
-                                  const std::string& protocol, const std::string& realm) {
-  sessionDefaults().saveCredentials(credential, host, port, protocol, realm);
-}
-
-core::Value HTTPRequest::savedCredentialsForHost(const std::string& host, int port,
-                                                 const std::string& protocol, const std::string& realm) {
-  return sessionDefaults().savedCredentialsForHost(host, port, protocol, realm);
-}
-
-void HTTPRequest::removeCredentialsForHost(const std::string& host, int port, const std::string& protocol,
-                                           const std::string& realm) {
-  sessionDefaults().removeCredentialsForHost(host, port, protocol, realm);
-}
-
-void HTTPRequest::saveCredentialsForProxy(const core::Value& credential, const std::string& host, int port,
-                                          const std::string& realm) {
-  sessionDefaults().saveCredentialsForProxy(credential, host, port, realm);
-}
-
-core::Value HTTPRequest::savedCredentialsForProxy(const std::string& host, int port, const std::string&,
-                                                  const std::string& realm) {
-  return sessionDefaults().savedCredentialsForProxy(host, port, realm);
-}
-
-void HTTPRequest::removeCredentialsForProxy(const std::string& host, int port, const std::string& realm) {
-  sessionDefaults().removeCredentialsForProxy(host, port, realm);
-}
-
-std::vector<HTTPCookie> HTTPRequest::sessionCookies() { return sessionDefaults().sessionCookies(); }
-
-void HTTPRequest::setSessionCookies(std::optional<std::vector<HTTPCookie>> cookies) {
-  sessionDefaults().setSessionCookies(std::move(cookies));
-}
-
-void HTTPRequest::addSessionCookie(const HTTPCookie& cookie) { sessionDefaults().addSessionCookie(cookie); }
-
-void HTTPRequest::clearSession() { sessionDefaults().clearSession(); }
-
-// ---------------------------------------------------------------------------------------------------
 // User agent
 
 std::optional<std::string> HTTPRequest::userAgentFromBundleInfo(const core::Value& info,
@@ -180,14 +108,6 @@ std::optional<std::string> HTTPRequest::userAgentFromBundleInfo(const core::Valu
     version = !shortVersion.empty() ? shortVersion : bundleVersion;
   }
   return name + " " + version + " (" + model + "; " + systemName + " " + systemVersion + "; " + locale + ")";
-}
-
-std::optional<std::string> HTTPRequest::defaultUserAgentString() {
-  return sessionDefaults().defaultUserAgentString();
-}
-
-void HTTPRequest::setDefaultUserAgentString(std::optional<std::string> agent) {
-  sessionDefaults().setDefaultUserAgentString(std::move(agent));
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -1,10 +1,6 @@
 #include "librarys/http/HTTPRequestSettings.h"
 
-#include <algorithm>
 #include <utility>
-
-#include "librarys/http/HTTPRequest.h"
-#include "librarys/http/HTTPRequestContext.h"
 
 HTTPRequestSettings::Values HTTPRequestSettings::values() const {
   std::lock_guard lock(lock_);
@@ -110,51 +106,4 @@ void HTTPRequestSettings::setAuthenticationDialogPresenter(AuthenticationDialogP
   std::lock_guard lock(lock_);
   values_.authenticationDialogPresenter = std::move(presenter);
   values_.canPresentAuthenticationDialog = std::move(canPresent);
-}
-
-void HTTPRequestSettings::restore(const Values& saved) {
-  Values replaced;  // the values put aside go after the lock is let go (a hook may hold anything)
-  std::lock_guard lock(lock_);
-  replaced = std::exchange(values_, saved);
-  // The bandwidth limit is the throttle's, and comes back through HTTPRequest (see ~Override).
-  values_.maxBandwidthPerSecond = replaced.maxBandwidthPerSecond;
-  values_.throttleBandwidthForWWANOnly = replaced.throttleBandwidthForWWANOnly;
-}
-
-namespace {
-
-bool sameCookies(const std::vector<HTTPCookie>& a, const std::vector<HTTPCookie>& b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const HTTPCookie& x, const HTTPCookie& y) {
-    return x.sameIdentity(y) && x.value == y.value;
-  });
-}
-
-}  // namespace
-
-HTTPRequestSettings::Override::Override()
-    : saved_(HTTPRequestContext::defaultContext()->settings().values()),
-      sessionCookies_(HTTPRequest::sessionCookies()) {}
-
-HTTPRequestSettings::Override::~Override() {
-  HTTPRequestSettings& settings = HTTPRequestContext::defaultContext()->settings();
-  const Values now = settings.values();
-  settings.restore(saved_);
-  if (now.maxBandwidthPerSecond != saved_.maxBandwidthPerSecond ||
-      now.throttleBandwidthForWWANOnly != saved_.throttleBandwidthForWWANOnly) {
-    if (saved_.throttleBandwidthForWWANOnly) {
-      HTTPRequest::throttleBandwidthForWWANUsingLimit(saved_.maxBandwidthPerSecond);
-    } else {
-      if (now.throttleBandwidthForWWANOnly) HTTPRequest::setShouldThrottleBandwidthForWWAN(false);
-      HTTPRequest::setMaxBandwidthPerSecond(saved_.maxBandwidthPerSecond);
-    }
-  }
-  // Setting the list lets go of the cookies it replaces (in the cookie storage too): done only when the
-  // scope changed it.
-  if (!sameCookies(HTTPRequest::sessionCookies(), sessionCookies_)) {
-    if (sessionCookies_.empty()) {
-      HTTPRequest::setSessionCookies(std::nullopt);
-    } else {
-      HTTPRequest::setSessionCookies(sessionCookies_);
-    }
-  }
 }

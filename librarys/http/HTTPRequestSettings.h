@@ -5,27 +5,17 @@
 // network only, the internet-connection status the throttle reads (a hook for tests), the default user
 // agent and the authentication dialog's presenter.
 //
-// The context's operations (and HTTPRequest's class methods for the default context:
-// setDefaultTimeOutSeconds, setShouldThrottleBandwidthForWWAN, ...) are the way to change them: they store
-// here and do what else a change needs (the bandwidth throttle follows its limit, the reachability watch
-// starts and stops with mobile-only throttling). Reads are thread-safe: every accessor takes the object's
-// lock, copies the value out and calls nothing under it.
-//
-// A test of the class methods changes the default context's inside an Override, which puts back, when it
-// goes, every value above and the session cookies as they were when it was made (through the class
-// methods, so the throttle and the reachability watch follow); other tests make a context of their own:
-//
-//   HTTPRequestSettings::Override settings;
-//   HTTPRequest::setShouldThrottleBandwidthForWWAN(true);
+// The context's operations (setDefaultTimeOutSeconds, setShouldThrottleBandwidthForWWAN, ...) are the one
+// way to change them: they store here and do what else a change needs (the bandwidth throttle follows its
+// limit, the reachability watch starts and stops with mobile-only throttling). Reads are thread-safe:
+// every accessor takes the object's lock, copies the value out and calls nothing under it. A test that
+// needs other switches makes a context of its own and lets it go.
 
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
-#include <vector>
-
-#include "librarys/http/HTTPCookie.h"
 
 struct HTTPDownloadCache;
 class HTTPRequest;
@@ -60,7 +50,7 @@ class HTTPRequestSettings {
   void setShouldUpdateNetworkActivityIndicator(bool update);
   std::function<void(bool)> networkActivityIndicatorHook() const;
   void setNetworkActivityIndicatorHook(std::function<void(bool)> hook);
-  // The bandwidth limit as HTTPRequest last gave it to its throttle (set it through HTTPRequest).
+  // The bandwidth limit as the context last gave it to its throttle (set it through the context).
   void setMaxBandwidthPerSecond(unsigned long bytes);
   void setThrottleBandwidthForWWANOnly(bool wwanOnly);
   std::function<int()> internetConnectionStatusHook() const;
@@ -73,22 +63,7 @@ class HTTPRequestSettings {
   void setAuthenticationDialogPresenter(AuthenticationDialogPresenter presenter,
                                         std::function<bool()> canPresent);
 
-  // Restores, when it goes, the values and the session cookies found when it was made.
-  class Override {
-   public:
-    Override();
-    ~Override();
-    Override(const Override&) = delete;
-    Override& operator=(const Override&) = delete;
-
-   private:
-    Values saved_;
-    std::vector<HTTPCookie> sessionCookies_;
-  };
-
  private:
-  void restore(const Values& saved);
-
   mutable std::mutex lock_;
   Values values_;
 };

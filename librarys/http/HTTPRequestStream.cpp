@@ -38,10 +38,6 @@ std::optional<std::int64_t> HTTPRequest::connectionID() const {
   return impl_->connectionInfo->id;
 }
 
-void HTTPRequest::expirePersistentConnections() {
-  HTTPRequestContext::defaultContext()->expirePersistentConnections();
-}
-
 void HTTPRequest::startRequest() {
   if (isCancelled()) return;
   std::lock_guard lock(impl_->cancelledLock);

@@ -9,21 +9,30 @@
 #include "platform/core/PropertyList.h"
 #include "platform/runloop/BlockingCall.h"
 #include "platform/runloop/DispatchQueue.h"
+#include "platform/runloop/NoDestructor.h"
 
 namespace core {
 
-PropertyListWriter& PropertyListWriter::shared() {
-  // Never destroyed: a worker may still be using it while the process ends.
-  static PropertyListWriter* writer = [] {
-    auto* w = new PropertyListWriter();
+namespace {
+
+// The shared writer, whose saves are flushed when the process exits.
+struct ExitFlushedWriter {
+  ExitFlushedWriter() {
     rl::DispatchQueue::global();  // made first, so it is still there when the exit flush runs
     std::atexit([] {
       rl::ScopedAllowBlocking exiting;
       PropertyListWriter::shared().flush();
     });
-    return w;
-  }();
-  return *writer;
+  }
+  PropertyListWriter writer;
+};
+
+}  // namespace
+
+PropertyListWriter& PropertyListWriter::shared() {
+  // A worker may still be using it while the process ends.
+  static rl::NoDestructor<ExitFlushedWriter> shared;
+  return shared->writer;
 }
 
 const Value& PropertyListWriter::Job::value() {

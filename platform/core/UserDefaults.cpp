@@ -13,11 +13,8 @@ std::string standardPath() { return Paths::join(Paths::configuration(), "default
 }  // namespace
 
 UserDefaults& UserDefaults::standard() {
-  static UserDefaults* shared = [] {
-    auto* d = new UserDefaults();  // never destroyed: other statics may use it while the process ends
-    d->followsConfiguration_ = true;
-    return d;
-  }();
+  // Other statics may use it while the process ends.
+  static rl::NoDestructor<UserDefaults> shared(FollowsConfiguration{});
   return *shared;
 }
 

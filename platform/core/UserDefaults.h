@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "platform/core/Value.h"
+#include "platform/runloop/NoDestructor.h"
 
 namespace core {
 
@@ -55,7 +56,10 @@ class UserDefaults {
   void reload();
 
  private:
-  UserDefaults() = default;  // the shared one: loaded on first use
+  friend class rl::NoDestructor<UserDefaults>;
+  struct FollowsConfiguration {};
+  // The shared one: loaded on first use, from the configuration folder of that moment.
+  explicit UserDefaults(FollowsConfiguration) : followsConfiguration_(true) {}
   void ensureLoadedLocked() const;
   void reloadLocked() const;
 

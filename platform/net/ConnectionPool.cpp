@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <deque>
 #include <mutex>
+#include <utility>
 #include <vector>
+
+#include "platform/runloop/NoDestructor.h"
 
 namespace net {
 
@@ -20,7 +23,7 @@ struct Pool {
   double idleTimeout = 60.0;
 
   static Pool& get() {
-    static Pool* pool = new Pool;  // never destroyed: streams may outlive static destruction order
+    static rl::NoDestructor<Pool> pool;  // streams may outlive static destruction order
     return *pool;
   }
 
@@ -106,10 +109,18 @@ void ConnectionPool::closeReleasedBy(std::uint64_t streamSerial) {
   pool.idle.erase(it);
 }
 
-void ConnectionPool::setIdleTimeout(double seconds) {
+rl::ScopedRestorer ConnectionPool::setIdleTimeoutForTesting(double seconds) {
   auto& pool = Pool::get();
-  std::lock_guard lock(pool.mutex);
-  pool.idleTimeout = seconds > 0 ? seconds : 0;
+  double previous = 0;
+  {
+    std::lock_guard lock(pool.mutex);
+    previous = std::exchange(pool.idleTimeout, seconds > 0 ? seconds : 0);
+  }
+  return rl::ScopedRestorer([previous] {
+    auto& pool = Pool::get();
+    std::lock_guard lock(pool.mutex);
+    pool.idleTimeout = previous;
+  });
 }
 
 double ConnectionPool::idleTimeout() {

@@ -18,6 +18,7 @@
 #include "platform/net/HTTPReadStream.h"
 #include "platform/net/Transport.h"
 #include "platform/runloop/Clock.h"
+#include "platform/runloop/ScopedRestorer.h"
 
 namespace net {
 
@@ -43,9 +44,10 @@ class ConnectionPool {
   // Closes the connection the stream with this serial gave back, if it is still idle.
   static void closeReleasedBy(std::uint64_t streamSerial);
 
-  // How long an idle connection is kept when the server named no "Keep-Alive: timeout" (default 60 s).
-  static void setIdleTimeout(double seconds);
+  // How long an idle connection is kept when the server named no "Keep-Alive: timeout" (60 s; a test
+  // may shorten it until the restorer goes).
   static double idleTimeout();
+  [[nodiscard]] static rl::ScopedRestorer setIdleTimeoutForTesting(double seconds);
   // Closes idle connections whose time is up (also done whenever a stream opens).
   static void closeExpired();
   // Closes every idle connection (tests, shutdown).

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/runloop/DispatchQueue.h"
+#include "platform/runloop/NoDestructor.h"
 
 namespace net {
 
@@ -31,7 +32,7 @@ class LookupsUnderWay {
  public:
   // Read from the exit handlers, after static objects may be gone: never destroyed.
   static LookupsUnderWay& shared() {
-    static LookupsUnderWay* lookups = new LookupsUnderWay;  // never destroyed
+    static rl::NoDestructor<LookupsUnderWay> lookups;
     return *lookups;
   }
 

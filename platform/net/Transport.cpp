@@ -15,6 +15,8 @@
 #include <map>
 #include <mutex>
 
+#include "platform/runloop/NoDestructor.h"
+
 namespace net {
 
 namespace {
@@ -23,7 +25,8 @@ namespace {
 SSL_CTX* contextFor(const std::string& extraTrustFile, std::string& failure) {
   static std::mutex mutex;
   // Kept for the life of the process (never destroyed, so still reachable at exit).
-  static auto& contexts = *new std::map<std::string, SSL_CTX*>;
+  static rl::NoDestructor<std::map<std::string, SSL_CTX*>> contextsKept;
+  auto& contexts = *contextsKept;
   std::lock_guard lock(mutex);
   auto it = contexts.find(extraTrustFile);
   if (it != contexts.end()) return it->second;

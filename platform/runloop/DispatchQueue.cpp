@@ -1,5 +1,6 @@
 #include "platform/runloop/DispatchQueue.h"
 
+#include "platform/runloop/NoDestructor.h"
 #include "platform/runloop/Semaphore.h"
 
 #include <condition_variable>
@@ -96,7 +97,7 @@ DispatchQueue::~DispatchQueue() {
 }
 
 DispatchQueue& DispatchQueue::global() {
-  static DispatchQueue* queue = new DispatchQueue("global", false);  // lives until the process ends
+  static NoDestructor<DispatchQueue> queue("global", false);  // lives until the process ends
   return *queue;
 }
 

@@ -1,5 +1,6 @@
 #include "platform/runloop/RunLoop.h"
 
+#include "platform/runloop/NoDestructor.h"
 #include "platform/runloop/Semaphore.h"
 
 #include <poll.h>
@@ -408,7 +409,7 @@ struct Registry {
 };
 
 Registry& registry() {
-  static Registry* r = new Registry;  // never destroyed: threads may still use it while the process exits
+  static NoDestructor<Registry> r;  // threads may still use it while the process exits
   return *r;
 }
 

@@ -8,6 +8,7 @@
 #include "platform/core/RegularFile.h"
 #include "platform/runloop/BlockingCall.h"
 #include "platform/runloop/DispatchQueue.h"
+#include "platform/runloop/NoDestructor.h"
 #include "platform/security/KeychainFile.h"
 #include "platform/security/SecretServiceStore.h"
 
@@ -44,7 +45,7 @@ std::string Keychain::fileStoreNotice(const std::string& reason, const std::stri
 
 rl::DispatchQueue& Keychain::queue() {
   // Never destroyed: a keyring call still waiting at exit is not waited for.
-  static rl::DispatchQueue* const queue = new rl::DispatchQueue("keychain", true);
+  static rl::NoDestructor<rl::DispatchQueue> queue("keychain", true);
   return *queue;
 }
 

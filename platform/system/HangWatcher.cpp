@@ -13,6 +13,7 @@
 #include <sstream>
 #include <vector>
 
+#include "platform/runloop/NoDestructor.h"
 #include "platform/system/Crash.h"
 
 namespace sys {
@@ -30,14 +31,11 @@ struct Capture {
   void* frames[kMaxFrames];
   std::atomic<int> count{0};
   sem_t done;
+  Capture() { sem_init(&done, 0, 0); }
 };
 
 Capture& capture() {
-  static Capture* c = [] {
-    auto* made = new Capture;  // never destroyed: a late handler may still write to it
-    sem_init(&made->done, 0, 0);
-    return made;
-  }();
+  static rl::NoDestructor<Capture> c;  // a late handler may still write to it
   return *c;
 }
 

@@ -1,6 +1,7 @@
 #include "screens/account/CountdownTimer.h"
 
 #include "platform/runloop/RunLoop.h"
+#include "platform/runloop/ThreadChecker.h"
 #include "platform/runloop/Timer.h"
 
 struct CountdownTimer::State {
@@ -22,6 +23,7 @@ CountdownTimer::~CountdownTimer() {
 }
 
 void CountdownTimer::start() {
+  VD_DCHECK_ON_MAIN_THREAD();  // the timer runs on the main run loop
   stop();
   std::weak_ptr<State> weak = state_;
   state_->timer = rl::Timer::make(kInterval, true, [weak](rl::Timer& timer) {
@@ -51,6 +53,7 @@ void CountdownTimer::tickOnce(std::shared_ptr<State> state) {
 }
 
 void CountdownTimer::stop() {
+  VD_DCHECK_ON_MAIN_THREAD();
   if (state_->timer) state_->timer->invalidate();
   state_->timer.reset();
   state_->second = state_->fullTime;

@@ -8,7 +8,7 @@
 // The screen that counts down owns its countdown: destroying the countdown stops its timer, so no timer
 // outlives the screen, and the tick function (which holds the screen weakly) is released with it.
 //
-// Main thread only.
+// Main thread only (start() and stop() check it in builds with assertions).
 
 #include <functional>
 #include <memory>

@@ -24,8 +24,8 @@ void ATestHtmlViewController::buildWarmUpPage(ui::WebEngine::WarmUpDone done) {
   input.question.ChoiceItems = items;
   input.number = 1;
   input.count = 2;
-  input.fontSize = SettingDefaults::fontSize();
-  input.nightMode = SettingDefaults::isNightMode();
+  input.fontSize = SettingDefaults().fontSize();
+  input.nightMode = SettingDefaults().isNightMode();
   static const auto owner = std::make_shared<int>(0);  // lives as long as the process
   rl::postTaskAndReply(
       rl::DispatchQueue::global(), std::weak_ptr<int>(owner),

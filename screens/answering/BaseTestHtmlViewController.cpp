@@ -9,7 +9,6 @@
 #include "app/AppPaths.h"
 #include "app/SettingDefaults.h"
 #include "app/VDHelper.h"
-#include "app/VDLogHelper.h"
 #include "app/VDViewControllerFactory.h"
 #include "platform/core/Text.h"
 #include "platform/core/URL.h"
@@ -106,13 +105,17 @@ void BaseTestHtmlViewController::AsynloadWebViewHtml(std::function<void()> onCom
   builtFrom_.reset();
   explained_ = false;
   setBackgroundColor(backgroundColor(input.nightMode));
+  const auto owner = exammingVC();
+  std::weak_ptr<const AppContext> context = owner ? owner->appContext() : nullptr;
   rl::postTaskAndReply(
       rl::DispatchQueue::global(), weak_from_this(),
-      [input = std::move(input)]() mutable {
+      [input = std::move(input), context = std::move(context)]() mutable {
         openTrace("build begun");
         QuestionImageStep images(input.imageDirectory, input.imageURLBase);
-        images.setTrafficCounter([](std::int64_t bytes) {
-          rl::RunLoop::main().post([bytes] { VDLogHelper::appendSize(bytes); });
+        images.setTrafficCounter([context](std::int64_t bytes) {
+          rl::RunLoop::main().post([context, bytes] {
+            if (const auto app = context.lock()) app->countTraffic(bytes);
+          });
         });
         BuiltPage page;
         page.html =
@@ -189,8 +192,8 @@ QuestionPageInput BaseTestHtmlViewController::pageInput() {
   input.favImage = favImage_;
   input.favImage_down = favImage_down_;
 
-  input.fontSize = SettingDefaults::fontSize();
-  input.nightMode = SettingDefaults::isNightMode();
+  input.fontSize = SettingDefaults().fontSize();
+  input.nightMode = SettingDefaults().isNightMode();
   const auto owner = exammingVC();
   const std::shared_ptr<AppContext> context = owner ? owner->appContext() : nullptr;
   if (!context) return input;

@@ -218,12 +218,12 @@ void ExammingViewController::viewDidLoad() {
   currentMode_ = originalMode_;
   loadMainView(currentMode_);
   if (testCount() > 0) initialize(testPager_->currentTest() ? indexOf(testPager_->currentTest()) : 0);
-  if (SettingDefaults::isScreenAlwaysLight()) ui::Application::shared().setIdleTimerDisabled(true);
+  if (SettingDefaults().isScreenAlwaysLight()) ui::Application::shared().setIdleTimerDisabled(true);
 }
 
 void ExammingViewController::viewWillAppear(bool animated) {
   // The foot takes the page's colour (night mode may have changed in the settings).
-  view().setBackgroundColor(BaseTestHtmlViewController::backgroundColor(SettingDefaults::isNightMode()));
+  view().setBackgroundColor(BaseTestHtmlViewController::backgroundColor(SettingDefaults().isNightMode()));
   VDAppStatistics::pageviewStartWithViewController(*this);
   const auto weak = ui::weakScreen(*this);
   navigationItem().setRightBarButtonItem(ui::BarButtonItem::withImage(
@@ -254,7 +254,7 @@ void ExammingViewController::viewWillDisappear(bool animated) {
   if (auto* bar = navigationBar()) bar->setBarStyle(ui::BarStyle::Black);
   hideStyleHud();
   // A screen left while its pages build takes its progress overlay with it.
-  if (isFirstHud()) Dialog::Instance()->hideProgress();
+  if (isFirstHud()) context_->dialog().hideProgress();
   VDAppStatistics::pageviewEndWithViewController(*this);
 }
 

@@ -4,7 +4,6 @@
 #include "app/AppContext.h"
 #include "app/AppPaths.h"
 #include "app/AppShell.h"
-#include "app/ApplicationState.h"
 #include "app/Session.h"
 #include "app/VDViewControllerFactory.h"
 #include "model/FunctionModule.h"
@@ -44,7 +43,7 @@ RunRecorder::Run ExammingViewController::currentRun() const {
   run.tests = tests();
   run.current = testPager_ ? testPager_->currentTest() : nullptr;
   run.testsJSON = testsJSON_;
-  run.now = ApplicationState::now();
+  run.now = context_->now();
   run.unSaveRecord = unSaveRecord_;
   return run;
 }
@@ -108,7 +107,7 @@ void ExammingViewController::markExamPapers(bool onlyCurrent) {
   run.bank = context_->subject().product.value;
   run.caption = getCaption();
   run.chapterID = chapterID_;
-  run.now = ApplicationState::now();
+  run.now = context_->now();
   run.startTime = core::Date{run.now.secondsSince1970 - (rl::RunLoop::main().now() - startTime_)};
   run.testKind = getFunctionModule();
   run.originalMode = originalMode_;
@@ -126,7 +125,7 @@ int ExammingViewController::getFunctionModule() const {
 
 std::string ExammingViewController::getCaption() const {
   if (functionState_ == FunctionModule::ChapterPractice) return chapterName_;
-  return chapterName_ + "[" + core::DateFormatter("yyyy-MM-dd HH:mm").format(ApplicationState::now()) + "]";
+  return chapterName_ + "[" + core::DateFormatter("yyyy-MM-dd HH:mm").format(context_->now()) + "]";
 }
 
 void ExammingViewController::resultBrowseClick() {

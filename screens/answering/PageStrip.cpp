@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "app/AppContext.h"
 #include "app/VDHelper.h"
 #include "platform/runloop/RunLoop.h"
 #include "platform/runloop/Timer.h"
@@ -26,6 +27,12 @@ constexpr const char* kEmptyPage = "if (document.body && document.body.firstChil
 
 PageStrip::PageStrip(std::weak_ptr<TestHtmlPageOwner> owner, Events events)
     : owner_(std::move(owner)), events_(std::move(events)) {}
+
+Dialog* PageStrip::dialog() const {
+  const auto owner = owner_.lock();
+  const auto context = owner ? owner->appContext() : nullptr;
+  return context ? &context->dialog() : nullptr;
+}
 
 std::shared_ptr<ui::ScrollView> PageStrip::loadScrollView(ui::Rect frame,
                                                           std::weak_ptr<ui::ScrollViewDelegate> delegate) {
@@ -132,7 +139,7 @@ void PageStrip::setWebViewContent(int index, const std::shared_ptr<ui::WebView>&
   const auto& test = testPager->testArray()[static_cast<std::size_t>(index)];
   testPager->setCurrentLoadTest(test);
   if (webView->tag() == 1 && isFirstHud_)
-    Dialog::Instance()->showProgress(ui::Application::shared().keyWindow());
+    if (Dialog* dialog = this->dialog()) dialog->showProgress(ui::Application::shared().keyWindow());
   webView->stopLoading();
   // A page the view took over from the window's pool waits empty for its first question already.
   if (!webView->engine().showsPageTakenOver()) webView->stringByEvaluatingJavaScriptFromString(kEmptyPage, {});
@@ -196,7 +203,7 @@ void PageStrip::loadFinish() {
   std::sort(xs, xs + 3);
   myScrollView_->setContentOffset({xs[1], 0});
   myScrollView_->setContentInset({});
-  Dialog::Instance()->hideProgress();
+  if (Dialog* dialog = this->dialog()) dialog->hideProgress();
   isFirstHud_ = false;
 }
 

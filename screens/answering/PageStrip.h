@@ -9,8 +9,8 @@
 // view 2 before it, view 3 after it; the index is loaded into view 1 first, alone, and its neighbours
 // that exist once it has loaded (the neighbours' views are emptied meanwhile; on entry they are hidden
 // until every page has loaded). The progress overlay shows on the key window until every page has
-// loaded (loadNumber 0); then the content size is set, the screen hears of the build (built) and the
-// offset stands on the view between the other two.
+// loaded (loadNumber 0: the application's Dialog holds it); then the content size is set, the screen
+// hears of the build (built) and the offset stands on the view between the other two.
 //
 // Loading one page (setWebViewContent): the pager's currentLoadTest is the question, the view is
 // stopped and emptied and, for a move, put at its new place; loadNumber counts the load until the page
@@ -32,6 +32,7 @@
 #include "ui/WebView.h"
 
 class BaseTestHtmlViewController;
+class Dialog;
 
 class PageStrip : public std::enable_shared_from_this<PageStrip> {
  public:
@@ -96,6 +97,8 @@ class PageStrip : public std::enable_shared_from_this<PageStrip> {
 
  private:
   std::shared_ptr<TestPager> pager() const;
+  // The progress overlay's owner: the application's (the owner's context), nullptr once it has gone.
+  Dialog* dialog() const;
   void loadNeighbours(int index);  // the pages beside the question at `index`
   // Calls `done` once `webView`'s page has been painted since its question went in (the page's next
   // animation frame has passed), or at once when the page cannot tell (no script runs in it), or after

@@ -159,7 +159,7 @@ std::shared_ptr<ui::View> AllNoteViewController::initNoteView(const Note& note, 
   nameLabel->setTextColor(ui::Color::darkGray());
   otherView->addSubview(nameLabel);
   auto timeLabel = std::make_shared<ui::Label>(ui::Rect(kNoteWidth / 2, 5, 0, 0));
-  VDHelper::setLabel(*timeLabel, NoteLayout::rowTimeText(note.noteTime), 14, kNoteWidth / 2);
+  VDHelper::setLabel(*timeLabel, NoteLayout::rowTimeText(note.noteTime, context_->now()), 14, kNoteWidth / 2);
   timeLabel->setTextColor(ui::Color::gray());
   otherView->addSubview(timeLabel);
 

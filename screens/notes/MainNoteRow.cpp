@@ -23,9 +23,9 @@ std::shared_ptr<ui::Label> badgeLabel(ui::Rect frame, double fontSize) {
   return label;
 }
 
-// The badge shows how long ago the note was written, or else its month and day.
-void showTime(const Note& note, MainNoteRow& row) {
-  if (std::optional<std::string> relative = NoteLayout::relativeTime(note.noteTime)) {
+// The badge shows how long ago (before `now`) the note was written, or else its month and day.
+void showTime(const Note& note, core::Date now, MainNoteRow& row) {
+  if (std::optional<std::string> relative = NoteLayout::relativeTime(note.noteTime, now)) {
     row.timeView->setHidden(true);
     row.todayLabel->setHidden(false);
     row.todayLabel->setText(*relative);
@@ -40,7 +40,7 @@ void showTime(const Note& note, MainNoteRow& row) {
 
 }  // namespace
 
-MainNoteRow MainNoteRow::make(const Note& note, int index) {
+MainNoteRow MainNoteRow::make(const Note& note, int index, core::Date now) {
   MainNoteRow row;
   auto testView = std::make_shared<ui::View>(ui::Rect(kNoteX, 0, kNoteWidth, 0));
   testView->setBackgroundColor(kNoteGray);
@@ -80,7 +80,7 @@ MainNoteRow MainNoteRow::make(const Note& note, int index) {
   row.timeView = timeView.get();
   row.monthLabel = monthLabel.get();
   row.dayLabel = dayLabel.get();
-  showTime(note, row);
+  showTime(note, now, row);
 
   auto optionsView = std::make_shared<ui::View>(
       ui::Rect(kNoteX + kNoteWidth - 30 - 120, showOptionView->frame().minY(), 118, 30));

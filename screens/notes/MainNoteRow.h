@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "model/Note.h"
+#include "platform/core/Date.h"
 #include "screens/notes/NoteLayout.h"
 #include "ui/Button.h"
 #include "ui/Color.h"
@@ -42,8 +43,9 @@ struct MainNoteRow {
   // The month and day the badge shows; nullopt when it shows a relative time (or none).
   std::optional<NoteLayout::MonthDay> monthDay;
 
-  // The row of `note`, tagged `index`, its options panel closed. Nothing is wired to its buttons.
-  static MainNoteRow make(const Note& note, int index);
+  // The row of `note`, tagged `index`, its options panel closed, its badge counted from `now`. Nothing
+  // is wired to its buttons.
+  static MainNoteRow make(const Note& note, int index, core::Date now);
   // The height of make()'s content view for `note`, measured without building it.
   static double height(const Note& note);
   // Tags the row's content view, option button, edit and delete buttons and the note's text.

@@ -166,7 +166,7 @@ void MainNoteViewController::showPlaceholderWhenEmpty() {
 
 void MainNoteViewController::ensureRow(std::size_t index) {
   if (index >= rows_.size() || index >= noteArray_->size() || rows_[index].contentView) return;
-  NoteRow row = MainNoteRow::make(*(*noteArray_)[index], static_cast<int>(index));
+  NoteRow row = MainNoteRow::make(*(*noteArray_)[index], static_cast<int>(index), context_->now());
   if (row.monthDay) timeDic_ = core::Dictionary{{"month", row.monthDay->month}, {"day", row.monthDay->day}};
   btnAddTarget(row);
   rows_[index] = row;

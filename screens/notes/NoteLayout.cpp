@@ -23,8 +23,8 @@ std::string NoteLayout::normalizedTime(const std::string& noteTime) {
   return time;
 }
 
-std::optional<std::string> NoteLayout::relativeTime(const std::string& noteTime) {
-  return VDHelper::intervalSinceNow(normalizedTime(noteTime));
+std::optional<std::string> NoteLayout::relativeTime(const std::string& noteTime, core::Date now) {
+  return VDHelper::intervalSinceNow(normalizedTime(noteTime), now);
 }
 
 std::optional<NoteLayout::MonthDay> NoteLayout::monthDay(const std::string& noteTime) {
@@ -34,8 +34,8 @@ std::optional<NoteLayout::MonthDay> NoteLayout::monthDay(const std::string& note
   return MonthDay{static_cast<int>(parts["month"].toInt()), static_cast<int>(parts["day"].toInt())};
 }
 
-std::string NoteLayout::rowTimeText(const std::string& noteTime) {
-  if (std::optional<std::string> relative = relativeTime(noteTime)) return *relative;
+std::string NoteLayout::rowTimeText(const std::string& noteTime, core::Date now) {
+  if (std::optional<std::string> relative = relativeTime(noteTime, now)) return *relative;
   if (std::optional<MonthDay> md = monthDay(noteTime)) {
     return std::to_string(md->month) + "月" + std::to_string(md->day) + "日";
   }

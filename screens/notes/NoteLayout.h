@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/core/Date.h"
 #include "ui/Color.h"
 #include "ui/Label.h"
 
@@ -22,9 +23,9 @@ class NoteLayout {
 
   // The server time with every "/" turned into "-" (some servers write the date with slashes).
   static std::string normalizedTime(const std::string& noteTime);
-  // How long ago the note was written ("刚刚", "5分钟前", "昨天", ...); nullopt when it lies more than
-  // ten days back (or does not read as a time).
-  static std::optional<std::string> relativeTime(const std::string& noteTime);
+  // How long ago, seen at `now` (the application's clock), the note was written ("刚刚", "5分钟前", "昨天",
+  // ...); nullopt when it lies more than ten days back (or does not read as a time).
+  static std::optional<std::string> relativeTime(const std::string& noteTime, core::Date now);
   // The month and day of the note's time; nullopt when it does not read as a time.
   struct MonthDay {
     int month = 0;
@@ -33,5 +34,5 @@ class NoteLayout {
   static std::optional<MonthDay> monthDay(const std::string& noteTime);
   // The time text of a note row of a question's notes: the relative text, else "<month>月<day>日", else
   // "" for a time that does not read.
-  static std::string rowTimeText(const std::string& noteTime);
+  static std::string rowTimeText(const std::string& noteTime, core::Date now);
 };

@@ -8,7 +8,6 @@
 #include "app/AvatarFile.h"
 #include "app/BankDownload.h"
 #include "app/Session.h"
-#include "app/URLOpener.h"
 #include "app/VDAppStatistics.h"
 #include "app/VDViewControllerFactory.h"
 #include "platform/core/Bundle.h"
@@ -265,14 +264,15 @@ void EvenMoreViewController::pushViewController(const std::string& text) {
 void EvenMoreViewController::rateApplication() {
   auto alert = std::make_shared<UIAlertViewBlock>(
       "Vardo", "给Vardo评个分吧",
-      [](bool cancelled, int) {
-        if (cancelled) return;
+      [context = std::weak_ptr<AppContext>(context_)](bool cancelled, int) {
+        const auto app = context.lock();
+        if (cancelled || !app) return;
         const core::Bundle& bundle = core::Bundle::main();
         const std::string host = bundle.objectForInfoDictionaryKey(kStoreHostKey).toString();
         const long long id = bundle.objectForInfoDictionaryKey(kStoreIDKey).toInt();
         char path[160];
         std::snprintf(path, sizeof path, kReviewPath, static_cast<int>(id));
-        URLOpener::openInApplication("itms-apps://" + host + path);
+        app->openURL("itms-apps://" + host + path);
       },
       "不了，谢谢", std::vector<std::string>{"评分"});
   alert->show();

@@ -2,7 +2,6 @@
 
 #include "app/AppContext.h"
 #include "app/AppShell.h"
-#include "app/ApplicationState.h"
 #include "app/ChosenSubject.h"
 #include "app/Session.h"
 #include "app/VDAppStatistics.h"
@@ -134,8 +133,8 @@ void FeedbackViewController::keyboardWillShow(const core::Value& userInfo) {
   heightBeforeKeyboard_ = f.height();
   keyboardIsShown_ = true;
   f.size.height = cut;
-  ui::View::beginAnimations("keyboardWillShow");
-  ui::View::setAnimationDuration(userInfo[ui::kKeyboardAnimationDurationUserInfoKey].toDouble());
+  ui::View::beginAnimations("keyboardWillShow")
+      .setAnimationDuration(userInfo[ui::kKeyboardAnimationDurationUserInfoKey].toDouble());
   view().setFrame(f);
   ui::View::commitAnimations();
 }
@@ -145,8 +144,8 @@ void FeedbackViewController::keyboardWillHide(const core::Value& userInfo) {
   keyboardIsShown_ = false;
   ui::Rect f = view().frame();
   f.size.height = heightBeforeKeyboard_;
-  ui::View::beginAnimations("keyboardWillHide");
-  ui::View::setAnimationDuration(userInfo[ui::kKeyboardAnimationDurationUserInfoKey].toDouble());
+  ui::View::beginAnimations("keyboardWillHide")
+      .setAnimationDuration(userInfo[ui::kKeyboardAnimationDurationUserInfoKey].toDouble());
   view().setFrame(f);
   ui::View::commitAnimations();
 }
@@ -186,7 +185,7 @@ void FeedbackViewController::didFeedback(bool ok, const core::Value& json) {
     showAlert(kTitle, kFailedMessage, "关闭");
     return;
   }
-  FeedbackHistory::add(FeedbackHistory::entry(fendbackTextView_->text(), ApplicationState::now()));
+  FeedbackHistory::add(FeedbackHistory::entry(fendbackTextView_->text(), context_->now()));
   loadWebView();
   fendbackTextView_->setText("");
   showAlert(kTitle, FailurePresenter::shortened(json["Message"].toString()), "关闭");

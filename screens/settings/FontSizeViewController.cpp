@@ -68,6 +68,6 @@ void FontSizeViewController::didSelectRowAtIndexPath(ui::TableView& tableView, u
   const std::string text = SettingDefaults::kFontSizes[static_cast<std::size_t>(indexPath.row)];
   if (auto setting = setting_.lock(); setting && setting->lblFontSize())
     setting->lblFontSize()->setText(std::string(FontSizeSettingOwner::kFontLabelPrefix) + text);
-  SettingDefaults::setFontSize(text);
+  SettingDefaults().setFontSize(text);
   tableView.reloadData();
 }

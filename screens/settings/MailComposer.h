@@ -1,8 +1,8 @@
 #pragma once
 // MailComposer: the system's mail composer, as the share screen uses it. This desktop has none: the
 // standard composer (NoMailComposer) cannot send, so the share screen hands a "mailto:" address to the
-// URL opener instead. A composer that can send (a test's, or a later desktop integration) is put in
-// place with setShared().
+// URL opener instead. A composer that can send (a test's, or a later desktop integration) is handed to
+// the screen (SoftShareViewController::setMailComposer).
 
 #include <functional>
 #include <memory>
@@ -18,13 +18,11 @@ class MailComposer {
   // Shows a composer with this subject and plain-text body; `done` hears how it ended (on the main
   // thread).
   virtual void compose(const std::string& subject, const std::string& body, std::function<void(Result)> done) = 0;
-
-  static std::shared_ptr<MailComposer> shared();
-  static void setShared(std::shared_ptr<MailComposer> composer);  // nullptr: back to NoMailComposer
 };
 
+// The desktop's: it cannot send, and composing does nothing.
 class NoMailComposer : public MailComposer {
  public:
-  bool canSendMail() const override { return false; }
-  void compose(const std::string&, const std::string&, std::function<void(Result)>) override {}
+  bool canSendMail() const override;
+  void compose(const std::string& subject, const std::string& body, std::function<void(Result)> done) override;
 };

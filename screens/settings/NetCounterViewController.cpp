@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "app/ApplicationState.h"
+#include "app/AppContext.h"
 #include "app/SettingDefaults.h"
 #include "app/VDAppStatistics.h"
 #include "app/VDLogHelper.h"
@@ -70,14 +70,17 @@ void NetCounterViewController::loadView() {
   setTitle("流量统计");
 }
 
+NetCounterViewController::NetCounterViewController(std::shared_ptr<AppContext> context)
+    : context_(std::move(context)) {}
+
 void NetCounterViewController::viewDidLoad() {
-  const core::Date now = ApplicationState::now();
+  const core::Date now = context_->now();
   const std::string day = core::DateFormatter::format(now, "yyyyMMdd");
   const std::string month = core::DateFormatter::format(now, "yyyyMM");
-  const std::shared_ptr<VDLogHelper> log = VDLogHelper::sharedInstance();
+  const std::shared_ptr<VDLogHelper> log = VDLogHelper::sharedInstance(*context_);
   lblDayCount_->setText(formatBytes(log->getDayBytes(day)));
   lblMonCount_->setText(formatBytes(log->getMonBytes(month)));
-  switchEnable3gdown_->setOn(SettingDefaults::isEnable3gdown());
+  switchEnable3gdown_->setOn(SettingDefaults().isEnable3gdown());
 }
 
 void NetCounterViewController::viewWillAppear(bool) { VDAppStatistics::pageviewStartWithViewController(*this); }
@@ -87,4 +90,4 @@ void NetCounterViewController::viewWillDisappear(bool) {
   core::UserDefaults::standard().synchronize();
 }
 
-void NetCounterViewController::enable3gdown() { SettingDefaults::setEnable3gdown(switchEnable3gdown_->isOn()); }
+void NetCounterViewController::enable3gdown() { SettingDefaults().setEnable3gdown(switchEnable3gdown_->isOn()); }

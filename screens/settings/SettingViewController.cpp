@@ -114,15 +114,15 @@ void SettingViewController::viewDidLoad() {
 }
 
 void SettingViewController::loadSettings() {
-  const bool light = SettingDefaults::isScreenAlwaysLight();
+  const bool light = SettingDefaults().isScreenAlwaysLight();
   switchScreenLight_->setOn(light);
   lblScreenLight_->setText(screenLightText(light));
   // A size never chosen is the page's own, the middle one.
-  std::string size = SettingDefaults::fontSize();
+  std::string size = SettingDefaults().fontSize();
   if (size.empty()) size = SettingDefaults::kDefaultFontSize;
   lblFontSize_->setText(std::string(kFontLabelPrefix) + size +
                         (size == SettingDefaults::kDefaultFontSize ? "（默认）" : ""));
-  const bool night = SettingDefaults::isNightMode();
+  const bool night = SettingDefaults().isNightMode();
   switchNightMode_->setOn(night);
   lblNightMode_->setText(nightModeText(night));
 }
@@ -147,13 +147,13 @@ void SettingViewController::viewWillDisappear(bool) {
 void SettingViewController::enableScreenLight() {
   const bool on = switchScreenLight_->isOn();
   lblScreenLight_->setText(screenLightText(on));
-  SettingDefaults::setScreenAlwaysLight(on);
+  SettingDefaults().setScreenAlwaysLight(on);
 }
 
 void SettingViewController::enableNightMode() {
   const bool on = switchNightMode_->isOn();
   lblNightMode_->setText(nightModeText(on));
-  SettingDefaults::setNightMode(on);
+  SettingDefaults().setNightMode(on);
 }
 
 void SettingViewController::initialSystemSetting() {
@@ -162,7 +162,7 @@ void SettingViewController::initialSystemSetting() {
   lblNightMode_->setText("当前设置：白天");
   switchScreenLight_->setOn(false);
   switchNightMode_->setOn(false);
-  SettingDefaults::restoreDefaults();
+  SettingDefaults().restoreDefaults();
 }
 
 void SettingViewController::updateDB() {

@@ -1,7 +1,6 @@
 #include "screens/settings/SoftShareViewController.h"
 
 #include "app/AppContext.h"
-#include "app/URLOpener.h"
 #include "app/VDAppStatistics.h"
 #include "platform/core/Text.h"
 #include "platform/core/URL.h"
@@ -66,7 +65,7 @@ std::string SoftShareViewController::mailtoURL() const {
 
 void SoftShareViewController::displayComposerSheet() {
   const auto weak = ui::weakScreen(*this);
-  MailComposer::shared()->compose(kMailSubject, std::string(kShareText) + SiteAddresses::downloadPage(),
+  mailComposer_->compose(kMailSubject, std::string(kShareText) + SiteAddresses::downloadPage(),
                                   [weak](MailComposer::Result result) {
                                     if (auto self = weak.lock()) self->mailComposeControllerDidFinish(result);
                                   });
@@ -91,7 +90,11 @@ void SoftShareViewController::mailComposeControllerDidFinish(MailComposer::Resul
   showAlert("没有发送邮件！");
 }
 
-void SoftShareViewController::launchMailAppOnDevice() { URLOpener::openInApplication(mailtoURL()); }
+void SoftShareViewController::launchMailAppOnDevice() { context_->openURL(mailtoURL()); }
+
+void SoftShareViewController::setMailComposer(std::shared_ptr<MailComposer> composer) {
+  mailComposer_ = composer ? std::move(composer) : std::make_shared<NoMailComposer>();
+}
 
 void SoftShareViewController::showAlert(const std::string& message) {
   FailurePresenter::alert(kMailAlertTitle, message, "OK");
@@ -116,17 +119,17 @@ void SoftShareViewController::didSelectRowAtIndexPath(ui::TableView& tableView, 
   tableView.deselectRowAtIndexPath(indexPath, true);
   switch (softShareArray_[indexPath.row]["Sort"].toInt(-1)) {
     case 0:
-      if (MailComposer::shared()->canSendMail()) {
+      if (mailComposer_->canSendMail()) {
         displayComposerSheet();
       } else {
         launchMailAppOnDevice();
       }
       break;
     case 1:
-      URLOpener::openInApplication(sinaShareURL());
+      context_->openURL(sinaShareURL());
       break;
     case 2:
-      URLOpener::openInApplication(tencentShareURL());
+      context_->openURL(tencentShareURL());
       break;
     default:
       break;

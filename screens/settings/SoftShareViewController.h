@@ -2,10 +2,13 @@
 // SoftShareViewController ("softShare", title "软件分享"): three ways to recommend the application, one
 // table row each: "通过邮件分享" (the mail composer when one can send, else a "mailto:" address for the
 // mail application), "分享到新浪微博" and "分享到腾讯微博" (their web share pages). Addresses are handed to
-// the application's URL opener (URLOpener::openInApplication). After the composer: saved, sent, failed and
-// any other outcome but cancelling are told in an alert titled "通过邮件分享".
+// the application's URL opener (AppContext::openURL). After the composer: saved, sent, failed and any
+// other outcome but cancelling are told in an alert titled "通过邮件分享".
 //
-// Main thread only (MailComposer::shared() and the opener are used from here).
+// The mail composer is the screen's own: the desktop's (NoMailComposer, which cannot send) unless the
+// screen is handed another (setMailComposer) before it is used.
+//
+// Main thread only (the composer and the opener are used from here).
 
 #include <memory>
 #include <string>
@@ -45,6 +48,8 @@ class SoftShareViewController : public ui::ViewController,
   void displayComposerSheet();
   void launchMailAppOnDevice();
   void mailComposeControllerDidFinish(MailComposer::Result result);
+  // The composer mail goes through; null puts the desktop's back.
+  void setMailComposer(std::shared_ptr<MailComposer> composer);
 
   // ---- table ----
   int numberOfRowsInSection(ui::TableView& tableView, int section) override;
@@ -62,4 +67,5 @@ class SoftShareViewController : public ui::ViewController,
   std::shared_ptr<ui::TableView> shareTableView_;
   core::Value softShareArray_ = core::Value::newArray();
   std::shared_ptr<AppContext> context_;
+  std::shared_ptr<MailComposer> mailComposer_ = std::make_shared<NoMailComposer>();
 };

@@ -10,7 +10,6 @@
 #include "app/AppContext.h"
 #include "app/AppPaths.h"
 #include "app/ChosenSubject.h"
-#include "app/VDLogHelper.h"
 #include "app/VDViewControllerFactory.h"
 #include "bank/PacketType.h"
 #include "librarys/http/HTTPRequest.h"
@@ -218,7 +217,9 @@ void UpdateSoftwareViewController::starDownloadr() {
   download_ = PacketDownload::make(updateUrlArray_, paths_.updateDirectory, paths_.softwareDirectory);
   download_->setDelegate(weakAs<PacketDownloadDelegate>());
   download_->setBandwidthSource(bandwidthSource_);
-  download_->setTrafficCounter([](std::int64_t bytes) { VDLogHelper::appendSize(bytes); });
+  download_->setTrafficCounter([context = std::weak_ptr<AppContext>(context_)](std::int64_t bytes) {
+    if (const auto app = context.lock()) app->countTraffic(bytes);
+  });
   if (download_->starDownloadr()) return;
 
   // Nothing to download: every file is already complete, or the list is empty.

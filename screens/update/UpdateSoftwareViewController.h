@@ -138,7 +138,7 @@ class UpdateSoftwareViewController : public ui::ViewController,
   // The texts of the speed and remaining-time labels for a bandwidth in bytes per second.
   static std::string speedText(double bytesPerSecond);
   static std::string remainingTimeText(double totalSize, double currentSize, double bytesPerSecond);
-  // Where this panel's bandwidth comes from (default: HTTPRequest::averageBandwidthUsedPerSecond); set by
+  // Where this panel's bandwidth comes from (default: the download's HTTP context's measure); set by
   // the owner before the view loads. An empty function restores the default.
   void setBandwidthSource(std::function<unsigned long()> source) { bandwidthSource_ = std::move(source); }
   // What installs an application package (default: the platform's installer, sys::Installer()); set by

@@ -24,6 +24,7 @@
 #include "ui/NavigationController.h"
 #include "util/SystemVersion.h"
 #include "widgets/SidePanelController.h"
+#include "tests/support/RunningApp.h"
 
 using namespace startup_test;
 using ::testing::ElementsAre;
@@ -74,7 +75,7 @@ TEST_F(Launch, RunsItsStepsInOrderAndShowsTheOfflineAlertBeforeTheRoot) {
   EXPECT_EQ(app.hostReach(), reachability_);
   EXPECT_TRUE(app.userSession().isDictionary() && app.userSession().size() == 0);
   EXPECT_TRUE(app.downSession().isDictionary() && app.downSession().size() == 0);
-  EXPECT_EQ(VDHelper::getAppdelegate(), &app);
+  EXPECT_EQ(&testsupport::runningApp(), &app);
 
   ASSERT_NE(h().alert(), nullptr);
   EXPECT_EQ(h().alert()->title(), "断网提示");
@@ -197,7 +198,7 @@ TEST_F(Launch, ShowMainVCAgainReplacesTheContainerAndBothPanels) {
   auto oldHome = app.mainInterfaceVC();
   auto oldMore = app.evenMoreVC();
 
-  VDHelper::showMainVC();
+  VDHelper::showMainVC(*testsupport::runningApp().context());
   h().drainMain();
 
   EXPECT_NE(app.sidePanelVC(), oldPanel);

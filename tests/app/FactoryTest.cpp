@@ -2,7 +2,6 @@
 
 #include <map>
 #include <set>
-#include <thread>
 
 #include "app/AppContext.h"
 #include "screens/AllScreens.h"
@@ -48,7 +47,7 @@ std::shared_ptr<ui::ViewController> make(const VDViewControllerFactory& factory,
 using Factory = StartupFixture;
 
 TEST_F(Factory, CatalogHoldsEveryIdentifierExactlyOnce) {
-  const core::Value catalog = VDViewControllerFactory::shareFactory().configDict();
+  const core::Value catalog = VDViewControllerFactory().configDict();  // the main bundle's
   ASSERT_TRUE(catalog.isDictionary());
   std::map<std::string, int> seen;
   for (const auto& [storyboard, ids] : catalog.dict()) {
@@ -86,7 +85,8 @@ TEST_F(Factory, TheShellsScreensResolveAndAnIdentifierWithoutAScreenGivesNothing
 }
 
 TEST_F(Factory, UnknownOrUncataloguedIdentifiersGiveNothing) {
-  auto& factory = VDViewControllerFactory::shareFactory();
+  const auto context = AppContext::make({});
+  auto& factory = context->factory();
   std::string logged;
   EXPECT_EQ(make(factory, "noSuchScreen", &logged), nullptr);
   EXPECT_NE(logged.find("\"noSuchScreen\" is in no group of the screen catalogue"), std::string::npos)
@@ -154,13 +154,13 @@ TEST_F(Factory, EveryScreenIsHandedTheContextOfItsFactory) {
   ASSERT_NE(made, nullptr);
   EXPECT_EQ(made->context(), context);
 
-  // The running application's factory is its context's; a factory without a context makes no screen
-  // that needs one, and says so.
+  // The running application's factory (shareFactory, its context's) hands its screens that context; a
+  // factory without a context makes no screen that needs one, and says so.
   AppDelegate& app = launch();
-  EXPECT_EQ(&VDViewControllerFactory::shareFactory(), &app.context()->factory());
+  EXPECT_EQ(&VDViewControllerFactory::shareFactory(*app.context()), &app.context()->factory());
   auto running = std::dynamic_pointer_cast<ContextScreen>(
-      VDViewControllerFactory::shareFactory().instantiateViewControllerWithIdentifier(
-          ContextScreen::kIdentifier));
+      VDViewControllerFactory::shareFactory(*app.context())
+          .instantiateViewControllerWithIdentifier(ContextScreen::kIdentifier));
   ASSERT_NE(running, nullptr);
   EXPECT_EQ(running->context(), app.context());
   const VDViewControllerFactory alone;
@@ -169,11 +169,3 @@ TEST_F(Factory, EveryScreenIsHandedTheContextOfItsFactory) {
   EXPECT_NE(logged.find("\"login\" gave no screen"), std::string::npos) << logged;
 }
 
-TEST_F(Factory, SharedFactoryIsMadeOnceEvenWhenFirstUsedConcurrently) {
-  std::vector<const VDViewControllerFactory*> seen(8, nullptr);
-  std::vector<std::thread> threads;
-  for (std::size_t i = 0; i < seen.size(); ++i)
-    threads.emplace_back([&seen, i] { seen[i] = &VDViewControllerFactory::shareFactory(); });
-  for (auto& t : threads) t.join();
-  for (auto* f : seen) EXPECT_EQ(f, &VDViewControllerFactory::shareFactory());
-}

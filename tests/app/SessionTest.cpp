@@ -98,7 +98,6 @@ TEST_F(RunningSession, ScreensSeeTheDelegatesUserAndShell) {
   Session* session = context.session();
   ASSERT_EQ(session, static_cast<Session*>(&app));
   EXPECT_EQ(context.shell(), static_cast<AppShell*>(&app));
-  EXPECT_EQ(AppShell::current(), static_cast<AppShell*>(&app));
   EXPECT_FALSE(session->isLoggedIn());
   EXPECT_EQ(session->userName(), "");
 

@@ -34,7 +34,7 @@ struct Record {
   std::vector<core::Value> logins;  // every LoginRequest sent
 };
 
-class RecordingHTTPSwitches : public HTTPRequestClassSwitches {
+class RecordingHTTPSwitches : public HTTPRequestSwitches {
  public:
   explicit RecordingHTTPSwitches(std::shared_ptr<Record> r) : r_(std::move(r)) {}
   void setShouldUpdateNetworkActivityIndicator(bool on) override {
@@ -51,7 +51,7 @@ class RecordingHTTPSwitches : public HTTPRequestClassSwitches {
 class RecordingStatistics : public VDAppStatisticsStarter {
  public:
   explicit RecordingStatistics(std::shared_ptr<Record> r) : r_(std::move(r)) {}
-  void startStatsTrack() override { r_->calls.push_back("startStatsTrack"); }
+  void startStatsTrack(const std::shared_ptr<AppContext>&) override { r_->calls.push_back("startStatsTrack"); }
 
  private:
   std::shared_ptr<Record> r_;
@@ -60,7 +60,7 @@ class RecordingStatistics : public VDAppStatisticsStarter {
 class RecordingCrashCatcher : public CrashCatcherInstaller {
  public:
   explicit RecordingCrashCatcher(std::shared_ptr<Record> r) : r_(std::move(r)) {}
-  void installUncaughtExceptionHandler(const std::shared_ptr<const ServiceContext>&) override {
+  void installUncaughtExceptionHandler(const std::shared_ptr<AppContext>&) override {
     r_->calls.push_back("installUncaughtExceptionHandler");
   }
 

@@ -38,6 +38,7 @@
 #include "tests/gallery/GalleryChecks.h"
 #include "tests/road/Road.h"
 #include "tests/road/RoadSteps.h"
+#include "tests/support/RunningApp.h"
 #include "tests/support/SampleQuestions.h"
 #include "tools/testserver/apiserver/ApiServer.h"
 #include "ui/AlertLayer.h"
@@ -99,7 +100,7 @@ class Gallery {
 
   // Opens the screen of this identifier on the home screen's navigation and waits for its requests.
   std::shared_ptr<ui::ViewController> push(const std::string& id) {
-    auto screen = VDViewControllerFactory::shareFactory().instantiateViewControllerWithIdentifier(id);
+    auto screen = testsupport::runningFactory().instantiateViewControllerWithIdentifier(id);
     EXPECT_NE(screen, nullptr) << "no screen is registered as " << id;
     ui::NavigationController* nav = homeNavigation();
     EXPECT_NE(nav, nullptr);
@@ -179,7 +180,7 @@ ExammingViewController* answering(Road& road) { return dynamic_cast<ExammingView
 bool openAnswering(Road& road, Gallery& gallery, const QuestionsArray& questions, AnsweringMode mode) {
   if (questions.empty()) return false;
   auto screen =
-      testsupport::answeringScreenOver(VDViewControllerFactory::shareFactory(), questions, "样例", mode);
+      testsupport::answeringScreenOver(testsupport::runningFactory(), questions, "样例", mode);
   if (!screen) return false;
   gallery.homeNavigation()->pushViewController(screen, false);
   const bool ready = road.waitFor([&] {
@@ -501,7 +502,7 @@ TEST(Gallery, EveryScreenInTheWindowWithContent) {
     road.settle();
     gallery.home();
     auto browser = std::dynamic_pointer_cast<ImageBrowserViewController>(
-        VDViewControllerFactory::shareFactory().instantiateViewControllerWithIdentifier("imageBrowser"));
+        testsupport::runningFactory().instantiateViewControllerWithIdentifier("imageBrowser"));
     ASSERT_NE(browser, nullptr);
     // A picture of the bundle, through the pages' own scheme (pages read no file URLs).
     browser->setWebhtml("<html><body style=\"margin:0;background:#000\"><img src=\"" +
@@ -523,7 +524,7 @@ TEST(Gallery, EveryScreenInTheWindowWithContent) {
 
     // The note sheet over the window, holding a note to edit.
     auto sheet = std::dynamic_pointer_cast<UpdateNoteViewController>(
-        VDViewControllerFactory::shareFactory().instantiateViewControllerWithIdentifier("updateNote"));
+        testsupport::runningFactory().instantiateViewControllerWithIdentifier("updateNote"));
     ASSERT_NE(sheet, nullptr);
     sheet->setUnID(1);
     sheet->setAID(1003);

@@ -14,6 +14,7 @@
 
 #include "dao/BankLocation.h"
 #include "librarys/http/HTTPCookieStorage.h"
+#include "librarys/http/HTTPRequestContext.h"
 #include "librarys/http/HTTPRequest.h"
 #include "librarys/http/HTTPRequestSettings.h"
 #include "librarys/json/JsonParser.h"
@@ -86,7 +87,7 @@ class ServerSuite : public SampleBankTest {
     services_ = ServiceContext::make(config, http_);
     core::UserDefaults::resetStandard();
     core::Bundle::resetMain();
-    HTTPCookieStorage::sharedHTTPCookieStorage().removeAllCookies();
+    HTTPRequestContext::defaultContext()->cookieStorage().removeAllCookies();
     setServiceShell({});
     harness_ = std::make_unique<ui::test::Harness>();
   }
@@ -95,7 +96,7 @@ class ServerSuite : public SampleBankTest {
     runUntil([] { return testsupport::requestsIdle(); }, 10);
     rl::RunLoop::main().runUntilIdle();
     harness_.reset();
-    HTTPCookieStorage::sharedHTTPCookieStorage().removeAllCookies();
+    HTTPRequestContext::defaultContext()->cookieStorage().removeAllCookies();
     homeTemp_.reset();
     SampleBankTest::TearDown();
   }

@@ -18,6 +18,7 @@
 #include "app/AppDelegate.h"
 #include "app/AppServices.h"
 #include "librarys/http/HTTPRequest.h"
+#include "librarys/http/HTTPRequestContext.h"
 #include "platform/core/Bundle.h"
 #include "platform/core/UserDefaults.h"
 #include "platform/runloop/OperationQueue.h"
@@ -97,7 +98,7 @@ bool Road::prepare() {
 void Road::start() {
   core::UserDefaults::resetStandard();
   core::Bundle::resetMain();
-  HTTPRequest::clearSession();
+  HTTPRequestContext::defaultContext()->clearSession();
   registerEveryScreen();
   session_ = std::make_unique<gtktest::WindowSession>();
   session_->presenter().webKitContext()->setConsoleListener(
@@ -123,7 +124,7 @@ void Road::stop() {
   session_->presenter().webKitContext()->setConsoleListener({});
   session_.reset();
   delegate_.reset();
-  HTTPRequest::clearSession();
+  HTTPRequestContext::defaultContext()->clearSession();
 }
 
 AppDelegate& Road::app() { return *delegate_; }

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "librarys/http/HTTPRequest.h"
+#include "librarys/http/HTTPRequestContext.h"
 #include "librarys/json/JsonParser.h"
 #include "model/AnswerState.h"
 #include "model/Questions.h"
@@ -413,7 +414,7 @@ std::string percentText(long part, long whole) {
 // The server's statistics reply for the logged-in user, asked with the application's own session.
 core::Value statisticsReply(Road& road) {
   std::string session;
-  for (const HTTPCookie& c : HTTPRequest::sessionCookies())
+  for (const HTTPCookie& c : HTTPRequestContext::defaultContext()->sessionCookies())
     if (c.name == "VDSID") session = c.name + "=" + c.value;
   if (session.empty()) return {};
   const auto reply = road.server().request("GET", "/api/1.0/json/sys/Statistics/GKSample", "", {{"Cookie", session}});

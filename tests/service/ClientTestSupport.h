@@ -21,6 +21,7 @@
 #include "app/ServiceShellUI.h"
 #include "dao/BankLocation.h"
 #include "librarys/http/HTTPCookieStorage.h"
+#include "librarys/http/HTTPRequestContext.h"
 #include "librarys/http/HTTPRequest.h"
 #include "librarys/http/HTTPRequestSettings.h"
 #include "librarys/json/JsonParser.h"
@@ -130,7 +131,7 @@ class ClientSuite : public ::testing::Test {
     ASSERT_TRUE(server().reset());
     core::UserDefaults::resetStandard();
     core::Bundle::resetMain();
-    HTTPCookieStorage::sharedHTTPCookieStorage().removeAllCookies();
+    HTTPRequestContext::defaultContext()->cookieStorage().removeAllCookies();
     harness_ = std::make_unique<ui::test::Harness>();
     ServiceShell hooks;
     hooks.isLoggedIn = [s = shell_] { return s->loggedIn; };
@@ -154,7 +155,7 @@ class ClientSuite : public ::testing::Test {
     rl::RunLoop::main().runUntilIdle();
     shellOverride_.reset();
     harness_.reset();
-    HTTPCookieStorage::sharedHTTPCookieStorage().removeAllCookies();
+    HTTPRequestContext::defaultContext()->cookieStorage().removeAllCookies();
     bankTemp_.reset();
   }
 

@@ -7,6 +7,7 @@
 
 #include "app/AppDelegate.h"
 #include "app/AppServices.h"
+#include "app/ServiceShellInstall.h"
 #include "app/VDLogHelper.h"
 #include "app/VDViewControllerFactory.h"
 #include "platform/core/Date.h"
@@ -14,6 +15,7 @@
 #include "service/UserService.h"
 #include "tests/service/RequestLayerSupport.h"
 #include "tests/support/FixedReachability.h"
+#include "tests/support/RunningApp.h"
 #include "ui/NavigationController.h"
 #include "ui/ViewController.h"
 
@@ -38,7 +40,7 @@ class MoreMenu : public ui::ViewController, public ForcedLogoutMoreMenu {
   std::string className() const override { return "MoreMenu"; }
   void userLogout() override {
     ++logouts;
-    sessionHadUserInfo = AppDelegate::current()->userSession().contains("userInfo");
+    sessionHadUserInfo = testsupport::runningApp().userSession().contains("userInfo");
   }
   int logouts = 0;
   bool sessionHadUserInfo = true;
@@ -56,7 +58,7 @@ class RequestLayerForcedLogout : public RequestLayerSuite {
     services.reachabilityForInternetConnection = [reach = reach_] { return reach; };
     app_ = std::make_shared<AppDelegate>(services);
     ASSERT_TRUE(h().launch(app_));
-    installApplicationServiceShell();
+    installApplicationServiceShell(app_->context());
   }
 
   void TearDown() override {
@@ -64,7 +66,6 @@ class RequestLayerForcedLogout : public RequestLayerSuite {
     app_.reset();
     RequestLayerSuite::TearDown();
     registerAllScreens();
-    VDLogHelper::resetSharedInstance();
   }
 
   // Logs user01 in through the request layer, as the login screen does: the reply's "Body" plus "Pwd"
@@ -179,10 +180,9 @@ TEST_F(RequestLayerForcedLogout, WithoutALoginScreenTheLogoutStillHappens) {
 
 // The shell's traffic hook reaches the traffic counter, which counts off Wi-Fi only.
 TEST_F(RequestLayerForcedLogout, TrafficReachesTheCounterOffWiFi) {
-  VDLogHelper::resetSharedInstance();
   reach_->setStatus(1);
   const std::string day = VDLogHelper::dayKey(core::Date::now());
-  const std::int64_t before = VDLogHelper::sharedInstance()->getDayBytes(day);
+  const std::int64_t before = app_->context()->trafficCounter()->getDayBytes(day);
 
   auto service = std::make_shared<AbstractService>(services_);
   auto d = watch(service);
@@ -190,7 +190,7 @@ TEST_F(RequestLayerForcedLogout, TrafficReachesTheCounterOffWiFi) {
   await(d);
   auto expected = server().request("GET", "/api/1.0/json/user/AppInfo/GKSample");
   ASSERT_TRUE(expected);
-  EXPECT_EQ(VDLogHelper::sharedInstance()->getDayBytes(day) - before,
+  EXPECT_EQ(app_->context()->trafficCounter()->getDayBytes(day) - before,
             static_cast<std::int64_t>(expected->body.size()));
 
   reach_->setStatus(2);
@@ -198,7 +198,7 @@ TEST_F(RequestLayerForcedLogout, TrafficReachesTheCounterOffWiFi) {
   auto dw = watch(wifi);
   wifi->doGetRequest(api("1.0/json/user/AppInfo/GKSample"), false);
   await(dw);
-  EXPECT_EQ(VDLogHelper::sharedInstance()->getDayBytes(day) - before,
+  EXPECT_EQ(app_->context()->trafficCounter()->getDayBytes(day) - before,
             static_cast<std::int64_t>(expected->body.size()));
 }
 

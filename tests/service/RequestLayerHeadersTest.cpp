@@ -268,7 +268,7 @@ TEST_F(RequestLayerWire, LoginCookieIdentifiesTheUserOnLaterGets) {
   EXPECT_EQ(cookies[0].name, "VDSID");
 
   shell_->loggedIn = true;
-  HTTPCookieStorage::sharedHTTPCookieStorage().removeAllCookies();  // only the request layer's header now
+  http_->cookieStorage().removeAllCookies();  // only the request layer's header now
   ASSERT_TRUE(server().clearJournal());
   core::Value primary =
       run(std::make_shared<AbstractService>(services_), Op::AsyncGet, api("1.0/json/user/GetPrimary"));

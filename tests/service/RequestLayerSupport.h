@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "librarys/http/HTTPCookieStorage.h"
+#include "librarys/http/HTTPRequestContext.h"
 #include "librarys/http/HTTPRequest.h"
 #include "librarys/http/HTTPRequestSettings.h"
 #include "librarys/json/JsonParser.h"
@@ -132,7 +133,7 @@ class RequestLayerSuite : public ::testing::Test {
     ASSERT_TRUE(server().reset());
     core::UserDefaults::resetStandard();
     core::Bundle::resetMain();
-    HTTPCookieStorage::sharedHTTPCookieStorage().removeAllCookies();
+    HTTPRequestContext::defaultContext()->cookieStorage().removeAllCookies();
     harness_ = std::make_unique<ui::test::Harness>();
     shellOverride_.emplace(setServiceShell, recordingShell(shell_), serviceShell());
   }
@@ -142,7 +143,7 @@ class RequestLayerSuite : public ::testing::Test {
     rl::RunLoop::main().runUntilIdle();
     shellOverride_.reset();
     harness_.reset();
-    HTTPCookieStorage::sharedHTTPCookieStorage().removeAllCookies();
+    HTTPRequestContext::defaultContext()->cookieStorage().removeAllCookies();
   }
 
   static testserver::ApiServer& server() {

@@ -57,9 +57,9 @@ class SessionFixture : public StatsFixture {
   }
 
   static void setFacts(StatsDeviceFacts facts) {
-    UsageStats::sharedInternal()->setDeviceFactsProvider([facts] { return facts; });
+    UsageStats::sharedInstance().sharedInternal()->setDeviceFactsProvider([facts] { return facts; });
   }
-  static std::shared_ptr<UsageStatsInternal> internal() { return UsageStats::sharedInternal(); }
+  static std::shared_ptr<UsageStatsInternal> internal() { return UsageStats::sharedInstance().sharedInternal(); }
 
   // Moves the component's clock and the main loop's timers on.
   void advance(double seconds) { rl::RunLoop::main().advance(seconds); }
@@ -118,7 +118,7 @@ class ServerSessionFixture : public SessionFixture {
     StatsHosts hosts;
     hosts.setPrimary(primary);
     hosts.setFallback(fallback);
-    UsageStats::sharedInternal()->setHosts(hosts);
+    UsageStats::sharedInstance().sharedInternal()->setHosts(hosts);
   }
   static void scenario(const std::string& json) { ASSERT_TRUE(server().scenario(json)) << json; }
   static void fault(const std::string& json) { ASSERT_TRUE(server().fault(json)) << json; }

@@ -108,23 +108,24 @@ TEST_F(AppStatistics, StartStatsTrackConfiguresTheComponentAndAsksForTheOnlineCo
   auto token = center.addObserver(UsageStats::kOnlineConfigDidFinishedNotification,
                                   [&](const core::Notification&) { ++notices; });
 
-  VDAppStatistics::startStatsTrack(services());
+  const std::shared_ptr<AppContext> context = AppContext::make({});  // no application runs
+  VDAppStatistics::startStatsTrack(context, services());
   const std::size_t observers = center.observerCount();
   h().advance(1.5);
   finishWork();
 
   // The component's own crash catcher stays off: nothing was installed.
-  EXPECT_FALSE(UsageStats::crashReportEnabled());
+  EXPECT_FALSE(UsageStats::sharedInstance().crashReportEnabled());
   EXPECT_FALSE(UsageStats::uncaughtExceptionHandlerInstalled());
   EXPECT_EQ(std::get_terminate(), terminateBefore);
   struct sigaction segvAfter {};
   ::sigaction(SIGSEGV, nullptr, &segvAfter);
   EXPECT_EQ(segvAfter.sa_handler, segvBefore.sa_handler);
 
-  EXPECT_EQ(UsageStats::appVersion(), version);
+  EXPECT_EQ(UsageStats::sharedInstance().appVersion(), version);
   EXPECT_EQ(internal()->sendInterval(), 10);  // 1 second asked, the least is 10
   EXPECT_EQ(internal()->appKey(), VDAppStatistics::kAppKey);
-  EXPECT_EQ(UsageStats::reportPolicy(), 1);  // policy 0: once per session, at launch
+  EXPECT_EQ(UsageStats::sharedInstance().reportPolicy(), 1);  // policy 0: once per session, at launch
   EXPECT_EQ(internal()->channelId(), displayName());
   const auto asked = requests("/check_config_update");
   ASSERT_EQ(asked.size(), 1u);
@@ -135,7 +136,7 @@ TEST_F(AppStatistics, StartStatsTrackConfiguresTheComponentAndAsksForTheOnlineCo
   EXPECT_EQ(uploads()[0]["decoded"]["header"]["app_version"].str(), version);
 
   // A second start observes the finish notice no more often; each fetch posts it once, on the main loop.
-  VDAppStatistics::startStatsTrack(services());
+  VDAppStatistics::startStatsTrack(context, services());
   EXPECT_EQ(center.observerCount(), observers);
   finishWork();
   EXPECT_EQ(notices, 2);

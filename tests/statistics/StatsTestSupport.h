@@ -17,6 +17,7 @@
 #include "statistics/StatsLog.h"
 #include "statistics/StatsServices.h"
 #include "statistics/StatsUtil.h"
+#include "statistics/UsageStats.h"
 #include "statistics/UsageStatsInternal.h"
 #include "tests/support/ScopedOverride.h"
 #include "tests/support/TempDir.h"
@@ -44,7 +45,8 @@ class StatsFixture : public ::testing::Test {
   void SetUp() override {
     home_.emplace("VARDO_HOME", dir_.path());
     core::UserDefaults::resetStandard();
-    logSwitch_.emplace(StatsLog::setEnabled, true, StatsLog::enabled());
+    logSwitch_.emplace([](bool on) { UsageStats::sharedInstance().setLogEnabled(on); }, true,
+                       UsageStats::sharedInstance().logEnabled());
     services_.emplace(StatsServices::install, services(), StatsServices::installed());
   }
 

@@ -46,14 +46,14 @@ using CrashCatcher = SessionFixture;
 
 TEST_F(CrashCatcher, SwitchedOffNothingIsInstalledAndSwitchedOnItIsShortlyAfter) {
   const Handlers before;
-  UsageStats::setCrashReportEnabled(false);  // as the application does, before the start
+  UsageStats::sharedInstance().setCrashReportEnabled(false);  // as the application does, before the start
   UsageStats::startWithAppkey(kKey, 0, "");
   advance(2);
   EXPECT_FALSE(UsageStats::uncaughtExceptionHandlerInstalled());
   EXPECT_TRUE(Handlers() == before);
   EXPECT_TRUE(internal()->errorSupportInfo().isNil());
 
-  UsageStats::setCrashReportEnabled(true);
+  UsageStats::sharedInstance().setCrashReportEnabled(true);
   advance(0.005);
   EXPECT_TRUE(Handlers() == before);
   advance(0.01);
@@ -162,7 +162,7 @@ TEST_F(CrashRecord, ACrashRecordGoesOutOnlyWithTheNextLaunchOfTheSameVersion) {
     // A run of version 1.0 that crashes.
     UsageStats::reset();
     useServer();
-    UsageStats::setAppVersion("1.0");
+    UsageStats::sharedInstance().setAppVersion("1.0");
     UsageStats::startWithAppkey(kKey, 0, "");
     internal()->updateErrorSupportInfo(StatsBinaryImage::errorSupportInfo());
     becomeActive();
@@ -183,7 +183,7 @@ TEST_F(CrashRecord, ACrashRecordGoesOutOnlyWithTheNextLaunchOfTheSameVersion) {
     server().clearJournal();
     UsageStats::reset();
     useServer();
-    UsageStats::setAppVersion(nextVersion);
+    UsageStats::sharedInstance().setAppVersion(nextVersion);
     UsageStats::startWithAppkey(kKey, 0, "");
     becomeActive();
     const auto posted = uploads();
@@ -205,12 +205,12 @@ class CrashDeath : public SessionFixture {
     SessionFixture::SetUp();
     // The parent starts the session; the child inherits it and crashes.
     UsageStats::startWithAppkey(kKey, 0, "");
-    UsageStats::setAppVersion("3.0");
+    UsageStats::sharedInstance().setAppVersion("3.0");
     becomeActive();
     UsageStats::event("before-crash");
   }
   static void switchOn() {
-    UsageStats::setCrashReportEnabled(true);
+    UsageStats::sharedInstance().setCrashReportEnabled(true);
     UsageStats::installUncaughtExceptionHandler();
   }
   static core::Value savedBody() {

@@ -67,14 +67,14 @@ TEST_F(OnlineConfig, TheReplySetsPolicyIntervalAndOnlyAnExactYesStoresParameters
     SCOPED_TRACE(c.reply);
     for (const char* key : {"report_policy", "stats_report_interval", "last_config_time", "online_params"})
       defaults().removeObject(key);
-    UsageStats::setReportPolicy(0);
-    UsageStats::setLogSendInterval(10);
+    UsageStats::sharedInstance().setReportPolicy(0);
+    UsageStats::sharedInstance().setLogSendInterval(10);
     scenario(std::string(R"({"stats_config":)") + c.reply + "}");
 
     UsageStats::updateOnlineConfigSync();
 
     EXPECT_EQ(defaults().objectForKey("report_policy").toString(), c.storedPolicy);
-    EXPECT_EQ(UsageStats::reportPolicy(), c.policy);
+    EXPECT_EQ(UsageStats::sharedInstance().reportPolicy(), c.policy);
     EXPECT_EQ(defaults().objectForKey("stats_report_interval").toString(), c.storedInterval);
     EXPECT_EQ(internal()->sendInterval(), c.interval);
     if (c.paramsStored) {
@@ -90,7 +90,7 @@ TEST_F(OnlineConfig, TheReplySetsPolicyIntervalAndOnlyAnExactYesStoresParameters
   scenario(R"({"stats_config":{"report_policy":6}})");
   UsageStats::updateOnlineConfigSync();
   UsageStats::startWithAppkey(kKey, 0, "瓦朵题库");
-  EXPECT_EQ(UsageStats::reportPolicy(), 6);
+  EXPECT_EQ(UsageStats::sharedInstance().reportPolicy(), 6);
 }
 
 TEST_F(OnlineConfig, TheRequestIsAPlainFormThatEchoesWhatWasStored) {
@@ -163,16 +163,16 @@ class UpdateCheck : public ServerSessionFixture {
     ServerSessionFixture::SetUp();
     harness_ = std::make_unique<ui::test::Harness>();  // the main loop now runs on the harness's clock
     setClock([] { return core::Date{kNow + rl::RunLoop::main().now()}; });
-    // The application's update alert, with an opener of the test's own in place of
-    // URLOpener::openInApplication (the fixture puts its services back afterwards).
+    // The application's update alert, with an opener of the test's own in place of the application's
+    // (AppContext::openURL; the fixture puts its services back afterwards).
     StatsServices services = StatsServices::installed();
     services.urlOpener = [this](const std::string& url) {
       opened.push_back(url);
       return true;
     };
-    StatsServices::install(VDAppStatistics::withUpdateAlertHooks(std::move(services)));
+    StatsServices::install(VDAppStatistics::withUpdateAlertHooks(std::move(services), {}));
     UsageStats::startWithAppkey(kKey, 0, "瓦朵题库");
-    UsageStats::setAppVersion("2.0");
+    UsageStats::sharedInstance().setAppVersion("2.0");
   }
   void TearDown() override {
     harness_.reset();

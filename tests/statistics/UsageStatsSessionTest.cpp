@@ -31,7 +31,7 @@ TEST_F(Session, StartKeepsKeyChannelPolicyAndASessionIdOfItsStart) {
   UsageStats::startWithAppkey(kKey, 0, "瓦朵题库");
   EXPECT_EQ(UsageStats::sharedInstance().appKey(), kKey);
   EXPECT_EQ(UsageStats::sharedInstance().channelId(), "瓦朵题库");
-  EXPECT_EQ(UsageStats::reportPolicy(), 1);  // the public 0
+  EXPECT_EQ(UsageStats::sharedInstance().reportPolicy(), 1);  // the public 0
   EXPECT_EQ(UsageStats::sessionID(),
             StatsUtil::md5Value(std::to_string(static_cast<long long>(kNow)) + kKey));
   EXPECT_EQ(UsageStats::sessionID().size(), 32u);
@@ -49,12 +49,12 @@ TEST_F(Session, PublicPolicyBecomesTheInternalOneAndAStoredPolicyWins) {
                                        {5, 1}, {6, 6}, {7, 2}, {8, 1}, {-1, 1}};
   for (const auto& [given, internalValue] : table) {
     SCOPED_TRACE(given);
-    UsageStats::setReportPolicy(given);
-    EXPECT_EQ(UsageStats::reportPolicy(), internalValue);
+    UsageStats::sharedInstance().setReportPolicy(given);
+    EXPECT_EQ(UsageStats::sharedInstance().reportPolicy(), internalValue);
   }
   defaults().setObject("report_policy", 6);
   UsageStats::startWithAppkey(kKey, 0, "");
-  EXPECT_EQ(UsageStats::reportPolicy(), 6);
+  EXPECT_EQ(UsageStats::sharedInstance().reportPolicy(), 6);
 }
 
 TEST_F(Session, SendIntervalOutsideTenToADayIsTen) {
@@ -62,7 +62,7 @@ TEST_F(Session, SendIntervalOutsideTenToADayIsTen) {
                                              {86400, 86400}, {86401, 10}, {-5, 10}};
   for (const auto& [given, kept] : table) {
     SCOPED_TRACE(given);
-    UsageStats::setLogSendInterval(given);
+    UsageStats::sharedInstance().setLogSendInterval(given);
     EXPECT_EQ(internal()->sendInterval(), kept);
   }
 }
@@ -279,9 +279,9 @@ TEST_F(Session, PageViewsAndLocationGoWithTheTerminationRecord) {
   UsageStats::endLogPageView("章节练习");
   UsageStats::endLogPageView("章节练习");  // forgotten after the first end
   UsageStats::beginLogPageView("open");    // never ended: never reported
-  UsageStats::setLatitude(0, 116.4);       // one coordinate 0: ignored
+  UsageStats::sharedInstance().setLatitude(0, 116.4);       // one coordinate 0: ignored
   EXPECT_EQ(log().back(), "Stats: Latitude or longitude may be wrong.");
-  UsageStats::setLocation(std::pair<double, double>{39.9, 116.4});
+  UsageStats::sharedInstance().setLocation(std::pair<double, double>{39.9, 116.4});
   advance(1);
   terminate();
 
@@ -313,7 +313,7 @@ struct FactsDelegate : UsageStatsDelegate {
 
 TEST_F(Session, ADelegateFillsWhatWasNotSet) {
   auto delegate = std::make_shared<FactsDelegate>();
-  UsageStats::setDelegate(delegate);
+  UsageStats::sharedInstance().setDelegate(delegate);
   const UsageStats& stats = UsageStats::sharedInstance();
   EXPECT_EQ(stats.appKey(), "delegate-key");
   EXPECT_EQ(stats.channelId(), "App Store");  // an empty channel does not count

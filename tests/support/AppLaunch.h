@@ -10,12 +10,22 @@
 #include <memory>
 #include <utility>
 
+#include "app/AppContext.h"
 #include "app/AppDelegate.h"
 #include "app/AppServices.h"
+#include "app/ServiceShellInstall.h"
 #include "tests/support/FixedReachability.h"
 #include "ui/test/Harness.h"
 
 namespace testsupport {
+
+// The application's service shell (app/ServiceShellInstall.h), installed for the application at the
+// start of its launch, as the executable's services do.
+inline void connectServiceShell(AppServices& services) {
+  services.connectShell = [](const std::shared_ptr<AppContext>& context) {
+    installApplicationServiceShell(context);
+  };
+}
 
 // Network status: 0 not reachable, 1 mobile network, 2 Wi-Fi.
 inline AppServices quietServices(int networkStatus = 2) {

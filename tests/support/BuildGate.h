@@ -18,15 +18,13 @@
 #include "platform/runloop/RunLoop.h"
 #include "questions/TestBuilder.h"
 #include "tests/support/RunUntil.h"
-#include "tests/support/ScopedOverride.h"
 
 namespace testsupport {
 
 class BuildGate {
  public:
   BuildGate()
-      : hook_(
-            &TestBuilder::setBuildHook, [this] { enter(); }, nullptr) {}
+      : hook_(TestBuilder::setBuildHookForTesting([this] { enter(); })) {}
   ~BuildGate() {
     open();
     rl::DispatchQueue::global().waitIdle();  // no build is left inside the hook when it goes
@@ -83,7 +81,7 @@ class BuildGate {
   int held_ = 0;
   int builds_ = 0;
   int onMain_ = 0;
-  ScopedOverride<std::function<void()>> hook_;  // last member: made after the state it reads
+  rl::ScopedRestorer hook_;  // last member: made after the state it reads
 };
 
 }  // namespace testsupport

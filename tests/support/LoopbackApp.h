@@ -3,11 +3,12 @@
 //
 //   prepare(prefix)        the server (one per test program, started on first use) reset; a VARDO_HOME of
 //                          the test's own (TempHome) whose configuration sends every server base (main
-//                          API, update centre, resources, verification codes) to the loopback server; the
-//                          application's service shell installed; statistics, HTTP session and cookies
-//                          fresh.
-//   launch(services)       an application delegate launched over `services` on a harness (AppLaunch);
-//                          services() gives quiet ones whose network watcher is network().
+//                          API, update centre, resources, verification codes) to the loopback server;
+//                          statistics, HTTP session and cookies fresh.
+//   launch(services)       an application delegate launched over `services` on a harness (AppLaunch),
+//                          the application's service shell installed for it at its start (unless the
+//                          services connect a shell of their own); services() gives quiet ones whose
+//                          network watcher is network().
 //   chooseSampleSubject()  the sample subject chosen in the running application's context (and so
 //                          stored) and, with appInfo, also the application information a start-up would
 //                          have fetched into the session.
@@ -29,9 +30,11 @@
 #include "app/AppContext.h"
 #include "app/AppDelegate.h"
 #include "app/AppServices.h"
+#include "app/ServiceShellInstall.h"
 #include "app/ServiceShellUI.h"
 #include "librarys/http/HTTPCookieStorage.h"
 #include "librarys/http/HTTPRequest.h"
+#include "librarys/http/HTTPRequestContext.h"
 #include "platform/core/Bundle.h"
 #include "platform/runloop/DispatchQueue.h"
 #include "platform/runloop/OperationQueue.h"
@@ -86,10 +89,9 @@ class LoopbackApp {
     ::setenv(ServerConfig::kResourceRootEnv, server().origin().c_str(), 1);
     ::setenv(ServerConfig::kVerificationCodeBaseEnv, server().codeBase().c_str(), 1);
     core::Bundle::resetMain();
-    installApplicationServiceShell();
     UsageStats::reset();
-    HTTPRequest::clearSession();  // no cookie of an earlier test
-    HTTPCookieStorage::sharedHTTPCookieStorage().removeAllCookies();
+    HTTPRequestContext::defaultContext()->clearSession();  // no cookie of an earlier test
+    HTTPRequestContext::defaultContext()->cookieStorage().removeAllCookies();
   }
 
   // Quiet services (nothing process-wide installed) whose network watcher is network().
@@ -98,12 +100,12 @@ class LoopbackApp {
     s.reachabilityForInternetConnection = [reach = network_] { return reach; };
     return s;
   }
-  AppDelegate& launch(AppServices services) { return launch_.launch(std::move(services)); }
+  AppDelegate& launch(AppServices services) { return launch_.launch(withShell(std::move(services))); }
   AppDelegate& launch() { return launch(services()); }
   // The running application ended and a new one launched over `services`.
   AppDelegate& relaunch(AppServices services) {
     launch_.reset();
-    return launch_.launch(std::move(services));
+    return launch_.launch(withShell(std::move(services)));
   }
 
   void chooseSampleSubject(bool withAppInfo = true) {
@@ -119,8 +121,8 @@ class LoopbackApp {
     if (launch_.delegate()) launch_.app().stopAutoLoginTimer();
     setServiceShell({});
     launch_.reset();
-    HTTPRequest::clearSession();
-    HTTPCookieStorage::sharedHTTPCookieStorage().removeAllCookies();
+    HTTPRequestContext::defaultContext()->clearSession();
+    HTTPRequestContext::defaultContext()->cookieStorage().removeAllCookies();
     home_.reset();
   }
 
@@ -132,6 +134,11 @@ class LoopbackApp {
   const std::string& home() const { return home_->path(); }
 
  private:
+  // The application's service shell, installed for it at the start of its launch.
+  static AppServices withShell(AppServices services) {
+    if (!services.connectShell) connectServiceShell(services);
+    return services;
+  }
   static int& stoppedPort() {
     static int port = 0;
     return port;

@@ -4,8 +4,11 @@
 // `restore` is what was there before: the hook's getter where it has one, else its unset value (the
 // nullptr or empty function every hook here takes as "none").
 //
-//   testsupport::ScopedOverride<std::function<int()>> reach{HTTPRequest::setInternetConnectionStatusHook,
-//                                                           [] { return 1; }, nullptr};
+//   testsupport::ScopedOverride<std::shared_ptr<ui::TextMeasurer>> fixed{ui::TextMeasurer::setCurrent,
+//                                                                        nullptr, ui::TextMeasurer::current()};
+//
+// (What the code offers tests to replace, it offers as a ...ForTesting function returning the restorer
+// itself: rl::ScopedRestorer.)
 
 #include <functional>
 #include <utility>

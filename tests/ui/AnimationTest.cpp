@@ -82,10 +82,10 @@ TEST_F(AnimationFixture, ZeroDurationCompletesOnTheNextRunLoopTurnNotInline) {
 
 TEST_F(AnimationFixture, BeginCommitStyleReportsItsIdWhenItStops) {
   std::vector<std::string> stopped;
-  View::beginAnimations("exitApplication");
-  View::setAnimationDuration(0.3);
-  View::setAnimationCurve(AnimationCurve::EaseIn);
-  View::setAnimationDidStop([&](const std::string& id, bool finished) {
+  AnimationBlock block = View::beginAnimations("exitApplication");
+  block.setAnimationDuration(0.3);
+  block.setAnimationCurve(AnimationCurve::EaseIn);
+  block.setAnimationDidStop([&](const std::string& id, bool finished) {
     stopped.push_back(id + (finished ? ":finished" : ":interrupted"));
   });
   box->setTransform(Transform::scale(0.001, 0.0011));

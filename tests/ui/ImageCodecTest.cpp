@@ -14,7 +14,6 @@
 #include <optional>
 #include <string>
 
-#include "tests/support/ScopedOverride.h"
 #include "ui/Image.h"
 #include "ui/ImageCodec.h"
 #include "ui/ImagePickerController.h"
@@ -173,7 +172,7 @@ class ImagePicker : public ::testing::Test {
  protected:
   void SetUp() override {
     chooser = std::make_shared<ui::test::ScriptedImagePicker>();
-    service.emplace(ui::ImagePickerService::install, chooser, nullptr);
+    h.app().setImagePickerService(chooser);
     root = std::make_shared<ui::ViewController>();
     h.setRoot(root);
     h.settle();
@@ -199,7 +198,6 @@ class ImagePicker : public ::testing::Test {
 
   ui::test::Harness h;
   std::shared_ptr<ui::test::ScriptedImagePicker> chooser;
-  std::optional<testsupport::ScopedOverride<std::shared_ptr<ui::ImagePickerService>>> service;
   std::shared_ptr<ui::ViewController> root;
   std::shared_ptr<PickerDelegate> delegate = std::make_shared<PickerDelegate>();
   std::vector<std::filesystem::path> files;

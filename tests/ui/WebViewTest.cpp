@@ -171,7 +171,7 @@ TEST_F(WebViewTest, PageScrollingReachesTheScrollViewDelegate) {
 
 TEST(HeadlessWebEngine, LoadsEndAtOnceAndScriptsAnswerNothing) {
   test::Harness h;
-  WebEngine::setFactory({});  // what vardo --headless uses
+  h.app().setWebEngineFactory({});  // what vardo --headless uses
   auto web = std::make_shared<WebView>(Rect(0, 0, 320, 480));
   auto recorder = std::make_shared<WebRecorder>();
   web->setDelegate(recorder);

@@ -1,11 +1,10 @@
 #include "ui/detail/Appearance.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <vector>
 
 #include "platform/runloop/RunLoop.h"
+#include "platform/runloop/ThreadChecker.h"
 #include "platform/runloop/Timer.h"
 #include "ui/Timing.h"
 #include "ui/View.h"
@@ -56,16 +55,9 @@ std::optional<double> nextScheduledTime() {
 
 namespace ui::detail {
 
-void assertMainThread(const char* what) {
 #ifndef NDEBUG
-  if (!rl::RunLoop::isMainThread()) {
-    std::fprintf(stderr, "ui: %s called off the main thread\n", what);
-    std::abort();
-  }
-#else
-  (void)what;
+void assertMainThread(const char* what) { rl::detail::checkOnMainThread(what, nullptr, 0); }
 #endif
-}
 
 // ---- deferred release ----
 

@@ -74,7 +74,12 @@ class Transition : public std::enable_shared_from_this<Transition> {
 void releaseLater(std::shared_ptr<void> object);
 void releasePending();
 
-// Aborts in debug builds when called off the main thread.
+// Aborts in builds with assertions when called off the main thread (the thread checker's
+// rl::detail::checkOnMainThread, naming `what`); nothing at all in a release build.
+#ifndef NDEBUG
 void assertMainThread(const char* what);
+#else
+inline void assertMainThread(const char*) {}
+#endif
 
 }  // namespace ui::detail

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "platform/runloop/DispatchQueue.h"
+#include "platform/runloop/NoDestructor.h"
 #include "ui/TextMeasurer.h"
 
 namespace ui::detail {
@@ -84,7 +85,7 @@ struct PreparedFonts {
 };
 
 PreparedFonts& preparedFonts() {
-  static auto* prepared = new PreparedFonts;  // lives until the process ends
+  static rl::NoDestructor<PreparedFonts> prepared;  // lives until the process ends
   return *prepared;
 }
 

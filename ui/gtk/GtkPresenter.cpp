@@ -328,7 +328,7 @@ GtkPresenter::GtkPresenter(Application& app, std::string title) : impl_(std::mak
   MirrorRegistry::registerStandardContents();
   // Pages are WebKit's once its library has loaded (the first web view waits for a load under way);
   // without it they stay blank, and the application goes on.
-  WebEngine::setFactory([webKit = impl_->webKit](WebView& view) -> std::unique_ptr<WebEngine> {
+  app.setWebEngineFactory([webKit = impl_->webKit](WebView& view) -> std::unique_ptr<WebEngine> {
     if (!WebKitLibrary::functions()) return std::make_unique<HeadlessWebEngine>();
     return std::make_unique<WebKitEngine>(webKit, &view);
   });
@@ -428,7 +428,7 @@ GtkPresenter::GtkPresenter(Application& app, std::string title) : impl_(std::mak
   app.setTerminateHandler([this](int status) { quit(status); });
   app.setIdleInhibitHook([impl = impl_.get()](bool inhibit) { impl->setIdleInhibited(inhibit); });
   // Pictures for the image picker come from the user's files.
-  ImagePickerService::install(std::make_shared<FileChooserImagePicker>(GTK_WINDOW(impl_->window)));
+  app.setImagePickerService(std::make_shared<FileChooserImagePicker>(GTK_WINDOW(impl_->window)));
   // The status bar's clock.
   impl_->clockTimer = g_timeout_add_seconds(
       20,
@@ -445,7 +445,7 @@ GtkPresenter::~GtkPresenter() {
   impl_->app.setIdleInhibitHook({});
   impl_->setIdleInhibited(false);
   if (impl_->inhibitor) g_object_unref(impl_->inhibitor);
-  ImagePickerService::install(nullptr);
+  impl_->app.setImagePickerService(nullptr);
   impl_->frameTicks.detach();
   if (impl_->prewarmIdle) g_source_remove(impl_->prewarmIdle);
   if (impl_->trimTimer) g_source_remove(impl_->trimTimer);
@@ -476,7 +476,7 @@ GtkPresenter::~GtkPresenter() {
   g_object_unref(impl_->window);
   impl_->loopSource.reset();
   if (impl_->mainLoop) g_main_loop_unref(impl_->mainLoop);
-  WebEngine::setFactory({});
+  impl_->app.setWebEngineFactory({});
 }
 
 void GtkPresenter::show() {

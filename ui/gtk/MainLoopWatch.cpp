@@ -5,6 +5,7 @@
 
 #include <atomic>
 
+#include "platform/runloop/NoDestructor.h"
 #include "platform/system/HangWatcher.h"
 
 namespace ui::gtk {
@@ -31,7 +32,8 @@ gint watchedPoll(GPollFD* fds, guint count, gint timeout) {
 
 void MainLoopWatch::start() {
   if (gWatcher.load()) return;
-  auto* watcher = new sys::HangWatcher("the main thread", kLimitSeconds);
+  static rl::NoDestructor<sys::HangWatcher> made("the main thread", kLimitSeconds);
+  sys::HangWatcher* watcher = &*made;
   GMainContext* context = g_main_context_default();
   gPoll = g_main_context_get_poll_func(context);
   gMainThread = pthread_self();

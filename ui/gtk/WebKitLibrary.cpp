@@ -7,7 +7,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <utility>
 
+#include "platform/runloop/NoDestructor.h"
 #include "ui/gtk/WebKitFunctions.h"
 
 #ifndef VD_WEBKIT_SONAME
@@ -31,7 +33,7 @@ struct State {
 };
 
 State& state() {
-  static State* s = new State;  // never destroyed: a worker may still be loading at exit
+  static rl::NoDestructor<State> s;  // a worker may still be loading at exit
   return *s;
 }
 
@@ -140,10 +142,16 @@ std::string WebKitLibrary::failure() {
   return s.failure;
 }
 
-void WebKitLibrary::setLibraryNameForTesting(std::string name) {
+rl::ScopedRestorer WebKitLibrary::setLibraryNameForTesting(std::string name) {
   State& s = state();
   std::lock_guard lock(s.mutex);
-  if (s.stage == Stage::NotStarted) s.name = std::move(name);
+  if (s.stage != Stage::NotStarted) return {};
+  std::string previous = std::exchange(s.name, std::move(name));
+  return rl::ScopedRestorer([previous = std::move(previous)] {
+    State& s = state();
+    std::lock_guard lock(s.mutex);
+    if (s.stage == Stage::NotStarted) s.name = previous;
+  });
 }
 
 }  // namespace ui::gtk

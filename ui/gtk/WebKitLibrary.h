@@ -23,6 +23,7 @@
 #include <string>
 
 #include "platform/runloop/DispatchQueue.h"
+#include "platform/runloop/ScopedRestorer.h"
 #include "platform/runloop/TaskAndReply.h"
 
 namespace ui::gtk {
@@ -46,8 +47,9 @@ class WebKitLibrary {
   static const WebKitFunctions& calls();
   // Why the load failed ("" while it has not failed).
   static std::string failure();
-  // For tests, before anything has loaded it: the file to load instead.
-  static void setLibraryNameForTesting(std::string name);
+  // For tests, before anything has loaded it: the file to load instead, until the restorer goes (a
+  // library loaded meanwhile stays loaded).
+  [[nodiscard]] static rl::ScopedRestorer setLibraryNameForTesting(std::string name);
 };
 
 }  // namespace ui::gtk

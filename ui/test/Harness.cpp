@@ -21,23 +21,20 @@ Harness::Harness(Size screen) {
   loop.clear();
   clock_ = std::make_shared<rl::ManualClock>(0);
   loop.setClock(clock_);
-  NavigationBar::setAppearanceBarStyle(BarStyle::Default);
-  ViewController::setLifecycleLog([this](const ViewController& vc, const char* event) {
+  lifecycleLog_ = ViewController::setLifecycleLogForTesting([this](const ViewController& vc, const char* event) {
     lifecycle_.push_back(vc.className() + "." + event);
   });
-  WebEngine::setFactory([](WebView&) { return std::make_unique<FakeWebEngine>(); });
   app_ = std::make_unique<Application>(screen);
+  app_->setWebEngineFactory([](WebView&) { return std::make_unique<FakeWebEngine>(); });
   app_->setTerminateHandler([this](int status) { terminatedWith_ = status; });
 }
 
 Harness::~Harness() {
-  ViewController::setLifecycleLog({});
+  lifecycleLog_ = {};
   app_.reset();
-  WebEngine::setFactory({});
   auto& loop = rl::RunLoop::main();
   loop.clear();
   loop.setClock(rl::Clock::real());
-  NavigationBar::setAppearanceBarStyle(BarStyle::Default);
 }
 
 double Harness::now() const { return clock_->now(); }

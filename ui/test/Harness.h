@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/runloop/ScopedRestorer.h"
 #include "ui/ActionSheet.h"
 #include "ui/AlertView.h"
 #include "ui/Animation.h"
@@ -185,6 +186,7 @@ class Harness {
   std::shared_ptr<rl::ManualClock> clock_;
   std::unique_ptr<Application> app_;
   std::vector<std::string> lifecycle_;
+  rl::ScopedRestorer lifecycleLog_;  // the listener that fills lifecycle_, while the harness lives
   std::optional<int> terminatedWith_;
   double touchTime_ = 0;  // timestamps of scripted moves (ahead of the clock while a gesture runs)
 };

@@ -4,7 +4,7 @@
 // unavailable unless the test says otherwise.
 //
 //   auto chooser = std::make_shared<ui::test::ScriptedImagePicker>();
-//   ui::ImagePickerService::install(chooser);
+//   harness.app().setImagePickerService(chooser);
 //   ... the screen presents its picker; h.settle() ...
 //   ASSERT_TRUE(chooser->isOpen());
 //   chooser->choose("/tmp/photo.png");

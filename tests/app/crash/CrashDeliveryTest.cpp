@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "app/AppContext.h"
 #include "app/AppDelegate.h"
 #include "app/AppServices.h"
 #include "app/SystemCrashReportSender.h"
@@ -127,8 +128,12 @@ class CrashDelivery : public ::testing::Test {
   // from the environment, the shell's hooks connected, the standard crash catcher installed.
   static void launchLikeTheApp() {
     AppServices services = AppServices::standard();
-    services.connectShell();
-    services.crashCatcher->installUncaughtExceptionHandler(ServiceContext::make(ServerConfig::load()));
+    AppContext::Parts parts;
+    parts.server = ServerConfig::load();
+    static std::shared_ptr<AppContext> context;  // the child's application: the handlers hold it weakly
+    context = AppContext::make(std::move(parts));
+    services.connectShell(context);
+    services.crashCatcher->installUncaughtExceptionHandler(context);
   }
 
   // Every request the server received since the last reset.

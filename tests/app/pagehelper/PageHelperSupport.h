@@ -52,7 +52,7 @@ class SessionFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     useServices(AppServices{});
-    ASSERT_EQ(AppDelegate::current(), delegate_.get());
+    ASSERT_EQ(harness_.app().delegate().get(), delegate_.get());
   }
   // A new delegate over `services`, holding the user session of the one before (an empty one at first,
   // as the launch makes it).

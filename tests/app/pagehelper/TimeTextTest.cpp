@@ -4,6 +4,7 @@
 
 #include <optional>
 
+#include "app/AppContext.h"
 #include "app/AppDelegate.h"
 #include "app/ApplicationState.h"
 #include "app/VDHelper.h"
@@ -73,17 +74,15 @@ TEST(TimeText, UnreadableTimesGiveNoLabel) {
   }
 }
 
-TEST(TimeText, TheHelpersClockCanBeFixed) {
+TEST(TimeText, TheApplicationsClockCanBeFixed) {
   const core::Date now = fixedNow();
-  ui::test::Harness harness;
-  AppServices services;
-  services.clock = [now] { return now; };
-  harness.app().setDelegate(std::make_shared<AppDelegate>(std::move(services)));
-  EXPECT_EQ(VDHelper::intervalSinceNow(secondsBefore(now, 3 * kHour)), "3小时前");
-  EXPECT_EQ(ApplicationState::now(), now);
-  harness.app().setDelegate(nullptr);
-  // No application, the real clock: a time of 2013 is long ago.
-  EXPECT_EQ(VDHelper::intervalSinceNow("2013-07-10 12:00:00"), std::nullopt);
+  AppContext::Parts parts;
+  parts.clock = [now] { return now; };
+  const auto context = AppContext::make(std::move(parts));
+  EXPECT_EQ(context->now(), now);
+  EXPECT_EQ(VDHelper::intervalSinceNow(secondsBefore(now, 3 * kHour), context->now()), "3小时前");
+  // Without a clock, the real one: a time of 2013 is long ago.
+  EXPECT_EQ(VDHelper::intervalSinceNow("2013-07-10 12:00:00", AppContext::make({})->now()), std::nullopt);
 }
 
 TEST(TimeText, ParseFormatAndCalendarFields) {

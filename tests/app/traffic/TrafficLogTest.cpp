@@ -27,6 +27,7 @@
 #include "tests/support/StandInScreens.h"
 #include "tests/support/TempDir.h"
 #include "ui/test/Harness.h"
+#include "tests/support/RunningApp.h"
 
 namespace {
 
@@ -55,8 +56,7 @@ class TrafficLog : public ::testing::Test {
     homeInUse_.emplace("VARDO_HOME", home_.path());
     bundleInUse_.emplace(bundle_.path());
     core::UserDefaults::resetStandard();
-    VDLogHelper::resetSharedInstance();
-    // The counter reads the running application's clock and network watcher.
+    // The counter is the running application's, and reads its clock and network watcher.
     AppServices services;
     services.clock = [this] { return now_; };
     harness_.app().setDelegate(std::make_shared<WatchedApp>(std::move(services), reach_));
@@ -64,11 +64,15 @@ class TrafficLog : public ::testing::Test {
 
   void TearDown() override {
     harness_.app().setDelegate(nullptr);
-    VDLogHelper::resetSharedInstance();
     bundleInUse_.reset();
     homeInUse_.reset();
     core::UserDefaults::resetStandard();
   }
+
+  // The running application's counter (a new application: a new counter, which reads the live log), and
+  // a count on it as the request layer makes one.
+  static std::shared_ptr<VDLogHelper> counter() { return testsupport::runningApp().context()->trafficCounter(); }
+  static void count(std::int64_t bytes) { testsupport::runningApp().context()->countTraffic(bytes); }
 
   std::string bundleLogPath() const { return core::Paths::join(bundle_.path(), "vardo-log.plist"); }
   std::string liveLogPath() const { return core::Paths::join(home_.path(), "data/vardo-log.plist"); }
@@ -113,14 +117,14 @@ TEST_F(TrafficLog, LiveLogIsSeededFromTheBundleAndKeptInTheDataDirectory) {
   seedBundle(logOf({{"20240130", 100}}, {{"202401", 1000}}));
   const auto bundleBefore = core::Paths::readFile(bundleLogPath());
 
-  auto counter = VDLogHelper::sharedInstance();
-  EXPECT_EQ(counter->path(), liveLogPath());
+  const auto first = counter();
+  EXPECT_EQ(first->path(), liveLogPath());
   EXPECT_EQ(VDLogHelper::logFilePath(), liveLogPath());
-  EXPECT_EQ(counter->getDayBytes("20240130"), 100);
-  EXPECT_EQ(counter->getMonBytes("202401"), 1000);
+  EXPECT_EQ(first->getDayBytes("20240130"), 100);
+  EXPECT_EQ(first->getMonBytes("202401"), 1000);
   EXPECT_FALSE(core::Paths::fileExists(liveLogPath())) << "nothing is written before the first count";
 
-  VDLogHelper::appendSize(50);  // 2024-01-31
+  count(50);  // 2024-01-31
   EXPECT_EQ(fileTotal(liveLogPath(), "DayBytes", "20240130"), 100) << "the seed's totals are kept";
   EXPECT_EQ(fileTotal(liveLogPath(), "DayBytes", "20240131"), 50);
   EXPECT_EQ(fileTotal(liveLogPath(), "MonBytes", "202401"), 1050);
@@ -128,9 +132,10 @@ TEST_F(TrafficLog, LiveLogIsSeededFromTheBundleAndKeptInTheDataDirectory) {
 
   // The next start reads the live log, not the seed.
   seedBundle(logOf({}, {{"202401", 7}}));
-  VDLogHelper::resetSharedInstance();
-  EXPECT_EQ(VDLogHelper::sharedInstance()->getMonBytes("202401"), 1050);
-  EXPECT_EQ(VDLogHelper::sharedInstance()->getDayBytes("20240131"), 50);
+  harness_.app().setDelegate(std::make_shared<WatchedApp>(AppServices{}, reach_));
+  EXPECT_NE(counter().get(), first.get());
+  EXPECT_EQ(counter()->getMonBytes("202401"), 1050);
+  EXPECT_EQ(counter()->getDayBytes("20240131"), 50);
 }
 
 TEST_F(TrafficLog, TotalsPerDayAndPerMonthAcrossDayAndMonthChanges) {
@@ -144,7 +149,7 @@ TEST_F(TrafficLog, TotalsPerDayAndPerMonthAcrossDayAndMonthChanges) {
   };
   for (const auto& c : chunks) {
     now_ = localDate(c.at);
-    VDLogHelper::appendSize(c.bytes);
+    count(c.bytes);
   }
   struct Total {
     const char* key;
@@ -155,7 +160,7 @@ TEST_F(TrafficLog, TotalsPerDayAndPerMonthAcrossDayAndMonthChanges) {
   const Total months[] = {
       {"202401", 100}, {"202402", 4023}, {"202403", 50000}, {"202501", 600000}, {"202412", 0}};
   // The shared counter, and a new one that reads the file.
-  for (const auto& counter : {VDLogHelper::sharedInstance(), std::make_shared<VDLogHelper>()}) {
+  for (const auto& counter : {TrafficLog::counter(), std::make_shared<VDLogHelper>()}) {
     for (const auto& d : days) {
       SCOPED_TRACE(d.key);
       EXPECT_EQ(counter->getDayBytes(d.key), d.bytes);
@@ -178,10 +183,10 @@ TEST_F(TrafficLog, OnlyTrafficOffWiFiCounts) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.status);
     reach_->setStatus(c.status);
-    auto counter = VDLogHelper::sharedInstance();
+    auto counter = TrafficLog::counter();
     const std::int64_t dayBefore = counter->getDayBytes("20240131");
     const std::int64_t monthBefore = counter->getMonBytes("202401");
-    VDLogHelper::appendSize(700);
+    count(700);
     counter->saveDay("20240101", 5);
     counter->saveMon("202312", 6);
     EXPECT_EQ(counter->getDayBytes("20240131") - dayBefore, c.counted ? 700 : 0);
@@ -193,7 +198,7 @@ TEST_F(TrafficLog, OnlyTrafficOffWiFiCounts) {
       EXPECT_EQ(counter->getMonBytes("202312"), 0);
     }
   }
-  auto counter = VDLogHelper::sharedInstance();
+  auto counter = TrafficLog::counter();
   EXPECT_EQ(counter->getDayBytes("20240101"), 10);
   EXPECT_EQ(counter->getMonBytes("202312"), 12);
 }
@@ -214,20 +219,20 @@ TEST_F(TrafficLog, ByDefaultTheApplicationDelegatesWatcherDecides) {
   auto delegate = std::make_shared<AppDelegate>(services);
   ASSERT_TRUE(harness_.launch(delegate));
 
-  VDLogHelper::appendSize(300);
-  EXPECT_EQ(VDLogHelper::sharedInstance()->getDayBytes("20240131"), 0) << "on Wi-Fi";
+  count(300);
+  EXPECT_EQ(counter()->getDayBytes("20240131"), 0) << "on Wi-Fi";
   watcher->status = 1;
-  VDLogHelper::appendSize(300);
-  EXPECT_EQ(VDLogHelper::sharedInstance()->getDayBytes("20240131"), 300) << "on the mobile network";
+  count(300);
+  EXPECT_EQ(counter()->getDayBytes("20240131"), 300) << "on the mobile network";
   watcher->status = 0;
-  VDLogHelper::appendSize(1);
-  EXPECT_EQ(VDLogHelper::sharedInstance()->getDayBytes("20240131"), 301) << "with no network";
+  count(1);
+  EXPECT_EQ(counter()->getDayBytes("20240131"), 301) << "with no network";
 }
 
 TEST_F(TrafficLog, NothingAndLessThanNothingChangeNothing) {
-  auto counter = VDLogHelper::sharedInstance();
-  VDLogHelper::appendSize(0);
-  VDLogHelper::appendSize(-500);
+  auto counter = TrafficLog::counter();
+  count(0);
+  count(-500);
   counter->saveDay("20240131", -1);
   counter->saveMon("202401", 0);
   EXPECT_EQ(counter->getDayBytes("20240131"), 0);
@@ -238,8 +243,8 @@ TEST_F(TrafficLog, NothingAndLessThanNothingChangeNothing) {
 TEST_F(TrafficLog, CountsWithoutAnyLogToStartFrom) {
   ASSERT_TRUE(core::Paths::removeAll(bundleLogPath()));
   core::Bundle::resetMain();
-  VDLogHelper::appendSize(42);
-  EXPECT_EQ(VDLogHelper::sharedInstance()->getDayBytes("20240131"), 42);
+  count(42);
+  EXPECT_EQ(counter()->getDayBytes("20240131"), 42);
   EXPECT_EQ(fileTotal(liveLogPath(), "MonBytes", "202401"), 42);
 }
 
@@ -283,14 +288,14 @@ TEST_F(TrafficLog, AFailedWriteKeepsTheTotalsInMemory) {
 
 TEST_F(TrafficLog, ResetEmptiesBothMapsAndTheFile) {
   seedBundle(logOf({{"20240130", 100}}, {{"202401", 1000}}));
-  auto counter = VDLogHelper::sharedInstance();
-  VDLogHelper::appendSize(5);
+  auto counter = TrafficLog::counter();
+  count(5);
   counter->reset();
   EXPECT_EQ(counter->getDayBytes("20240130"), 0);
   EXPECT_EQ(counter->getMonBytes("202401"), 0);
   const core::Value file = core::PropertyList::readFile(liveLogPath());
   EXPECT_EQ(file, logOf({}, {}));
-  VDLogHelper::appendSize(3);
+  count(3);
   EXPECT_EQ(counter->getMonBytes("202401"), 3);
 }
 
@@ -300,13 +305,13 @@ TEST_F(TrafficLog, ConcurrentCountsFromSeveralThreadsAllLand) {
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t)
     threads.emplace_back([t] {
-      for (int i = 0; i < kChunksPerThread; ++i) VDLogHelper::appendSize(t + 1);
+      for (int i = 0; i < kChunksPerThread; ++i) count(t + 1);
     });
   for (auto& th : threads) th.join();
   // 40 * (1 + 2 + ... + 6)
   const std::int64_t expected = std::int64_t{kChunksPerThread} * kThreads * (kThreads + 1) / 2;
-  EXPECT_EQ(VDLogHelper::sharedInstance()->getDayBytes("20240131"), expected);
-  EXPECT_EQ(VDLogHelper::sharedInstance()->getMonBytes("202401"), expected);
+  EXPECT_EQ(counter()->getDayBytes("20240131"), expected);
+  EXPECT_EQ(counter()->getMonBytes("202401"), expected);
   EXPECT_EQ(fileTotal(liveLogPath(), "DayBytes", "20240131"), expected);
   EXPECT_EQ(fileTotal(liveLogPath(), "MonBytes", "202401"), expected);
 }
@@ -315,7 +320,7 @@ TEST_F(TrafficLog, SharedCounterIsMadeOnceUnderConcurrentFirstUse) {
   std::vector<std::thread> threads;
   std::vector<VDLogHelper*> seen(8, nullptr);
   for (std::size_t t = 0; t < seen.size(); ++t)
-    threads.emplace_back([t, &seen] { seen[t] = VDLogHelper::sharedInstance().get(); });
+    threads.emplace_back([t, &seen] { seen[t] = counter().get(); });
   for (auto& th : threads) th.join();
   for (VDLogHelper* p : seen) EXPECT_EQ(p, seen.front());
 }

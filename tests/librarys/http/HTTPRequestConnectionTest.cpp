@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "librarys/http/HTTPCookieStorage.h"
-#include "librarys/http/HTTPRequestSettings.h"
+#include "librarys/http/HTTPRequestContext.h"
 #include "librarys/json/JsonParser.h"
 #include "platform/runloop/Clock.h"
 #include "tests/librarys/http/HTTPTestSupport.h"
@@ -316,35 +316,33 @@ TEST_F(Redirects, ADelegateThatConfirmsRedirectsIsAskedFirst) {
 class Cookies : public LoopbackSuite {};
 
 TEST_F(Cookies, CookiesSetByAResponseAreStoredAndSentBack) {
-  HTTPRequestSettings::Override settings;
-  HTTPCookieStorage::sharedHTTPCookieStorage().removeAllCookies();
-  HTTPRequest::setSessionCookies(std::nullopt);
-  auto set = makeRequest("/cookie?set=a%3D1&set=b%3D2%3B%20Path%3D%2F");
+  auto context = std::make_shared<HTTPRequestContext>();
+  auto set = makeRequest("/cookie?set=a%3D1&set=b%3D2%3B%20Path%3D%2F", context);
   set->startSynchronous();
   ASSERT_FALSE(set->error());
   ASSERT_EQ(set->responseCookies().size(), 2u);
-  EXPECT_EQ(HTTPRequest::sessionCookies().size(), 2u);
-  EXPECT_EQ(HTTPRequest::sessionCookies().front().name, "a");
+  EXPECT_EQ(context->sessionCookies().size(), 2u);
+  EXPECT_EQ(context->sessionCookies().front().name, "a");
 
-  auto next = makeRequest("/cookie");
+  auto next = makeRequest("/cookie", context);
   next->startSynchronous();
   EXPECT_EQ(JSONValue(next->responseString().value_or(""))["cookie"].toString(), "a=1; b=2");
 
   // A replaced cookie keeps one entry, at the end of the session list.
-  auto replace = makeRequest("/cookie?set=a%3D3");
+  auto replace = makeRequest("/cookie?set=a%3D3", context);
   replace->startSynchronous();
-  auto session = HTTPRequest::sessionCookies();
+  auto session = context->sessionCookies();
   ASSERT_EQ(session.size(), 2u);
   EXPECT_EQ(session.back().name, "a");
   EXPECT_EQ(session.back().value, "3");
 
   // Without cookie persistence nothing is stored or sent.
-  auto off = makeRequest("/cookie?set=c%3D1");
+  auto off = makeRequest("/cookie?set=c%3D1", context);
   off->setUseCookiePersistence(false);
   off->startSynchronous();
   EXPECT_TRUE(JSONValue(off->responseString().value_or(""))["cookie"].isNull());
-  EXPECT_EQ(HTTPCookieStorage::sharedHTTPCookieStorage().cookiesForURL(url("/")).size(), 2u);
-  HTTPCookieStorage::sharedHTTPCookieStorage().removeAllCookies();
+  EXPECT_EQ(context->cookieStorage().cookiesForURL(url("/")).size(), 2u);
+  EXPECT_TRUE(HTTPRequestContext::defaultContext()->cookieStorage().cookies().empty()) << "the context's own";
 }
 
 // TLS with a self-signed certificate made for this run.

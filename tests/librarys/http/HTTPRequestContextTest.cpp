@@ -33,15 +33,16 @@ bool cookiesHoldName(const std::vector<HTTPCookie>& cookies, const std::string& 
 class Contexts : public LoopbackSuite {
  protected:
   void TearDown() override {
-    HTTPCookieStorage::sharedHTTPCookieStorage().removeAllCookies();
+    HTTPRequestContext::defaultContext()->cookieStorage().removeAllCookies();
     LoopbackSuite::TearDown();
   }
 };
 
 TEST_F(Contexts, ARequestTakesTheSwitchesOfItsOwnContext) {
-  const double defaultTimeOut = HTTPRequest::defaultTimeOutSeconds();
-  const std::optional<std::string> defaultAgent = HTTPRequest::defaultUserAgentString();
-  const unsigned long defaultLimit = HTTPRequest::maxBandwidthPerSecond();
+  HTTPRequestContext& defaults = *HTTPRequestContext::defaultContext();
+  const double defaultTimeOut = defaults.defaultTimeOutSeconds();
+  const std::optional<std::string> defaultAgent = defaults.defaultUserAgentString();
+  const unsigned long defaultLimit = defaults.maxBandwidthPerSecond();
 
   struct Case {
     const char* agent;
@@ -72,9 +73,9 @@ TEST_F(Contexts, ARequestTakesTheSwitchesOfItsOwnContext) {
   }
 
   // The default context, and its requests, saw none of it.
-  EXPECT_EQ(HTTPRequest::defaultTimeOutSeconds(), defaultTimeOut);
-  EXPECT_EQ(HTTPRequest::defaultUserAgentString(), defaultAgent);
-  EXPECT_EQ(HTTPRequest::maxBandwidthPerSecond(), defaultLimit);
+  EXPECT_EQ(defaults.defaultTimeOutSeconds(), defaultTimeOut);
+  EXPECT_EQ(defaults.defaultUserAgentString(), defaultAgent);
+  EXPECT_EQ(defaults.maxBandwidthPerSecond(), defaultLimit);
   auto plain = makeRequest("/echo");
   EXPECT_EQ(plain->context(), HTTPRequestContext::defaultContext());
   EXPECT_EQ(plain->timeOutSeconds(), defaultTimeOut);
@@ -86,7 +87,7 @@ TEST_F(Contexts, ARequestTakesTheSwitchesOfItsOwnContext) {
 TEST_F(Contexts, CookiesAResponseSetsJoinTheSessionOfTheRequestsContextOnly) {
   auto mine = std::make_shared<HTTPRequestContext>();
   auto other = std::make_shared<HTTPRequestContext>();
-  const bool defaultHadIt = cookiesHoldName(HTTPRequest::sessionCookies(), "contextProbe");
+  const bool defaultHadIt = cookiesHoldName(HTTPRequestContext::defaultContext()->sessionCookies(), "contextProbe");
 
   auto set = HTTPRequest::requestWithURL(url("/cookie?set=contextProbe%3D1"), mine);
   set->startSynchronous();
@@ -94,7 +95,7 @@ TEST_F(Contexts, CookiesAResponseSetsJoinTheSessionOfTheRequestsContextOnly) {
 
   EXPECT_TRUE(cookiesHoldName(mine->sessionCookies(), "contextProbe"));
   EXPECT_FALSE(cookiesHoldName(other->sessionCookies(), "contextProbe"));
-  EXPECT_EQ(cookiesHoldName(HTTPRequest::sessionCookies(), "contextProbe"), defaultHadIt);
+  EXPECT_EQ(cookiesHoldName(HTTPRequestContext::defaultContext()->sessionCookies(), "contextProbe"), defaultHadIt);
 
   // Clearing one context's session leaves the other's as it was.
   other->addSessionCookie(HTTPCookie{"otherProbe", "2", "settings.example", "/", std::nullopt, false, false});

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "librarys/http/HTTPRequestSettings.h"
+#include "librarys/http/HTTPRequestContext.h"
 #include "tests/librarys/http/HTTPTestSupport.h"
 
 namespace {
@@ -138,21 +138,21 @@ TEST_F(Limits, ADroppedConnectionIsRetriedOnlyWhenNothingOfTheAnswerHadCome) {
 // hidden a little later; those asks share one timer, so the main loop's timers do not pile up while it
 // runs in the requests' own mode.
 TEST_F(Limits, ThousandsOfSynchronousRequestsLeaveNoTimersBehind) {
-  HTTPRequestSettings::Override settings;
-  HTTPRequest::setShouldUpdateNetworkActivityIndicator(true);
-  auto first = makeRequest("/bytes?n=10");
+  auto context = std::make_shared<HTTPRequestContext>();
+  context->setShouldUpdateNetworkActivityIndicator(true);
+  auto first = makeRequest("/bytes?n=10", context);
   first->startSynchronous();
   ASSERT_FALSE(first->error());
   const std::size_t timers = rl::RunLoop::main().timerCount();
   for (int i = 0; i < 2000; ++i) {
-    auto r = makeRequest("/bytes?n=10");
+    auto r = makeRequest("/bytes?n=10", context);
     r->startSynchronous();
     ASSERT_FALSE(r->error()) << i << ": " << r->error()->description;
   }
   EXPECT_EQ(rl::RunLoop::main().timerCount(), timers);
-  EXPECT_TRUE(HTTPRequest::isNetworkActivityIndicatorVisible());
+  EXPECT_TRUE(context->isNetworkActivityIndicatorVisible());
   // The one pending hide still comes, half a second after the last request.
-  EXPECT_TRUE(runUntil([] { return !HTTPRequest::isNetworkActivityIndicatorVisible(); }, 5));
+  EXPECT_TRUE(runUntil([&] { return !context->isNetworkActivityIndicatorVisible(); }, 5));
 }
 
 }  // namespace

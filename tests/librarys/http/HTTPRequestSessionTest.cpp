@@ -5,7 +5,7 @@
 
 #include "librarys/http/HTTPCookie.h"
 #include "librarys/http/HTTPCookieStorage.h"
-#include "librarys/http/HTTPRequestSettings.h"
+#include "librarys/http/HTTPRequestContext.h"
 #include "tests/librarys/http/HTTPTestSupport.h"
 
 namespace {
@@ -72,7 +72,10 @@ TEST(HTTPRequestHelpers, UserAgentText) {
 }
 
 TEST(HTTPRequestHelpers, SessionCredentialLookup) {
-  HTTPRequest::sessionCredentialsStore().clear();
+  auto context = std::make_shared<HTTPRequestContext>();
+  auto request = [&context](const char* url) {
+    return HTTPRequest::requestWithURL(core::URL::parse(url), context);
+  };
   auto entry = [](const char* url, const char* realm, const char* user) {
     HTTPRequest::SessionCredentials e;
     e.credentials = core::Value(core::Dictionary{{"username", user}, {"password", "pw"}});
@@ -81,33 +84,34 @@ TEST(HTTPRequestHelpers, SessionCredentialLookup) {
     e.authenticationScheme = "Basic";
     return e;
   };
-  HTTPRequest::storeAuthenticationCredentialsInSessionStore(entry("http://h.example/other", "", "near"));
-  HTTPRequest::storeAuthenticationCredentialsInSessionStore(entry("http://h.example/api", "", "exact"));
-  HTTPRequest::storeAuthenticationCredentialsInSessionStore(
-      entry("http://h.example/api", "other", "wrong-realm"));
+  context->storeAuthenticationCredentialsInSessionStore(entry("http://h.example/other", "", "near"));
+  context->storeAuthenticationCredentialsInSessionStore(entry("http://h.example/api", "", "exact"));
+  context->storeAuthenticationCredentialsInSessionStore(entry("http://h.example/api", "other", "wrong-realm"));
 
-  auto r = HTTPRequest::requestWithURL(core::URL::parse("http://h.example/api"));
+  auto r = request("http://h.example/api");
   auto found = r->findSessionAuthenticationCredentials();
   ASSERT_TRUE(found);
   EXPECT_EQ(found->credentials["username"].toString(), "exact");  // exact URL wins though stored later
 
-  auto elsewhere = HTTPRequest::requestWithURL(core::URL::parse("http://h.example/x"));
+  auto elsewhere = request("http://h.example/x");
   ASSERT_TRUE(elsewhere->findSessionAuthenticationCredentials());
   EXPECT_EQ(elsewhere->findSessionAuthenticationCredentials()->credentials["username"].toString(), "near");
 
-  auto realm = HTTPRequest::requestWithURL(core::URL::parse("http://h.example/api"));
+  auto realm = request("http://h.example/api");
   realm->setAuthenticationRealm("mine");
   auto withRealm = realm->findSessionAuthenticationCredentials();
   ASSERT_TRUE(withRealm);
   EXPECT_NE(withRealm->credentials["username"].toString(), "wrong-realm");
 
-  auto otherPort = HTTPRequest::requestWithURL(core::URL::parse("http://h.example:8080/api"));
+  auto otherPort = request("http://h.example:8080/api");
   EXPECT_FALSE(otherPort->findSessionAuthenticationCredentials());
 
   // Removing by the credentials object itself: the other entry for the exact URL is next.
-  HTTPRequest::removeAuthenticationCredentialsFromSessionStore(found->credentials);
+  context->removeAuthenticationCredentialsFromSessionStore(found->credentials);
   EXPECT_EQ(r->findSessionAuthenticationCredentials()->credentials["username"].toString(), "wrong-realm");
-  HTTPRequest::sessionCredentialsStore().clear();
+  // The store is the context's: a request in another context finds nothing of it.
+  EXPECT_FALSE(HTTPRequest::requestWithURL(core::URL::parse("http://h.example/api"))
+                   ->findSessionAuthenticationCredentials());
 }
 
 TEST(HTTPRequestHelpers, CookieParsingAndMatching) {
@@ -141,24 +145,23 @@ TEST(HTTPRequestHelpers, CookieParsingAndMatching) {
 }
 
 TEST(HTTPRequestHelpers, SessionCookiesReplaceByIdentityAndLeaveWithTheSession) {
-  HTTPRequestSettings::Override settings;
-  HTTPRequest::setSessionCookies(std::nullopt);
-  EXPECT_TRUE(HTTPRequest::sessionCookies().empty());
+  auto context = std::make_shared<HTTPRequestContext>();
+  EXPECT_TRUE(context->sessionCookies().empty());
   HTTPCookie a{"a", "1", "h.example", "/", std::nullopt, false, false};
   HTTPCookie b{"b", "2", "h.example", "/", std::nullopt, false, false};
-  HTTPCookieStorage::sharedHTTPCookieStorage().setCookie(a);
-  HTTPRequest::addSessionCookie(a);
-  HTTPRequest::addSessionCookie(b);
+  context->cookieStorage().setCookie(a);
+  context->addSessionCookie(a);
+  context->addSessionCookie(b);
   HTTPCookie a2 = a;
   a2.value = "3";
-  HTTPRequest::addSessionCookie(a2);
-  auto list = HTTPRequest::sessionCookies();
+  context->addSessionCookie(a2);
+  auto list = context->sessionCookies();
   ASSERT_EQ(list.size(), 2u);
   EXPECT_EQ(list[0].name, "b");
   EXPECT_EQ(list[1].value, "3");
-  // Setting new session cookies deletes the old ones from the shared store.
-  HTTPRequest::setSessionCookies(std::nullopt);
-  EXPECT_TRUE(HTTPCookieStorage::sharedHTTPCookieStorage()
+  // Setting new session cookies deletes the old ones from the context's store.
+  context->setSessionCookies(std::nullopt);
+  EXPECT_TRUE(context->cookieStorage()
                   .cookiesForURL(*core::URL::parse("http://h.example/"))
                   .empty());
 }

@@ -1,11 +1,11 @@
-// Bandwidth measurement and throttling on a manual clock, the class-wide throttle on the mobile network and
+// Bandwidth measurement and throttling on a manual clock, a context's throttle on the mobile network and
 // under the request body stream, and the network-activity indicator timeline.
 
 #include <gtest/gtest.h>
 
 #include "librarys/http/BandwidthThrottle.h"
 #include "librarys/http/HTTPInputStream.h"
-#include "librarys/http/HTTPRequestSettings.h"
+#include "librarys/http/HTTPRequestContext.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/runloop/Clock.h"
 #include "tests/librarys/http/HTTPTestSupport.h"
@@ -91,51 +91,59 @@ TEST_F(Throttle, MobileNetworkOnly) {
   EXPECT_FALSE(throttle.isBandwidthThrottled());
 }
 
-// The class-wide throttle of every request, on the real clock.
-class Throttling : public ::testing::Test {};
+// The throttle of a context's requests, on the real clock.
+class Throttling : public ::testing::Test {
+ protected:
+  std::shared_ptr<HTTPRequestContext> context = std::make_shared<HTTPRequestContext>();
+};
 
 TEST_F(Throttling, WWANOnlyThrottlingFollowsTheNetwork) {
   int status = 2;  // Wi-Fi
-  HTTPRequestSettings::Override settings;
-  HTTPRequest::setInternetConnectionStatusHook([&] { return status; });
-  HTTPRequest::setShouldThrottleBandwidthForWWAN(true);
-  EXPECT_EQ(HTTPRequest::maxBandwidthPerSecond(), 14800u);
-  EXPECT_FALSE(HTTPRequest::isBandwidthThrottled());
+  context->setInternetConnectionStatusHook([&] { return status; });
+  context->setShouldThrottleBandwidthForWWAN(true);
+  EXPECT_EQ(context->maxBandwidthPerSecond(), 14800u);
+  EXPECT_FALSE(context->isBandwidthThrottled());
 
   status = 1;  // the mobile network: the change notice turns throttling on
   core::NotificationCenter::defaultCenter().post("NetworkReachabilityChangedNotification");
-  EXPECT_TRUE(HTTPRequest::isBandwidthThrottled());
-  EXPECT_TRUE(HTTPRequest::isNetworkReachableViaWWAN());
+  EXPECT_TRUE(context->isBandwidthThrottled());
+  EXPECT_TRUE(context->isNetworkReachableViaWWAN());
 
   // Turning it off clears the maximum: no throttling on any network.
-  HTTPRequest::setShouldThrottleBandwidthForWWAN(false);
-  EXPECT_EQ(HTTPRequest::maxBandwidthPerSecond(), 0u);
-  EXPECT_FALSE(HTTPRequest::isBandwidthThrottled());
+  context->setShouldThrottleBandwidthForWWAN(false);
+  EXPECT_EQ(context->maxBandwidthPerSecond(), 0u);
+  EXPECT_FALSE(context->isBandwidthThrottled());
   core::NotificationCenter::defaultCenter().post("NetworkReachabilityChangedNotification");
-  EXPECT_FALSE(HTTPRequest::isBandwidthThrottled());
+  EXPECT_FALSE(context->isBandwidthThrottled());
+  // A maximum set then holds on any network.
+  context->setMaxBandwidthPerSecond(500);
+  EXPECT_TRUE(context->isBandwidthThrottled());
 }
 
-TEST_F(Throttling, BodyStreamReadsOneByteWithoutAllowanceAndCountsWhatItRead) {
-  // Counts are taken from what this second held before: the class-wide window runs on the real clock.
-  const unsigned long before = HTTPRequest::bandwidthUsedInLastSecond();
-  auto stream = HTTPInputStream::inputStreamWithData("abcdef", nullptr);
+TEST_F(Throttling, BodyStreamReadsOneByteWithoutAllowanceAndCountsWhatItReadInItsRequestsContext) {
+  // Counts are taken from what this second held before: the window runs on the real clock.
+  const unsigned long before = context->bandwidthUsedInLastSecond();
+  const unsigned long defaultBefore = HTTPRequestContext::defaultContext()->bandwidthUsedInLastSecond();
+  auto request = HTTPRequest::requestWithURL(parse("http://127.0.0.1:9/upload"), context);
+  auto stream = HTTPInputStream::inputStreamWithData("abcdef", request);
   std::uint8_t buf[16];
   // Unthrottled: what is asked.
   EXPECT_EQ(stream->read(buf, 4), 4);
-  EXPECT_EQ(HTTPRequest::bandwidthUsedInLastSecond(), before + 4);
+  EXPECT_EQ(context->bandwidthUsedInLastSecond(), before + 4);
   // Throttled with the second's allowance used up: one byte per read.
-  HTTPRequestSettings::Override settings;
-  HTTPRequest::setMaxBandwidthPerSecond(4);
+  context->setMaxBandwidthPerSecond(4);
   EXPECT_EQ(stream->read(buf, 16), 1);
-  EXPECT_EQ(HTTPRequest::bandwidthUsedInLastSecond(), before + 5);
+  EXPECT_EQ(context->bandwidthUsedInLastSecond(), before + 5);
   EXPECT_EQ(stream->read(buf, 16), 1);
   // The end adds nothing.
   EXPECT_EQ(stream->read(buf, 16), 0);
-  EXPECT_EQ(HTTPRequest::bandwidthUsedInLastSecond(), before + 6);
+  EXPECT_EQ(context->bandwidthUsedInLastSecond(), before + 6);
+  // The default context neither counted these bytes nor held the reads back.
+  EXPECT_LE(HTTPRequestContext::defaultContext()->bandwidthUsedInLastSecond(), defaultBefore);
   // An unreadable file: an error, and nothing counted.
-  auto missing = HTTPInputStream::inputStreamWithFileAtPath("/nonexistent/file", nullptr);
+  auto missing = HTTPInputStream::inputStreamWithFileAtPath("/nonexistent/file", request);
   EXPECT_EQ(missing->read(buf, 16), -1);
-  EXPECT_EQ(HTTPRequest::bandwidthUsedInLastSecond(), before + 6);
+  EXPECT_EQ(context->bandwidthUsedInLastSecond(), before + 6);
   EXPECT_EQ(missing->streamStatus(), HTTPInputStream::Status::Error);
 }
 
@@ -143,12 +151,10 @@ class ThrottledDownload : public LoopbackSuite {};
 
 TEST_F(ThrottledDownload, AThrottledDownloadStillArrivesWhole) {
   // Real clock: 400 KB/s for 600 KB: the reads pause at least once until the next second.
-  auto r = makeRequest("/bytes?n=600000");
-  {
-    HTTPRequestSettings::Override settings;
-    HTTPRequest::setMaxBandwidthPerSecond(400000);
-    runAsync(r);
-  }
+  auto context = std::make_shared<HTTPRequestContext>();
+  context->setMaxBandwidthPerSecond(400000);
+  auto r = makeRequest("/bytes?n=600000", context);
+  runAsync(r);
   ASSERT_FALSE(r->error());
   EXPECT_TRUE(r->responseData() == pattern(600000));
 }
@@ -159,35 +165,35 @@ TEST_F(Indicator, GoesOffHalfASecondAfterTheLastStream) {
   auto mainClock = std::make_shared<rl::ManualClock>(100);
   testsupport::ScopedMainClock clock{mainClock};
   std::vector<bool> changes;
-  HTTPRequestSettings::Override settings;
-  HTTPRequest::setNetworkActivityIndicatorHook([&](bool visible) { changes.push_back(visible); });
+  auto context = std::make_shared<HTTPRequestContext>();
+  context->setNetworkActivityIndicatorHook([&](bool visible) { changes.push_back(visible); });
 
-  auto r = makeRequest("/bytes?n=10");
+  auto r = makeRequest("/bytes?n=10", context);
   auto record = runAsync(r);
   ASSERT_FALSE(r->error());
-  EXPECT_FALSE(HTTPRequest::isNetworkInUse());
-  EXPECT_TRUE(HTTPRequest::isNetworkActivityIndicatorVisible());  // still on: the delay has not passed
+  EXPECT_FALSE(context->isNetworkInUse());
+  EXPECT_TRUE(context->isNetworkActivityIndicatorVisible());  // still on: the delay has not passed
   rl::RunLoop::main().advance(0.4);
-  EXPECT_TRUE(HTTPRequest::isNetworkActivityIndicatorVisible());
+  EXPECT_TRUE(context->isNetworkActivityIndicatorVisible());
   rl::RunLoop::main().advance(0.2);
-  EXPECT_FALSE(HTTPRequest::isNetworkActivityIndicatorVisible());
+  EXPECT_FALSE(context->isNetworkActivityIndicatorVisible());
   ASSERT_FALSE(changes.empty());
   EXPECT_TRUE(changes.front());
   EXPECT_FALSE(changes.back());
 
   // A stream scheduled within the delay keeps it on.
-  auto a = makeRequest("/bytes?n=10");
+  auto a = makeRequest("/bytes?n=10", context);
   runAsync(a);
-  auto b = makeRequest("/stall?head=0.3&n=10");
+  auto b = makeRequest("/stall?head=0.3&n=10", context);
   auto rb = watch(b);
   b->startAsynchronous();
-  ASSERT_TRUE(runUntil([&] { return HTTPRequest::isNetworkInUse(); }, 5));
+  ASSERT_TRUE(runUntil([&] { return context->isNetworkInUse(); }, 5));
   rl::RunLoop::main().advance(0.6);
-  EXPECT_TRUE(HTTPRequest::isNetworkActivityIndicatorVisible());
+  EXPECT_TRUE(context->isNetworkActivityIndicatorVisible());
   ASSERT_TRUE(runUntil([&] { return rb->done(); }));
-  runUntil([&] { return !HTTPRequest::isNetworkInUse(); }, 2);
+  runUntil([&] { return !context->isNetworkInUse(); }, 2);
   rl::RunLoop::main().advance(0.6);
-  EXPECT_FALSE(HTTPRequest::isNetworkActivityIndicatorVisible());
+  EXPECT_FALSE(context->isNetworkActivityIndicatorVisible());
 }
 
 }  // namespace

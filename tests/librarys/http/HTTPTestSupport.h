@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "librarys/http/HTTPRequest.h"
+#include "librarys/http/HTTPRequestContext.h"
 #include "platform/core/Paths.h"
 #include "platform/net/HTTPReadStream.h"
 #include "platform/runloop/RunLoop.h"
@@ -102,6 +103,14 @@ inline std::shared_ptr<Record> runAsync(const std::shared_ptr<HTTPRequest>& requ
   return r;
 }
 
+// The default context's session forgotten: its credentials (of servers and of proxies) and cookies.
+inline void clearDefaultSession() {
+  HTTPRequestContext& context = *HTTPRequestContext::defaultContext();
+  context.clearSession();
+  for (const HTTPRequest::SessionCredentials& entry : context.sessionProxyCredentials())
+    context.removeProxyAuthenticationCredentialsFromSessionStore(entry.credentials);
+}
+
 class LoopbackSuite : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { startServer(testserver::Options{}); }
@@ -115,8 +124,9 @@ class LoopbackSuite : public ::testing::Test {
     return s;
   }
   static core::URL url(const std::string& path) { return parse(server().url(path)); }
-  static std::shared_ptr<HTTPRequest> makeRequest(const std::string& path) {
-    return HTTPRequest::requestWithURL(url(path));
+  static std::shared_ptr<HTTPRequest> makeRequest(const std::string& path,
+                                                  std::shared_ptr<HTTPRequestContext> context = nullptr) {
+    return HTTPRequest::requestWithURL(url(path), std::move(context));
   }
 };
 

@@ -6,7 +6,6 @@
 
 #include "platform/net/HostResolver.h"
 #include "tests/platform/net/LoopbackFixture.h"
-#include "tests/support/ScopedOverride.h"
 
 namespace {
 
@@ -270,8 +269,7 @@ TEST_F(ReadStream, TheResponseDecidesWhetherTheConnectionIsKept) {
 
 TEST_F(ReadStream, IdleConnectionsExpire) {
   {
-    testsupport::ScopedOverride<double> expireAtOnce{net::ConnectionPool::setIdleTimeout, 0,
-                                                     net::ConnectionPool::idleTimeout()};
+    const auto expireAtOnce = net::ConnectionPool::setIdleTimeoutForTesting(0);
     auto first = stream(server.url("/bytes?n=10"), 9);
     fetch(first);
     net::ConnectionPool::closeExpired();

@@ -45,7 +45,7 @@
 #include "tests/support/LoopbackApp.h"
 #include "tests/support/RequestsIdle.h"
 #include "tests/support/RunUntil.h"
-#include "tests/support/ScopedOverride.h"
+#include "tests/support/RunningApp.h"
 #include "tests/support/ServerJournal.h"
 #include "tests/support/TempDir.h"
 #include "tools/testserver/apiserver/ApiServer.h"
@@ -95,11 +95,11 @@ class AccountFixture : public ::testing::Test {
     registerAllScreens();
     registerAccountScreens();
     chooser_ = std::make_shared<ui::test::ScriptedImagePicker>();
-    picker_.emplace(ui::ImagePickerService::install, chooser_, nullptr);
 
     AppServices services = loopback_.services();
     services.newAppInfoClient = AppServices::standard().newAppInfoClient;
     loopback_.launch(std::move(services));
+    loopback_.h().app().setImagePickerService(chooser_);
     auto& defaults = core::UserDefaults::standard();
     defaults.setBool("isFirstMain", false);
     defaults.setBool("isFirstLoginApp", false);
@@ -110,7 +110,6 @@ class AccountFixture : public ::testing::Test {
   }
   void TearDown() override {
     settleRequests();
-    picker_.reset();
     loopback_.finish();
     registerAllScreens();
   }
@@ -155,7 +154,7 @@ class AccountFixture : public ::testing::Test {
   MainInterfaceViewController1& openHome() {
     app().setIsFirstOpenMain(false);
     app().setDownSession(core::Value::dictionary());
-    VDHelper::showMainVC();
+    VDHelper::showMainVC(*testsupport::runningApp().context());
     h().settle();
     EXPECT_TRUE(testsupport::runUntil([this] { return app().downSession().contains("Main"); }, 20));
     settleRequests();
@@ -217,7 +216,6 @@ class AccountFixture : public ::testing::Test {
 
   testsupport::LoopbackApp loopback_;
   std::shared_ptr<ui::test::ScriptedImagePicker> chooser_;
-  std::optional<testsupport::ScopedOverride<std::shared_ptr<ui::ImagePickerService>>> picker_;
 };
 
 }  // namespace account_test

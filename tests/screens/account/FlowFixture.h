@@ -9,6 +9,7 @@
 #include "tests/screens/account/AccountFixture.h"
 #include "tests/support/RequestsIdle.h"
 #include "tests/support/RunUntil.h"
+#include "tests/support/RunningApp.h"
 #include "ui/NavigationController.h"
 
 namespace account_test {
@@ -51,7 +52,7 @@ class FlowFixture : public AccountFixture {
     return shown<T>();
   }
   static std::shared_ptr<ui::ViewController> make(const char* identifier) {
-    auto vc = VDViewControllerFactory::shareFactory().instantiateViewControllerWithIdentifier(identifier);
+    auto vc = testsupport::runningFactory().instantiateViewControllerWithIdentifier(identifier);
     EXPECT_NE(vc, nullptr) << identifier;
     return vc;
   }

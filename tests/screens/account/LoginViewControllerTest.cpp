@@ -10,6 +10,7 @@
 #include "app/VDHelper.h"
 #include "platform/runloop/BlockingCall.h"
 #include "tests/screens/account/AccountFixture.h"
+#include "tests/support/RunningApp.h"
 
 namespace account_test {
 namespace {
@@ -324,7 +325,7 @@ TEST_F(Login, ClosingTheScreenThatReplacedTheRootShowsTheMainScreenLoggedOut) {
   app().userSession().remove("isUserLogout");
 
   // As after the forced logout's alert: a login screen marked stolen becomes the window's root.
-  auto login = VDViewControllerFactory::shareFactory().instantiateViewControllerWithIdentifier("login");
+  auto login = testsupport::runningFactory().instantiateViewControllerWithIdentifier("login");
   dynamic_cast<ForcedLogoutLoginScreen&>(*login).setIsStolen(true);
   h().window().setRootViewController(std::make_shared<ui::NavigationController>(login));
   h().settle();

@@ -4,6 +4,7 @@
 
 #include "screens/account/PasswordSettingViewController.h"
 #include "tests/screens/account/AccountFixture.h"
+#include "tests/support/RunningApp.h"
 
 namespace account_test {
 namespace {
@@ -16,7 +17,7 @@ class Password : public AccountFixture {
   Screen& open() {
     logIn("user01", "secret1");
     openHome();
-    auto screen = VDViewControllerFactory::shareFactory().instantiateViewControllerWithIdentifier("password");
+    auto screen = testsupport::runningFactory().instantiateViewControllerWithIdentifier("password");
     homeScreen().navigationController()->pushViewController(screen, true);
     h().settle();
     auto* s = dynamic_cast<Screen*>(h().topScreen());

@@ -7,6 +7,7 @@
 #include "platform/runloop/BlockingCall.h"
 #include "screens/account/PersonalDataViewController.h"
 #include "tests/screens/account/AccountFixture.h"
+#include "tests/support/RunningApp.h"
 #include "widgets/RegionPickerView.h"
 
 #include <png.h>
@@ -22,7 +23,7 @@ class PersonalData : public AccountFixture {
     if (!app().userSession().contains("userInfo")) logIn("user01", "secret1");
     openHome();
     auto screen =
-        VDViewControllerFactory::shareFactory().instantiateViewControllerWithIdentifier("personalData");
+        testsupport::runningFactory().instantiateViewControllerWithIdentifier("personalData");
     homeScreen().navigationController()->pushViewController(screen, true);
     h().settle();
     auto* s = dynamic_cast<DataScreen*>(h().topScreen());

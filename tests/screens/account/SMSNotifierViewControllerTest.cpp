@@ -1,6 +1,7 @@
 // The notices screen against the loopback server: cards of the server's notices, removal on the device
 // with renumbering, the card sizes that follow the body, and the image shown when there are none.
 
+#include "tests/support/RunningApp.h"
 #include "ui/TextMeasurer.h"
 #include "screens/account/SMSNotifierViewController.h"
 #include "tests/screens/account/AccountFixture.h"
@@ -15,7 +16,7 @@ class Notices : public AccountFixture {
  protected:
   NotifierScreen& open() {
     openHome();
-    auto screen = VDViewControllerFactory::shareFactory().instantiateViewControllerWithIdentifier("sNotifier");
+    auto screen = testsupport::runningFactory().instantiateViewControllerWithIdentifier("sNotifier");
     homeScreen().navigationController()->pushViewController(screen, true);
     h().settle();
     settleRequests();

@@ -40,6 +40,7 @@
 #include "tests/support/LoopbackApp.h"
 #include "tests/support/RequestsIdle.h"
 #include "tests/support/RunUntil.h"
+#include "tests/support/RunningApp.h"
 #include "tests/support/ServerJournal.h"
 #include "tools/testserver/apiserver/ApiServer.h"
 #include "ui/NavigationController.h"
@@ -110,7 +111,7 @@ class AnsweringFixture : public ::testing::Test {
   // `start`; returns when the first pages have loaded (unless `wait` is false).
   ExammingViewController& open(QuestionsArray tests, int start = 0, AnsweringMode mode = AnsweringMode::Practice,
                                bool wait = true) {
-    auto vc = VDViewControllerFactory::shareFactory().instantiateViewControllerWithIdentifier("examming");
+    auto vc = testsupport::runningFactory().instantiateViewControllerWithIdentifier("examming");
     screen_ = std::dynamic_pointer_cast<ExammingViewController>(vc);
     EXPECT_NE(screen_, nullptr);
     auto pager = std::make_shared<TestPager>(tests);

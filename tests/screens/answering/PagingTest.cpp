@@ -250,7 +250,7 @@ TEST_F(Paging, RefreshViewRebuildsTheThreePagesAtTheSameQuestionBehindTheProgres
   EXPECT_EQ(screen().basetestVC(2), nullptr);
   EXPECT_EQ(screen().basetestVC(3), nullptr);
   EXPECT_TRUE(screen().isFirstHud());
-  ASSERT_NE(Dialog::Instance()->HUD(), nullptr);  // the progress overlay on the window
+  ASSERT_NE(app().context()->dialog().HUD(), nullptr);  // the progress overlay on the window
   EXPECT_NE(h().find<ProgressHUD>(), nullptr);
   auto& shown = h().web(*screen().pageWebView(1));
   shown.setHoldLoads(false);
@@ -363,13 +363,13 @@ TEST_F(Paging, ThePageButtonsReadOverThePage) {
 TEST_F(Paging, ThePageOfAQuestionThatFinishesAfterTheScreenIsGoneIsDropped) {
   open(questions(3), 0, AnsweringMode::Practice, false);
   std::weak_ptr<ExammingViewController> weak = screen_;
-  ASSERT_NE(Dialog::Instance()->HUD(), nullptr);  // the first pages are on their way
+  ASSERT_NE(app().context()->dialog().HUD(), nullptr);  // the first pages are on their way
   nav_->popViewController(false);
   screen_.reset();
   h().advance(0.5);
   loadPages();  // the pages built meanwhile find no screen
   EXPECT_TRUE(weak.expired());
-  EXPECT_EQ(Dialog::Instance()->HUD(), nullptr);  // and the progress overlay went with it
+  EXPECT_EQ(app().context()->dialog().HUD(), nullptr);  // and the progress overlay went with it
 }
 
 }  // namespace

@@ -56,6 +56,7 @@
 #include "ui/NavigationController.h"
 #include "ui/test/Harness.h"
 #include "widgets/SidePanelController.h"
+#include "tests/support/RunningApp.h"
 
 namespace home_test {
 
@@ -134,7 +135,7 @@ class HomeFixture : public ::testing::Test {
   MainInterfaceViewController1& openHome(bool notices = false) {
     app().setIsFirstOpenMain(notices);
     app().setDownSession(core::Value::dictionary());
-    VDHelper::showMainVC();
+    VDHelper::showMainVC(*testsupport::runningApp().context());
     h().settle();
     EXPECT_TRUE(runUntil([this] { return app().downSession().contains("Main"); }));
     settleRequests();
@@ -211,13 +212,13 @@ class HomeFixture : public ::testing::Test {
   // the launch's statistics start itself is not part of these tests).
   static void resetStatistics() {
     UsageStats::reset();
-    UsageStats::sharedInternal()->setAppKey(VDAppStatistics::kAppKey);
+    UsageStats::sharedInstance().sharedInternal()->setAppKey(VDAppStatistics::kAppKey);
   }
   // The events the statistics component holds, as "tag" or "tag|label" (a label equal to the tag, as a
   // plain count records it, is left out).
   std::vector<std::string> events() const {
     std::vector<std::string> out;
-    for (const auto& e : UsageStats::sharedInternal()->snapshot().events) {
+    for (const auto& e : UsageStats::sharedInstance().sharedInternal()->snapshot().events) {
       const std::string tag = e["tag"].toString();
       const std::string label = e["label"].toString();
       out.push_back(label.empty() || label == tag ? tag : tag + "|" + label);

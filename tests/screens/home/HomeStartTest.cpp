@@ -14,6 +14,7 @@
 #include "tests/support/KeychainGate.h"
 #include "util/MD5Digest.h"
 #include "util/ZipWrapper.h"
+#include "tests/support/RunningApp.h"
 
 namespace home_test {
 namespace {
@@ -33,7 +34,7 @@ TEST_F(Home, NoticesShowOnceAtTheFirstLoadAfterLaunch) {
   EXPECT_FALSE(app().isFirstOpenMain());
 
   // The main screen made again (a subject switch) does not ask again.
-  VDHelper::showMainVC();
+  VDHelper::showMainVC(*testsupport::runningApp().context());
   settleRequests();
   EXPECT_EQ(requests("GetAnnouncement").size(), 1u);
 }
@@ -61,7 +62,7 @@ TEST_F(Home, TheFirstLoginOffersThePersonalData) {
   EXPECT_EQ(top(), "PersonalDataViewController");
 
   // Once per login: the next home screen asks nothing.
-  VDHelper::showMainVC();
+  VDHelper::showMainVC(*testsupport::runningApp().context());
   settleRequests();
   EXPECT_EQ(h().alert(), nullptr);
 }
@@ -161,7 +162,7 @@ TEST_F(Home, TheAutomaticLoginWaitsForTheKeychainWhileTheHomeScreenAnswers) {
     testsupport::KeychainGate slowKeychain;
     app().setIsFirstOpenMain(false);
     app().setDownSession(core::Value::dictionary());
-    VDHelper::showMainVC();
+    VDHelper::showMainVC(*testsupport::runningApp().context());
     h().settle();
     ASSERT_TRUE(runUntil([this] { return app().downSession().contains("Main"); }));
     MainInterfaceViewController1& home = homeScreen();

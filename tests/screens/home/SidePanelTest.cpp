@@ -34,6 +34,7 @@
 #include "ui/NavigationItem.h"
 #include "ui/test/Harness.h"
 #include "widgets/SidePanelController.h"
+#include "tests/support/RunningApp.h"
 
 namespace sidepanel_test {
 
@@ -75,7 +76,7 @@ class SidePanel : public ::testing::Test {
   AppDelegate& app() { return launch_.app(); }
 
   SidePanelController& showMain() {
-    VDHelper::showMainVC();
+    VDHelper::showMainVC(*testsupport::runningApp().context());
     h().settle();
     waitForRequestOverlays();
     side_ = std::dynamic_pointer_cast<SidePanelController>(launch_.app().sidePanelVC());
@@ -432,7 +433,7 @@ TEST_F(SidePanel, BackgroundCheckWritesItsFlagsOnTheMainThreadThenRunsTheLibrary
   };
   app().downSession().set("isUpdateDB", core::Value(true));
 
-  VDHelper::showMainVC();
+  VDHelper::showMainVC(*testsupport::runningApp().context());
   // Nothing is written until the main loop runs the posted part.
   EXPECT_TRUE(app().downSession()["isUpdateDB"].toBool());
   EXPECT_FALSE(app().downSession().contains("Main"));
@@ -449,7 +450,7 @@ TEST_F(SidePanel, BackgroundCheckWritesItsFlagsOnTheMainThreadThenRunsTheLibrary
     ASSERT_TRUE(
         core::Paths::atomicWrite(AppPaths::dbSavePath() + "/Vardo1.db", std::string("SQLite format 3")));
   }
-  VDHelper::showMainVC();
+  VDHelper::showMainVC(*testsupport::runningApp().context());
   ASSERT_TRUE(pumpUntil([&] { return seen->calls > 1; }));
   EXPECT_EQ(seen->flags["isHavefileName"], core::Value(true));
 }

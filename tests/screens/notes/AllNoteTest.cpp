@@ -327,7 +327,7 @@ TEST(NoteTimes, RelativeWhenRecentElseMonthAndDay) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.time);
-    EXPECT_EQ(NoteLayout::rowTimeText(c.time), c.row);
+    EXPECT_EQ(NoteLayout::rowTimeText(c.time, *VDHelper::dateFromString("2024-05-21 12:00:00")), c.row);
   }
   harness.app().setDelegate(nullptr);
 }

@@ -20,6 +20,7 @@
 #include "app/VDViewControllerFactory.h"
 #include "dao/BankLocation.h"
 #include "librarys/http/HTTPRequest.h"
+#include "librarys/http/HTTPRequestContext.h"
 #include "librarys/json/JsonParser.h"
 #include "librarys/json/JsonWriter.h"
 #include "platform/core/Bundle.h"
@@ -36,6 +37,7 @@
 #include "tests/support/LoopbackApp.h"
 #include "tests/support/RequestsIdle.h"
 #include "tests/support/RunUntil.h"
+#include "tests/support/RunningApp.h"
 #include "tests/support/ServerJournal.h"
 #include "tools/testserver/apiserver/ApiServer.h"
 #include "ui/NavigationController.h"
@@ -121,7 +123,7 @@ class NotesFixture : public ::testing::Test {
   // longer than the seed data. Returns the note's id.
   static int addNoteOnServer(int aid, const std::string& text) {
     std::string cookie;
-    for (const HTTPCookie& c : HTTPRequest::sessionCookies()) cookie = c.name + "=" + c.value;
+    for (const HTTPCookie& c : HTTPRequestContext::defaultContext()->sessionCookies()) cookie = c.name + "=" + c.value;
     core::Value body = core::Value::newArray();
     body.push_back(core::Dictionary{{"Key", 0}, {"Value", text}});
     auto reply = server().request(
@@ -133,7 +135,7 @@ class NotesFixture : public ::testing::Test {
   // The server's reply to a GET of the main API (for handing over what a screen's opener would fetch).
   static core::Value serverGet(const std::string& path) {
     std::string cookie;
-    for (const HTTPCookie& c : HTTPRequest::sessionCookies()) cookie = c.name + "=" + c.value;
+    for (const HTTPCookie& c : HTTPRequestContext::defaultContext()->sessionCookies()) cookie = c.name + "=" + c.value;
     auto reply = server().request("GET", "/api/" + path, "", {{"Cookie", cookie}});
     return reply ? JSONValue(reply->body) : core::Value();
   }
@@ -151,7 +153,7 @@ class NotesFixture : public ::testing::Test {
   template <class Screen>
   std::shared_ptr<Screen> make(const char* identifier) {
     return std::dynamic_pointer_cast<Screen>(
-        VDViewControllerFactory::shareFactory().instantiateViewControllerWithIdentifier(identifier));
+        testsupport::runningFactory().instantiateViewControllerWithIdentifier(identifier));
   }
   void push(const std::shared_ptr<ui::ViewController>& screen) {
     navigation().pushViewController(screen, false);

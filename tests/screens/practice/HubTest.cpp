@@ -13,6 +13,7 @@
 #include "screens/practice/SimulateExamsViewController.h"
 #include "tests/screens/practice/PracticeFixture.h"
 #include "tests/support/BuildGate.h"
+#include "tests/support/RunningApp.h"
 
 namespace practice_test {
 namespace {
@@ -26,7 +27,7 @@ class Hub : public PracticeFixture {
   void SetUp() override {
     PracticeFixture::SetUp();
     if (HasFatalFailure()) return;
-    home_ = VDViewControllerFactory::shareFactory().instantiateViewControllerWithIdentifier("sidebar");
+    home_ = testsupport::runningFactory().instantiateViewControllerWithIdentifier("sidebar");
     ASSERT_NE(dynamic_cast<MainInterfaceViewController1*>(home_.get()), nullptr);
     app().setMainInterfaceVC(home_);
   }
@@ -63,7 +64,7 @@ class Hub : public PracticeFixture {
     EXPECT_GE(tests.size(), 3u);
     if (tests.size() < 3) return tests;
     const core::Value record = LearningRecordFile::record(AnsweringMode::Exam, "地理常识",
-                                                          ApplicationState::now(), tests, tests[2], json);
+                                                          app().context()->now(), tests, tests[2], json);
     const auto path = LearningRecordFile::pathFor(AppPaths::lastLearningRecordSavePath(), "user01");
     rl::ScopedAllowBlocking setUp;  // the test's own writes, not the application's
     EXPECT_TRUE(path && LastLearningRecordFile(*path).write(review_test::kSubject, record, module));

@@ -16,6 +16,7 @@
 #include "questions/LastLearningRecordFile.h"
 #include "questions/LearningRecordFile.h"
 #include "tests/screens/review/ReviewFixture.h"
+#include "tests/support/RunningApp.h"
 #include "ui/TableViewCell.h"
 #include "util/MD5Digest.h"
 
@@ -32,7 +33,7 @@ class PracticeFixture : public review_test::ReviewFixture {
   // Makes a screen through the factory, lets `configure` set its launch properties and pushes it.
   template <class Screen, class Configure>
   Screen* push(const char* identifier, Configure configure) {
-    auto made = VDViewControllerFactory::shareFactory().instantiateViewControllerWithIdentifier(identifier);
+    auto made = testsupport::runningFactory().instantiateViewControllerWithIdentifier(identifier);
     auto* typed = dynamic_cast<Screen*>(made.get());
     EXPECT_NE(typed, nullptr) << identifier;
     if (!typed) return nullptr;

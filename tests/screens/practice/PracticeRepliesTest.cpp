@@ -13,6 +13,7 @@
 #include "tests/screens/practice/PracticeFixture.h"
 #include "tests/support/BuildGate.h"
 #include "tests/support/HostileReplies.h"
+#include "tests/support/RunningApp.h"
 
 namespace practice_test {
 namespace {
@@ -43,7 +44,7 @@ class PracticeReplies : public PracticeFixture {
   }
   // Fast learning's detail of the arithmetic chapter, as its level makes it (pushed, not settled).
   void pushArithmeticDetail() {
-    auto made = VDViewControllerFactory::shareFactory().instantiateViewControllerWithIdentifier(
+    auto made = testsupport::runningFactory().instantiateViewControllerWithIdentifier(
         FastLearnDetailViewController::kIdentifier);
     auto* detail = dynamic_cast<FastLearnDetailViewController*>(made.get());
     ASSERT_NE(detail, nullptr);

@@ -180,13 +180,14 @@ TEST_F(Road, AWholeSubjectsSetOpensInPracticeAndOnePastTheLimitIsTold) {
   ASSERT_NE(leaves, nullptr);
 
   std::atomic<int> builds = 0, buildsOnMain = 0;
-  TestBuilder::setBuildHook([&] {
-    ++builds;
-    if (rl::RunLoop::isMainThread()) ++buildsOnMain;
-  });
-  fault(core::Dictionary{{"path", chapterPath}, {"body", chapterReply(ids)}});
-  ASSERT_TRUE(tapRowNamed(*leaves->tableView(), "地理常识"));
-  TestBuilder::setBuildHook(nullptr);
+  {
+    const rl::ScopedRestorer hook = TestBuilder::setBuildHookForTesting([&] {
+      ++builds;
+      if (rl::RunLoop::isMainThread()) ++buildsOnMain;
+    });
+    fault(core::Dictionary{{"path", chapterPath}, {"body", chapterReply(ids)}});
+    ASSERT_TRUE(tapRowNamed(*leaves->tableView(), "地理常识"));
+  }
   EXPECT_EQ(builds, 1);
   EXPECT_EQ(buildsOnMain, 0) << "the set is built on a worker";
   EXPECT_EQ(alertText(), "");

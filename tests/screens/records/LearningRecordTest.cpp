@@ -11,6 +11,7 @@
 #include "screens/review/MyFavoritesDetailViewController.h"
 #include "tests/screens/records/RecordsFixture.h"
 #include "tests/support/BuildGate.h"
+#include "tests/support/RunningApp.h"
 
 namespace records_test {
 namespace {
@@ -81,7 +82,7 @@ TEST_F(LearningRecords, TheListShowsTheChosenBanksRecordsWithModeAndDate) {
 TEST_F(LearningRecords, TheListFillsInWhenItsReadIsBack) {
   writeSampleHistory();
   auto made =
-      VDViewControllerFactory::shareFactory().instantiateViewControllerWithIdentifier("learningRecord");
+      testsupport::runningFactory().instantiateViewControllerWithIdentifier("learningRecord");
   auto* list = dynamic_cast<LearningRecordViewController*>(made.get());
   ASSERT_NE(list, nullptr);
   navigation().pushViewController(made, false);
@@ -96,7 +97,7 @@ TEST_F(LearningRecords, TheListFillsInWhenItsReadIsBack) {
   std::weak_ptr<ui::ViewController> gone = made;
   made.reset();
   auto again =
-      VDViewControllerFactory::shareFactory().instantiateViewControllerWithIdentifier("learningRecord");
+      testsupport::runningFactory().instantiateViewControllerWithIdentifier("learningRecord");
   navigation().pushViewController(again, false);
   navigation().popViewController(false);
   std::weak_ptr<ui::ViewController> goneAgain = again;

@@ -53,13 +53,13 @@ class RecordsFixture : public ReviewFixture {
   void SetUp() override {
     ReviewFixture::SetUp();
     UsageStats::reset();
-    UsageStats::sharedInternal()->setAppKey(VDAppStatistics::kAppKey);
+    UsageStats::sharedInstance().sharedInternal()->setAppKey(VDAppStatistics::kAppKey);
   }
 
   // The events recorded, as "tag" or "tag|label".
   static std::vector<std::string> events() {
     std::vector<std::string> out;
-    for (const auto& e : UsageStats::sharedInternal()->snapshot().events) {
+    for (const auto& e : UsageStats::sharedInstance().sharedInternal()->snapshot().events) {
       const std::string tag = e["tag"].toString();
       const std::string label = e["label"].toString();
       out.push_back(label.empty() || label == tag ? tag : tag + "|" + label);

@@ -13,6 +13,7 @@
 #include "tests/screens/records/RecordsFixture.h"
 #include "tests/support/BuildGate.h"
 #include "tests/support/HostileReplies.h"
+#include "tests/support/RunningApp.h"
 
 namespace records_test {
 namespace {
@@ -271,7 +272,7 @@ TEST_F(RecordsReplies, SetsAreBuiltOnAWorkerAndAClosedScreenGetsNothing) {
       {"rank",
        [](RecordsReplies& t) {
          answer(kErrorRankPath, goodRank("错题排行"));
-         auto screen = VDViewControllerFactory::shareFactory().instantiateViewControllerWithIdentifier(
+         auto screen = testsupport::runningFactory().instantiateViewControllerWithIdentifier(
              TestsRankViewController::kIdentifier);
          t.navigation().pushViewController(screen, false);
        }},

@@ -16,6 +16,7 @@
 #include "app/AppServices.h"
 #include "app/VDViewControllerFactory.h"
 #include "librarys/http/HTTPRequest.h"
+#include "librarys/http/HTTPRequestContext.h"
 #include "librarys/json/JsonWriter.h"
 #include "platform/core/Bundle.h"
 #include "platform/core/Paths.h"
@@ -32,6 +33,7 @@
 #include "service/ServerConfig.h"
 #include "service/User.h"
 #include "tests/support/FixedReachability.h"
+#include "tests/support/RunningApp.h"
 #include "tests/ui/gtk/WindowSession.h"
 #include "tools/testserver/apiserver/ApiServer.h"
 #include "ui/NavigationController.h"
@@ -126,7 +128,7 @@ TEST(RecordsWindow, EachScreenDrawsItsRowsAndAGuideItemOpensItsArticle) {
 
     for (const char* id : {"learningRecord", "testsRank", "statistics", "examGuideList"}) {
       SCOPED_TRACE(id);
-      auto screen = VDViewControllerFactory::shareFactory().instantiateViewControllerWithIdentifier(id);
+      auto screen = testsupport::runningFactory().instantiateViewControllerWithIdentifier(id);
       ASSERT_NE(screen, nullptr);
       window.setRootViewController(std::make_shared<ui::NavigationController>(screen));
       ui::TableView* table = nullptr;
@@ -177,7 +179,7 @@ TEST(RecordsWindow, EachScreenDrawsItsRowsAndAGuideItemOpensItsArticle) {
     }
     {
       // The guide's container: its own dark bar across the top, no navigation bar above it.
-      auto screen = VDViewControllerFactory::shareFactory().instantiateViewControllerWithIdentifier("examInterface");
+      auto screen = testsupport::runningFactory().instantiateViewControllerWithIdentifier("examInterface");
       ASSERT_NE(screen, nullptr);
       window.setRootViewController(std::make_shared<ui::NavigationController>(screen));
       s.settle();
@@ -191,7 +193,7 @@ TEST(RecordsWindow, EachScreenDrawsItsRowsAndAGuideItemOpensItsArticle) {
       EXPECT_LT(gtktest::luminance(shot.at(top.center())), 0.3) << "the bar is drawn dark";
       EXPECT_GT(gtktest::luminance(shot.at({whole.midX(), whole.midY()})), 0.9) << "the rest is white";
     }
-    HTTPRequest::clearSession();
+    HTTPRequestContext::defaultContext()->clearSession();
   }
   core::Paths::removeAll(home);
 }

@@ -42,6 +42,7 @@
 #include "tests/support/LoopbackApp.h"
 #include "tests/support/RequestsIdle.h"
 #include "tests/support/RunUntil.h"
+#include "tests/support/RunningApp.h"
 #include "tests/support/ServerJournal.h"
 #include "tools/testserver/apiserver/ApiServer.h"
 #include "ui/NavigationController.h"
@@ -130,7 +131,7 @@ class ReviewFixture : public ::testing::Test {
   // ---- screens ----
   template <class Screen>
   Screen* open(const char* identifier) {
-    auto screen = VDViewControllerFactory::shareFactory().instantiateViewControllerWithIdentifier(identifier);
+    auto screen = testsupport::runningFactory().instantiateViewControllerWithIdentifier(identifier);
     auto* typed = dynamic_cast<Screen*>(screen.get());
     EXPECT_NE(typed, nullptr) << identifier;
     nav_->pushViewController(screen, true);

@@ -31,6 +31,7 @@
 #include "statistics/UsageStats.h"
 #include "tests/support/RequestsIdle.h"
 #include "tests/support/RunUntil.h"
+#include "tests/support/RunningApp.h"
 #include "tests/support/ServerJournal.h"
 #include "tests/support/LoopbackApp.h"
 #include "tools/testserver/apiserver/ApiServer.h"
@@ -106,7 +107,7 @@ class FeedbackFixture : public ::testing::Test {
   template <class Screen>
   std::shared_ptr<Screen> make(const char* identifier) {
     auto screen = std::dynamic_pointer_cast<Screen>(
-        VDViewControllerFactory::shareFactory().instantiateViewControllerWithIdentifier(identifier));
+        testsupport::runningFactory().instantiateViewControllerWithIdentifier(identifier));
     EXPECT_NE(screen, nullptr) << identifier;
     return screen;
   }

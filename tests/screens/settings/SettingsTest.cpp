@@ -10,6 +10,7 @@
 #include "screens/settings/NetCounterViewController.h"
 #include "screens/settings/SettingViewController.h"
 #include "tests/screens/settings/MenuSettingsFixture.h"
+#include "tests/support/RunningApp.h"
 #include "ui/NavigationBar.h"
 
 namespace menusettings_test {
@@ -36,7 +37,7 @@ class Settings : public MenuSettingsFixture {
     nav_ = std::make_shared<ui::NavigationController>(host_);
     h().setRoot(nav_);
     h().settle();
-    auto screen = VDViewControllerFactory::shareFactory().instantiateViewControllerWithIdentifier("softSetting");
+    auto screen = testsupport::runningFactory().instantiateViewControllerWithIdentifier("softSetting");
     auto* settings = dynamic_cast<SettingViewController*>(screen.get());
     EXPECT_NE(settings, nullptr);
     if (fromAnswering) {
@@ -51,7 +52,6 @@ class Settings : public MenuSettingsFixture {
   void TearDown() override {
     now_.reset();
     loopback().network().setStatus(2);
-    VDLogHelper::resetSharedInstance();
     MenuSettingsFixture::TearDown();
   }
   bool tapRow(SettingViewController& s, int row) {
@@ -150,7 +150,7 @@ TEST_F(Settings, FromTheAnsweringScreenFourRowsAndRowThreeResets) {
   server().clearJournal();
   ASSERT_TRUE(tapRow(s, 3));
   EXPECT_EQ(s.lblFontSize()->text(), "当前字体大小为：中号（默认)");
-  EXPECT_EQ(SettingDefaults::fontSize(), "中号");
+  EXPECT_EQ(SettingDefaults().fontSize(), "中号");
   settleRequests();
   EXPECT_TRUE(requests("1.0/json/query").empty());
 }
@@ -220,7 +220,7 @@ TEST_F(Settings, FontSizeScreenChecksTheCurrentSizeAndStoresTheChoice) {
   h().settle();
   EXPECT_EQ(top(), "FontSizeViewController");
   EXPECT_EQ(marks(), std::vector<std::string>{"中号"});
-  EXPECT_EQ(SettingDefaults::fontSize(), "中号");
+  EXPECT_EQ(SettingDefaults().fontSize(), "中号");
   ASSERT_TRUE(goBack());
   // The label says what was chosen, without "（默认）", until the settings screen loads again.
   EXPECT_EQ(s.lblFontSize()->text(), "当前字体大小为：中号");
@@ -245,8 +245,7 @@ TEST_F(Settings, TrafficScreenShowsTodayAndThisMonthAndKeepsTheSwitch) {
   const core::Date now{1773576000.0};
   now_ = now;
   loopback().network().setStatus(1);
-  VDLogHelper::resetSharedInstance();
-  auto log = VDLogHelper::sharedInstance();
+  auto log = app().context()->trafficCounter();
   log->saveDay(core::DateFormatter::format(now, "yyyyMMdd"), 1048576);
   log->saveMon(core::DateFormatter::format(now, "yyyyMM"), 1048577);
   log->saveDay(core::DateFormatter::format(core::Date{now.secondsSince1970 - 3 * 86400}, "yyyyMMdd"), 99);

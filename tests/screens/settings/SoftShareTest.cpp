@@ -89,7 +89,6 @@ TEST_F(SoftShare, EachRowHandsItsEscapedAddressToTheOpener) {
 
 TEST_F(SoftShare, WithAComposerTheMailIsWrittenThereAndItsOutcomeIsTold) {
   auto composer = std::make_shared<ScriptedComposer>();
-  testsupport::ScopedOverride<std::shared_ptr<MailComposer>> mail{MailComposer::setShared, composer, nullptr};
   struct Case {
     MailComposer::Result result;
     const char* alert;  // nullptr: none
@@ -99,7 +98,7 @@ TEST_F(SoftShare, WithAComposerTheMailIsWrittenThereAndItsOutcomeIsTold) {
                         {MailComposer::Result::Sent, "邮件已经发送！"},
                         {MailComposer::Result::Failed, "邮件发送失败！"},
                         {MailComposer::Result::Unknown, "没有发送邮件！"}};
-  open();
+  open().setMailComposer(composer);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.alert ? c.alert : "cancelled");
     composer->done = nullptr;

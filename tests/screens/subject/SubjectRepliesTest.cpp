@@ -4,6 +4,7 @@
 
 #include "tests/screens/subject/SubjectFixture.h"
 #include "tests/support/HostileReplies.h"
+#include "tests/support/RunningApp.h"
 
 #include "app/VDViewControllerFactory.h"
 
@@ -193,7 +194,7 @@ TEST_F(SubjectReplies, AppInformationOfTheWrongShapeIsToldOnTheMainScreen) {
     }
     // Back to the category choice.
     h().window().setRootViewController(std::make_shared<ui::NavigationController>(
-        VDViewControllerFactory::shareFactory().instantiateViewControllerWithIdentifier(
+        testsupport::runningFactory().instantiateViewControllerWithIdentifier(
             SelectSortViewController::kIdentifier)));
     settleRequests();
   }

@@ -8,6 +8,7 @@
 
 #include "app/AppPaths.h"
 #include "tests/screens/update/BankCheckFixture.h"
+#include "tests/support/RunningApp.h"
 
 using namespace bankcheck_test;
 
@@ -16,7 +17,7 @@ class DataClearing : public BankCheckFixture {
   // Opens the panel as the "more" menu does: a close block, the view on the window.
   std::shared_ptr<DataManagementViewController> open() {
     auto vc = std::dynamic_pointer_cast<DataManagementViewController>(
-        VDViewControllerFactory::shareFactory().instantiateViewControllerWithIdentifier("dataManagement"));
+        testsupport::runningFactory().instantiateViewControllerWithIdentifier("dataManagement"));
     EXPECT_NE(vc, nullptr);
     if (!vc) return nullptr;
     vc->setCacelBlock([this] { ++closed_; });

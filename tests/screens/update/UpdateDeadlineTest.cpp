@@ -1,8 +1,8 @@
 // The API deadline through the question-bank check: an update-centre reply that trickles in without ever
 // going idle ends at the request layer's deadline with the check's own failure message, and the user can
 // check again; a packet download, which has only the idle time-out, is not cut however long it takes.
-// The deadline is set short for these tests (AbstractService::setDeadlineSeconds); the server's replies
-// would take far longer than the tests wait, so a missing deadline fails them.
+// The deadline is set short for these tests (AbstractService::setDeadlineSecondsForTesting); the server's
+// replies would take far longer than the tests wait, so a missing deadline fails them.
 
 #include <gtest/gtest.h>
 
@@ -16,13 +16,11 @@
 #include "screens/update/UpdateSoftwareViewController.h"
 #include "service/AbstractService.h"
 #include "tests/screens/update/BankCheckFixture.h"
-#include "tests/support/ScopedOverride.h"
 
 using namespace bankcheck_test;
 
 namespace {
 
-using Deadline = testsupport::ScopedOverride<double>;
 
 class ApiDeadline : public BankCheckFixture {
  protected:
@@ -51,7 +49,7 @@ class ApiDeadline : public BankCheckFixture {
 TEST_F(ApiDeadline, AnUpdateCentreReplyThatNeverEndsFailsAtTheDeadlineAndTheCheckCanBeAskedAgain) {
   setFlags(false, true, false, false, false);  // the more menu's check, no bank yet
   {
-    Deadline deadline{AbstractService::setDeadlineSeconds, 1, AbstractService::kDeadlineSeconds};
+    const auto deadline = AbstractService::setDeadlineSecondsForTesting(1);
     ASSERT_TRUE(server().fault(R"({"path":"/uc/api/1.0/json/query","throttle":10})"));
     check();
     ASSERT_NE(h().alert(), nullptr) << "the trickling reply was not ended";
@@ -85,7 +83,7 @@ TEST_F(ApiDeadline, ASlowButProgressingDownloadIsNotCutByTheDeadline) {
   check();
   ASSERT_NE(h().alert(), nullptr);
   // The bank's packet (some 33 KB) comes at 20 KB a second: far past the deadline, never idle.
-  Deadline deadline{AbstractService::setDeadlineSeconds, 0.3, AbstractService::kDeadlineSeconds};
+  const auto deadline = AbstractService::setDeadlineSecondsForTesting(0.3);
   ASSERT_TRUE(server().fault(R"({"path":"/packets/GKSample.zip","method":"GET","throttle":20000})"));
   ASSERT_TRUE(h().press("下载"));
   h().settle();

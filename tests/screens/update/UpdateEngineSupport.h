@@ -116,7 +116,6 @@ class UpdateFixture : public ::testing::Test {
     home_ = homeTemp_->path();
     ASSERT_FALSE(home_.empty());
     core::Bundle::resetMain();
-    VDLogHelper::resetSharedInstance();
     harness_ = std::make_unique<ui::test::Harness>();
     // The panels' own context: the subject chosen, no application around them.
     AppContext::Parts parts;
@@ -143,7 +142,6 @@ class UpdateFixture : public ::testing::Test {
     context_.reset();
     harness_.reset();
     homeTemp_.reset();
-    VDLogHelper::resetSharedInstance();
   }
 
   ui::test::Harness& h() { return *harness_; }

@@ -42,7 +42,7 @@ TEST_F(UpdatePanelTest, FourPacketsDownloadInParallelWithProgressAndAreApplied) 
   for (std::size_t i = 0; i + 1 < packets.size(); ++i) total += sizeOf(samplePath(packets[i].second));
   EXPECT_EQ(p.vc->totalSize(), static_cast<double>(total));
   EXPECT_EQ(p.vc->lblTotalBytes()->text(), "总共  0.06 MB");  // 61.5 KiB of sample packets
-  EXPECT_EQ(VDLogHelper::sharedInstance()->getDayBytes(VDLogHelper::dayKey(core::Date::now())),
+  EXPECT_EQ(context_->trafficCounter()->getDayBytes(VDLogHelper::dayKey(core::Date::now())),
             static_cast<std::int64_t>(total));
 
   // Every size was learnt by a HEAD request before the download of that packet.
@@ -106,7 +106,7 @@ TEST_F(UpdatePanelTest, AStoppedDownloadResumesFromItsTempFilesInTheNextPanel) {
 
   ASSERT_TRUE(server().clearJournal());
   const auto today = VDLogHelper::dayKey(core::Date::now());
-  const std::int64_t trafficBefore = VDLogHelper::sharedInstance()->getDayBytes(today);
+  const std::int64_t trafficBefore = context_->trafficCounter()->getDayBytes(today);
   auto second = open(packets);
   await(second);
   EXPECT_TRUE(second.outcome->result.load());
@@ -122,7 +122,7 @@ TEST_F(UpdatePanelTest, AStoppedDownloadResumesFromItsTempFilesInTheNextPanel) {
   EXPECT_FLOAT_EQ(second.vc->processView()->progress(), 1.0f);
   // Only what this run fetched is new traffic.
   EXPECT_EQ(
-      VDLogHelper::sharedInstance()->getDayBytes(today) - trafficBefore,
+      context_->trafficCounter()->getDayBytes(today) - trafficBefore,
       static_cast<std::int64_t>(second.vc->totalSize()) - static_cast<std::int64_t>(zipPart + packPart));
   // The resumed files are whole: the bank they made is the updated one.
   EXPECT_EQ(bankBatch(), 3);
@@ -205,7 +205,7 @@ TEST_F(UpdatePanelTest, WithoutAMeasuredBandwidthTheChunksStillCountAsTraffic) {
   EXPECT_EQ(p.vc->lblDownloadSpeed()->text(), "");
   EXPECT_EQ(p.vc->lblRemainingTime()->text(), "");
   EXPECT_EQ(p.vc->lblCurrentBytes()->text(), "已下载  100.00%");
-  EXPECT_EQ(VDLogHelper::sharedInstance()->getDayBytes(VDLogHelper::dayKey(core::Date::now())),
+  EXPECT_EQ(context_->trafficCounter()->getDayBytes(VDLogHelper::dayKey(core::Date::now())),
             static_cast<std::int64_t>(sizeOf(samplePath("GKSample_img_3.zip"))));
   // Downloaded, not applied, removed with the directories.
   EXPECT_FALSE(exists(imageDir() + "/gk_volcano.png"));

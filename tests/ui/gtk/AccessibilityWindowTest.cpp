@@ -39,7 +39,9 @@
 #include "screens/home/MainInterfaceViewController1.h"
 #include "screens/settings/SettingViewController.h"
 #include "service/ServiceShell.h"
+#include "tests/support/AppLaunch.h"
 #include "tests/support/FixedReachability.h"
+#include "tests/support/RunningApp.h"
 #include "tests/support/SampleQuestions.h"
 #include "tests/support/TempDir.h"
 #include "tests/ui/gtk/WindowSession.h"
@@ -390,7 +392,6 @@ class AppInWindow {
  public:
   AppInWindow() : home_("vd-gtk-a11y") {
     core::Bundle::resetMain();
-    installApplicationServiceShell();
     registerEveryScreen();
     auto& defaults = core::UserDefaults::standard();
     defaults.setBool("isFirstOpen", true);  // a later start: no welcome pages
@@ -400,12 +401,13 @@ class AppInWindow {
     defaults.synchronize();
     window_ = std::make_unique<WindowSession>();
     AppServices services;
+    testsupport::connectServiceShell(services);
     services.reachabilityForInternetConnection = [] { return std::make_shared<testsupport::FixedReachability>(2); };
     delegate_ = std::make_shared<AppDelegate>(services);
     s().app().setDelegate(delegate_);
     EXPECT_TRUE(s().app().launch());
     s().open();
-    VDHelper::showMainVC();
+    VDHelper::showMainVC(*testsupport::runningApp().context());
     home_screen_ = dynamic_cast<MainInterfaceViewController1*>(delegate_->mainInterfaceVC().get());
     EXPECT_NE(home_screen_, nullptr);
     EXPECT_TRUE(s().waitFor([&] { return home_screen_ && home_screen_->isViewLoaded(); }));
@@ -636,7 +638,7 @@ TEST(AccessibilityWindow, AnAlertIsADialogWithItsMessageAndButtons) {
 // the accessibility bus, exported by the page's web process.
 TEST(AccessibilityWindow, TheQuestionPageReachesTheBus) {
   AppInWindow app;
-  auto screen = testsupport::answeringScreenOver(VDViewControllerFactory::shareFactory(),
+  auto screen = testsupport::answeringScreenOver(testsupport::runningFactory(),
                                                  testsupport::sampleChoiceQuestions(2));
   ASSERT_NE(screen, nullptr);
   app.home()->navigationController()->pushViewController(screen, false);

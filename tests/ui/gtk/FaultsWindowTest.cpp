@@ -25,6 +25,7 @@
 #include "app/VDViewControllerFactory.h"
 #include "librarys/http/HTTPCookieStorage.h"
 #include "librarys/http/HTTPRequest.h"
+#include "librarys/http/HTTPRequestContext.h"
 #include "platform/core/Bundle.h"
 #include "platform/core/Paths.h"
 #include "platform/core/PropertyList.h"
@@ -39,6 +40,7 @@
 #include "service/ServerConfig.h"
 #include "service/ServiceShell.h"
 #include "statistics/UsageStats.h"
+#include "tests/support/AppLaunch.h"
 #include "tests/support/FixedReachability.h"
 #include "tests/support/RequestsIdle.h"
 #include "tests/support/SampleQuestions.h"
@@ -111,7 +113,6 @@ TEST(FaultsWindow, ADataFolderThatFillsUpDuringPracticeIsToldInTheWindowAndLoses
   ::setenv(ServerConfig::kUpdateCentreBaseEnv, server().updateBase().c_str(), 1);
   ::setenv(ServerConfig::kResourceRootEnv, server().origin().c_str(), 1);
   core::Bundle::resetMain();
-  installApplicationServiceShell();
   UsageStats::reset();
   registerEveryScreen();
   auto& defaults = core::UserDefaults::standard();
@@ -123,6 +124,7 @@ TEST(FaultsWindow, ADataFolderThatFillsUpDuringPracticeIsToldInTheWindowAndLoses
 
   WindowSession s;
   AppServices services;
+  testsupport::connectServiceShell(services);
   services.reachabilityForInternetConnection = [] {
     return std::make_shared<testsupport::FixedReachability>(2);
   };
@@ -224,8 +226,8 @@ TEST(FaultsWindow, ADataFolderThatFillsUpDuringPracticeIsToldInTheWindowAndLoses
 
   SaveFailureNotice::uninstall();
   setServiceShell({});
-  HTTPRequest::clearSession();
-  HTTPCookieStorage::sharedHTTPCookieStorage().removeAllCookies();
+  HTTPRequestContext::defaultContext()->clearSession();
+  HTTPRequestContext::defaultContext()->cookieStorage().removeAllCookies();
 }
 
 }  // namespace

@@ -33,6 +33,7 @@
 #include "app/VDViewControllerFactory.h"
 #include "librarys/http/HTTPCookieStorage.h"
 #include "librarys/http/HTTPRequest.h"
+#include "librarys/http/HTTPRequestContext.h"
 #include "model/TestPager.h"
 #include "platform/core/Bundle.h"
 #include "platform/core/UserDefaults.h"
@@ -50,8 +51,10 @@
 #include "service/ServerConfig.h"
 #include "service/ServiceShell.h"
 #include "statistics/UsageStats.h"
+#include "tests/support/AppLaunch.h"
 #include "tests/support/FixedReachability.h"
 #include "tests/support/RequestsIdle.h"
+#include "tests/support/RunningApp.h"
 #include "tests/support/SampleQuestions.h"
 #include "tests/support/ServerJournal.h"
 #include "tests/support/TempDir.h"
@@ -381,10 +384,9 @@ class AppKeys : public ::testing::Test {
     ::setenv(ServerConfig::kUpdateCentreBaseEnv, server().updateBase().c_str(), 1);
     ::setenv(ServerConfig::kResourceRootEnv, server().origin().c_str(), 1);
     core::Bundle::resetMain();
-    installApplicationServiceShell();
     UsageStats::reset();
-    HTTPRequest::clearSession();
-    HTTPCookieStorage::sharedHTTPCookieStorage().removeAllCookies();
+    HTTPRequestContext::defaultContext()->clearSession();
+    HTTPRequestContext::defaultContext()->cookieStorage().removeAllCookies();
     registerEveryScreen();
     auto& defaults = core::UserDefaults::standard();
     defaults.setBool("isFirstOpen", true);  // a later start: no welcome pages
@@ -396,8 +398,8 @@ class AppKeys : public ::testing::Test {
   void TearDown() override {
     window_.reset();
     setServiceShell({});
-    HTTPRequest::clearSession();
-    HTTPCookieStorage::sharedHTTPCookieStorage().removeAllCookies();
+    HTTPRequestContext::defaultContext()->clearSession();
+    HTTPRequestContext::defaultContext()->cookieStorage().removeAllCookies();
     registerEveryScreen();
   }
 
@@ -417,6 +419,7 @@ class AppKeys : public ::testing::Test {
     ASSERT_TRUE(server().scenario(R"({"state": "bank", "notices": )" + notices + "}"));
     window_ = std::make_unique<WindowSession>();
     AppServices services;
+    testsupport::connectServiceShell(services);
     services.reachabilityForInternetConnection = [] {
       return std::make_shared<testsupport::FixedReachability>(2);
     };
@@ -432,7 +435,7 @@ class AppKeys : public ::testing::Test {
     showMain();
   }
   void showMain() {
-    VDHelper::showMainVC();
+    VDHelper::showMainVC(*testsupport::runningApp().context());
     home_ = dynamic_cast<MainInterfaceViewController1*>(delegate_->mainInterfaceVC().get());
     ASSERT_NE(home_, nullptr);
     settleRequests();
@@ -617,7 +620,7 @@ TEST_F(AppKeys, ReturnInThePasswordFieldLogsIn) {
 TEST_F(AppKeys, TheNoteSheetOpensWithTheCaretInItsBox) {
   ASSERT_NO_FATAL_FAILURE(launch("[]"));
   auto sheet = std::dynamic_pointer_cast<UpdateNoteViewController>(
-      VDViewControllerFactory::shareFactory().instantiateViewControllerWithIdentifier("updateNote"));
+      testsupport::runningFactory().instantiateViewControllerWithIdentifier("updateNote"));
   ASSERT_NE(sheet, nullptr);
   sheet->setUnID(1);
   sheet->setNoteStr("记住");
@@ -659,7 +662,7 @@ TEST_F(AppKeys, NoticesAndGuidesGoWithReturnAndEscape) {
   ASSERT_TRUE(s().waitFor([&] { return kept->superview() == nullptr; }));
 
   // A notice closed with Escape, a guide with Return.
-  auto notice = VDViewControllerFactory::shareFactory().instantiateViewControllerWithIdentifier("inform");
+  auto notice = testsupport::runningFactory().instantiateViewControllerWithIdentifier("inform");
   ASSERT_NE(notice, nullptr);
   s().app().keyWindow().addOverlay(notice);
   s().settle();

@@ -19,6 +19,7 @@
 #include "app/VDNetworkHelper.h"
 #include "librarys/http/HTTPCookieStorage.h"
 #include "librarys/http/HTTPRequest.h"
+#include "librarys/http/HTTPRequestContext.h"
 #include "model/TestPager.h"
 #include "platform/core/Bundle.h"
 #include "platform/core/UserDefaults.h"
@@ -32,8 +33,10 @@
 #include "service/ServerConfig.h"
 #include "service/ServiceShell.h"
 #include "statistics/UsageStats.h"
+#include "tests/support/AppLaunch.h"
 #include "tests/support/FixedReachability.h"
 #include "tests/support/RequestsIdle.h"
+#include "tests/support/RunningApp.h"
 #include "tests/support/SampleQuestions.h"
 #include "tests/support/ServerJournal.h"
 #include "tests/support/TempDir.h"
@@ -71,10 +74,9 @@ class PageTurns : public ::testing::Test {
     ::setenv(ServerConfig::kUpdateCentreBaseEnv, server().updateBase().c_str(), 1);
     ::setenv(ServerConfig::kResourceRootEnv, server().origin().c_str(), 1);
     core::Bundle::resetMain();
-    installApplicationServiceShell();
     UsageStats::reset();
-    HTTPRequest::clearSession();
-    HTTPCookieStorage::sharedHTTPCookieStorage().removeAllCookies();
+    HTTPRequestContext::defaultContext()->clearSession();
+    HTTPRequestContext::defaultContext()->cookieStorage().removeAllCookies();
     registerEveryScreen();
     auto& defaults = core::UserDefaults::standard();
     defaults.setBool("isFirstOpen", true);  // a later start: no welcome pages
@@ -85,6 +87,7 @@ class PageTurns : public ::testing::Test {
 
     window_ = std::make_unique<WindowSession>();
     AppServices services;
+    testsupport::connectServiceShell(services);
     services.reachabilityForInternetConnection = [] {
       return std::make_shared<testsupport::FixedReachability>(2);
     };
@@ -97,7 +100,7 @@ class PageTurns : public ::testing::Test {
     std::filesystem::copy_file(
         std::filesystem::path(testserver::ApiServer::defaultSampleDir()) / "GKSample.db",
         AppPaths::dbSavePath() + "/" + kSubject + ".db", std::filesystem::copy_options::overwrite_existing);
-    VDHelper::showMainVC();
+    VDHelper::showMainVC(*testsupport::runningApp().context());
     home_ = dynamic_cast<MainInterfaceViewController1*>(delegate_->mainInterfaceVC().get());
     ASSERT_NE(home_, nullptr);
     settleRequests();
@@ -106,8 +109,8 @@ class PageTurns : public ::testing::Test {
   void TearDown() override {
     window_.reset();
     setServiceShell({});
-    HTTPRequest::clearSession();
-    HTTPCookieStorage::sharedHTTPCookieStorage().removeAllCookies();
+    HTTPRequestContext::defaultContext()->clearSession();
+    HTTPRequestContext::defaultContext()->cookieStorage().removeAllCookies();
     registerEveryScreen();
   }
 

@@ -33,6 +33,7 @@
 #include "dao/BankLocation.h"
 #include "librarys/http/HTTPCookieStorage.h"
 #include "librarys/http/HTTPRequest.h"
+#include "librarys/http/HTTPRequestContext.h"
 #include "librarys/json/JsonParser.h"
 #include "librarys/json/JsonWriter.h"
 #include "platform/core/Bundle.h"
@@ -53,8 +54,10 @@
 #include "service/ServiceShell.h"
 #include "service/User.h"
 #include "statistics/UsageStats.h"
+#include "tests/support/AppLaunch.h"
 #include "tests/support/FixedReachability.h"
 #include "tests/support/RequestsIdle.h"
+#include "tests/support/RunningApp.h"
 #include "tests/support/SampleQuestions.h"
 #include "tests/support/TempDir.h"
 #include "tests/ui/gtk/WindowSession.h"
@@ -118,10 +121,9 @@ class Tour {
     ::setenv(ServerConfig::kUpdateCentreBaseEnv, server().updateBase().c_str(), 1);
     ::setenv(ServerConfig::kResourceRootEnv, server().origin().c_str(), 1);
     core::Bundle::resetMain();
-    installApplicationServiceShell();
     UsageStats::reset();
-    HTTPRequest::clearSession();
-    HTTPCookieStorage::sharedHTTPCookieStorage().removeAllCookies();
+    HTTPRequestContext::defaultContext()->clearSession();
+    HTTPRequestContext::defaultContext()->cookieStorage().removeAllCookies();
     registerEveryScreen();
     auto& defaults = core::UserDefaults::standard();
     defaults.setBool("isFirstOpen", true);  // a later start: no welcome pages
@@ -133,8 +135,8 @@ class Tour {
   ~Tour() {
     window_.reset();
     setServiceShell({});
-    HTTPRequest::clearSession();
-    HTTPCookieStorage::sharedHTTPCookieStorage().removeAllCookies();
+    HTTPRequestContext::defaultContext()->clearSession();
+    HTTPRequestContext::defaultContext()->cookieStorage().removeAllCookies();
     registerEveryScreen();
   }
 
@@ -143,6 +145,7 @@ class Tour {
   void launch() {
     window_ = std::make_unique<WindowSession>();
     AppServices services;
+    testsupport::connectServiceShell(services);
     services.reachabilityForInternetConnection = [] { return std::make_shared<testsupport::FixedReachability>(2); };
     delegate_ = std::make_shared<AppDelegate>(services);
     s().app().setDelegate(delegate_);
@@ -201,7 +204,7 @@ class Tour {
   }
 
   std::shared_ptr<ui::ViewController> push(const char* identifier) {
-    auto screen = VDViewControllerFactory::shareFactory().instantiateViewControllerWithIdentifier(identifier);
+    auto screen = testsupport::runningFactory().instantiateViewControllerWithIdentifier(identifier);
     EXPECT_NE(screen, nullptr) << identifier;
     if (screen) nav_->pushViewController(screen, false);
     settleRequests();
@@ -269,7 +272,7 @@ TEST(ScreensWindow, TheNoteEditSheet) {
   tour.launch();
   tour.login();
   auto sheet = std::dynamic_pointer_cast<UpdateNoteViewController>(
-      VDViewControllerFactory::shareFactory().instantiateViewControllerWithIdentifier("updateNote"));
+      testsupport::runningFactory().instantiateViewControllerWithIdentifier("updateNote"));
   ASSERT_NE(sheet, nullptr);
   sheet->setUnID(1);
   sheet->setAID(1003);
@@ -292,7 +295,7 @@ TEST(ScreensWindow, TheAnsweringScreen) {
   Tour tour;
   tour.launch();
   const QuestionsArray questions = testsupport::sampleChoiceQuestions(3);
-  auto screen = testsupport::answeringScreenOver(VDViewControllerFactory::shareFactory(), questions);
+  auto screen = testsupport::answeringScreenOver(testsupport::runningFactory(), questions);
   ASSERT_NE(screen, nullptr);
   tour.nav_->pushViewController(screen, false);
   // The first page loads in WebKit; the group's instructions show over it until a click.
@@ -389,9 +392,9 @@ TEST(ScreensWindow, TheAnsweringScreensPageViewsComeBackCleanForTheNextRun) {
     SCOPED_TRACE(run.chapter);
     ASSERT_TRUE(tour.s().waitFor(poolReady));
     tour.s().settle();
-    SettingDefaults::setFontSize(run.fontSize);
-    SettingDefaults::setNightMode(run.night);
-    auto screen = testsupport::answeringScreenOver(VDViewControllerFactory::shareFactory(),
+    SettingDefaults().setFontSize(run.fontSize);
+    SettingDefaults().setNightMode(run.night);
+    auto screen = testsupport::answeringScreenOver(testsupport::runningFactory(),
                                                    testsupport::sampleChoiceQuestions(3, run.chapter),
                                                    run.chapter, run.mode);
     ASSERT_NE(screen, nullptr);
@@ -485,8 +488,8 @@ TEST(ScreensWindow, TheAnsweringScreensPageViewsComeBackCleanForTheNextRun) {
   // Each run took the views the run before gave back.
   EXPECT_EQ(widgets[1], widgets[0]);
   EXPECT_EQ(widgets[2], widgets[1]);
-  SettingDefaults::setNightMode(false);
-  SettingDefaults::setFontSize("中号");
+  SettingDefaults().setNightMode(false);
+  SettingDefaults().setFontSize("中号");
 }
 
 // With a Secret Service that never answers (ctest gtk.keyring.silent runs this under a silent keyring of
@@ -547,7 +550,7 @@ TEST(SilentKeyringWindow, TheStartWithAnAutomaticLoginPaintsAndAnswersWhileTheKe
                                 [&] { return frames->paintedWhileWaiting >= kFramesWhileWaiting; });
   });
 
-  VDHelper::showMainVC();
+  VDHelper::showMainVC(*testsupport::runningApp().context());
   auto* home = dynamic_cast<MainInterfaceViewController1*>(tour.delegate_->mainInterfaceVC().get());
   ASSERT_NE(home, nullptr);
   ASSERT_TRUE(tour.s().waitFor([&] { return home->isViewLoaded(); }));

@@ -70,7 +70,7 @@ TEST(WebKitLibraryDeathTest, WithoutWebKitThePagesStayBlankAndTheApplicationGoes
   ASSERT_FALSE(webKitMapped());
   EXPECT_EXIT(
       {
-        ui::gtk::WebKitLibrary::setLibraryNameForTesting("libvd-no-such-webkit.so.4");
+        const auto missing = ui::gtk::WebKitLibrary::setLibraryNameForTesting("libvd-no-such-webkit.so.4");
         WindowSession s;
         s.open();
         auto watch = std::make_shared<PageWatch>();

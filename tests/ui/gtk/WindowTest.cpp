@@ -22,6 +22,7 @@
 #include "screens/AllScreens.h"
 #include "tests/support/FixedReachability.h"
 #include "tests/support/RequestsIdle.h"
+#include "tests/support/RunningApp.h"
 #include "tests/ui/gtk/WindowSession.h"
 #include "ui/AlertLayer.h"
 #include "ui/AlertPanel.h"
@@ -353,7 +354,7 @@ TEST(Window, TheFirstScreenAfterAFreshStart) {
     // The home screen and the login screen, each as the root: drawn, with Chinese text in glyphs.
     for (const char* id : {"sidebar", "login"}) {
       SCOPED_TRACE(id);
-      auto screen = VDViewControllerFactory::shareFactory().instantiateViewControllerWithIdentifier(id);
+      auto screen = testsupport::runningFactory().instantiateViewControllerWithIdentifier(id);
       ASSERT_NE(screen, nullptr);
       window.setRootViewController(std::make_shared<ui::NavigationController>(screen));
       s.settle();

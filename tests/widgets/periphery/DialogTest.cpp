@@ -27,15 +27,6 @@ struct DialogFixture : ::testing::Test {
 
 }  // namespace
 
-TEST(DialogInstance, IsOneSharedObject) {
-  auto a = Dialog::Instance();
-  auto b = Dialog::Instance();
-  EXPECT_EQ(a, b);
-  std::shared_ptr<Dialog> fromThread;
-  std::thread([&] { fromThread = Dialog::Instance(); }).join();
-  EXPECT_EQ(fromThread, a);
-}
-
 TEST_F(DialogFixture, AlertsHaveOneConfirmButton) {
   dialog->alert("网络不给力");
   ASSERT_NE(h.alert(), nullptr);
@@ -257,21 +248,21 @@ TEST_F(DialogFixture, GradientRunsTheOperationOnAWorkerWhileTheOverlayShows) {
 
 TEST_F(DialogFixture, SimpleToastGoesThroughTheStatusOverlay) {
   dialog->simpleToast("已复制");
-  ASSERT_TRUE(StatusHUD::isVisible());
-  EXPECT_EQ(StatusHUD::sharedView()->stringLabel()->text(), "已复制");
+  ASSERT_TRUE(dialog->statusHUD().isVisible());
+  EXPECT_EQ(dialog->statusHUD().stringLabel()->text(), "已复制");
   h.advance(1.9);
-  EXPECT_TRUE(StatusHUD::isVisible());
+  EXPECT_TRUE(dialog->statusHUD().isVisible());
   h.advance(0.11);
-  EXPECT_FALSE(StatusHUD::isVisible());
+  EXPECT_FALSE(dialog->statusHUD().isVisible());
   h.settle();
-  EXPECT_EQ(StatusHUD::sharedView()->overlayView(), nullptr);
+  EXPECT_EQ(dialog->statusHUD().overlayView(), nullptr);
 
   // hideSimpleToast dismisses 2.0 s after it is called.
-  StatusHUD::show();
+  dialog->statusHUD().show();
   dialog->hideSimpleToast();
   h.advance(1.9);
-  EXPECT_TRUE(StatusHUD::isVisible());
+  EXPECT_TRUE(dialog->statusHUD().isVisible());
   h.advance(0.11);
-  EXPECT_FALSE(StatusHUD::isVisible());
+  EXPECT_FALSE(dialog->statusHUD().isVisible());
   h.settle();
 }

@@ -41,12 +41,14 @@ struct StatusFixture : ::testing::Test {
     }
   }
   void TearDown() override {
-    StatusHUD::dismiss();
+    hud().dismiss();
     h.settle();
     core::NotificationCenter::defaultCenter().removeObserver(this);
     StatusHUD::appearance() = {};
   }
-  StatusHUD& hud() { return *StatusHUD::sharedView(); }
+  StatusHUD& hud() { return *hud_; }
+  // The overlay of the test's application, over its screen.
+  std::shared_ptr<StatusHUD> hud_ = std::make_shared<StatusHUD>(ui::Rect{0, 0, 320, 480});
   ui::Rect box() { return hud().hudView()->bounds(); }
 };
 
@@ -65,21 +67,21 @@ TEST_F(StatusFixture, BoxLayout) {
   const std::string wide(25, 'a');      // 200 points: one line at the widest
   const std::string longText(40, 'x');  // 320 points: two lines of at most 200, 39 high
   const Case cases[] = {
-      {"spinner without text", [] { StatusHUD::show(); }, {100, 100}, {}, {50, 50}},
+      {"spinner without text", [this] { hud().show(); }, {100, 100}, {}, {50, 50}},
       {"spinner with text",
-       [] { StatusHUD::showWithStatus("加载中"); },
+       [this] { hud().showWithStatus("加载中"); },
        {124, 100},
        {0, 66, 124, 20},
        {62, 36}},
-      {"text only", [] { StatusHUD::showOnlyStatus("已复制", 2); }, {124, 40}, {0, 9, 124, 20}, {62, 36}},
-      {"wide text only", [&] { StatusHUD::showOnlyStatus(wide, 2); }, {224, 40}, {0, 9, 224, 20}, {112, 36}},
+      {"text only", [this] { hud().showOnlyStatus("已复制", 2); }, {124, 40}, {0, 9, 124, 20}, {62, 36}},
+      {"wide text only", [&] { hud().showOnlyStatus(wide, 2); }, {224, 40}, {0, 9, 224, 20}, {112, 36}},
       {"ring with two lines",
-       [&] { StatusHUD::showProgress(0.5, longText); },
+       [&] { hud().showProgress(0.5, longText); },
        {224, 119},
        {12, 66, 200, 39},
        {112, 36}},
       {"image with text",
-       [] { StatusHUD::showSuccessWithStatus("成功"); },
+       [this] { hud().showSuccessWithStatus("成功"); },
        {124, 100},
        {0, 66, 124, 20},
        {62, 36}},
@@ -90,30 +92,30 @@ TEST_F(StatusFixture, BoxLayout) {
     EXPECT_EQ(box().size, c.box);
     EXPECT_EQ(hud().stringLabel()->frame(), c.label);
     EXPECT_EQ(hud().imageView()->center(), c.picture);
-    StatusHUD::dismiss();
+    hud().dismiss();
     h.settle();
   }
 }
 
 TEST_F(StatusFixture, TextWidthIsRoundedUpToAnEvenNumber) {
   StatusHUD::appearance().hudFont = ui::Font::boldSystem(15);  // 7.5 points per ASCII character
-  StatusHUD::showOnlyStatus(std::string(15, 'a'), 2);          // 112.5 measured as 113
+  hud().showOnlyStatus(std::string(15, 'a'), 2);          // 112.5 measured as 113
   EXPECT_EQ(box().width(), 114 + 24);
 }
 
 TEST_F(StatusFixture, SpinnerAndRingPlacement) {
-  StatusHUD::show();
+  hud().show();
   EXPECT_EQ(hud().spinnerView()->center(), (ui::Point{50.5, 50.5}));
   EXPECT_TRUE(hud().spinnerView()->isAnimating());
   EXPECT_EQ(hud().ringLayer(), nullptr);
-  StatusHUD::showProgress(0.25, "下载");
+  hud().showProgress(0.25, "下载");
   EXPECT_EQ(hud().spinnerView()->center(), (ui::Point{62.5, 40.5}));
   EXPECT_FALSE(hud().spinnerView()->isAnimating());
   ASSERT_NE(hud().ringLayer(), nullptr);
   EXPECT_EQ(hud().ringLayer()->center(), (ui::Point{62, 36}));
   EXPECT_DOUBLE_EQ(hud().ringLayer()->strokeEnd(), 0.25);
   EXPECT_DOUBLE_EQ(hud().backgroundRingLayer()->strokeEnd(), 1);
-  StatusHUD::showWithStatus("等待");
+  hud().showWithStatus("等待");
   EXPECT_EQ(hud().ringLayer(), nullptr);
 }
 
@@ -139,12 +141,12 @@ TEST_F(StatusFixture, PlacementByOrientationAndKeyboard) {
     EXPECT_EQ(p.center, c.center);
     EXPECT_DOUBLE_EQ(p.rotation, c.rotation);
   }
-  StatusHUD::show();
+  hud().show();
   EXPECT_EQ(hud().hudView()->center(), (ui::Point{160, 216}));
 }
 
 TEST_F(StatusFixture, KeyboardNoticesMoveTheBox) {
-  StatusHUD::showWithStatus("保存中");
+  hud().showWithStatus("保存中");
   core::Value frame = core::Value::newDictionary();
   frame.dict().set("width", 320);
   frame.dict().set("height", 216);
@@ -157,7 +159,7 @@ TEST_F(StatusFixture, KeyboardNoticesMoveTheBox) {
   auto move = h.animations().last(*hud().hudView(), ui::AnimatableProperty::Center);
   ASSERT_TRUE(move.has_value());
   EXPECT_DOUBLE_EQ(move->duration, 0.25);
-  StatusHUD::setStatus("还在保存");  // a new text keeps the place
+  hud().setStatus("还在保存");  // a new text keeps the place
   EXPECT_EQ(hud().hudView()->center(), (ui::Point{160, 136}));
   core::NotificationCenter::defaultCenter().post(StatusHUD::kKeyboardWillHideNotification);
   EXPECT_EQ(hud().hudView()->center(), (ui::Point{160, 216}));
@@ -175,51 +177,51 @@ TEST_F(StatusFixture, NoticeDurations) {
     double stays;
   };
   const Case cases[] = {
-      {"image, 10 characters", [] { StatusHUD::showErrorWithStatus("0123456789"); }, 0.9},
-      {"image, 100 characters", [] { StatusHUD::showImage(nullptr, std::string(100, 'x')); }, 6.3},
-      {"text only", [] { StatusHUD::showOnlyStatus("已复制", 2.0); }, 2.0},
+      {"image, 10 characters", [this] { hud().showErrorWithStatus("0123456789"); }, 0.9},
+      {"image, 100 characters", [this] { hud().showImage(nullptr, std::string(100, 'x')); }, 6.3},
+      {"text only", [this] { hud().showOnlyStatus("已复制", 2.0); }, 2.0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     c.show();
     h.advance(c.stays - 0.05);
-    EXPECT_TRUE(StatusHUD::isVisible());
+    EXPECT_TRUE(hud().isVisible());
     h.advance(0.1);
-    EXPECT_FALSE(StatusHUD::isVisible());
+    EXPECT_FALSE(hud().isVisible());
     h.settle();
     EXPECT_EQ(hud().overlayView(), nullptr);
   }
 }
 
 TEST_F(StatusFixture, ASecondShowCancelsTheFadeOut) {
-  StatusHUD::showOnlyStatus("已复制", 1.0);
+  hud().showOnlyStatus("已复制", 1.0);
   EXPECT_TRUE(hud().hasFadeOutTimer());
-  StatusHUD::showWithStatus("加载中");
+  hud().showWithStatus("加载中");
   EXPECT_FALSE(hud().hasFadeOutTimer());
   h.advance(5);
-  EXPECT_TRUE(StatusHUD::isVisible());
+  EXPECT_TRUE(hud().isVisible());
 }
 
 TEST_F(StatusFixture, PopActivityDismissesAtTheLastOne) {
-  StatusHUD::show();
-  StatusHUD::showWithStatus("加载中");
+  hud().show();
+  hud().showWithStatus("加载中");
   EXPECT_EQ(hud().activityCount(), 2u);
-  StatusHUD::popActivity();
-  EXPECT_TRUE(StatusHUD::isVisible());
-  StatusHUD::popActivity();
-  EXPECT_FALSE(StatusHUD::isVisible());
+  hud().popActivity();
+  EXPECT_TRUE(hud().isVisible());
+  hud().popActivity();
+  EXPECT_FALSE(hud().isVisible());
   EXPECT_EQ(hud().activityCount(), 0u);
-  StatusHUD::popActivity();  // nothing left: stays at 0
+  hud().popActivity();  // nothing left: stays at 0
   EXPECT_EQ(hud().activityCount(), 0u);
   // A ring at exactly 0 counts one activity; one further along does not.
-  StatusHUD::showProgress(0);
-  StatusHUD::showProgress(0.5);
+  hud().showProgress(0);
+  hud().showProgress(0.5);
   EXPECT_EQ(hud().activityCount(), 1u);
 }
 
 TEST_F(StatusFixture, DisappearNoticesCarryTheText) {
-  StatusHUD::showWithStatus("加载中");
-  StatusHUD::dismiss();
+  hud().showWithStatus("加载中");
+  hud().dismiss();
   ASSERT_EQ(notices, std::vector<std::string>{StatusHUD::kWillDisappearNotification});
   h.advance(StatusHUD::kFadeDuration);
   ASSERT_EQ(notices.size(), 2u);
@@ -231,32 +233,32 @@ TEST_F(StatusFixture, DisappearNoticesCarryTheText) {
 
   notices.clear();
   infos.clear();
-  StatusHUD::show();
-  StatusHUD::dismiss();
+  hud().show();
+  hud().dismiss();
   h.settle();
   ASSERT_EQ(notices.size(), 2u);
   for (const auto& info : infos) EXPECT_TRUE(info.isNil());
 }
 
 TEST_F(StatusFixture, ShownAgainDuringTheFadeOutStaysShown) {
-  StatusHUD::show();
-  StatusHUD::dismiss();
-  StatusHUD::showWithStatus("又来了");
+  hud().show();
+  hud().dismiss();
+  hud().showWithStatus("又来了");
   h.settle();
-  EXPECT_TRUE(StatusHUD::isVisible());
+  EXPECT_TRUE(hud().isVisible());
   EXPECT_NE(hud().overlayView(), nullptr);
   EXPECT_EQ(notices, std::vector<std::string>{StatusHUD::kWillDisappearNotification});
 }
 
 TEST_F(StatusFixture, MasksDecideWhoGetsTheTouches) {
-  StatusHUD::showWithStatus("请稍候");
+  hud().showWithStatus("请稍候");
   EXPECT_TRUE(h.tap(ui::Point{160, 300}));
   EXPECT_EQ(buttonTaps, 1);
   EXPECT_TRUE(notices.empty());
   EXPECT_EQ(hud().accessibilityLabel(), "请稍候");
 
   for (auto mask : {StatusHUD::MaskType::Clear, StatusHUD::MaskType::Black, StatusHUD::MaskType::Gradient}) {
-    StatusHUD::showWithStatus("请稍候", mask);
+    hud().showWithStatus("请稍候", mask);
     EXPECT_TRUE(h.tap(ui::Point{160, 300}));
   }
   EXPECT_EQ(buttonTaps, 1);
@@ -275,7 +277,7 @@ TEST_F(StatusFixture, MasksDraw) {
                         {StatusHUD::MaskType::Black, 1, ui::DrawOpKind::FillRect},
                         {StatusHUD::MaskType::Gradient, 1, ui::DrawOpKind::RadialGradient}};
   for (const auto& c : cases) {
-    StatusHUD::showWithMaskType(c.mask);
+    hud().showWithMaskType(c.mask);
     ui::Canvas canvas;
     hud().draw(canvas, hud().bounds());
     ASSERT_EQ(canvas.operations().size(), c.ops);
@@ -283,24 +285,18 @@ TEST_F(StatusFixture, MasksDraw) {
       EXPECT_EQ(canvas.operations()[0].kind, c.kind);
     }
   }
-  StatusHUD::showWithMaskType(StatusHUD::MaskType::Black);
+  hud().showWithMaskType(StatusHUD::MaskType::Black);
   ui::Canvas canvas;
   hud().draw(canvas, hud().bounds());
   EXPECT_EQ(canvas.operations()[0].fill, ui::Color::black().withAlpha(0.5));
 }
 
-TEST_F(StatusFixture, AnotherThreadGetsTheOneViewMadeOnTheMainThreadAndPostsWithoutWaiting) {
-  const auto made = StatusHUD::sharedView();
-  std::shared_ptr<StatusHUD> fromWorker;
+TEST_F(StatusFixture, AnotherThreadsCallIsPostedToTheMainThreadWithoutWaiting) {
   // The worker ends before the main loop runs at all: none of its calls may wait for the main thread.
-  std::thread worker([&] {
-    fromWorker = StatusHUD::sharedView();
-    StatusHUD::showOnlyStatus("来自后台", 2.0);
-  });
+  std::thread worker([&] { hud().showOnlyStatus("来自后台", 2.0); });
   worker.join();
-  EXPECT_EQ(fromWorker, made);
-  EXPECT_FALSE(StatusHUD::isVisible());  // posted, not yet shown
+  EXPECT_FALSE(hud().isVisible());  // posted, not yet shown
   h.drainMain();
   h.advance(StatusHUD::kFadeDuration);
-  EXPECT_TRUE(StatusHUD::isVisible());
+  EXPECT_TRUE(hud().isVisible());
 }

@@ -3,7 +3,6 @@
 // for other places get their own dialog after the first has gone.
 #include <gtest/gtest.h>
 
-#include "librarys/http/HTTPRequestSettings.h"
 #include "widgets/AuthenticationDialog.h"
 #include "tests/librarys/http/HTTPTestSupport.h"
 #include "tests/support/RunUntil.h"
@@ -16,10 +15,9 @@ namespace {
 class Dialog : public LoopbackSuite {
  protected:
   void SetUp() override {
-    HTTPRequest::clearSession();
-    HTTPRequest::sessionProxyCredentialsStore().clear();
+    clearDefaultSession();
     harness = std::make_unique<ui::test::Harness>();
-    AuthenticationDialog::install();
+    AuthenticationDialog::install(*context);
   }
   void TearDown() override {
     // Every dialog gone before the application is.
@@ -29,7 +27,8 @@ class Dialog : public LoopbackSuite {
     harness.reset();
   }
 
-  HTTPRequestSettings::Override settings_;  // the dialog's presenter goes with the test
+  // The test's requests work here: the dialog's presenter goes with it.
+  std::shared_ptr<HTTPRequestContext> context = std::make_shared<HTTPRequestContext>();
 
   // Runs what the network thread hands to the main thread until `done` (bounded in real time).
   template <typename Pred>
@@ -43,7 +42,7 @@ class Dialog : public LoopbackSuite {
   }
 
   std::shared_ptr<HTTPRequest> throughProxy(const std::string& host) {
-    auto r = HTTPRequest::requestWithURL(parse("http://" + host + "/echo"));
+    auto r = HTTPRequest::requestWithURL(parse("http://" + host + "/echo"), context);
     r->setProxyHost("127.0.0.1");
     r->setProxyPort(server().port());
     return r;
@@ -98,7 +97,7 @@ TEST_F(Dialog, NTLMAsksForADomainAndGivesItToEveryMatchingRequest) {
     if (c.proxy) {
       requests = {throughProxy("proxyntlm-a.test"), throughProxy("proxyntlm-b.test")};
     } else {
-      auto r = makeRequest("/auth/ntlm?user=carol&pass=SecREt01&domain=LAB");
+      auto r = makeRequest("/auth/ntlm?user=carol&pass=SecREt01&domain=LAB", context);
       r->setShouldPresentAuthenticationDialog(true);
       requests = {r};
     }
@@ -133,7 +132,7 @@ TEST_F(Dialog, NTLMAsksForADomainAndGivesItToEveryMatchingRequest) {
 }
 
 TEST_F(Dialog, ServerDialogAnswersAndWarnsAboutClearText) {
-  auto r = makeRequest("/auth?user=dora&pass=pw1");
+  auto r = makeRequest("/auth?user=dora&pass=pw1", context);
   r->setShouldPresentAuthenticationDialog(true);
   auto rec = watch(r);
   r->startAsynchronous();
@@ -155,7 +154,7 @@ TEST_F(Dialog, CancelFailsEveryMatchingRequestThenTheNextPlaceGetsItsOwnDialog) 
   auto a = throughProxy("proxyauth-c.test");
   auto b = throughProxy("proxyauth-d.test");
   // A server request for another place, waiting behind the proxy dialog.
-  auto other = makeRequest("/auth?user=eve&pass=pw2");
+  auto other = makeRequest("/auth?user=eve&pass=pw2", context);
   other->setShouldPresentAuthenticationDialog(true);
   auto ra = watch(a);
   auto rb = watch(b);

@@ -12,8 +12,7 @@ namespace {
 class Authentication : public LoopbackSuite {
  protected:
   void SetUp() override {
-    HTTPRequest::clearSession();
-    HTTPRequest::sessionProxyCredentialsStore().clear();
+    clearDefaultSession();
   }
 };
 
@@ -29,7 +28,7 @@ TEST_F(Authentication, BasicFromTheRequestsUserNameThenFromTheSessionStore) {
   EXPECT_EQ(body(first), "welcome");
   EXPECT_EQ(first->authenticationScheme(), "Basic");
   EXPECT_EQ(first->authenticationRealm(), "test");
-  ASSERT_EQ(HTTPRequest::sessionCredentialsStore().size(), 1u);
+  ASSERT_EQ(HTTPRequestContext::defaultContext()->sessionCredentials().size(), 1u);
 
   // A second request to the same place sends the stored credentials before any challenge.
   auto second = makeRequest("/auth?user=ann&pass=s3cret");
@@ -82,8 +81,8 @@ TEST_F(Authentication, DelegateAnswersAgainAfterRefusedCredentials) {
   EXPECT_EQ(delegate->asked, 1);
   EXPECT_EQ(rec->finished, 1);
   EXPECT_EQ(body(r), "welcome");
-  ASSERT_EQ(HTTPRequest::sessionCredentialsStore().size(), 1u);
-  EXPECT_EQ(HTTPRequest::sessionCredentialsStore()[0].credentials["password"].toString(), "right");
+  ASSERT_EQ(HTTPRequestContext::defaultContext()->sessionCredentials().size(), 1u);
+  EXPECT_EQ(HTTPRequestContext::defaultContext()->sessionCredentials()[0].credentials["password"].toString(), "right");
 }
 
 TEST_F(Authentication, ChallengeWithoutUsableCredentialsFailsWithCode3) {
@@ -108,7 +107,7 @@ TEST_F(Authentication, ChallengeWithoutUsableCredentialsFailsWithCode3) {
   wrong->startSynchronous();
   ASSERT_TRUE(wrong->error());
   EXPECT_EQ(wrong->error()->code, AuthenticationErrorType);
-  EXPECT_TRUE(HTTPRequest::sessionCredentialsStore().empty());  // refused credentials are not kept
+  EXPECT_TRUE(HTTPRequestContext::defaultContext()->sessionCredentials().empty());  // refused credentials are not kept
 }
 
 TEST_F(Authentication, KeychainPersistenceKeepsTheCredentialsForLaterRequests) {
@@ -123,7 +122,7 @@ TEST_F(Authentication, KeychainPersistenceKeepsTheCredentialsForLaterRequests) {
   ASSERT_TRUE(item);
   EXPECT_EQ(item->attributes[sec::kSecAttrLabel], "kim");
   EXPECT_EQ(std::string(item->data.begin(), item->data.end()), "k3y");
-  core::Value saved = HTTPRequest::savedCredentialsForHost("127.0.0.1", server().port(), "http", "test");
+  core::Value saved = HTTPRequestContext::defaultContext()->savedCredentialsForHost("127.0.0.1", server().port(), "http", "test");
   EXPECT_EQ(saved["username"].toString(), "kim");
 
   // No user name of its own and no session entry: the kept credentials answer the challenge.
@@ -134,7 +133,7 @@ TEST_F(Authentication, KeychainPersistenceKeepsTheCredentialsForLaterRequests) {
   EXPECT_FALSE(later->error());
   EXPECT_EQ(body(later), "welcome");
 
-  HTTPRequest::removeCredentialsForHost("127.0.0.1", server().port(), "http", "test");
+  HTTPRequestContext::defaultContext()->removeCredentialsForHost("127.0.0.1", server().port(), "http", "test");
   EXPECT_FALSE(sec::Keychain::standard().find({{sec::kSecAttrService, "HTTPRequestCredentials"}}));
   auto without = makeRequest("/auth?user=kim&pass=k3y");
   without->setUseKeychainPersistence(true);
@@ -169,7 +168,7 @@ TEST_F(Authentication, NTLMVersion1And2AndAWrongPassword) {
                         Case{"v1, wrong password", "", "wrong", false},
                         Case{"v2, wrong password", "&v2=1", "wrong", false}}) {
     SCOPED_TRACE(c.name);
-    HTTPRequest::clearSession();
+    HTTPRequestContext::defaultContext()->clearSession();
     auto r = makeRequest(std::string("/auth/ntlm?user=carol&pass=SecREt01&domain=CORP") + c.query);
     r->setUsername("CORP\\carol");
     r->setPassword(c.password);

@@ -117,13 +117,11 @@ class DesktopProxySuite : public LoopbackSuite {
   void SetUp() override {
     cleared_.clear();
     for (const char* v : kProxyVariables) cleared_.emplace_back(v);
-    HTTPRequest::clearSession();
-    HTTPRequest::sessionProxyCredentialsStore().clear();
+    clearDefaultSession();
   }
   void TearDown() override {
     cleared_.clear();
-    HTTPRequest::clearSession();
-    HTTPRequest::sessionProxyCredentialsStore().clear();
+    clearDefaultSession();
     LoopbackSuite::TearDown();
   }
   static std::string proxyAddress() { return "127.0.0.1:" + std::to_string(server().port()); }
@@ -278,7 +276,7 @@ TEST_F(GnomeProxy, ProxyAuthenticationAsForTheEnvironmentsProxy) {
   // Without them in the settings: the request's own credentials, then the session store.
   settings().reset();
   settings().manual("http", "127.0.0.1", server().port());
-  HTTPRequest::sessionProxyCredentialsStore().clear();
+  clearDefaultSession();
   auto own = HTTPRequest::requestWithURL(parse("http://proxyauth-desk2.test/echo"));
   own->setProxyUsername("puser");
   own->setProxyPassword("ppass");
@@ -291,7 +289,7 @@ TEST_F(GnomeProxy, ProxyAuthenticationAsForTheEnvironmentsProxy) {
 
   // Wrong credentials in the settings: the proxy refuses them, and the request fails as it would with
   // wrong credentials of its own.
-  HTTPRequest::sessionProxyCredentialsStore().clear();
+  clearDefaultSession();
   settings().httpCredentials("puser", "wrong");
   auto wrong = HTTPRequest::requestWithURL(parse("http://proxyauth-desk4.test/echo"));
   wrong->startSynchronous();

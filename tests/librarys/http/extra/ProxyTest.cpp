@@ -24,13 +24,11 @@ class Proxy : public LoopbackSuite {
     for (const char* v : {"http_proxy", "HTTP_PROXY", "https_proxy", "all_proxy", "no_proxy", "NO_PROXY",
                           "auto_proxy", "AUTO_PROXY"})
       cleared_.emplace_back(v);
-    HTTPRequest::clearSession();
-    HTTPRequest::sessionProxyCredentialsStore().clear();
+    clearDefaultSession();
   }
   void TearDown() override {
     cleared_.clear();
-    HTTPRequest::clearSession();
-    HTTPRequest::sessionProxyCredentialsStore().clear();
+    clearDefaultSession();
     LoopbackSuite::TearDown();
   }
   static std::string proxyAddress() { return "127.0.0.1:" + std::to_string(server().port()); }
@@ -185,7 +183,7 @@ TEST_F(Proxy, ProxyAuthenticationFromTheRequestAndTheSessionStore) {
   EXPECT_FALSE(again->error());
   EXPECT_EQ(again->responseStatusCode(), 200);
 
-  HTTPRequest::sessionProxyCredentialsStore().clear();
+  clearDefaultSession();
   auto none = HTTPRequest::requestWithURL(parse("http://proxyauth-three.test/echo"));
   none->setProxyHost("127.0.0.1");
   none->setProxyPort(server().port());
@@ -202,7 +200,7 @@ TEST_F(Proxy, CredentialsInTheEnvironmentsProxyURLAnswerItsChallenge) {
   EXPECT_EQ(r->proxyAuthenticationScheme(), "Basic");
 
   // The request's own credentials come first.
-  HTTPRequest::sessionProxyCredentialsStore().clear();
+  clearDefaultSession();
   auto own = HTTPRequest::requestWithURL(parse("http://proxyauth-env2.test/echo"));
   own->setProxyUsername("puser");
   own->setProxyPassword("wrong");
@@ -216,7 +214,7 @@ TEST_F(Proxy, CredentialsInTheEnvironmentsProxyURLAnswerItsChallenge) {
 TEST_F(Proxy, NTLMProxiesOfBothVersions) {
   for (const char* prefix : {"proxyntlm-", "proxyntlm2-"}) {
     SCOPED_TRACE(prefix);
-    HTTPRequest::sessionProxyCredentialsStore().clear();
+    clearDefaultSession();
     auto r = HTTPRequest::requestWithURL(parse(std::string("http://") + prefix + "one.test/echo"));
     r->setProxyHost("127.0.0.1");
     r->setProxyPort(server().port());
@@ -228,7 +226,7 @@ TEST_F(Proxy, NTLMProxiesOfBothVersions) {
     EXPECT_EQ(r->proxyAuthenticationScheme(), "NTLM");
     EXPECT_EQ(r->proxyAuthenticationRetryCount(), 2);  // negotiate, then authenticate
   }
-  HTTPRequest::sessionProxyCredentialsStore().clear();
+  clearDefaultSession();
 }
 
 TEST_F(Proxy, HttpsGoesThroughATunnelOfTheEnvironmentProxy) {

@@ -34,11 +34,10 @@ class TunnelProxyAuth : public LoopbackSuite {
   void SetUp() override {
     for (const char* v : {"http_proxy", "HTTP_PROXY", "https_proxy", "all_proxy", "no_proxy", "NO_PROXY"})
       ::unsetenv(v);
-    HTTPRequest::clearSession();
-    HTTPRequest::sessionProxyCredentialsStore().clear();
+    clearDefaultSession();
   }
   void TearDown() override {
-    HTTPRequest::sessionProxyCredentialsStore().clear();
+    clearDefaultSession();
     LoopbackSuite::TearDown();
   }
   static testserver::LoopbackServer& origin() {
@@ -74,7 +73,7 @@ TEST_F(TunnelProxyAuth, CredentialsOfTheRequestGoOnTheConnectOnly) {
   // "CONNECT host:port".
   for (std::string scheme : {"Basic", "Digest"}) {
     SCOPED_TRACE(scheme);
-    HTTPRequest::sessionProxyCredentialsStore().clear();
+    clearDefaultSession();
     std::string prefix = scheme == "Basic" ? "proxyauth-" : "proxydigest-";
     int authorized = proxyStat("connect_authorized"), refused = proxyStat("connect_refused");
     ASSERT_GE(authorized, 0);
@@ -115,7 +114,7 @@ TEST_F(TunnelProxyAuth, NTLMIsNegotiatedOnTheConnectsOfOneConnection) {
   for (const Case& c : {Case{"proxyntlm-", "ppass", true}, Case{"proxyntlm2-", "ppass", true},
                         Case{"proxyntlm2-", "wrong", false}}) {
     SCOPED_TRACE(std::string(c.prefix) + " " + c.password);
-    HTTPRequest::sessionProxyCredentialsStore().clear();
+    clearDefaultSession();
     int authorized = proxyStat("connect_authorized"), refused = proxyStat("connect_refused");
     int connections = proxyStat("connections");
     ASSERT_GE(connections, 0);
@@ -156,7 +155,7 @@ TEST_F(TunnelProxyAuth, WithoutOrWithWrongCredentialsTheRequestFailsWithCode3) {
   for (const Case& c : {Case{"none, synchronous", "", "", true}, Case{"none, asynchronous", "", "", false},
                         Case{"wrong password", "puser", "nope", true}}) {
     SCOPED_TRACE(c.name);
-    HTTPRequest::sessionProxyCredentialsStore().clear();
+    clearDefaultSession();
     int authorized = proxyStat("connect_authorized");
     auto r = tunnelled("proxyauth-tls-refused.test");
     r->setProxyUsername(c.user);

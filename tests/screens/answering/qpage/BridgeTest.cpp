@@ -10,6 +10,7 @@
 #include "app/VDViewControllerFactory.h"
 #include "platform/core/URL.h"
 #include "screens/answering/ImageBrowserViewController.h"
+#include "tests/support/RunningApp.h"
 
 namespace qpage {
 namespace {
@@ -481,7 +482,7 @@ TEST_F(Bridge, ReadingPagesOfTheFirstBuildRestoreTwoSecondsLateExceptTheFirstVie
 class ImageBrowser : public PageSuite {};
 
 TEST_F(ImageBrowser, ShowsItsImageWithoutBaseAndClosesOnATap) {
-  auto made = VDViewControllerFactory::shareFactory().instantiateViewControllerWithIdentifier("imageBrowser");
+  auto made = owner->context->factory().instantiateViewControllerWithIdentifier("imageBrowser");
   auto browser = std::dynamic_pointer_cast<ImageBrowserViewController>(made);
   ASSERT_NE(browser, nullptr);
   browser->setWebhtml("<img src='file:///tmp/a%20b.png' />");

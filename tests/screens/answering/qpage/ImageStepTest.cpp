@@ -234,12 +234,7 @@ class PageImages : public PageSuite {
     ServerConfig config = ServerConfig::defaults();
     config.resourceRoot = server().origin();
     owner->context->setServer(config);
-    VDLogHelper::resetSharedInstance();
     // No application watches the network here: the traffic counts as off Wi-Fi.
-  }
-  void TearDown() override {
-    VDLogHelper::resetSharedInstance();
-    PageSuite::TearDown();
   }
 };
 
@@ -261,7 +256,7 @@ TEST_F(PageImages, TheBuildFetchesImagesCountsTheTrafficAndATapOpensTheViewer) {
   const auto served = ui::PageResources::resolve(fileURL);
   ASSERT_TRUE(served.has_value());
   EXPECT_EQ(fs::path(served->path), fs::canonical(cached));
-  EXPECT_GT(VDLogHelper::sharedInstance()->getDayBytes(VDLogHelper::dayKey(core::Date::now())), 1000);
+  EXPECT_GT(owner->context->trafficCounter()->getDayBytes(VDLogHelper::dayKey(core::Date::now())), 1000);
 
   EXPECT_FALSE(web().navigate("vdprotocol://imageclick/gk_server_only.png"));
   h().settle();

@@ -12,6 +12,7 @@
 #include "screens/answering/TestResultViewController.h"
 #include "service/SimulationExam.h"
 #include "tests/screens/answering/runend/RunEndFixture.h"
+#include "tests/support/RunningApp.h"
 #include "util/MD5Digest.h"
 
 namespace runend_test {
@@ -143,7 +144,7 @@ TEST_F(RunEnd, TheResultScreenShowsAndStoresTheFigures) {
     auto owner = std::make_shared<ResultOwner>();
     owner->pager = pagerOf(c.total, c.answered, c.right);
     auto vc = std::dynamic_pointer_cast<TestResultViewController>(
-        VDViewControllerFactory::shareFactory().instantiateViewControllerWithIdentifier("testResult"));
+        testsupport::runningFactory().instantiateViewControllerWithIdentifier("testResult"));
     ASSERT_NE(vc, nullptr);
     vc->setDelegate(owner);
     vc->setCurrentMode(AnsweringMode::Exam);

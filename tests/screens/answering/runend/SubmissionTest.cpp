@@ -80,7 +80,7 @@ TEST_F(Submission, AFinishedExamShowsTheResultAndPostsOnlyMarkedAnswers) {
   EXPECT_EQ(log["CptID"].toString(), "-1");
   EXPECT_EQ(log["TestType"].toString(), "3");
   EXPECT_EQ(log["TestKind"].toInt(), 10000);
-  const std::string minute = core::DateFormatter("yyyy-MM-dd HH:mm").format(ApplicationState::now());
+  const std::string minute = core::DateFormatter("yyyy-MM-dd HH:mm").format(core::Date::now());
   EXPECT_EQ(log["Caption"].toString().rfind("第一章[", 0), 0u) << log["Caption"].toString();
   EXPECT_EQ(log["Caption"].toString().size(), std::string("第一章[]").size() + minute.size());
   std::vector<std::string> logged;
