@@ -419,6 +419,10 @@ TEST_F(SocksProxy, AProxyThatCannotConnectFails) {
 // every third child has had a first answer already, so its modules are in while the lookups run.
 TEST(DesktopProxyLookupDeathTest, AProcessEndingDuringLookupsEndsWithItsOwnCode) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // The children end with GTK's and WebKit's threads still running, which the leak checker of a
+  // sanitizer build cannot always stop to look at (its tracer then fails the exit); their leaks are not
+  // what is tested here.
+  const testsupport::ScopedEnv noLeakCheckInChildren("ASAN_OPTIONS", "detect_leaks=0");
   const auto askAndExit = [](bool afterAFirstAnswer) {
     for (const char* lib : {"libgtk-4.so.1", "libwebkitgtk-6.0.so.4"}) (void)dlopen(lib, RTLD_NOW | RTLD_GLOBAL);
     if (afterAFirstAnswer) (void)net::desktopProxiesForURL(*core::URL::parse("http://first.test/"));
