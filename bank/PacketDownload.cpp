@@ -12,6 +12,7 @@
 #include "platform/core/Paths.h"
 #include "platform/core/Text.h"
 #include "platform/core/URL.h"
+#include "platform/runloop/ThreadChecker.h"
 
 namespace {
 
@@ -55,6 +56,7 @@ std::string PacketDownload::fileNameOfURL(const std::string& url) {
 }
 
 bool PacketDownload::starDownloadr() {
+  VD_DCHECK_ON_MAIN_THREAD();
   // 1. A new queue (a previous one is cancelled first).
   if (networkQueue_) networkQueue_->cancelAllOperations();
   networkQueue_ = NetworkQueue::queue();
@@ -153,6 +155,7 @@ void PacketDownload::discardFailedDownload(const std::shared_ptr<HTTPRequest>& r
 
 void PacketDownload::requestDidReceiveResponseHeaders(const std::shared_ptr<HTTPRequest>& request,
                                                       const core::Value& headers) {
+  VD_DCHECK_ON_MAIN_THREAD();
   if (stopped_) return;
   if (!isSuccessStatus(request->responseStatusCode())) {
     // An error page is no packet: the download fails.
@@ -192,12 +195,14 @@ void PacketDownload::requestFinished(const std::shared_ptr<HTTPRequest>& request
 void PacketDownload::requestFailed(const std::shared_ptr<HTTPRequest>& request) { fail(); }
 
 void PacketDownload::fail() {
+  VD_DCHECK_ON_MAIN_THREAD();
   if (stopped_) return;
   stopped_ = true;
   if (auto delegate = delegate_.lock()) delegate->packetDownloadFailed();
 }
 
 void PacketDownload::stop() {
+  VD_DCHECK_ON_MAIN_THREAD();
   stopped_ = true;
   if (downloadRequest_) downloadRequest_->cancel();
   // Cancels the other downloads; their partial ".temp" files stay for the next run.
@@ -205,6 +210,7 @@ void PacketDownload::stop() {
 }
 
 void PacketDownload::receivedBytes(const HTTPRequest* request, std::int64_t count) {
+  VD_DCHECK_ON_MAIN_THREAD();
   if (stopped_) return;
   if (count < 0) {
     const auto taken = static_cast<std::uint64_t>(-count);
@@ -234,6 +240,7 @@ void PacketDownload::receivedBytes(const HTTPRequest* request, std::int64_t coun
 }
 
 void PacketDownload::queueFinished(const std::shared_ptr<NetworkQueue>& queue) {
+  VD_DCHECK_ON_MAIN_THREAD();
   if (stopped_) return;
   // The packets stay: the update run reads them and removes the download directories when it ends.
   if (auto delegate = delegate_.lock()) delegate->packetDownloadFinished();

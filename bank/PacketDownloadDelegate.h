@@ -1,6 +1,6 @@
 #pragma once
 // PacketDownloadDelegate: what the download of an update's packets (PacketDownload) tells whoever shows
-// it. Main thread only; the download holds its delegate weakly.
+// it. Main thread only (checked: the download calls it there); the download holds its delegate weakly.
 
 #include <cstdint>
 

@@ -1,6 +1,7 @@
 #include "questions/RunRecorder.h"
 
 #include "librarys/json/JsonWriter.h"
+#include "platform/runloop/ThreadChecker.h"
 #include "questions/LastLearningRecordFile.h"
 #include "questions/LearningRecordFile.h"
 
@@ -12,6 +13,7 @@ bool RunRecorder::replyIsEmpty(const Run& run) {
 }
 
 core::Value RunRecorder::createDicLearningRecord(const Run& run) {
+  VD_DCHECK_ON_MAIN_THREAD();
   chapterCurrentID_ = run.current ? run.current->AllTestID : std::string();
   return LearningRecordFile::record(run.mode, run.chapterName, run.now, run.tests, run.current,
                                     run.testsJSON);
@@ -51,12 +53,14 @@ LearningRecordFile::Source RunRecorder::recordSource(const Run& run) {
 }
 
 void RunRecorder::saveToLearningRecord(const Run& run) {
+  VD_DCHECK_ON_MAIN_THREAD();
   const auto path = LearningRecordFile::pathFor(run.learningRecordDirectory, run.userName);
   if (!path || !replyIsEmpty(run)) return;
   LearningRecordFile(*path).storeLater(run.subjectEName, recordSource(run));
 }
 
 void RunRecorder::saveToLastLearningRecord(const Run& run) {
+  VD_DCHECK_ON_MAIN_THREAD();
   if (run.mode == AnsweringMode::Reading || run.unSaveRecord) return;
   const auto path = LearningRecordFile::pathFor(run.lastLearningRecordDirectory, run.userName);
   if (!path) return;
@@ -68,6 +72,7 @@ void RunRecorder::saveToLastLearningRecord(const Run& run) {
 }
 
 void RunRecorder::delectLastLearningRecord(const Run& run) const {
+  VD_DCHECK_ON_MAIN_THREAD();
   if (const auto path = LearningRecordFile::pathFor(run.lastLearningRecordDirectory, run.userName))
     LastLearningRecordFile(*path).discard();
 }

@@ -15,7 +15,7 @@
 // - createDicLearningRecord: the learning record of the run (LearningRecordFile::record); it keeps the
 //   current question's id as chapterCurrentID.
 //
-// Main thread; the files are written as LearningRecordFile and LastLearningRecordFile say.
+// Main thread (checked); the files are written as LearningRecordFile and LastLearningRecordFile say.
 
 #include <memory>
 #include <string>

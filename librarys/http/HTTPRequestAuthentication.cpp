@@ -11,6 +11,7 @@
 #include "platform/core/Text.h"
 #include "platform/net/HTTPAuthentication.h"
 #include "platform/runloop/RunLoop.h"
+#include "platform/runloop/ThreadChecker.h"
 
 namespace {
 
@@ -247,6 +248,7 @@ bool HTTPRequest::willAskDelegateForProxyCredentials() {
 }
 
 void HTTPRequest::askDelegateForCredentials() {
+  VD_DCHECK_ON_MAIN_THREAD();
   std::shared_ptr<HTTPRequestDelegate> target = lockedDelegate();
   if (!target) target = lockedQueue();
   if (target && target->respondsToAuthenticationNeededForRequest()) {
@@ -262,6 +264,7 @@ void HTTPRequest::askDelegateForCredentials() {
 }
 
 void HTTPRequest::askDelegateForProxyCredentials() {
+  VD_DCHECK_ON_MAIN_THREAD();
   std::shared_ptr<HTTPRequestDelegate> target = lockedDelegate();
   if (!target) target = lockedQueue();
   if (target && target->respondsToProxyAuthenticationNeededForRequest()) {

@@ -5,6 +5,7 @@
 #include "librarys/http/HTTPRequestContext.h"
 #include "librarys/http/HTTPRequestImpl.h"
 #include "platform/runloop/RunLoop.h"
+#include "platform/runloop/ThreadChecker.h"
 
 namespace {
 
@@ -13,12 +14,18 @@ float fraction(std::uint64_t progress, std::uint64_t total) {
   return static_cast<float>(static_cast<double>(progress) / static_cast<double>(total));
 }
 
+// What performBlockOnMainThread runs: the calls of delegates, queues and blocks, on the main thread only.
+void deliverOnMainThread(const std::function<void()>& fn) {
+  VD_DCHECK_ON_MAIN_THREAD();
+  fn();
+}
+
 }  // namespace
 
 void HTTPRequest::performBlockOnMainThread(std::function<void()> fn) {
   if (!fn) return;
   auto self = shared();
-  std::function<void()> call = [self, fn = std::move(fn)] { fn(); };
+  std::function<void()> call = [self, fn = std::move(fn)] { deliverOnMainThread(fn); };
   if (rl::RunLoop::isMainThread() && impl_->runsSynchronouslyOnMain) {
     std::lock_guard lock(impl_->mainThreadCallsLock);
     impl_->mainThreadCalls.push_back(std::move(call));
@@ -259,6 +266,7 @@ void HTTPRequest::performEndReportOnMainThread(void (HTTPRequest::*report)()) {
 }
 
 void HTTPRequest::reportFinished() {
+  VD_DCHECK_ON_MAIN_THREAD();
   auto self = shared();
   RequestSelector selector;
   BasicBlock block;
@@ -275,6 +283,7 @@ void HTTPRequest::reportFinished() {
 }
 
 void HTTPRequest::reportFailure() {
+  VD_DCHECK_ON_MAIN_THREAD();
   auto self = shared();
   RequestSelector selector;
   BasicBlock block;
@@ -290,6 +299,7 @@ void HTTPRequest::reportFailure() {
 }
 
 void HTTPRequest::passOnReceivedData(const std::string& data) {
+  VD_DCHECK_ON_MAIN_THREAD();
   auto self = shared();
   DataSelector selector;
   DataBlock block;

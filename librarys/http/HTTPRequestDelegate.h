@@ -1,7 +1,7 @@
 #pragma once
 // HTTPRequestDelegate: what an HTTPRequest tells the object it reports to. Every method is optional: the
-// defaults do nothing. A request calls its delegate on the main thread only, and reads its (weak) delegate
-// at the moment of the call, so a delegate that went away or was cleared hears nothing more.
+// defaults do nothing. A request calls its delegate on the main thread only (checked), and reads its
+// (weak) delegate at the moment of the call, so a delegate that went away or was cleared hears nothing more.
 
 #include <memory>
 #include <string>
