@@ -65,16 +65,19 @@ std::optional<AnimationRecord> AnimationLog::last(const View& view, AnimatablePr
 }
 
 int AnimationLog::addObserver(std::function<void(const AnimationRecord&)> observer) {
+  detail::assertMainThread("AnimationLog::addObserver");
   const int id = nextObserver_++;
   observers_.emplace_back(id, std::move(observer));
   return id;
 }
 
 void AnimationLog::removeObserver(int id) {
+  detail::assertMainThread("AnimationLog::removeObserver");
   std::erase_if(observers_, [id](auto& o) { return o.first == id; });
 }
 
 void AnimationLog::append(AnimationRecord record) {
+  detail::assertMainThread("AnimationLog::append");
   if (records_.size() >= kCapacity) {
     records_.erase(records_.begin(), records_.begin() + static_cast<std::ptrdiff_t>(kCapacity / 4));
   }
@@ -164,6 +167,7 @@ void closeBlock(Block block) {
   pending().push_back(entry);
   auto complete = [entry, completion = std::move(block.completion), didStop = std::move(block.didStop),
                    id = std::move(block.id)] {
+    detail::assertMainThread("an animation's completion");
     std::erase(pending(), entry);
     if (completion) completion(entry->finished);
     if (didStop) didStop(id, entry->finished);
@@ -209,6 +213,7 @@ void recordAnimatableChange(View& view, AnimatableProperty property, AnimationVa
 
 void recordLayerAnimation(View& view, AnimatableProperty property, AnimationValue from, AnimationValue to,
                           double duration, AnimationCurve curve, std::string key) {
+  detail::assertMainThread("a View layer animation");
   AnimationLog* log = currentAnimationLog();
   if (!log) return;
   AnimationRecord r;
@@ -292,6 +297,7 @@ void View::commitAnimations() {
 }
 
 void View::performWithoutAnimation(const std::function<void()>& changes) {
+  detail::assertMainThread("View::performWithoutAnimation");
   Block block;
   block.suppressed = true;
   blocks().push_back(std::move(block));

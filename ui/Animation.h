@@ -17,7 +17,7 @@
 //   AnimationBlock block = View::beginAnimations("exitApplication"); block.setAnimationDuration(0.3);
 //   block.setAnimationDidStop([](const std::string& id, bool finished) { ... });
 //   window.setTransform(...); View::commitAnimations();
-// Blocks nest: changes belong to the innermost open block. Main thread only.
+// Blocks nest: changes belong to the innermost open block. Main thread only (checked).
 
 #include <cstdint>
 #include <functional>

@@ -49,11 +49,15 @@ void FrameTimer::setDriver(Driver* driver) {
 }
 
 void FrameTimer::tickFrame(double frameTime) {
+  detail::assertMainThread("ui::FrameTimer::tickFrame");
   for (const auto& t : liveTimers())
     if (t->onFrames_ && t->valid_) t->tick(frameTime);
 }
 
-bool FrameTimer::running() { return !liveTimers().empty(); }
+bool FrameTimer::running() {
+  detail::assertMainThread("ui::FrameTimer::running");
+  return !liveTimers().empty();
+}
 
 std::shared_ptr<FrameTimer> FrameTimer::scheduled(double headlessInterval, Callback fn) {
   detail::assertMainThread("ui::FrameTimer::scheduled");
@@ -96,6 +100,7 @@ void FrameTimer::startRunLoopTimer() {
 }
 
 void FrameTimer::tick(double frameTime) {
+  detail::assertMainThread("ui::FrameTimer::tick");
   if (!valid_) return;
   lastTick_ = rl::RunLoop::main().now();
   auto keep = shared_from_this();
@@ -106,6 +111,7 @@ void FrameTimer::tick(double frameTime) {
 void FrameTimer::fire() { tick(rl::RunLoop::main().now()); }
 
 void FrameTimer::invalidate() {
+  detail::assertMainThread("ui::FrameTimer::invalidate");
   valid_ = false;
   fn_ = nullptr;
   if (timer_) timer_->invalidate();

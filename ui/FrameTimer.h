@@ -13,7 +13,7 @@
 //   it was made with, on the run loop's clock (a manual clock in tests): ticks come exactly where a
 //   repeating rl::Timer of that interval would fire.
 // A timer made while a driver is installed stays with frames; one made without stays with its run-loop
-// timer. Main thread only.
+// timer. Main thread only (checked).
 
 #include <functional>
 #include <memory>

@@ -15,7 +15,8 @@
 // - nothing is reported after the engine is destroyed. A report may destroy the engine (the delegate
 //   removed the last hold on its web view): an engine returns at once after reporting.
 // Engines are made by the current application's factory (Application::setWebEngineFactory) when a web
-// view first needs one, and are used on the main thread only.
+// view first needs one, and are used on the main thread only (checked: the web view's calls and the
+// reports and results it hears).
 
 #include <functional>
 #include <memory>

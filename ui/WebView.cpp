@@ -123,6 +123,7 @@ void WebView::stringByEvaluatingJavaScriptFromString(std::string script,
   }
   std::weak_ptr<View> weak = weak_from_this();
   engine().evaluate(script, [weak, done = std::move(done)](const std::string& result) {
+    detail::assertMainThread("a WebView script's result");
     if (auto keep = weak.lock()) done(result);
   });
 }
@@ -134,12 +135,14 @@ void WebView::setScalesPageToFit(bool scales) {
 }
 
 bool WebView::navigationOffered(const std::string& url, WebViewNavigationType type) {
+  detail::assertMainThread("WebView::navigationOffered");
   auto keep = shared_from_this();
   if (auto d = delegate()) return d->shouldStartLoadWithRequest(*this, url, type);
   return true;
 }
 
 void WebView::loadStarted() {
+  detail::assertMainThread("WebView::loadStarted");
   auto keep = shared_from_this();
   if (loading_) {
     // The engine began another load before the last one ended: that one was replaced.
@@ -153,6 +156,7 @@ void WebView::loadStarted() {
 }
 
 void WebView::loadFinished() {
+  detail::assertMainThread("WebView::loadFinished");
   if (!loading_) return;
   auto keep = shared_from_this();
   loading_ = false;
@@ -160,6 +164,7 @@ void WebView::loadFinished() {
 }
 
 void WebView::loadFailed(const core::Error& error) {
+  detail::assertMainThread("WebView::loadFailed");
   if (!loading_) return;
   auto keep = shared_from_this();
   loading_ = false;
@@ -167,6 +172,7 @@ void WebView::loadFailed(const core::Error& error) {
 }
 
 void WebView::pageScrolled(Point offset, Size contentSize) {
+  detail::assertMainThread("WebView::pageScrolled");
   auto keep = shared_from_this();
   scrollView_->setContentSize(contentSize);
   if (scrollView_->contentOffset() != offset) scrollView_->setContentOffset(offset);

@@ -2,6 +2,7 @@
 
 #include <gtk/gtk.h>
 
+#include "platform/runloop/ThreadChecker.h"
 #include "ui/gtk/MirrorAccessibility.h"
 
 namespace ui::gtk {
@@ -13,6 +14,7 @@ bool FileChooserImagePicker::isSourceTypeAvailable(ImagePickerSourceType source)
 }
 
 void FileChooserImagePicker::choose(ImagePickerSourceType source, Completion done) {
+  VD_DCHECK_ON_MAIN_THREAD();
   cancelChoice();
   if (!isSourceTypeAvailable(source)) {
     // Nothing to choose from: the answer is a cancel, later, as the service promises.
@@ -44,6 +46,7 @@ void FileChooserImagePicker::choose(ImagePickerSourceType source, Completion don
 }
 
 void FileChooserImagePicker::answered(int response) {
+  VD_DCHECK_ON_MAIN_THREAD();
   std::optional<std::string> path;
   if (response == GTK_RESPONSE_ACCEPT) {
     if (GFile* file = gtk_file_chooser_get_file(GTK_FILE_CHOOSER(dialog_))) {
@@ -64,6 +67,7 @@ void FileChooserImagePicker::answered(int response) {
 }
 
 void FileChooserImagePicker::cancelChoice() {
+  VD_DCHECK_ON_MAIN_THREAD();
   done_ = nullptr;
   if (!dialog_) return;
   GtkNativeDialog* dialog = dialog_;

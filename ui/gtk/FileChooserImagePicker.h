@@ -3,7 +3,7 @@
 // library and the saved photos album are the user's picture files, chosen in GTK's file chooser over the
 // window (JPEG and PNG files only: what the picker hands on must be such a file); this desktop has no
 // camera. One choice at a time: a second choose() while one is open cancels the first silently (its
-// completion is dropped, as after cancelChoice()). Main thread only.
+// completion is dropped, as after cancelChoice()). Main thread only (checked).
 
 #include "ui/ImagePickerController.h"
 

@@ -18,6 +18,7 @@
 #include "platform/core/Paths.h"
 #include "platform/runloop/DispatchQueue.h"
 #include "platform/runloop/RunLoop.h"
+#include "platform/runloop/ThreadChecker.h"
 #include "platform/system/ChildEnvironment.h"
 #include "ui/Application.h"
 #include "ui/FrameTimer.h"
@@ -310,6 +311,7 @@ bool GtkPresenter::canOpenWindow(std::string* why) {
 void GtkPresenter::setUpEnvironment() { setWindowEnvironment(); }
 
 GtkPresenter::GtkPresenter(Application& app, std::string title) : impl_(std::make_unique<Impl>(app)) {
+  VD_DCHECK_ON_MAIN_THREAD();
   // The web process starts later and inherits this environment (set already by setUpEnvironment() at a
   // start that called it: then nothing changes here).
   setWindowEnvironment();
@@ -480,6 +482,7 @@ GtkPresenter::~GtkPresenter() {
 }
 
 void GtkPresenter::show() {
+  VD_DCHECK_ON_MAIN_THREAD();
   impl_->open = true;
   MirrorAccessibility::showWindow([this] { gtk_window_present(GTK_WINDOW(impl_->window)); });
   Image::setScreenScale(gtk_widget_get_scale_factor(impl_->window));
@@ -547,6 +550,7 @@ bool GtkPresenter::paintFrame(double seconds) {
 }
 
 int GtkPresenter::run() {
+  VD_DCHECK_ON_MAIN_THREAD();
   show();
   if (!impl_->mainLoop) impl_->mainLoop = g_main_loop_new(nullptr, FALSE);
   g_main_loop_run(impl_->mainLoop);
@@ -554,6 +558,7 @@ int GtkPresenter::run() {
 }
 
 void GtkPresenter::quit(int status) {
+  VD_DCHECK_ON_MAIN_THREAD();
   impl_->status = status;
   impl_->open = false;
   gtk_widget_set_visible(impl_->window, FALSE);
@@ -563,6 +568,7 @@ void GtkPresenter::quit(int status) {
 bool GtkPresenter::isOpen() const { return impl_->open; }
 
 void GtkPresenter::endWithSession() {
+  VD_DCHECK_ON_MAIN_THREAD();
   if (!impl_->sessionSignals.empty()) return;
   for (int signal : {SIGTERM, SIGHUP, SIGINT})
     impl_->sessionSignals.push_back(g_unix_signal_add(
@@ -575,12 +581,14 @@ void GtkPresenter::endWithSession() {
 }
 
 void GtkPresenter::raise(const std::string& startupId) {
+  VD_DCHECK_ON_MAIN_THREAD();
   if (!impl_->open) return;
   if (!startupId.empty()) gtk_window_set_startup_id(GTK_WINDOW(impl_->window), startupId.c_str());
   MirrorAccessibility::showWindow([this] { gtk_window_present(GTK_WINDOW(impl_->window)); });
 }
 
 bool GtkPresenter::runUntil(const std::function<bool()>& done, double seconds) {
+  VD_DCHECK_ON_MAIN_THREAD();
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
   // Wakes at least every 10 ms to look at the deadline.
   const guint wake = g_timeout_add(
@@ -608,10 +616,12 @@ KeyboardFocus& GtkPresenter::keyboardFocus() const { return *impl_->focus; }
 std::shared_ptr<WebKitContext> GtkPresenter::webKitContext() const { return impl_->webKit; }
 
 bool GtkPresenter::routeKey(unsigned keyval, unsigned modifiers) {
+  VD_DCHECK_ON_MAIN_THREAD();
   return impl_->keys->handle(keyval, modifiers);
 }
 
 RGBABitmap GtkPresenter::renderContent() {
+  VD_DCHECK_ON_MAIN_THREAD();
   RGBABitmap picture;
   GtkWidget* content = impl_->overlay;
   GskRenderer* renderer = gtk_native_get_renderer(GTK_NATIVE(impl_->window));

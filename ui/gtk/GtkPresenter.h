@@ -18,7 +18,7 @@
 // Start: canOpenWindow() says whether a display can be opened (and why not); the constructor installs
 // the WebKit engine for every web view made afterwards, the standard mirror contents and the file chooser
 // as the image picker's service (ui/gtk/FileChooserImagePicker.h); run() shows the
-// window and runs until it closes or the application terminates. Main thread only.
+// window and runs until it closes or the application terminates. Main thread only (checked).
 //
 // Rendering: GTK's GL renderer where the system has a graphics processor, its cairo renderer where GL
 // would be Mesa's software rasteriser (no GPU device, or LIBGL_ALWAYS_SOFTWARE); GSK_RENDERER names
