@@ -3,17 +3,20 @@
 #include <cmath>
 #include <numbers>
 
+#include "platform/runloop/ThreadChecker.h"
 #include "ui/Canvas.h"
 #include "ui/Path.h"
 
 ActivitySpinner::ActivitySpinner(double size, Style style)
     : ui::View(ui::Rect(0, 0, size, size)), style_(style) {
+  VD_DCHECK_ON_MAIN_THREAD();
   setBackgroundColor(ui::Color::clear());
   setUserInteractionEnabled(false);
   if (style_.hiddenWhenIdle) setHidden(true);
 }
 
 void ActivitySpinner::startAnimating() {
+  VD_DCHECK_ON_MAIN_THREAD();
   if (animating_) return;
   animating_ = true;
   if (style_.hiddenWhenIdle) setHidden(false);
@@ -21,6 +24,7 @@ void ActivitySpinner::startAnimating() {
 }
 
 void ActivitySpinner::stopAnimating() {
+  VD_DCHECK_ON_MAIN_THREAD();
   if (!animating_) return;
   animating_ = false;
   if (style_.hiddenWhenIdle) setHidden(true);

@@ -2,7 +2,7 @@
 // ActivitySpinner: an activity indicator drawn as spokes round its centre, each a little fainter than the
 // one before it, a tenth of the view's width thick. The model does not spin it; whoever presents it does
 // while isAnimating(). The progress overlay's and the load-more footer's indicators are two styles of it.
-// Main thread only.
+// Main thread only (checked).
 
 #include "ui/Color.h"
 #include "ui/View.h"

@@ -4,28 +4,34 @@
 #include <cmath>
 #include <numbers>
 
+#include "platform/runloop/ThreadChecker.h"
 #include "ui/Canvas.h"
 
 BarProgressView::BarProgressView() : ui::View(ui::Rect(0, 0, kWidth, kHeight)) {
+  VD_DCHECK_ON_MAIN_THREAD();
   setBackgroundColor(ui::Color::clear());
 }
 
 void BarProgressView::setProgress(double progress) {
+  VD_DCHECK_ON_MAIN_THREAD();
   progress_ = progress;
   setNeedsDisplay();
 }
 
 void BarProgressView::setLineColor(ui::Color color) {
+  VD_DCHECK_ON_MAIN_THREAD();
   lineColor_ = std::move(color);
   setNeedsDisplay();
 }
 
 void BarProgressView::setProgressColor(ui::Color color) {
+  VD_DCHECK_ON_MAIN_THREAD();
   progressColor_ = std::move(color);
   setNeedsDisplay();
 }
 
 void BarProgressView::setProgressRemainingColor(ui::Color color) {
+  VD_DCHECK_ON_MAIN_THREAD();
   progressRemainingColor_ = std::move(color);
   setNeedsDisplay();
 }

@@ -1,7 +1,7 @@
 #pragma once
 // BarProgressView: a determinate progress indicator drawn as a rounded bar: a capsule outline and, inside
 // it, a smaller capsule filled from the left up to the progress. 120 x 20 points; clear background, not
-// opaque. Every property change redraws it. Main thread only.
+// opaque. Every property change redraws it. Main thread only (checked).
 
 #include "ui/Color.h"
 #include "ui/Path.h"

@@ -2,6 +2,7 @@
 
 #include "platform/core/Bundle.h"
 #include "platform/core/PropertyList.h"
+#include "platform/runloop/ThreadChecker.h"
 
 std::optional<std::vector<CityListProvince>> CityPickerSource::loadCityList() {
   auto path = core::Bundle::main().pathForResource("vardo_city", "plist");
@@ -29,6 +30,7 @@ std::optional<std::vector<CityListProvince>> CityPickerSource::readCityList(cons
 
 CityPickerSource::CityPickerSource(std::vector<CityListProvince> provinces)
     : provinces_(std::move(provinces)) {
+  VD_DCHECK_ON_MAIN_THREAD();
   if (!provinces_.empty()) {
     state_ = provinces_.front().state;
     if (!provinces_.front().cities.empty()) city_ = provinces_.front().cities.front();
@@ -52,6 +54,7 @@ std::string CityPickerSource::titleForRow(RegionPickerView&, int row, int compon
 }
 
 void CityPickerSource::didSelectRow(RegionPickerView& pickerView, int row, int component) {
+  VD_DCHECK_ON_MAIN_THREAD();
   if (row < 0) return;
   const auto r = static_cast<std::size_t>(row);
   if (component == 0 && r < provinces_.size()) {

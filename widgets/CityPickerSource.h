@@ -5,7 +5,7 @@
 // Component 0 lists the provinces, component 1 the cities of the chosen province; any other component
 // has no rows. Choosing a province shows its cities and selects the first of them; regionText() is
 // "<province> <city>". Entries that are not of that shape are skipped; a missing or unreadable list
-// gives no rows and an empty choice. Main thread only.
+// gives no rows and an empty choice. Main thread only (checked).
 
 #include <memory>
 #include <optional>

@@ -3,6 +3,7 @@
 #include <numbers>
 
 #include "platform/core/Bundle.h"
+#include "platform/runloop/ThreadChecker.h"
 
 // ---- the small activity indicator ----
 
@@ -14,6 +15,7 @@ LoadMoreActivityIndicator::LoadMoreActivityIndicator()
 // ---- the footer ----
 
 LoadMoreFooterView::LoadMoreFooterView(ui::Rect frame) : ui::View(frame) {
+  VD_DCHECK_ON_MAIN_THREAD();
   setAutoresizingMask(ui::kAutoresizingFlexibleWidth);
 
   statusLabel_ = std::make_shared<ui::Label>(ui::Rect(0, 12, frame.width(), 20));
@@ -38,6 +40,7 @@ LoadMoreFooterView::LoadMoreFooterView(ui::Rect frame) : ui::View(frame) {
 }
 
 void LoadMoreFooterView::setState(int state) {
+  VD_DCHECK_ON_MAIN_THREAD();
   switch (state) {
     case kStatePulling:
       statusLabel_->setText(core::localized("松开即可加载更多..."));
@@ -77,6 +80,7 @@ double LoadMoreFooterView::bottomOf(const ui::ScrollView& scrollView) {
 }
 
 void LoadMoreFooterView::loadMoreScrollViewDidScroll(ui::ScrollView& scrollView) {
+  VD_DCHECK_ON_MAIN_THREAD();
   if (state_ == kStateLoading || !scrollView.isDragging()) return;
   const bool loading = dataSourceIsLoading();
   const double bottom = bottomOf(scrollView);
@@ -90,6 +94,7 @@ void LoadMoreFooterView::loadMoreScrollViewDidScroll(ui::ScrollView& scrollView)
 }
 
 void LoadMoreFooterView::loadMoreshScrollViewDidEndDragging(ui::ScrollView& scrollView) {
+  VD_DCHECK_ON_MAIN_THREAD();
   // A load under way takes no second trigger: it would ask for the page twice and lengthen the
   // content twice.
   if (state_ == kStateLoading) return;
@@ -106,6 +111,7 @@ void LoadMoreFooterView::loadMoreshScrollViewDidEndDragging(ui::ScrollView& scro
 }
 
 void LoadMoreFooterView::loadMoreshScrollViewDataSourceDidFinishedLoading(ui::ScrollView& scrollView) {
+  VD_DCHECK_ON_MAIN_THREAD();
   // Give back only what the trigger added, and only while the content still has it: a list laid out
   // anew meanwhile (a reload sets the content size from its rows) has dropped it already, and a call
   // without a trigger has nothing to give back.

@@ -10,7 +10,7 @@
 // (nothing when there was no trigger, or when the content was laid out anew meanwhile) and returns to
 // "上拉即可加载更多...".
 //
-// Texts go through the bundle's string table with the text itself as the key. Main thread only.
+// Texts go through the bundle's string table with the text itself as the key. Main thread only (checked).
 
 #include <memory>
 

@@ -1,18 +1,23 @@
 #include "widgets/RegionPickerView.h"
 
+#include "platform/runloop/ThreadChecker.h"
+
 #include <algorithm>
 
 RegionPickerView::RegionPickerView(ui::Rect frame) : ui::View(frame) {
+  VD_DCHECK_ON_MAIN_THREAD();
   setBackgroundColor(ui::Color::white());
   setClipsToBounds(true);
 }
 
 void RegionPickerView::setDataSource(std::weak_ptr<RegionPickerViewDataSource> dataSource) {
+  VD_DCHECK_ON_MAIN_THREAD();
   dataSource_ = std::move(dataSource);
   reloadAllComponents();
 }
 
 void RegionPickerView::setDelegate(std::weak_ptr<RegionPickerViewDelegate> delegate) {
+  VD_DCHECK_ON_MAIN_THREAD();
   delegate_ = std::move(delegate);
   reloadAllComponents();
 }
@@ -33,6 +38,7 @@ std::string RegionPickerView::titleForRow(int row, int component) const {
 }
 
 void RegionPickerView::reloadAllComponents() {
+  VD_DCHECK_ON_MAIN_THREAD();
   for (auto& c : components_) {
     for (auto& v : c.rowViews) v->removeFromSuperview();
   }
@@ -49,6 +55,7 @@ void RegionPickerView::reloadAllComponents() {
 }
 
 void RegionPickerView::reloadComponent(int component) {
+  VD_DCHECK_ON_MAIN_THREAD();
   if (component < 0 || component >= numberOfComponents()) return;
   loadComponent(component);
 }
@@ -66,6 +73,7 @@ void RegionPickerView::loadComponent(int component) {
 }
 
 void RegionPickerView::selectRow(int row, int component, bool animated) {
+  VD_DCHECK_ON_MAIN_THREAD();
   if (row < 0 || row >= numberOfRowsInComponent(component)) return;
   components_[static_cast<std::size_t>(component)].selected = row;
   layoutComponent(component);
@@ -98,6 +106,7 @@ void RegionPickerView::layoutComponent(int component) {
 }
 
 void RegionPickerView::userPicked(int row, int component) {
+  VD_DCHECK_ON_MAIN_THREAD();
   if (row < 0 || row >= numberOfRowsInComponent(component)) return;
   selectRow(row, component, true);
   if (auto d = delegate()) d->didSelectRow(*this, row, component);

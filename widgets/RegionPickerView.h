@@ -6,7 +6,7 @@
 // Each component shows its selected row in the selection band across the middle of the picker, with
 // the rows before and after it above and below (kRowHeight apart, clipped to the picker). The user picks
 // a row by tapping it: it becomes selected, moves into the band and the delegate is told. Selecting by
-// program tells nobody. Main thread only.
+// program tells nobody. Main thread only (checked).
 
 #include <memory>
 #include <string>

@@ -1,8 +1,11 @@
 #include "widgets/RegionView.h"
 
+#include "platform/runloop/ThreadChecker.h"
+
 RegionView::RegionView(ui::Rect frame) : ui::View(frame) {}
 
 std::shared_ptr<RegionView> RegionView::loadFromInterface() {
+  VD_DCHECK_ON_MAIN_THREAD();
   auto panel = std::make_shared<RegionView>(ui::Rect(0, 0, kWidth, kHeight));
   panel->setBackgroundColor(ui::Color::white());
 
@@ -35,6 +38,7 @@ std::shared_ptr<RegionView> RegionView::loadFromInterface() {
 }
 
 void RegionView::cancelPicker(const ui::BarButtonItem& sender) {
+  VD_DCHECK_ON_MAIN_THREAD();
   // The panel may be the last owner of itself once it leaves its superview.
   auto keep = shared_from_this();
   if (auto d = delegate()) d->didCancelPicker(sender.tag());

@@ -6,7 +6,7 @@
 //
 // loadFromInterface() builds the panel the interface "RegionView" describes (320 x 256 points); the
 // owner frames it, fills the picker (CityPickerSource does that from "vardo_city.plist") and adds it.
-// Main thread only.
+// Main thread only (checked).
 
 #include <memory>
 

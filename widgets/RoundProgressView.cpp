@@ -2,28 +2,34 @@
 
 #include <numbers>
 
+#include "platform/runloop/ThreadChecker.h"
 #include "ui/Canvas.h"
 
 RoundProgressView::RoundProgressView() : ui::View(ui::Rect(0, 0, kSize, kSize)) {
+  VD_DCHECK_ON_MAIN_THREAD();
   setBackgroundColor(ui::Color::clear());
 }
 
 void RoundProgressView::setProgress(double progress) {
+  VD_DCHECK_ON_MAIN_THREAD();
   progress_ = progress;
   setNeedsDisplay();
 }
 
 void RoundProgressView::setAnnular(bool annular) {
+  VD_DCHECK_ON_MAIN_THREAD();
   annular_ = annular;
   setNeedsDisplay();
 }
 
 void RoundProgressView::setProgressTintColor(ui::Color color) {
+  VD_DCHECK_ON_MAIN_THREAD();
   progressTintColor_ = std::move(color);
   setNeedsDisplay();
 }
 
 void RoundProgressView::setBackgroundTintColor(ui::Color color) {
+  VD_DCHECK_ON_MAIN_THREAD();
   backgroundTintColor_ = std::move(color);
   setNeedsDisplay();
 }

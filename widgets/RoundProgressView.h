@@ -1,7 +1,7 @@
 #pragma once
 // RoundProgressView: a determinate progress indicator drawn as a pie (a filled slice growing clockwise
 // from the top inside a thin circle) or, when annular, as a ring whose arc grows the same way.
-// 37 x 37 points; clear background, not opaque. Every property change redraws it. Main thread only.
+// 37 x 37 points; clear background, not opaque. Every property change redraws it. Main thread only (checked).
 
 #include "ui/Color.h"
 #include "ui/View.h"

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/runloop/ThreadChecker.h"
 #include "ui/BarButtonItem.h"
 #include "ui/GestureRecognizer.h"
 #include "ui/Image.h"
@@ -121,6 +122,7 @@ ui::Rect SidePanelController::adjustCenterFrame() {
 // ---- view set-up ----
 
 void SidePanelController::viewDidLoad() {
+  VD_DCHECK_ON_MAIN_THREAD();
   ui::View& root = view();
   root.setAutoresizingMask(kFlexibleSize);
   centerPanelContainer_ = std::make_shared<ui::View>(root.bounds());
@@ -286,6 +288,7 @@ void SidePanelController::loadCenterPanelWithPreviousState(int previousState) {
 }
 
 void SidePanelController::setCenterPanel(std::shared_ptr<ui::ViewController> panel) {
+  VD_DCHECK_ON_MAIN_THREAD();
   auto previous = centerPanel_;
   if (panel == previous) return;
   stopObservingCenterPanel();
@@ -349,6 +352,7 @@ void SidePanelController::stopObservingCenterPanel() {
 }
 
 void SidePanelController::centerPanelViewChanged() {
+  VD_DCHECK_ON_MAIN_THREAD();
   if (!centerPanel_ || !recognizesPanGesture_) return;
   ui::View* v = centerPanel_->viewIfLoaded();
   if (!v) return;
@@ -372,6 +376,7 @@ void SidePanelController::placeButtonForLeftPanel() {
 // ---- side panels ----
 
 void SidePanelController::setLeftPanel(std::shared_ptr<ui::ViewController> panel) {
+  VD_DCHECK_ON_MAIN_THREAD();
   if (panel == leftPanel_) return;
   dropChild(leftPanel_);
   leftPanel_ = std::move(panel);
@@ -384,6 +389,7 @@ void SidePanelController::setLeftPanel(std::shared_ptr<ui::ViewController> panel
 }
 
 void SidePanelController::setRightPanel(std::shared_ptr<ui::ViewController> panel) {
+  VD_DCHECK_ON_MAIN_THREAD();
   if (panel == rightPanel_) return;
   dropChild(rightPanel_);
   rightPanel_ = std::move(panel);
@@ -397,6 +403,7 @@ void SidePanelController::setRightPanel(std::shared_ptr<ui::ViewController> pane
 // ---- state ----
 
 void SidePanelController::setState(int state) {
+  VD_DCHECK_ON_MAIN_THREAD();
   if (state == state_) return;
   state_ = state;
   switch (state_) {
@@ -419,6 +426,7 @@ void SidePanelController::setState(int state) {
 }
 
 void SidePanelController::setStyle(int style) {
+  VD_DCHECK_ON_MAIN_THREAD();
   if (style == style_) return;
   style_ = style;
   if (isViewLoaded()) {
@@ -442,6 +450,7 @@ void SidePanelController::showCenterPanelAnimated(bool animated) {
 }
 
 void SidePanelController::toggleLeftPanel() {
+  VD_DCHECK_ON_MAIN_THREAD();
   if (state_ == kLeftVisible) {
     showCenterPanel(true, false);
   } else if (state_ == kCenterVisible) {
@@ -456,6 +465,7 @@ bool SidePanelController::accessibilityPerformEscape() {
 }
 
 void SidePanelController::toggleRightPanel() {
+  VD_DCHECK_ON_MAIN_THREAD();
   if (state_ == kRightVisible) {
     showCenterPanel(true, false);
   } else if (state_ == kCenterVisible) {
@@ -470,6 +480,7 @@ void SidePanelController::showRightPanel(bool animated, bool bounce) {
 }
 
 void SidePanelController::showSidePanel(bool left, bool animated, bool bounce) {
+  VD_DCHECK_ON_MAIN_THREAD();
   view();  // the containers exist once the view is loaded
   setState(left ? kLeftVisible : kRightVisible);
   if (left)
@@ -489,6 +500,7 @@ void SidePanelController::showSidePanel(bool left, bool animated, bool bounce) {
 }
 
 void SidePanelController::showCenterPanel(bool animated, bool bounce) {
+  VD_DCHECK_ON_MAIN_THREAD();
   view();
   setState(kCenterVisible);
   adjustCenterFrame();
@@ -571,6 +583,7 @@ bool SidePanelController::shouldBegin(ui::GestureRecognizer& recognizer) {
 }
 
 void SidePanelController::handlePan(ui::GestureRecognizer& recognizer) {
+  VD_DCHECK_ON_MAIN_THREAD();
   if (!recognizesPanGesture_) return;
   auto* pan = dynamic_cast<ui::PanGestureRecognizer*>(&recognizer);
   if (!pan || !centerPanelContainer_) return;
@@ -743,6 +756,7 @@ void SidePanelController::animateCenterPanel(bool shouldBounce,
 // ---- hiding the centre ----
 
 void SidePanelController::setCenterPanelHidden(bool hidden, bool animated, double duration) {
+  VD_DCHECK_ON_MAIN_THREAD();
   if (hidden == centerPanelHidden_ || state_ == kCenterVisible) return;
   if (!isViewLoaded()) return;
   centerPanelHidden_ = hidden;

@@ -21,7 +21,7 @@
 //
 // A subclass that has work to start when the view loads overrides viewDidLoad and calls this one first.
 //
-// Main thread only.
+// Main thread only (checked).
 
 #include <functional>
 #include <memory>

@@ -7,6 +7,7 @@
 
 #include "platform/core/Text.h"
 #include "platform/runloop/RunLoop.h"
+#include "platform/runloop/ThreadChecker.h"
 #include "platform/runloop/Timer.h"
 #include "ui/Canvas.h"
 #include "ui/Path.h"
@@ -151,6 +152,7 @@ double StatusHUD::displayDurationForString(const std::string& text) {
 // ---- the shared view ----
 
 StatusHUD::StatusHUD(ui::Rect frame) : ui::View(frame) {
+  VD_DCHECK_ON_MAIN_THREAD();
   setUserInteractionEnabled(false);
   setBackgroundColor(ui::Color::clear());
   setAlpha(0);
@@ -256,6 +258,7 @@ void StatusHUD::applyMaskInteraction(const std::string& label) {
 
 void StatusHUD::showProgressInstance(double progress, const std::optional<std::string>& status,
                                      MaskType maskType) {
+  VD_DCHECK_ON_MAIN_THREAD();
   attachToWindow();
   if (!overlayView_->window()) return;  // no window to show on
 
@@ -301,6 +304,7 @@ void StatusHUD::showProgressInstance(double progress, const std::optional<std::s
 
 void StatusHUD::showImageInstance(std::shared_ptr<ui::Image> image, const std::optional<std::string>& status,
                                   double duration) {
+  VD_DCHECK_ON_MAIN_THREAD();
   progress_ = -1;
   if (hudView_) removeRings();
   if (alpha() != 1 || !overlayView_ || !overlayView_->window()) {
@@ -322,12 +326,14 @@ void StatusHUD::showImageInstance(std::shared_ptr<ui::Image> image, const std::o
 }
 
 void StatusHUD::setStatusInstance(const std::string& status) {
+  VD_DCHECK_ON_MAIN_THREAD();
   if (!stringLabel_) return;
   stringLabel_->setText(status);
   updatePosition();
 }
 
 void StatusHUD::popActivityInstance() {
+  VD_DCHECK_ON_MAIN_THREAD();
   if (activityCount_ > 0) --activityCount_;
   if (activityCount_ == 0) dismissInstance();
 }
@@ -391,6 +397,7 @@ StatusHUD::Placement StatusHUD::placement(ui::Size screen, ui::Size statusBar, d
 }
 
 void StatusHUD::positionHUD(const core::Notification* notification) {
+  VD_DCHECK_ON_MAIN_THREAD();
   if (!hudView_) return;
   const ui::Application* app = ui::Application::current();
   const auto orientation = app ? app->statusBarOrientation() : ui::InterfaceOrientation::Portrait;
@@ -466,6 +473,7 @@ void StatusHUD::postDisappear(const char* name, const std::string& status) {
 }
 
 void StatusHUD::dismissInstance() {
+  VD_DCHECK_ON_MAIN_THREAD();
   const std::string status = stringLabel_ ? stringLabel_->text() : "";
   postDisappear(kWillDisappearNotification, status);
   activityCount_ = 0;

@@ -22,8 +22,8 @@
 // The model has no keyboard and no accessibility service: the keyboard height comes from the keyboard
 // notices below (userInfo kKeyboardFrameBeginUserInfoKey: a dictionary with "width" and "height", and
 // kKeyboardAnimationDurationUserInfoKey) or is 0, and accessibility labels are only kept
-// (accessibilityLabel). The view is main-thread only and made on the main thread. The operations below
-// (show, dismiss, ...) may be called from any thread: from another one they are posted to the main
+// (accessibilityLabel). The view is made and changed on the main thread only (checked). The operations
+// below (show, dismiss, ...) may be called from any thread: from another one they are posted to the main
 // thread and return at once.
 
 #include <cstdint>

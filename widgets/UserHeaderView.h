@@ -1,5 +1,6 @@
 #pragma once
-// UserHeaderView: a header view with one background button whose action does nothing. Main thread only.
+// UserHeaderView: a header view with one background button whose action does nothing. Main thread only
+// (checked).
 
 #include <memory>
 
