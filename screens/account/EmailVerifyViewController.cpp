@@ -10,6 +10,7 @@
 #include "app/VDViewControllerFactory.h"
 #include "librarys/json/JsonWriter.h"
 #include "platform/core/Bundle.h"
+#include "platform/runloop/ThreadChecker.h"
 #include "screens/account/AccountShared.h"
 #include "screens/account/EmailWebViewController.h"
 #include "screens/common/FailurePresenter.h"
@@ -68,6 +69,7 @@ std::string EmailVerifyViewController::mailboxURL(const std::string& email) {
 }
 
 void EmailVerifyViewController::loadView() {
+  VD_DCHECK_ON_MAIN_THREAD();
   auto root = std::make_shared<ui::View>(defaultViewFrame());
   root->setBackgroundColor(ui::Color::white());
   imageView_ = std::make_shared<ui::ImageView>(ui::Rect(0, 0, 320, 220));
@@ -93,6 +95,7 @@ void EmailVerifyViewController::loadView() {
 }
 
 void EmailVerifyViewController::viewDidLoad() {
+  VD_DCHECK_ON_MAIN_THREAD();
   setTitle("验证");
   const auto w = ui::weakScreen(*this);
   countdown_ = std::make_unique<CountdownTimer>([w](int left) {
@@ -117,6 +120,7 @@ void EmailVerifyViewController::viewWillAppear(bool) { VDAppStatistics::pageview
 void EmailVerifyViewController::viewWillDisappear(bool) { VDAppStatistics::pageviewEndWithViewController(*this); }
 
 void EmailVerifyViewController::emailVerifySubmit() {
+  VD_DCHECK_ON_MAIN_THREAD();
   auto web = context_->factory().instantiateViewControllerWithIdentifier(EmailWebViewController::kIdentifier);
   auto* browser = dynamic_cast<EmailWebViewController*>(web.get());
   if (!browser || !navigationController()) return;
@@ -125,6 +129,7 @@ void EmailVerifyViewController::emailVerifySubmit() {
 }
 
 void EmailVerifyViewController::reSendEmail() {
+  VD_DCHECK_ON_MAIN_THREAD();
   core::Value body = core::Value::dictionary();
   body.set("Email", email_);
   const auto json = JSONRepresentation(body);
@@ -136,6 +141,7 @@ void EmailVerifyViewController::reSendEmail() {
 }
 
 void EmailVerifyViewController::timing(int left) {
+  VD_DCHECK_ON_MAIN_THREAD();
   if (left > 0) {
     char title[64];
     std::snprintf(title, sizeof title, kResendCounting, left);
@@ -148,6 +154,7 @@ void EmailVerifyViewController::timing(int left) {
 }
 
 void EmailVerifyViewController::didReSendEmail(bool ok, const core::Value& json) {
+  VD_DCHECK_ON_MAIN_THREAD();
   // A reply without a text says nothing on success and "requestFaile" on failure: never an empty toast.
   const core::Value text = json.isDictionary() ? json["Message"] : core::Value();
   if (text.isString() && !text.str().empty()) {

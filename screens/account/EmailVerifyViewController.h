@@ -9,7 +9,7 @@
 // the domain exactly (ignoring case); three entries match a part of it; the first match in table order
 // wins.
 //
-// Main thread only.
+// Main thread only (checked).
 
 #include <memory>
 #include <string>

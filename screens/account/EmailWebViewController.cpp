@@ -4,6 +4,7 @@
 #include "app/VDAppStatistics.h"
 #include "librarys/json/JsonParser.h"
 #include "platform/core/Bundle.h"
+#include "platform/runloop/ThreadChecker.h"
 #include "screens/account/AccountShared.h"
 #include "screens/common/FailurePresenter.h"
 #include "service/ApiClientSupport.h"
@@ -20,6 +21,7 @@ EmailWebViewController::EmailWebViewController(std::shared_ptr<AppContext> conte
     : context_(std::move(context)) {}
 
 void EmailWebViewController::loadView() {
+  VD_DCHECK_ON_MAIN_THREAD();
   auto root = std::make_shared<ui::View>(defaultViewFrame());
   root->setBackgroundColor(ui::Color::white());
   emailWebView_ = std::make_shared<ui::WebView>(root->bounds());
@@ -30,6 +32,7 @@ void EmailWebViewController::loadView() {
 }
 
 void EmailWebViewController::viewDidLoad() {
+  VD_DCHECK_ON_MAIN_THREAD();
   setTitle("邮箱验证");
   emailWebView_->setDelegate(weakAs<ui::WebViewDelegate>());
   if (!emailUrl_.empty()) emailWebView_->loadRequest(emailUrl_);
@@ -48,6 +51,7 @@ int EmailWebViewController::overlayCount() const {
 }
 
 void EmailWebViewController::webViewDidStartLoad(ui::WebView&) {
+  VD_DCHECK_ON_MAIN_THREAD();
   if (emailUrl_.find(kSingleOverlayProvider) != std::string::npos) {
     if (isActivityIndicator_) return;
   }
@@ -74,9 +78,13 @@ void EmailWebViewController::removeOverlay() {
   overlay->removeFromSuperview();
 }
 
-void EmailWebViewController::didFailLoadWithError(ui::WebView&, const core::Error&) { removeOverlay(); }
+void EmailWebViewController::didFailLoadWithError(ui::WebView&, const core::Error&) {
+  VD_DCHECK_ON_MAIN_THREAD();
+  removeOverlay();
+}
 
 void EmailWebViewController::webViewDidFinishLoad(ui::WebView& webView) {
+  VD_DCHECK_ON_MAIN_THREAD();
   removeOverlay();
   const auto w = ui::weakScreen(*this);
   webView.stringByEvaluatingJavaScriptFromString(kPageText, [w](const std::string& text) {
@@ -85,6 +93,7 @@ void EmailWebViewController::webViewDidFinishLoad(ui::WebView& webView) {
 }
 
 void EmailWebViewController::readPage(const std::string& text) {
+  VD_DCHECK_ON_MAIN_THREAD();
   const core::Value reply = JSONValue(text);
   if (!reply.isDictionary()) return;
   emailWebView_->stringByEvaluatingJavaScriptFromString(kBlankPage);
@@ -106,6 +115,7 @@ void EmailWebViewController::readPage(const std::string& text) {
 }
 
 void EmailWebViewController::verified(bool ok) {
+  VD_DCHECK_ON_MAIN_THREAD();
   if (ok) {
     showLoginAsWindowRoot(*context_);
     return;

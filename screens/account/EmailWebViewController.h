@@ -11,7 +11,7 @@
 // overlay outlives the loads. For the one provider whose web mail loads many pages in a row, only the
 // first load of the screen shows the overlay.
 //
-// Main thread only.
+// Main thread only (checked).
 
 #include <memory>
 #include <string>

@@ -2,6 +2,7 @@
 
 #include "app/AppContext.h"
 #include "app/VDAppStatistics.h"
+#include "platform/runloop/ThreadChecker.h"
 #include "screens/account/AccountShared.h"
 #include "screens/account/FindPassWord3ViewController.h"
 #include "ui/NavigationController.h"
@@ -17,6 +18,7 @@ const std::string& FindPassWord2ViewController::changeArray() { return checkCode
 std::string FindPassWord2ViewController::makeChangeString(int length) { return makeCheckCode(length); }
 
 void FindPassWord2ViewController::loadView() {
+  VD_DCHECK_ON_MAIN_THREAD();
   auto form = makeFormRoot(defaultViewFrame(), screenAction(*this, &FindPassWord2ViewController::hideKey));
   auto root = form.root;
   btnHide_ = form.hideButton;
@@ -44,6 +46,7 @@ void FindPassWord2ViewController::loadView() {
 }
 
 void FindPassWord2ViewController::viewDidLoad() {
+  VD_DCHECK_ON_MAIN_THREAD();
   setTitle("找回密码");
   txtAccountName_->setDelegate(weakAs<ui::TextFieldDelegate>());
   txtSMS_->setDelegate(weakAs<ui::TextFieldDelegate>());
@@ -89,6 +92,7 @@ bool FindPassWord2ViewController::detectKind(const std::string& account) {
 }
 
 void FindPassWord2ViewController::lookUp(const std::string& account) {
+  VD_DCHECK_ON_MAIN_THREAD();
   if (!detectKind(account)) {
     lbAccountName_->setText(kAccountInvalid);
     return;
@@ -112,6 +116,7 @@ bool FindPassWord2ViewController::textFieldShouldReturn(ui::TextField& field) {
 }
 
 void FindPassWord2ViewController::didCheckNewUsername(bool ok, const core::Value&) {
+  VD_DCHECK_ON_MAIN_THREAD();
   // A free name is one nobody registered: nothing to recover.
   isUsable_ = ok;
   if (ok)
@@ -123,6 +128,7 @@ void FindPassWord2ViewController::didCheckNewUsername(bool ok, const core::Value
 // ---- recovery ----
 
 void FindPassWord2ViewController::findPassword() {
+  VD_DCHECK_ON_MAIN_THREAD();
   const std::string account = txtAccountName_->text();
   if (account.empty()) {
     lbAccountName_->setText(kAccountInvalid);
@@ -144,6 +150,7 @@ void FindPassWord2ViewController::findPassword() {
 }
 
 void FindPassWord2ViewController::didFindPassword(bool ok, const core::Value& json) {
+  VD_DCHECK_ON_MAIN_THREAD();
   // A confirmed recovery says so, with the server's words or, without them, the screen's own.
   showAlertView(ok ? confirmedText(json, kRecoveryMailSent) : replyMessage(json));
   if (!ok) return;
@@ -153,6 +160,7 @@ void FindPassWord2ViewController::didFindPassword(bool ok, const core::Value& js
 }
 
 void FindPassWord2ViewController::didVerifyCode(bool, const core::Value& json) {
+  VD_DCHECK_ON_MAIN_THREAD();
   if (json["msg"].toString() == kSMSSent) {
     if (ui::NavigationController* nav = navigationController())
       nav->pushViewController(std::make_shared<FindPassWord3ViewController>(context_), true);

@@ -8,7 +8,7 @@
 // registered; an unregistered number sends nothing. A local check code of 4 random characters (0-9,
 // A-Z) is shown beside the image code.
 //
-// Main thread only.
+// Main thread only (checked).
 
 #include <memory>
 #include <string>

@@ -7,6 +7,7 @@
 #include "app/VDViewControllerFactory.h"
 #include "librarys/json/JsonWriter.h"
 #include "platform/core/Text.h"
+#include "platform/runloop/ThreadChecker.h"
 #include "screens/account/AccountShared.h"
 #include "ui/BarButtonItem.h"
 #include "ui/NavigationController.h"
@@ -33,6 +34,7 @@ bool FindPassWord3ViewController::isAcceptablePassword(const std::string& passwo
 }
 
 void FindPassWord3ViewController::loadView() {
+  VD_DCHECK_ON_MAIN_THREAD();
   scrollview_ = std::make_shared<ui::ScrollView>(defaultViewFrame());
   scrollview_->setAutoresizingMask(ui::kAutoresizingFlexibleWidth | ui::kAutoresizingFlexibleHeight);
   scrollview_->setBackgroundColor(ui::Color::gray(0.95));
@@ -79,6 +81,7 @@ void FindPassWord3ViewController::loadView() {
 }
 
 void FindPassWord3ViewController::viewDidLoad() {
+  VD_DCHECK_ON_MAIN_THREAD();
   setTitle("重置密码");
   navigationItem().setLeftBarButtonItem(ui::BarButtonItem::withTitle(
       "返回", ui::BarButtonItem::Style::Bordered,
@@ -101,6 +104,7 @@ void FindPassWord3ViewController::scrollViewWillBeginDragging(ui::ScrollView&) {
 void FindPassWord3ViewController::changeCode() { codeImage_->getGuid(); }
 
 void FindPassWord3ViewController::backToLogin() {
+  VD_DCHECK_ON_MAIN_THREAD();
   auto login = context_->factory().instantiateViewControllerWithIdentifier("login");
   if (login && navigationController()) navigationController()->pushViewController(login, true);
 }
@@ -157,6 +161,7 @@ bool FindPassWord3ViewController::textFieldShouldEndEditing(ui::TextField& field
 }
 
 void FindPassWord3ViewController::didCheckSMSCode(bool ok, const core::Value& json) {
+  VD_DCHECK_ON_MAIN_THREAD();
   if (ok) {
     isSMS_ = true;
     markField(*txtSMS_, false);
@@ -171,6 +176,7 @@ void FindPassWord3ViewController::didCheckSMSCode(bool ok, const core::Value& js
 // ---- reset ----
 
 void FindPassWord3ViewController::motifyPassword() {
+  VD_DCHECK_ON_MAIN_THREAD();
   const std::string code = txtSMS_->text();
   const std::string password = txtPassword_->text();
   const std::string repeat = txtPassword2_->text();
@@ -213,6 +219,7 @@ void FindPassWord3ViewController::motifyPassword() {
 }
 
 void FindPassWord3ViewController::didMotifyPassword(bool ok, const core::Value& json) {
+  VD_DCHECK_ON_MAIN_THREAD();
   if (!ok) {
     showAlertView(replyMessage(json));
     return;

@@ -7,7 +7,7 @@
 // characters, ASCII letters and digits. The check code is compared ignoring case and is not required
 // for the reset.
 //
-// Main thread only.
+// Main thread only (checked).
 
 #include <memory>
 #include <string>

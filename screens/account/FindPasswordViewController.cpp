@@ -3,6 +3,7 @@
 #include "app/AppContext.h"
 #include "app/VDAppStatistics.h"
 #include "platform/core/Regex.h"
+#include "platform/runloop/ThreadChecker.h"
 #include "screens/account/AccountShared.h"
 #include "ui/BarButtonItem.h"
 #include "ui/NavigationController.h"
@@ -17,6 +18,7 @@ bool FindPasswordViewController::isValidateEmail(const std::string& text) {
 }
 
 void FindPasswordViewController::loadView() {
+  VD_DCHECK_ON_MAIN_THREAD();
   auto form =
       makeFormRoot(defaultViewFrame(), screenAction(*this, &FindPasswordViewController::closeKeyboard));
   auto root = form.root;
@@ -31,6 +33,7 @@ void FindPasswordViewController::loadView() {
 }
 
 void FindPasswordViewController::viewDidLoad() {
+  VD_DCHECK_ON_MAIN_THREAD();
   setTitle("找回密码");
   navigationItem().setLeftBarButtonItem(ui::BarButtonItem::withTitle(
       "返回", ui::BarButtonItem::Style::Bordered,
@@ -56,6 +59,7 @@ bool FindPasswordViewController::textFieldShouldReturn(ui::TextField& field) {
 }
 
 void FindPasswordViewController::backClick() {
+  VD_DCHECK_ON_MAIN_THREAD();
   ui::NavigationController* nav = navigationController();
   if (nav && nav->viewControllers().size() > 1 && nav->viewControllers().back().get() == this)
     nav->popViewController(true);
@@ -64,6 +68,7 @@ void FindPasswordViewController::backClick() {
 void FindPasswordViewController::showAlertView(const std::string& message) { showAccountAlert(message); }
 
 void FindPasswordViewController::findPasswordClick() {
+  VD_DCHECK_ON_MAIN_THREAD();
   const std::string email = emailField_->text();
   if (email.empty()) {
     showAlertView(kEmailEmpty);
@@ -79,6 +84,7 @@ void FindPasswordViewController::findPasswordClick() {
 }
 
 void FindPasswordViewController::didFindPassword(bool ok, const core::Value& json) {
+  VD_DCHECK_ON_MAIN_THREAD();
   // A confirmed recovery says so, with the server's words or, without them, the screen's own.
   showAlertView(ok ? confirmedText(json, kRecoveryMailSent) : replyMessage(json));
   if (ok) backClick();

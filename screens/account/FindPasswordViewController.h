@@ -5,7 +5,7 @@
 // screen of the application opens it; it is kept for builds that link it in place of the recovery
 // screen.
 //
-// Main thread only.
+// Main thread only (checked).
 
 #include <memory>
 #include <string>

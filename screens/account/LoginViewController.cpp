@@ -15,6 +15,7 @@
 #include "platform/core/UserDefaults.h"
 #include "platform/runloop/DispatchQueue.h"
 #include "platform/runloop/TaskAndReply.h"
+#include "platform/runloop/ThreadChecker.h"
 #include "platform/security/Keychain.h"
 #include "screens/account/AccountShared.h"
 #include "screens/common/FailurePresenter.h"
@@ -79,6 +80,7 @@ core::Value LoginViewController::loginRequest(const std::string& userName, const
 // ---- view ----
 
 void LoginViewController::loadView() {
+  VD_DCHECK_ON_MAIN_THREAD();
   tableView_ = std::make_shared<ui::TableView>(defaultViewFrame(), ui::TableViewStyle::Grouped);
   tableView_->setAutoresizingMask(ui::kAutoresizingFlexibleWidth | ui::kAutoresizingFlexibleHeight);
 
@@ -129,6 +131,7 @@ void LoginViewController::loadView() {
 }
 
 void LoginViewController::viewDidLoad() {
+  VD_DCHECK_ON_MAIN_THREAD();
   setTitle("登录");
   const auto w = ui::weakScreen(*this);
   // "返回" closes the screen; a presenter that gave it a "返回" of its own (the home screen's modal
@@ -172,6 +175,7 @@ void LoginViewController::viewDidLoad() {
 }
 
 void LoginViewController::savedAccountArrived(const SavedAccount& saved) {
+  VD_DCHECK_ON_MAIN_THREAD();
   // A form changed meanwhile (typed into, or given an account by the screen that showed this one) keeps
   // what it shows: the kept name and password belong together.
   if (formChanged_) return;
@@ -246,11 +250,13 @@ void LoginViewController::didSelectRowAtIndexPath(ui::TableView& tableView, ui::
 // ---- texts ----
 
 void LoginViewController::setUsernameFieldContent(const std::string& text) {
+  VD_DCHECK_ON_MAIN_THREAD();
   formChanged_ = true;
   if (usernameField_) usernameField_->setText(text);
 }
 
 void LoginViewController::setPwdFieldContent(const std::string& text) {
+  VD_DCHECK_ON_MAIN_THREAD();
   formChanged_ = true;
   if (pwdField_) pwdField_->setText(text);
 }
@@ -328,6 +334,7 @@ void LoginViewController::findPasswordClick() {
 }
 
 void LoginViewController::closeLoginViewController() {
+  VD_DCHECK_ON_MAIN_THREAD();
   auto keep = shared_from_this();
   if (!isStolen_) {
     leaveScreen(*this);
@@ -351,6 +358,7 @@ void LoginViewController::showAlert(const std::string& message) {
 }
 
 void LoginViewController::loginAction() {
+  VD_DCHECK_ON_MAIN_THREAD();
   // A field that is there and empty stops the login; the automatic login has no fields.
   if (usernameField_ && usernameField_->text().empty()) {
     showAlert(kEmptyNameMessage);
@@ -377,6 +385,7 @@ void LoginViewController::loginAction() {
 }
 
 void LoginViewController::didLogin(bool ok, const core::Value& json) {
+  VD_DCHECK_ON_MAIN_THREAD();
   AppShell* app = context_->shell();
   // Any "Body" but null passes the client; only a user record becomes the session's user (a false or a
   // text one is refused with the server's word, else the text of a failed login or of a malformed reply).
@@ -431,6 +440,7 @@ void LoginViewController::didLogin(bool ok, const core::Value& json) {
 }
 
 void LoginViewController::personalDetailsArrived(const core::Value& details) {
+  VD_DCHECK_ON_MAIN_THREAD();
   auto keep = shared_from_this();
   setImage(true);  // the avatar fetched with the details, when there is one now
   // A record that holds none of the details is of another kind: taken, it would blank them all.
@@ -447,6 +457,7 @@ void LoginViewController::personalDetailsArrived(const core::Value& details) {
 }
 
 void LoginViewController::didGetPersonalDetails(const core::Value& json) {
+  VD_DCHECK_ON_MAIN_THREAD();
   const std::optional<SessionUser> user = context_->user();
   if (!user) return;
   core::Value userInfo = user->record;  // the session's record itself, updated in place
@@ -460,6 +471,7 @@ void LoginViewController::didGetPersonalDetails(const core::Value& json) {
 }
 
 void LoginViewController::didAppInfo(bool ok, const core::Value& json) {
+  VD_DCHECK_ON_MAIN_THREAD();
   // The application information that the other screens read: a record with a text "Name" and "EName".
   const bool isAppInfo = FailurePresenter::bodyIsRecord(json) && json["Body"]["Name"].isString() &&
                          json["Body"]["EName"].isString();
@@ -477,6 +489,7 @@ void LoginViewController::didAppInfo(bool ok, const core::Value& json) {
 }
 
 void LoginViewController::leave() {
+  VD_DCHECK_ON_MAIN_THREAD();
   const std::optional<SessionUser> user = context_->user();
   if ((user && user->loginCount == 1) || isStolen_) {
     if (AppShell* app = context_->shell()) app->showMainVC();

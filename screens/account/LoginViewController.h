@@ -16,7 +16,7 @@
 // The keychain is read and written on its own queue (sec::Keychain::queue()): the form shows at once and
 // its fields take the kept account when the keychain answers, unless they were set or typed into meanwhile.
 //
-// Main thread only. The avatar download and the personal details run synchronously inside the login
+// Main thread only (checked). The avatar download and the personal details run synchronously inside the login
 // reply's handling, so the screen does not respond until both have finished.
 
 #include <memory>

@@ -6,6 +6,7 @@
 #include "app/VDAppStatistics.h"
 #include "app/VDHelper.h"
 #include "app/VDViewControllerFactory.h"
+#include "platform/runloop/ThreadChecker.h"
 #include "screens/account/AccountShared.h"
 #include "screens/account/PersonalDataViewController.h"
 #include "ui/BarButtonItem.h"
@@ -30,6 +31,7 @@ core::Value MyCenterViewController::loadArrayData() {
 }
 
 void MyCenterViewController::loadView() {
+  VD_DCHECK_ON_MAIN_THREAD();
   auto root = std::make_shared<ui::View>(defaultViewFrame());
   root->setBackgroundColor(ui::Color::gray(0.95));
   const double height = root->bounds().size.height;
@@ -60,6 +62,7 @@ void MyCenterViewController::loadView() {
 }
 
 void MyCenterViewController::viewDidLoad() {
+  VD_DCHECK_ON_MAIN_THREAD();
   setTitle("个人中心");
   navigationItem().setBackBarButtonItem(ui::BarButtonItem::withTitle("返回", ui::BarButtonItem::Style::Plain, {}));
   array_ = loadArrayData();
@@ -84,6 +87,7 @@ void MyCenterViewController::viewWillAppear(bool) {
 void MyCenterViewController::viewWillDisappear(bool) { VDAppStatistics::pageviewEndWithViewController(*this); }
 
 void MyCenterViewController::didGetPrimary(bool, const core::Value& json) {
+  VD_DCHECK_ON_MAIN_THREAD();
   const core::Value info = accountUserInfo(*context_);
   const std::string kind = json["Message"].toString();
   account_ = info[kind == "tel" ? "Tel" : "Email"].toString();
@@ -125,6 +129,7 @@ void MyCenterViewController::didSelectRowAtIndexPath(ui::TableView& tableView, u
 }
 
 void MyCenterViewController::push(const std::string& identifier) {
+  VD_DCHECK_ON_MAIN_THREAD();
   auto screen = context_->factory().instantiateViewControllerWithIdentifier(identifier);
   if (!screen || !navigationController()) return;
   if (auto* personal = dynamic_cast<PersonalDataViewController*>(screen.get())) personal->setAccount(account_);
@@ -134,6 +139,7 @@ void MyCenterViewController::push(const std::string& identifier) {
 // ---- logout ----
 
 void MyCenterViewController::cancelAction() {
+  VD_DCHECK_ON_MAIN_THREAD();
   auto sheet = std::make_shared<ui::ActionSheet>(kLogoutQuestion, weakAs<ui::ActionSheetDelegate>(),
                                                  std::optional<std::string>("取消"),
                                                  std::optional<std::string>("确定"));
@@ -142,6 +148,7 @@ void MyCenterViewController::cancelAction() {
 }
 
 void MyCenterViewController::clickedButtonAtIndex(ui::ActionSheet& sheet, int index) {
+  VD_DCHECK_ON_MAIN_THREAD();
   if (sheet.tag() != kLogoutSheetTag || index != 0) return;
   AppShell* app = context_->shell();
   if (!app) return;

@@ -5,7 +5,7 @@
 // account), lists the account pages ("个人资料", "安全设置", "信息通知") and offers logout: confirmed in an
 // action sheet, the "more" menu logs the user out and a login screen is pushed.
 //
-// Main thread only.
+// Main thread only (checked).
 
 #include <memory>
 #include <string>

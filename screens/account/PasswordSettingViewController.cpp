@@ -9,6 +9,7 @@
 #include "platform/core/Bundle.h"
 #include "platform/core/Text.h"
 #include "platform/runloop/DispatchQueue.h"
+#include "platform/runloop/ThreadChecker.h"
 #include "platform/security/Keychain.h"
 #include "screens/account/AccountShared.h"
 #include "screens/common/FailurePresenter.h"
@@ -39,6 +40,7 @@ PasswordSettingViewController::PasswordSettingViewController(std::shared_ptr<App
     : context_(std::move(context)) {}
 
 void PasswordSettingViewController::loadView() {
+  VD_DCHECK_ON_MAIN_THREAD();
   tableView_ = std::make_shared<ui::TableView>(defaultViewFrame(), ui::TableViewStyle::Grouped);
   tableView_->setAutoresizingMask(ui::kAutoresizingFlexibleWidth | ui::kAutoresizingFlexibleHeight);
   auto field = [](const char* placeholder) {
@@ -79,6 +81,7 @@ void PasswordSettingViewController::loadView() {
 }
 
 void PasswordSettingViewController::viewDidLoad() {
+  VD_DCHECK_ON_MAIN_THREAD();
   setTitle("修改密码");
   navigationItem().setBackBarButtonItem(ui::BarButtonItem::withTitle("返回", ui::BarButtonItem::Style::Plain, {}));
   for (auto* f : {&oldPasswordField_, &setPasswordField_, &setPasswordField2_})
@@ -183,6 +186,7 @@ bool PasswordSettingViewController::fieldIsEmpty() {
 }
 
 void PasswordSettingViewController::submitClickBtn() {
+  VD_DCHECK_ON_MAIN_THREAD();
   if (!fieldIsEmpty()) return;
   AppShell* app = context_->shell();
   if (!app) return;
@@ -201,6 +205,7 @@ void PasswordSettingViewController::showAlertView(const std::string& message) {
 }
 
 void PasswordSettingViewController::didResetPassWord(bool ok, const core::Value& json) {
+  VD_DCHECK_ON_MAIN_THREAD();
   if (!ok) {
     showAlertView(replyMessage(json));
     return;

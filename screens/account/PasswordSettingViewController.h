@@ -7,7 +7,7 @@
 // success the user leaves the session ("userInfo" removed), the keychain item keeps the new password
 // (so the next automatic login does not try the old one) and the login screen is pushed.
 //
-// Main thread only.
+// Main thread only (checked).
 
 #include <memory>
 #include <string>

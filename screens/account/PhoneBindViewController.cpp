@@ -6,6 +6,7 @@
 #include "app/VDAppStatistics.h"
 #include "app/VDViewControllerFactory.h"
 #include "platform/core/UserDefaults.h"
+#include "platform/runloop/ThreadChecker.h"
 #include "screens/account/AccountShared.h"
 #include "ui/NavigationController.h"
 #include "ui/WeakScreen.h"
@@ -22,10 +23,12 @@ std::string PhoneBindViewController::currentPhone(const AppContext& context) {
 }
 
 void PhoneBindViewController::setCurrentPhone(const AppContext& context, std::string number) {
+  VD_DCHECK_ON_MAIN_THREAD();
   if (Session::AccountCodes* codes = accountCodes(context)) codes->bindingPhone = std::move(number);
 }
 
 void PhoneBindViewController::loadView() {
+  VD_DCHECK_ON_MAIN_THREAD();
   auto form = makeFormRoot(defaultViewFrame(), screenAction(*this, &PhoneBindViewController::btnHideKey));
   auto root = form.root;
   btnHide_ = form.hideButton;
@@ -62,6 +65,7 @@ void PhoneBindViewController::loadView() {
 }
 
 void PhoneBindViewController::viewDidLoad() {
+  VD_DCHECK_ON_MAIN_THREAD();
   setTitle("绑定手机");
   for (auto* f : {&txtPhone_, &txtverityCode_, &txtCaptcha_}) (*f)->setDelegate(weakAs<ui::TextFieldDelegate>());
   const auto w = ui::weakScreen(*this);
@@ -129,6 +133,7 @@ bool PhoneBindViewController::fieldIsEmpty() {
 }
 
 void PhoneBindViewController::btngetCaptcha() {
+  VD_DCHECK_ON_MAIN_THREAD();
   if (!fieldIsEmpty()) return;
   isClickSMS_ = true;
   const std::string number = txtPhone_->text();
@@ -143,6 +148,7 @@ void PhoneBindViewController::btngetCaptcha() {
 }
 
 void PhoneBindViewController::didCheckNewUsername(bool ok, const core::Value& json) {
+  VD_DCHECK_ON_MAIN_THREAD();
   if (ok) {
     lbphone_->setText("");
     if (isClickSMS_) {
@@ -162,6 +168,7 @@ void PhoneBindViewController::didCheckNewUsername(bool ok, const core::Value& js
 }
 
 void PhoneBindViewController::didApplyForVerification(bool ok, const core::Value&) {
+  VD_DCHECK_ON_MAIN_THREAD();
   if (ok)
     countdown_->start();
   else
@@ -169,6 +176,7 @@ void PhoneBindViewController::didApplyForVerification(bool ok, const core::Value
 }
 
 void PhoneBindViewController::timeMethod(int left) {
+  VD_DCHECK_ON_MAIN_THREAD();
   if (left > 0) {
     char title[64];
     std::snprintf(title, sizeof title, kResendCounting, left);
@@ -215,6 +223,7 @@ bool PhoneBindViewController::textFieldShouldReturn(ui::TextField& field) {
 }
 
 void PhoneBindViewController::didCheckSMSCode(bool ok, const core::Value& json) {
+  VD_DCHECK_ON_MAIN_THREAD();
   if (!ok) {
     lbcaptcha_->setText(kSMSWrong);
     return;
@@ -229,6 +238,7 @@ void PhoneBindViewController::didCheckSMSCode(bool ok, const core::Value& json) 
 void PhoneBindViewController::postSms() { getCode(); }
 
 void PhoneBindViewController::getCode() {
+  VD_DCHECK_ON_MAIN_THREAD();
   newUser()->postVeritifyCodeGetCode(codeImage_->guid(), txtverityCode_->text(), txtPhone_->text());
 }
 
@@ -239,6 +249,7 @@ void PhoneBindViewController::saveTElInfo(const std::string& number) {
 }
 
 void PhoneBindViewController::didVerifyCode(bool, const core::Value& json) {
+  VD_DCHECK_ON_MAIN_THREAD();
   if (json["msg"].toString() != kSMSSent) {
     showAlertView(verificationMessage(json));
     return;

@@ -11,7 +11,7 @@
 // the application's session). The
 // countdown belongs to the screen and stops with it.
 //
-// Main thread only.
+// Main thread only (checked).
 
 #include <memory>
 #include <string>

@@ -4,6 +4,7 @@
 #include "app/VDViewControllerFactory.h"
 #include "librarys/json/JsonWriter.h"
 #include "platform/core/UserDefaults.h"
+#include "platform/runloop/ThreadChecker.h"
 #include "screens/account/AccountShared.h"
 #include "screens/account/PhoneBindViewController.h"
 #include "screens/account/SecuritySetupViewController.h"
@@ -15,6 +16,7 @@ PhoneBindViewController2::PhoneBindViewController2(std::shared_ptr<AppContext> c
     : context_(std::move(context)) {}
 
 void PhoneBindViewController2::loadView() {
+  VD_DCHECK_ON_MAIN_THREAD();
   auto form = makeFormRoot(defaultViewFrame(), screenAction(*this, &PhoneBindViewController2::btnHideKey));
   auto root = form.root;
   btnHide_ = form.hideButton;
@@ -43,6 +45,7 @@ void PhoneBindViewController2::loadView() {
 }
 
 void PhoneBindViewController2::viewDidLoad() {
+  VD_DCHECK_ON_MAIN_THREAD();
   setTitle("绑定手机");
   txtCaptcha_->setDelegate(weakAs<ui::TextFieldDelegate>());
   btnCaptcha_->setBackgroundColor(PhoneBindViewController::smsButtonColor());
@@ -72,12 +75,14 @@ bool PhoneBindViewController2::textFieldShouldReturn(ui::TextField& field) {
 void PhoneBindViewController2::showAlertView(const std::string& message) { showAccountAlert(message); }
 
 void PhoneBindViewController2::btnAfreshSms() {
+  VD_DCHECK_ON_MAIN_THREAD();
   auto first =
       context_->factory().instantiateViewControllerWithIdentifier(PhoneBindViewController::kIdentifier);
   if (first && navigationController()) navigationController()->pushViewController(first, true);
 }
 
 void PhoneBindViewController2::btnphoneBind() {
+  VD_DCHECK_ON_MAIN_THREAD();
   const std::string code = txtCaptcha_->text();
   if (code.empty()) {
     lbcaptcha_->setText(kCodeMissing);
@@ -89,6 +94,7 @@ void PhoneBindViewController2::btnphoneBind() {
 }
 
 void PhoneBindViewController2::didCheckSMSCode(bool ok, const core::Value& json) {
+  VD_DCHECK_ON_MAIN_THREAD();
   if (!ok) {
     lbcaptcha_->setText(kSMSWrong);
     return;
@@ -112,6 +118,7 @@ void PhoneBindViewController2::didCheckSMSCode(bool ok, const core::Value& json)
 }
 
 void PhoneBindViewController2::didCancelTel(bool, const core::Value& json) {
+  VD_DCHECK_ON_MAIN_THREAD();
   // Only a "State" of 0, as a number or a text, says the number was removed. A missing or null "State",
   // or false, says nothing: read as 0 they would tell of an unbinding the server never did.
   const core::Value state = json.isDictionary() ? json["State"] : core::Value();
@@ -127,6 +134,7 @@ void PhoneBindViewController2::didCancelTel(bool, const core::Value& json) {
 }
 
 void PhoneBindViewController2::didSetPersonalDetails(bool ok, const core::Value& json) {
+  VD_DCHECK_ON_MAIN_THREAD();
   if (!ok) {
     showAlertView(replyMessage(json));
     return;

@@ -5,7 +5,7 @@
 // session's "Tel"; after either, an alert leads to a new security settings screen. "重新获取" goes back
 // to a new first screen.
 //
-// Main thread only.
+// Main thread only (checked).
 
 #include <memory>
 #include <string>

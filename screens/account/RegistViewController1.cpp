@@ -2,6 +2,7 @@
 
 #include "app/AppContext.h"
 #include "app/VDAppStatistics.h"
+#include "platform/runloop/ThreadChecker.h"
 #include "screens/account/AccountShared.h"
 #include "ui/TableViewCell.h"
 
@@ -9,6 +10,7 @@ RegistViewController1::RegistViewController1(std::shared_ptr<AppContext> context
     : context_(std::move(context)) {}
 
 void RegistViewController1::loadView() {
+  VD_DCHECK_ON_MAIN_THREAD();
   myTableVIew_ = std::make_shared<ui::TableView>(defaultViewFrame());
   myTableVIew_->setAutoresizingMask(ui::kAutoresizingFlexibleWidth | ui::kAutoresizingFlexibleHeight);
   form_ = std::make_shared<ui::View>(ui::Rect(0, 0, 320, 300));
@@ -37,6 +39,7 @@ void RegistViewController1::loadView() {
 }
 
 void RegistViewController1::viewDidLoad() {
+  VD_DCHECK_ON_MAIN_THREAD();
   userNameField_->setDelegate(weakAs<ui::TextFieldDelegate>());
   myTableVIew_->reloadData();
 }
@@ -57,6 +60,7 @@ std::shared_ptr<ui::TableViewCell> RegistViewController1::cellForRowAtIndexPath(
 }
 
 void RegistViewController1::didSelectRowAtIndexPath(ui::TableView& tableView, ui::IndexPath indexPath) {
+  VD_DCHECK_ON_MAIN_THREAD();
   tableView.deselectRowAtIndexPath(indexPath, false);
   hidekeyboard();
 }

@@ -4,7 +4,7 @@
 // does nothing with it beyond closing the keyboard on a tap beside the fields and recording its page
 // views. No screen of the application opens it.
 //
-// Main thread only.
+// Main thread only (checked).
 
 #include <memory>
 #include <string>

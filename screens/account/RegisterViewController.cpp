@@ -7,6 +7,7 @@
 #include "app/VDViewControllerFactory.h"
 #include "librarys/json/JsonWriter.h"
 #include "platform/core/Text.h"
+#include "platform/runloop/ThreadChecker.h"
 #include "screens/account/AccountShared.h"
 #include "screens/account/EmailVerifyViewController.h"
 #include "screens/common/AutoLoginScreen.h"
@@ -81,6 +82,7 @@ ui::Button* RegisterViewController::btnEnter(int step) const {
 // ---- view ----
 
 void RegisterViewController::loadView() {
+  VD_DCHECK_ON_MAIN_THREAD();
   tableView_ = std::make_shared<ui::TableView>(defaultViewFrame());
   tableView_->setAutoresizingMask(ui::kAutoresizingFlexibleWidth | ui::kAutoresizingFlexibleHeight);
   const auto w = ui::weakScreen(*this);
@@ -202,6 +204,7 @@ void RegisterViewController::loadView() {
 }
 
 void RegisterViewController::viewDidLoad() {
+  VD_DCHECK_ON_MAIN_THREAD();
   const auto w = ui::weakScreen(*this);
   countdown_ = std::make_unique<CountdownTimer>([w](int left) {
     if (auto self = w.lock()) self->timeMethod(left);
@@ -356,6 +359,7 @@ bool RegisterViewController::textFieldShouldEndEditing(ui::TextField& field) {
 }
 
 void RegisterViewController::didCheckNewUsername(bool ok, const core::Value& json) {
+  VD_DCHECK_ON_MAIN_THREAD();
   isUsable_ = ok;
   if (ok) {
     lbPhone_->setText("");
@@ -381,6 +385,7 @@ void RegisterViewController::setNextButtonUsable(bool usable) {
 // ---- phone steps ----
 
 void RegisterViewController::CheckCaptcha() {
+  VD_DCHECK_ON_MAIN_THREAD();
   const std::string text = txtPhone_->text();
   if (buttonType_ == 0) {
     isClickBtn_ = true;
@@ -415,6 +420,7 @@ void RegisterViewController::CheckCaptcha() {
 }
 
 void RegisterViewController::didVerifyCode(bool, const core::Value& json) {
+  VD_DCHECK_ON_MAIN_THREAD();
   if (json["msg"].toString() == kSMSSent) {
     enterStep1();
     return;
@@ -431,6 +437,7 @@ void RegisterViewController::didVerifyCode(bool, const core::Value& json) {
 }
 
 void RegisterViewController::enterStep1() {
+  VD_DCHECK_ON_MAIN_THREAD();
   buttonType_ = 1;
   btnEnter2_->setTitleColor(accountAccentColor());
   lbPhone_msg_->setText("已发送验证码短信到" + maskedPhoneNumber(txtPhone_->text()));
@@ -454,6 +461,7 @@ void RegisterViewController::enterStep1() {
 }
 
 void RegisterViewController::didCheckSMSCode(bool ok, const core::Value&) {
+  VD_DCHECK_ON_MAIN_THREAD();
   if (!ok) {
     lbPhone_->setText(kSMSWrong);
     return;
@@ -463,6 +471,7 @@ void RegisterViewController::didCheckSMSCode(bool ok, const core::Value&) {
 }
 
 void RegisterViewController::enterStep2() {
+  VD_DCHECK_ON_MAIN_THREAD();
   buttonType_ = 2;
   btnEnter3_->setTitleColor(accountAccentColor());
   txtPhone_->setText("");
@@ -481,6 +490,7 @@ void RegisterViewController::enterStep2() {
 void RegisterViewController::fireGetCaptchTimer() { countdown_->start(); }
 
 void RegisterViewController::timeMethod(int left) {
+  VD_DCHECK_ON_MAIN_THREAD();
   if (left > 0) {
     btnAfresh_->setEnabled(false);
     btnAfresh_->setTitle(counting(kResendCounting, left));
@@ -494,6 +504,7 @@ void RegisterViewController::timeMethod(int left) {
 }
 
 void RegisterViewController::ClickAfresh() {
+  VD_DCHECK_ON_MAIN_THREAD();
   // A resend counts the full time again, so the button cannot send again at once.
   fireGetCaptchTimer();
   newUser()->getApplyForVerification(hide_tel_->text());
@@ -503,6 +514,7 @@ void RegisterViewController::ClickAfresh() {
 
 // The countdown already runs again; a refused or failed resend says why instead of ending in silence.
 void RegisterViewController::didApplyForVerification(bool ok, const core::Value& json) {
+  VD_DCHECK_ON_MAIN_THREAD();
   if (!ok) showAlertView(replyMessage(json));
 }
 
@@ -523,6 +535,7 @@ void RegisterViewController::phoneRegist() {
 }
 
 void RegisterViewController::registAction() {
+  VD_DCHECK_ON_MAIN_THREAD();
   const std::string email = emailField_->text();
   const std::string password = passwordField_->text();
   const std::string password2 = password2Field_->text();
@@ -555,6 +568,7 @@ void RegisterViewController::sendRegist(const core::Value& body) {
 }
 
 void RegisterViewController::didRegist(bool ok, const core::Value& json) {
+  VD_DCHECK_ON_MAIN_THREAD();
   if (!ok) {
     std::string message = replyFailureText(json, kRegistFailed);
     if (message == kTaken) message = kTakenShown;

@@ -17,7 +17,7 @@
 // runs (Session::accountCodes: a later registration screen finds them until it replaces them); the countdown
 // belongs to the screen and stops with it.
 //
-// Main thread only.
+// Main thread only (checked).
 
 #include <memory>
 #include <string>

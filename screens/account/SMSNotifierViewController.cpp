@@ -4,6 +4,7 @@
 #include "app/ChosenSubject.h"
 #include "app/VDAppStatistics.h"
 #include "platform/core/Bundle.h"
+#include "platform/runloop/ThreadChecker.h"
 #include "ui/BarButtonItem.h"
 #include "ui/Button.h"
 #include "ui/GestureRecognizer.h"
@@ -50,6 +51,7 @@ void SMSNotifierViewController::setLabel(ui::Label& label, const std::string& te
 }
 
 void SMSNotifierViewController::loadView() {
+  VD_DCHECK_ON_MAIN_THREAD();
   auto root = std::make_shared<ui::View>(defaultViewFrame());
   root->setBackgroundColor(ui::Color::white());
   tableView_ = std::make_shared<ui::TableView>(root->bounds());
@@ -64,6 +66,7 @@ void SMSNotifierViewController::loadView() {
 }
 
 void SMSNotifierViewController::viewDidLoad() {
+  VD_DCHECK_ON_MAIN_THREAD();
   setTitle("信息通知");
   navigationItem().setBackBarButtonItem(ui::BarButtonItem::withTitle("返回", ui::BarButtonItem::Style::Plain, {}));
   msgArr_.clear();
@@ -78,6 +81,7 @@ void SMSNotifierViewController::viewWillDisappear(bool) {
 }
 
 void SMSNotifierViewController::getAnnouncement() {
+  VD_DCHECK_ON_MAIN_THREAD();
   const std::string version = core::Bundle::main().version().substr(0, 3);
   systemBll_ = std::make_shared<System>(context_->services());
   systemBll_->delegate = weakAs<SystemDelegate>();
@@ -85,6 +89,7 @@ void SMSNotifierViewController::getAnnouncement() {
 }
 
 void SMSNotifierViewController::didServiceAnnouncement(bool ok, const core::Value& json) {
+  VD_DCHECK_ON_MAIN_THREAD();
   const core::Value body = json["Body"];
   // A notice is a list of texts (title, body, date); a reply of another shape shows as none.
   bool notices = ok && body.isArray() && body.size() > 0 && body.size() <= System::kMaxAnnouncements;
@@ -152,6 +157,7 @@ void SMSNotifierViewController::createMsgView() {
 }
 
 void SMSNotifierViewController::delectMessage(int index) {
+  VD_DCHECK_ON_MAIN_THREAD();
   auto alert = std::make_shared<UIAlertViewBlock>(
       core::localized("alertTitle"), kDeleteMessage,
       [w = ui::weakScreen(*this), index](bool cancelled, int) {

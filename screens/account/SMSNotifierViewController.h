@@ -14,7 +14,7 @@
 // (250, card height - 20, 30, 30) "center_delect"; a rule (0, card height + 5, 280, 1). The card stands
 // at (20, 10) and is the body's height plus 100 high; its row is the card's height plus 30.
 //
-// Main thread only.
+// Main thread only (checked).
 
 #include <memory>
 #include <string>

@@ -4,6 +4,7 @@
 #include "app/VDAppStatistics.h"
 #include "app/VDViewControllerFactory.h"
 #include "librarys/json/JsonWriter.h"
+#include "platform/runloop/ThreadChecker.h"
 #include "screens/account/AccountShared.h"
 #include "screens/common/FailurePresenter.h"
 #include "ui/BarButtonItem.h"
@@ -16,6 +17,7 @@ SecuritySetupViewController::SecuritySetupViewController(std::shared_ptr<AppCont
     : context_(std::move(context)) {}
 
 void SecuritySetupViewController::loadView() {
+  VD_DCHECK_ON_MAIN_THREAD();
   tableView_ = std::make_shared<ui::TableView>(defaultViewFrame(), ui::TableViewStyle::Grouped);
   tableView_->setAutoresizingMask(ui::kAutoresizingFlexibleWidth | ui::kAutoresizingFlexibleHeight);
   auto caption = [](const std::string& text) { return makeAccountLabel(ui::Rect(10, 10, 86, 30), text, 15); };
@@ -45,6 +47,7 @@ void SecuritySetupViewController::loadView() {
 }
 
 void SecuritySetupViewController::viewDidLoad() {
+  VD_DCHECK_ON_MAIN_THREAD();
   setTitle("安全设置");
   navigationItem().setBackBarButtonItem(ui::BarButtonItem::withTitle("返回", ui::BarButtonItem::Style::Plain, {}));
   setInformation();
@@ -83,6 +86,7 @@ void SecuritySetupViewController::didSelectRowAtIndexPath(ui::TableView& tableVi
 }
 
 void SecuritySetupViewController::setInformation() {
+  VD_DCHECK_ON_MAIN_THREAD();
   const core::Value info = accountUserInfo(*context_);
   const std::string tel = info["Tel"].toString();
   const std::string email = info["Email"].toString();
@@ -91,6 +95,7 @@ void SecuritySetupViewController::setInformation() {
 }
 
 void SecuritySetupViewController::didGetPrimary(bool, const core::Value& json) {
+  VD_DCHECK_ON_MAIN_THREAD();
   imageV1_->setImage(ui::Image::create("center_up"));
   btnEmail_->setEnabled(false);
   if (json["Message"].toString() != "tel") return;
@@ -132,6 +137,7 @@ void SecuritySetupViewController::modifyEmail() {
 }
 
 void SecuritySetupViewController::clickedButtonAtIndex(ui::AlertView& alert, int index) {
+  VD_DCHECK_ON_MAIN_THREAD();
   if (index != 1) return;
   ui::TextField* field = alert.textFieldAtIndex(0);
   const std::string text = field ? field->text() : std::string();
@@ -151,6 +157,7 @@ void SecuritySetupViewController::clickedButtonAtIndex(ui::AlertView& alert, int
 }
 
 void SecuritySetupViewController::didSetPersonalDetails(bool ok, const core::Value& json) {
+  VD_DCHECK_ON_MAIN_THREAD();
   if (!ok) {
     showAlertView(replyMessage(json));
     return;

@@ -7,7 +7,7 @@
 // account; the password row opens the password change ("password"). The e-mail change asks for the new
 // address in an alert and stores it on the server; only a confirmed change updates the session.
 //
-// Main thread only.
+// Main thread only (checked).
 
 #include <memory>
 #include <string>

@@ -3,10 +3,12 @@
 #include "app/AppContext.h"
 #include "platform/core/Bundle.h"
 #include "platform/core/URL.h"
+#include "platform/runloop/ThreadChecker.h"
 #include "screens/account/AccountShared.h"
 
 VerificationCodeImage::VerificationCodeImage(std::shared_ptr<AppContext> context, ui::Rect frame)
     : context_(std::move(context)), webView_(std::make_shared<ui::WebView>(frame)) {
+  VD_DCHECK_ON_MAIN_THREAD();
   webView_->setScalesPageToFit(true);
 }
 
@@ -20,12 +22,14 @@ std::string VerificationCodeImage::imageURL(const ServerConfig& server, const st
 }
 
 void VerificationCodeImage::getGuid() {
+  VD_DCHECK_ON_MAIN_THREAD();
   userBll_ = std::make_shared<User>(context_->services());
   userBll_->delegate = std::static_pointer_cast<UserDelegate>(shared_from_this());
   userBll_->getVeritifyCodeGetGuid();
 }
 
 void VerificationCodeImage::didgetVeritifyCodeGetGuid(bool, const core::Value& json) {
+  VD_DCHECK_ON_MAIN_THREAD();
   auto keep = shared_from_this();
   if (json.isNil()) {
     if (onRefused) onRefused(core::Bundle::main().localizedString("requestFaile"));

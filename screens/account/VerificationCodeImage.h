@@ -6,7 +6,7 @@
 // of the context's verification-code base, into the web view (scaled to fit). Any other reply goes to
 // onRefused with its "msg" (the localized "requestFaile" text when no reply came), for the screen's alert.
 //
-// A screen owns its widget and puts webView() where the picture shows. Main thread only.
+// A screen owns its widget and puts webView() where the picture shows. Main thread only (checked).
 
 #include <functional>
 #include <memory>

@@ -12,6 +12,7 @@
 #include "app/VDViewControllerFactory.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/runloop/RunLoop.h"
+#include "platform/runloop/ThreadChecker.h"
 #include "screens/answering/AnsweringSettingsScreen.h"
 #include "screens/answering/BaseTestHtmlViewController.h"
 #include "screens/answering/ErrorFeedbackScreen.h"
@@ -101,6 +102,7 @@ ui::NavigationBar* ExammingViewController::navigationBar() const {
 // Life cycle
 
 void ExammingViewController::loadView() {
+  VD_DCHECK_ON_MAIN_THREAD();
   const auto weak = ui::weakScreen(*this);
   PageStrip::Events stripEvents;
   stripEvents.placed = [weak] {
@@ -203,6 +205,7 @@ void ExammingViewController::loadView() {
 }
 
 void ExammingViewController::viewDidLoad() {
+  VD_DCHECK_ON_MAIN_THREAD();
   openTrace("screen loads");
   previousButton_->setHidden(true);
   nextButton_->setHidden(true);
@@ -275,6 +278,7 @@ void ExammingViewController::loadMainView(AnsweringMode mode) {
 }
 
 void ExammingViewController::changeExamMode(AnsweringMode mode, bool reset) {
+  VD_DCHECK_ON_MAIN_THREAD();
   currentMode_ = mode;
   if (reset)
     for (const auto& test : tests()) {
@@ -285,19 +289,25 @@ void ExammingViewController::changeExamMode(AnsweringMode mode, bool reset) {
   resetScrollView(0);
 }
 
-void ExammingViewController::skipTestWithIndex(int index) { resetScrollView(index); }
+void ExammingViewController::skipTestWithIndex(int index) {
+  VD_DCHECK_ON_MAIN_THREAD();
+  resetScrollView(index);
+}
 
 void ExammingViewController::refreshView() {
+  VD_DCHECK_ON_MAIN_THREAD();
   if (!testPager_) return;
   resetScrollView(indexOf(testPager_->currentTest()));
 }
 
 void ExammingViewController::initialize(int index) {
+  VD_DCHECK_ON_MAIN_THREAD();
   strip_->initialize(weakAs<ui::ScrollViewDelegate>());
   resetScrollView(index);
 }
 
 void ExammingViewController::resetScrollView(int index) {
+  VD_DCHECK_ON_MAIN_THREAD();
   const int count = testCount();
   if (count == 0 || !strip_ || !strip_->pageWebView(1)) return;
   index = std::clamp(index, 0, count - 1);
@@ -313,10 +323,12 @@ void ExammingViewController::setInteraction(bool enabled) {
 }
 
 void ExammingViewController::pagesLoaded() {
+  VD_DCHECK_ON_MAIN_THREAD();
   if (move_->scrollSlide() == 0) setInteraction(true);
 }
 
 void ExammingViewController::pagesBuilt(int index) {
+  VD_DCHECK_ON_MAIN_THREAD();
   showStyle_Explain(index);
   previousButton_->setHidden(false);
   nextButton_->setHidden(false);
@@ -331,6 +343,7 @@ void ExammingViewController::nextClick() { move_->nextClick(); }
 void ExammingViewController::previousClick() { move_->previousClick(); }
 
 void ExammingViewController::moveFinished() {
+  VD_DCHECK_ON_MAIN_THREAD();
   setNavigationBarHidden();
   const int index = currentIndex();
   if (index < testCount()) testPager_->setCurrentTest(tests()[static_cast<std::size_t>(index)]);
@@ -469,6 +482,7 @@ bool ExammingViewController::accessibilityPerformEscape() {
 }
 
 void ExammingViewController::backClick() {
+  VD_DCHECK_ON_MAIN_THREAD();
   if (isAllow_) recorder_.saveToLearningRecord(currentRun());
   isAllow_ = true;
   if (auto* nav = navigationController()) nav->popViewController(true);
@@ -486,6 +500,7 @@ void ExammingViewController::showFavourite(const std::shared_ptr<Questions>& tes
 }
 
 void ExammingViewController::favClick() {
+  VD_DCHECK_ON_MAIN_THREAD();
   AppShell* app = context_->shell();
   if (!testPager_ || testCount() == 0) return;
   if (!app || !app->isReachable()) {
@@ -497,15 +512,18 @@ void ExammingViewController::favClick() {
 }
 
 void ExammingViewController::againTest() {
+  VD_DCHECK_ON_MAIN_THREAD();
   changeExamMode(originalMode_ == AnsweringMode::Reading ? redoMode_ : originalMode_, true);
 }
 
 void ExammingViewController::analysisClick() {
+  VD_DCHECK_ON_MAIN_THREAD();
   isShowExplain_ = !isShowExplain_;
   if (strip_) strip_->displayExplain(isShowExplain_);
 }
 
 void ExammingViewController::openMyNote() {
+  VD_DCHECK_ON_MAIN_THREAD();
   if (testCount() == 0) return;
   move_->setIsTouch(true);
   const auto test = tests()[static_cast<std::size_t>(currentIndex())];
@@ -518,6 +536,7 @@ void ExammingViewController::pushScreen(const std::shared_ptr<ui::ViewController
 }
 
 void ExammingViewController::errorFeedback() {
+  VD_DCHECK_ON_MAIN_THREAD();
   if (testCount() == 0) return;
   move_->setIsTouch(true);
   auto screen = context_->factory().instantiateViewControllerWithIdentifier("errorFeedback");
@@ -528,6 +547,7 @@ void ExammingViewController::errorFeedback() {
 }
 
 void ExammingViewController::settingClick() {
+  VD_DCHECK_ON_MAIN_THREAD();
   if (!isMoreViewHidden_) hiddenMoreView();
   VDAppStatistics::logEvent("Setting");
   move_->setIsTouch(true);
@@ -541,6 +561,7 @@ void ExammingViewController::settingClick() {
 }
 
 void ExammingViewController::cardClick() {
+  VD_DCHECK_ON_MAIN_THREAD();
   if (!isMoreViewHidden_) hiddenMoreView();
   auto screen =
       context_->factory().instantiateViewControllerWithIdentifier(QuestionCardViewController::kIdentifier);
@@ -555,6 +576,7 @@ void ExammingViewController::enableScreenLight(bool enable) {
 }
 
 void ExammingViewController::presentImageBrowser(std::shared_ptr<ui::ViewController> browser) {
+  VD_DCHECK_ON_MAIN_THREAD();
   presentViewController(std::move(browser), true);
 }
 
@@ -569,6 +591,7 @@ const std::vector<std::string>& ExammingViewController::style_ExplainArr() const
 ProgressHUD* ExammingViewController::styleHud() const { return banner_ ? banner_->styleHud() : nullptr; }
 
 void ExammingViewController::showStyle_Explain(int index) {
+  VD_DCHECK_ON_MAIN_THREAD();
   // Pages that finish loading after the user left the screen show nothing over the next one.
   const ui::AppearanceState shown = appearanceState();
   if (shown == ui::AppearanceState::Disappeared || shown == ui::AppearanceState::Disappearing) return;

@@ -34,7 +34,7 @@
 // progress after every move and answer, which a submission deletes; the screen hands it the run as it
 // stands (currentRun). Nothing is stored or sent for a guest.
 //
-// Main thread only. Page completions and server replies that arrive after the screen is gone are
+// Main thread only (checked). Page completions and server replies that arrive after the screen is gone are
 // dropped (the parts that wait for them go with it).
 
 #include <memory>

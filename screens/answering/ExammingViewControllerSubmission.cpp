@@ -10,6 +10,7 @@
 #include "platform/core/Bundle.h"
 #include "platform/core/DateFormatter.h"
 #include "platform/runloop/RunLoop.h"
+#include "platform/runloop/ThreadChecker.h"
 #include "questions/ReplyLogRequest.h"
 #include "screens/answering/ExammingViewController.h"
 #include "screens/answering/PageStrip.h"
@@ -57,6 +58,7 @@ void ExammingViewController::markClick(ui::Control* sender) {
 }
 
 void ExammingViewController::markClick() {
+  VD_DCHECK_ON_MAIN_THREAD();
   int unanswered = 0;
   for (const auto& test : tests())
     if (test->state == AnswerState::NotAnswered) ++unanswered;
@@ -88,6 +90,7 @@ void ExammingViewController::markClick() {
 }
 
 void ExammingViewController::markExamPapers(bool onlyCurrent) {
+  VD_DCHECK_ON_MAIN_THREAD();
   if (!onlyCurrent) {
     testResultVC_ = std::dynamic_pointer_cast<TestResultViewController>(
         context_->factory().instantiateViewControllerWithIdentifier(TestResultViewController::kIdentifier));
@@ -129,15 +132,20 @@ std::string ExammingViewController::getCaption() const {
 }
 
 void ExammingViewController::resultBrowseClick() {
+  VD_DCHECK_ON_MAIN_THREAD();
   if (testResultVC_) testResultVC_->view().removeFromSuperview();
   changeExamMode(AnsweringMode::Reading, false);
 }
 
 void ExammingViewController::resultViewExitClick() {
+  VD_DCHECK_ON_MAIN_THREAD();
   if (strip_) strip_->setLoadNumber(0);
   isAllow_ = true;
   if (testResultVC_) testResultVC_->view().removeFromSuperview();
   if (auto* nav = navigationController()) nav->popViewController(true);
 }
 
-void ExammingViewController::saveToLastLearningRecord() { recorder_.saveToLastLearningRecord(currentRun()); }
+void ExammingViewController::saveToLastLearningRecord() {
+  VD_DCHECK_ON_MAIN_THREAD();
+  recorder_.saveToLastLearningRecord(currentRun());
+}

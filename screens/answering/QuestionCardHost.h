@@ -2,7 +2,7 @@
 // QuestionCardHost: what the answer card (QuestionCardViewController) needs of the answering screen that
 // presents it: the question set and the mode when the card loads and draws, and the jump to a question
 // when a number is tapped. The answering screen implements it and hands itself to the card, which holds
-// it weakly and shows nothing of a screen that is gone. Main thread only.
+// it weakly and shows nothing of a screen that is gone. Main thread only (checked).
 
 #include <memory>
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "app/VDAppStatistics.h"
+#include "platform/runloop/ThreadChecker.h"
 #include "ui/Image.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
@@ -27,6 +28,7 @@ bool QuestionCardViewController::examMode() const {
 }
 
 void QuestionCardViewController::loadView() {
+  VD_DCHECK_ON_MAIN_THREAD();
   auto root = std::make_shared<ui::View>(defaultViewFrame());
   root->setBackgroundColor(ui::Color::white());
   const ui::Rect bounds = root->bounds();
@@ -77,6 +79,7 @@ void QuestionCardViewController::loadView() {
 }
 
 void QuestionCardViewController::viewDidLoad() {
+  VD_DCHECK_ON_MAIN_THREAD();
   allQuestions_.clear();
   wrongQuestions_.clear();
   notDoneQuestions_.clear();
@@ -168,6 +171,7 @@ void QuestionCardViewController::segSwitch2() {
 }
 
 void QuestionCardViewController::showQuestions(const std::string& filter) {
+  VD_DCHECK_ON_MAIN_THREAD();
   if (filter == kWrong) {
     dictDataSource_ = &dictWrongTest_;
   } else if (filter == kNotDone) {
@@ -180,12 +184,16 @@ void QuestionCardViewController::showQuestions(const std::string& filter) {
 }
 
 void QuestionCardViewController::toExamVC(const ui::Button& button) {
+  VD_DCHECK_ON_MAIN_THREAD();
   const int number = std::atoi(button.currentTitle().c_str());
   if (auto exam = examVC()) exam->skipTestWithIndex(number - 1);
   dismissViewController(true);
 }
 
-void QuestionCardViewController::backClick() { dismissViewController(true); }
+void QuestionCardViewController::backClick() {
+  VD_DCHECK_ON_MAIN_THREAD();
+  dismissViewController(true);
+}
 
 int QuestionCardViewController::columns(double width) {
   return std::max(1, static_cast<int>((width - 10) / kCell));

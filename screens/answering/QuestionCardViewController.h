@@ -20,7 +20,7 @@
 // right.
 //
 // A tap on a number jumps the answering screen there (skipTestWithIndex) and dismisses the card. The
-// lists are taken once, when the card loads, in one pass over the set. Main thread only.
+// lists are taken once, when the card loads, in one pass over the set. Main thread only (checked).
 
 #include <cstddef>
 #include <memory>

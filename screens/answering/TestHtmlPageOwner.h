@@ -6,7 +6,7 @@
 // The page reads the screen's state when it is made (the pager's currentLoadTest becomes its question;
 // the mode, isShowExplain and the three page views are copied) and again while it works (currentMode
 // when a command arrives, isShowExplain and isFirstHud when its load ends). The commands of the page
-// ("vdprotocol://" links, see BaseTestHtmlViewController) end in the calls below. Main thread only.
+// ("vdprotocol://" links, see BaseTestHtmlViewController) end in the calls below. Main thread only (checked).
 
 #include <memory>
 

@@ -10,6 +10,7 @@
 #include "model/Questions.h"
 #include "platform/runloop/DispatchQueue.h"
 #include "platform/runloop/TaskAndReply.h"
+#include "platform/runloop/ThreadChecker.h"
 #include "questions/LastLearningRecordFile.h"
 #include "questions/TestBuilder.h"
 #include "util/MD5Digest.h"
@@ -31,6 +32,7 @@ core::Value LastPracticeRecord::learningRecord(const core::Value& element) {
 }
 
 void LastPracticeRecord::load() {
+  VD_DCHECK_ON_MAIN_THREAD();
   const std::optional<SessionUser> user = context_->user();
   const auto name = stringFromMD5(user ? user->userName : std::string());
   const unsigned generation = ++generation_;
@@ -60,11 +62,13 @@ void LastPracticeRecord::load() {
 }
 
 void LastPracticeRecord::forget() {
+  VD_DCHECK_ON_MAIN_THREAD();
   ++generation_;
   loaded(core::Value(), false);
 }
 
 void LastPracticeRecord::loaded(core::Value element, bool hasQuestions) {
+  VD_DCHECK_ON_MAIN_THREAD();
   element_ = std::move(element);
   hasQuestions_ = hasQuestions;
   known_ = true;
@@ -82,6 +86,7 @@ bool LastPracticeRecord::decide(int module) const {
 }
 
 void LastPracticeRecord::isHaveRecord(int module, std::function<void(bool)> answer) {
+  VD_DCHECK_ON_MAIN_THREAD();
   if (!answer) return;
   if (!known_) {
     waiters_.emplace_back(module, std::move(answer));

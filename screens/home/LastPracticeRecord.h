@@ -5,8 +5,8 @@
 // load() reads the record file (through its reader: a save of the answering screen may still be on its
 // way to the disk) on a worker, with whether the record's set still has questions in the bank; until it
 // is back the record is not known, and the answers asked meanwhile (isHaveRecord) wait for it. A newer
-// load, or forget() (the user logged out), drops the reads still on their way. Main thread only but
-// for the read.
+// load, or forget() (the user logged out), drops the reads still on their way. Main thread only
+// (checked) but for the read.
 
 #include <functional>
 #include <memory>

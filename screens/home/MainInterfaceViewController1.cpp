@@ -19,6 +19,7 @@
 #include "platform/runloop/DispatchQueue.h"
 #include "platform/runloop/RunLoop.h"
 #include "platform/runloop/TaskAndReply.h"
+#include "platform/runloop/ThreadChecker.h"
 #include "platform/security/Keychain.h"
 #include "questions/AnsweringScreen.h"
 #include "questions/TestBuilder.h"
@@ -59,6 +60,7 @@ ui::Button* MainInterfaceViewController1::functionButton(int tag) const {
 // ---- view ----
 
 void MainInterfaceViewController1::loadView() {
+  VD_DCHECK_ON_MAIN_THREAD();
   auto root = std::make_shared<ui::View>(defaultViewFrame());
   root->setBackgroundColor(ui::Color::white());
   theScroller_ = std::make_shared<ui::ScrollView>(root->bounds());
@@ -121,6 +123,7 @@ void MainInterfaceViewController1::updateHeaderButtons() {
 }
 
 void MainInterfaceViewController1::viewDidLoad() {
+  VD_DCHECK_ON_MAIN_THREAD();
   AppShell* app = context_->shell();
   // 1. The home title goes on this screen's navigation item.
   if (app) app->setMainNavigationItem(sharedNavigationItem());
@@ -166,6 +169,7 @@ bool MainInterfaceViewController1::wantsAutoLogin() const {
 }
 
 void MainInterfaceViewController1::autoLogin() {
+  VD_DCHECK_ON_MAIN_THREAD();
   if (!wantsAutoLogin()) return;
   // The kept account is read on the keychain's queue (the keyring may be slow, locked or silent); the
   // login starts when it comes, unless a user logged in or the automatic login was called off meanwhile.
@@ -182,6 +186,7 @@ void MainInterfaceViewController1::autoLogin() {
 }
 
 void MainInterfaceViewController1::autoLoginAs(const std::string& account, const std::string& password) {
+  VD_DCHECK_ON_MAIN_THREAD();
   if (account.empty() || password.empty()) return;
 
   std::shared_ptr<ui::ViewController> login =
@@ -198,6 +203,7 @@ void MainInterfaceViewController1::autoLoginAs(const std::string& account, const
 }
 
 void MainInterfaceViewController1::didLoginSuccess() {
+  VD_DCHECK_ON_MAIN_THREAD();
   updateHeaderButtons();
   if (isLoggedIn(*context_)) getLastLearningRecordByUser();
 }
@@ -283,6 +289,7 @@ void MainInterfaceViewController1::Verify(const ui::View& sender) {
 }
 
 void MainInterfaceViewController1::openFunction(int tag) {
+  VD_DCHECK_ON_MAIN_THREAD();
   const HomeFunction* f = HomeFunction::forTag(tag);
   if (!f) return;
   switch (f->open) {
@@ -322,6 +329,7 @@ void MainInterfaceViewController1::registClick(const ui::Button& sender) {
 }
 
 void MainInterfaceViewController1::confirmLogout() {
+  VD_DCHECK_ON_MAIN_THREAD();
   auto alert = std::make_shared<UIAlertViewBlock>(
       "", kLogoutMessage,
       [weak = ui::weakScreen(*this)](bool cancelled, int) {
@@ -344,6 +352,7 @@ void MainInterfaceViewController1::Canceled() {
 }
 
 void MainInterfaceViewController1::exitApp() {
+  VD_DCHECK_ON_MAIN_THREAD();
   if (AppShell* app = context_->shell()) app->askToQuit();
 }
 
@@ -375,6 +384,7 @@ void MainInterfaceViewController1::configModalviewController(std::shared_ptr<ui:
 }
 
 void MainInterfaceViewController1::closeCurrentModalViewController() {
+  VD_DCHECK_ON_MAIN_THREAD();
   if (!currentModalViewController_) return;
   currentModalViewController_->dismissViewController(true);
   currentModalViewController_.reset();
@@ -392,6 +402,7 @@ void MainInterfaceViewController1::firstLogin() {
 }
 
 void MainInterfaceViewController1::getAnnouncement() {
+  VD_DCHECK_ON_MAIN_THREAD();
   const std::string version =
       core::Bundle::main().objectForInfoDictionaryKey("CFBundleVersion").toString().substr(0, 3);
   auto system = std::make_shared<System>(context_->services());
@@ -400,6 +411,7 @@ void MainInterfaceViewController1::getAnnouncement() {
 }
 
 void MainInterfaceViewController1::didServiceAnnouncement(bool ok, const core::Value& json) {
+  VD_DCHECK_ON_MAIN_THREAD();
   // Notices come unasked: a reply that is not a list of notices (each a list whose element 1 is the
   // notice's text) shows nothing and says nothing.
   const core::Value body = json["Body"];
@@ -416,6 +428,7 @@ void MainInterfaceViewController1::didServiceAnnouncement(bool ok, const core::V
 }
 
 void MainInterfaceViewController1::getAppInfo(const std::string& bankShortName) {
+  VD_DCHECK_ON_MAIN_THREAD();
   AppShell* app = context_->shell();
   if (app && app->isReachable()) {
     userBll_ = std::make_shared<User>(context_->services());
@@ -427,6 +440,7 @@ void MainInterfaceViewController1::getAppInfo(const std::string& bankShortName) 
 }
 
 void MainInterfaceViewController1::didAppInfo(bool ok, const core::Value& json) {
+  VD_DCHECK_ON_MAIN_THREAD();
   if (ok && FailurePresenter::bodyIsRecord(json)) {
     context_->userSession().set("appInfo", json["Body"]);
     VDNetworkHelper::setMinNavigationTitle(*context_);
@@ -436,6 +450,7 @@ void MainInterfaceViewController1::didAppInfo(bool ok, const core::Value& json) 
 }
 
 void MainInterfaceViewController1::didCheckAppVersion(bool ok, const core::Value& json) {
+  VD_DCHECK_ON_MAIN_THREAD();
   if (!ok) return;
   auto digits = [](std::string text) {
     std::erase(text, '.');
@@ -450,6 +465,7 @@ void MainInterfaceViewController1::didCheckAppVersion(bool ok, const core::Value
 }
 
 void MainInterfaceViewController1::didGetRandomTest(bool ok, const core::Value& json) {
+  VD_DCHECK_ON_MAIN_THREAD();
   if (!ok) {
     if (json["LoginState"].toInt() == 2) return;  // the forced logout has its own alert
     FailurePresenter::notice(FailurePresenter::replyText(json, core::localized("nodataMessage")));
@@ -465,6 +481,7 @@ void MainInterfaceViewController1::didGetRandomTest(bool ok, const core::Value& 
 }
 
 void MainInterfaceViewController1::openRandomPractice(const TestBuilder::BuiltSet& built) {
+  VD_DCHECK_ON_MAIN_THREAD();
   const std::optional<QuestionsArray>& tests = built.questions;
   if (!tests || tests->empty()) {
     FailurePresenter::notice(built.refusal.empty() ? core::localized("nodataMessage") : built.refusal);
@@ -479,6 +496,7 @@ void MainInterfaceViewController1::openRandomPractice(const TestBuilder::BuiltSe
 }
 
 void MainInterfaceViewController1::didGetMyNotes(bool ok, const core::Value& json) {
+  VD_DCHECK_ON_MAIN_THREAD();
   auto vc = context_->factory().instantiateViewControllerWithIdentifier("mainNote");
   ui::NavigationController* nav = navigationController();
   if (!vc || !nav) return;
@@ -497,6 +515,7 @@ void MainInterfaceViewController1::didGetMyNotes(bool ok, const core::Value& jso
 // ---- question bank ----
 
 void MainInterfaceViewController1::downLibrary(bool haveBank) {
+  VD_DCHECK_ON_MAIN_THREAD();
   if (haveBank) return;
   Session* session = context_->session();
   if (!session) return;
@@ -531,6 +550,7 @@ void MainInterfaceViewController1::downLibrary(bool haveBank) {
 // ---- first-install unpack ----
 
 void MainInterfaceViewController1::examineExam() {
+  VD_DCHECK_ON_MAIN_THREAD();
   auto paths = FirstInstallUnpack::paths(context_->paths(), context_->services());
   if (!paths) return;
   std::function<void()> gate;
@@ -543,10 +563,12 @@ void MainInterfaceViewController1::examineExam() {
 void MainInterfaceViewController1::getLastLearningRecordByUser() { lastRecord_->load(); }
 
 void MainInterfaceViewController1::isHaveRecord(int module, std::function<void(bool)> answer) {
+  VD_DCHECK_ON_MAIN_THREAD();
   lastRecord_->isHaveRecord(module, std::move(answer));
 }
 
 void MainInterfaceViewController1::processingData(std::function<void(RestoredRun)> done) {
+  VD_DCHECK_ON_MAIN_THREAD();
   restoreLearningRecordInBackground<MainInterfaceViewController1>(
       ui::weakScreen(*this), LastPracticeRecord::learningRecord(lastRecord_->element()),
       context_->bankLocation(), [done = std::move(done)](MainInterfaceViewController1&, RestoredRun run) {
@@ -573,6 +595,7 @@ void MainInterfaceViewController1::alertViewBlock(const std::string& identifier,
 }
 
 void MainInterfaceViewController1::pushToExamingVC(const RestoredRun& input, bool isAllowSave) {
+  VD_DCHECK_ON_MAIN_THREAD();
   if (input.tests.empty()) {
     // The run's questions are no longer in the bank, or its set is too large to open.
     FailurePresenter::notice(input.refusal.empty() ? core::localized("nodataMessage") : input.refusal);
