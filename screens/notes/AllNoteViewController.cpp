@@ -11,6 +11,7 @@
 #include "model/Note.h"
 #include "platform/core/Bundle.h"
 #include "platform/runloop/TaskAndReply.h"
+#include "platform/runloop/ThreadChecker.h"
 #include "screens/common/FailurePresenter.h"
 #include "screens/notes/MyNoteViewController.h"
 #include "screens/notes/NoteLayout.h"
@@ -176,15 +177,20 @@ std::shared_ptr<ui::View> AllNoteViewController::initNoteView(const Note& note, 
 
 // ---- what the panel asks ----
 
-void AllNoteViewController::panelDidChange() { myTabelView_->reloadData(); }
+void AllNoteViewController::panelDidChange() {
+  VD_DCHECK_ON_MAIN_THREAD();
+  myTabelView_->reloadData();
+}
 
 void AllNoteViewController::reloadNotePage(int page) {
+  VD_DCHECK_ON_MAIN_THREAD();
   updatePage_ = page;
   isNextPage_ = false;
   getAllNoteByAID(page);
 }
 
 void AllNoteViewController::noteDeleted(std::int32_t nid) {
+  VD_DCHECK_ON_MAIN_THREAD();
   std::erase_if(noteArray_, [nid](const std::shared_ptr<Note>& note) { return note->NID == nid; });
   rebuildNoteRows();
   isHaveMore_ = true;

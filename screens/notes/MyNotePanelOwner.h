@@ -2,7 +2,7 @@
 // MyNotePanelOwner: what the user's note panel (MyNoteViewController) tells the notes screen that holds
 // it as its first row (AllNoteViewController): the panel changed its size, a page of notes is to be
 // reloaded, a note was deleted. The notes screen implements it and hands itself to the panel, which
-// holds it weakly. Main thread only.
+// holds it weakly. Main thread only (checked).
 
 #include <cstdint>
 

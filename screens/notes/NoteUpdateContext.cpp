@@ -4,6 +4,7 @@
 
 #include "app/AppContext.h"
 #include "app/Session.h"
+#include "platform/runloop/ThreadChecker.h"
 
 namespace {
 
@@ -26,6 +27,7 @@ core::Value userSession(const AppContext& app) {
 }  // namespace
 
 std::shared_ptr<NoteUpdateContext> NoteUpdateContext::current(const AppContext& app) {
+  VD_DCHECK_ON_MAIN_THREAD();
   const core::Value session = userSession(app);
   Slot& s = slot();
   if (!session.isDictionary() || !s.context || !s.session.sameAs(session) || !session.contains(kSessionKey)) {
@@ -35,6 +37,7 @@ std::shared_ptr<NoteUpdateContext> NoteUpdateContext::current(const AppContext& 
 }
 
 void NoteUpdateContext::store(const AppContext& app, std::shared_ptr<NoteUpdateContext> context) {
+  VD_DCHECK_ON_MAIN_THREAD();
   core::Value session = userSession(app);
   if (!session.isDictionary()) return;
   slot() = {session, context};
@@ -53,6 +56,7 @@ void NoteUpdateContext::writeSessionEntry(core::Value session) const {
 }
 
 void NoteUpdateContext::noteEdited(std::int32_t nid, const std::string& text) {
+  VD_DCHECK_ON_MAIN_THREAD();
   if (!noteArray) return;
   for (const auto& note : *noteArray) {
     if (!note || note->NID != nid) continue;
@@ -65,6 +69,7 @@ void NoteUpdateContext::noteEdited(std::int32_t nid, const std::string& text) {
 }
 
 void NoteUpdateContext::noteDeleted(std::int32_t nid) {
+  VD_DCHECK_ON_MAIN_THREAD();
   if (!noteArray) return;
   std::erase_if(*noteArray, [nid](const std::shared_ptr<Note>& note) { return note && note->NID == nid; });
 }

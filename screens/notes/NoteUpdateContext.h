@@ -10,7 +10,7 @@
 // starts without one, and removing the entry removes the context.
 //
 // `noteArray` is the list's own array, not a copy: the panel changes what the list shows through it.
-// Main thread only.
+// Main thread only (checked).
 
 #include <cstdint>
 #include <memory>

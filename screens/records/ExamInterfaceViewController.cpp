@@ -1,8 +1,10 @@
 #include "screens/records/ExamInterfaceViewController.h"
 
+#include "platform/runloop/ThreadChecker.h"
 #include "ui/NavigationController.h"
 
 void ExamInterfaceViewController::loadView() {
+  VD_DCHECK_ON_MAIN_THREAD();
   auto root = std::make_shared<ui::View>(defaultViewFrame());
   root->setBackgroundColor(ui::Color::white());
   root->setAutoresizingMask(ui::kAutoresizingFlexibleWidth | ui::kAutoresizingFlexibleHeight);
@@ -15,6 +17,7 @@ void ExamInterfaceViewController::loadView() {
 }
 
 void ExamInterfaceViewController::viewDidLoad() {
+  VD_DCHECK_ON_MAIN_THREAD();
   if (auto* nav = navigationController(); nav && !nav->isNavigationBarHidden()) {
     nav->setNavigationBarHidden(true);
     hidBar_ = true;

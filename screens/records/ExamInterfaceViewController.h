@@ -4,7 +4,7 @@
 // tagged kTopBarTag) at the top, 320 by 44 points; the bar comes back for the screen below when this one
 // goes. No screen of the application opens it.
 //
-// Main thread only.
+// Main thread only (checked).
 
 #include <memory>
 #include <string>

@@ -2,7 +2,7 @@
 // FontSizeSettingOwner: what the choice of the question text size (FontSizeViewController) reads and
 // sets of the settings screen that pushed it: the font label, whose text is kFontLabelPrefix followed by
 // the size word. The settings screen implements it and hands itself to the choice, which holds it
-// weakly. Main thread only.
+// weakly. Main thread only (checked).
 
 namespace ui {
 class Label;

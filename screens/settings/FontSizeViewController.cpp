@@ -4,6 +4,7 @@
 #include "app/VDAppStatistics.h"
 #include "platform/core/Text.h"
 #include "platform/core/UserDefaults.h"
+#include "platform/runloop/ThreadChecker.h"
 #include "screens/settings/FontSizeSettingOwner.h"
 #include "ui/Label.h"
 #include "ui/TableViewCell.h"
@@ -64,6 +65,7 @@ std::shared_ptr<ui::TableViewCell> FontSizeViewController::cellForRowAtIndexPath
 }
 
 void FontSizeViewController::didSelectRowAtIndexPath(ui::TableView& tableView, ui::IndexPath indexPath) {
+  VD_DCHECK_ON_MAIN_THREAD();
   tableView.deselectRowAtIndexPath(indexPath, false);
   const std::string text = SettingDefaults::kFontSizes[static_cast<std::size_t>(indexPath.row)];
   if (auto setting = setting_.lock(); setting && setting->lblFontSize())

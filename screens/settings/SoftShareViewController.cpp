@@ -4,6 +4,7 @@
 #include "app/VDAppStatistics.h"
 #include "platform/core/Text.h"
 #include "platform/core/URL.h"
+#include "platform/runloop/ThreadChecker.h"
 #include "screens/common/FailurePresenter.h"
 #include "screens/settings/SiteAddresses.h"
 #include "ui/WeakScreen.h"
@@ -16,12 +17,14 @@ SoftShareViewController::SoftShareViewController(std::shared_ptr<AppContext> con
     : context_(std::move(context)) {}
 
 void SoftShareViewController::loadView() {
+  VD_DCHECK_ON_MAIN_THREAD();
   shareTableView_ = std::make_shared<ui::TableView>(defaultViewFrame());
   shareTableView_->setAutoresizingMask(ui::kAutoresizingFlexibleWidth | ui::kAutoresizingFlexibleHeight);
   setView(shareTableView_);
 }
 
 void SoftShareViewController::viewDidLoad() {
+  VD_DCHECK_ON_MAIN_THREAD();
   setTitle(kTitle);
   insertArrayObject("通过邮件分享", 0);
   insertArrayObject("分享到新浪微博", 1);
@@ -64,6 +67,7 @@ std::string SoftShareViewController::mailtoURL() const {
 // ---- mail ----
 
 void SoftShareViewController::displayComposerSheet() {
+  VD_DCHECK_ON_MAIN_THREAD();
   const auto weak = ui::weakScreen(*this);
   mailComposer_->compose(kMailSubject, std::string(kShareText) + SiteAddresses::downloadPage(),
                                   [weak](MailComposer::Result result) {
@@ -72,6 +76,7 @@ void SoftShareViewController::displayComposerSheet() {
 }
 
 void SoftShareViewController::mailComposeControllerDidFinish(MailComposer::Result result) {
+  VD_DCHECK_ON_MAIN_THREAD();
   switch (result) {
     case MailComposer::Result::Cancelled:
       return;
@@ -90,9 +95,13 @@ void SoftShareViewController::mailComposeControllerDidFinish(MailComposer::Resul
   showAlert("没有发送邮件！");
 }
 
-void SoftShareViewController::launchMailAppOnDevice() { context_->openURL(mailtoURL()); }
+void SoftShareViewController::launchMailAppOnDevice() {
+  VD_DCHECK_ON_MAIN_THREAD();
+  context_->openURL(mailtoURL());
+}
 
 void SoftShareViewController::setMailComposer(std::shared_ptr<MailComposer> composer) {
+  VD_DCHECK_ON_MAIN_THREAD();
   mailComposer_ = composer ? std::move(composer) : std::make_shared<NoMailComposer>();
 }
 
@@ -116,6 +125,7 @@ std::shared_ptr<ui::TableViewCell> SoftShareViewController::cellForRowAtIndexPat
 }
 
 void SoftShareViewController::didSelectRowAtIndexPath(ui::TableView& tableView, ui::IndexPath indexPath) {
+  VD_DCHECK_ON_MAIN_THREAD();
   tableView.deselectRowAtIndexPath(indexPath, true);
   switch (softShareArray_[indexPath.row]["Sort"].toInt(-1)) {
     case 0:

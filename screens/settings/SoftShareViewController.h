@@ -8,7 +8,7 @@
 // The mail composer is the screen's own: the desktop's (NoMailComposer, which cannot send) unless the
 // screen is handed another (setMailComposer) before it is used.
 //
-// Main thread only (the composer and the opener are used from here).
+// Main thread only (checked; the composer and the opener are used from here).
 
 #include <memory>
 #include <string>
