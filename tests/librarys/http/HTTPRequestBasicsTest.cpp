@@ -399,4 +399,20 @@ TEST(NetworkThread, EndsWithTheProcess) {
       ::testing::ExitedWithCode(8), "");
 }
 
+#ifndef NDEBUG
+// A request tells its delegate, queue and blocks on the main thread only: an end reported on any other
+// thread (the network thread itself, a worker) stops the process, naming the report, before anyone hears
+// it.
+TEST(HTTPRequestDeathTest, AnEndReportedOffTheMainThreadStopsTheProcessNamingIt) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(
+      {
+        rl::RunLoop::setMainThread();
+        auto request = HTTPRequest::requestWithURL(core::URL::parse("http://127.0.0.1:9/"));
+        std::thread([&] { request->reportFinished(); }).join();
+      },
+      "reportFinished called off the main thread \\(.*HTTPRequestCallbacks.cpp:[0-9]+\\)");
+}
+#endif  // NDEBUG
+
 }  // namespace
