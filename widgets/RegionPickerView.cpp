@@ -1,8 +1,8 @@
 #include "widgets/RegionPickerView.h"
 
-#include "platform/runloop/ThreadChecker.h"
-
 #include <algorithm>
+
+#include "platform/runloop/ThreadChecker.h"
 
 RegionPickerView::RegionPickerView(ui::Rect frame) : ui::View(frame) {
   VD_DCHECK_ON_MAIN_THREAD();
