@@ -414,6 +414,22 @@ bool deleteItem(SecretItem* item) {
       [&](GCancellable* c, auto callback, gpointer data) { secret_item_delete(item, c, callback, data); });
 }
 
+// Runs `change` on every item of the service that `query` matches, under the keyring's lock, and stops
+// at the first that fails. True when at least one matched and every change went through.
+template <class Change>
+bool changeEachMatch(SecretService* service, const KeychainAttributes& query, Change&& change) {
+  std::lock_guard lock(keyringMutex());
+  auto all = searchAll(service, false);
+  if (!all) return false;
+  bool any = false;
+  for (Found& entry : *all) {
+    if (!entry.item.matches(query)) continue;
+    any = true;
+    if (!change(entry)) return false;
+  }
+  return any;
+}
+
 }  // namespace
 
 std::shared_ptr<SecretServiceStore> SecretServiceStore::session() {
@@ -464,13 +480,7 @@ bool SecretServiceStore::add(const KeychainItem& item) {
 
 bool SecretServiceStore::update(const KeychainAttributes& query, const KeychainAttributes& attributes,
                                 const std::optional<std::vector<std::uint8_t>>& data) {
-  std::lock_guard lock(keyringMutex());
-  auto all = searchAll(service_, false);
-  if (!all) return false;
-  bool any = false;
-  for (auto& entry : *all) {
-    if (!entry.item.matches(query)) continue;
-    any = true;
+  return changeEachMatch(service_, query, [&](Found& entry) {
     KeychainItem changed = entry.item;
     for (const auto& [key, value] : attributes) changed.attributes[key] = value;
     std::string refused;
@@ -487,30 +497,17 @@ bool SecretServiceStore::update(const KeychainAttributes& query, const KeychainA
                     [&](GCancellable* c, auto callback, gpointer d) {
                       secret_item_set_label(item, label.c_str(), c, callback, d);
                     });
-    if (!ok) return false;
-    if (data) {
-      ValuePtr value(secretValue(*data));
-      ok = changeItem("change a secret", item, secret_item_set_secret_finish,
+    if (!ok || !data) return ok;
+    ValuePtr value(secretValue(*data));
+    return changeItem("change a secret", item, secret_item_set_secret_finish,
                       [&](GCancellable* c, auto callback, gpointer d) {
                         secret_item_set_secret(item, value.get(), c, callback, d);
                       });
-      if (!ok) return false;
-    }
-  }
-  return any;
+  });
 }
 
 bool SecretServiceStore::remove(const KeychainAttributes& query) {
-  std::lock_guard lock(keyringMutex());
-  auto all = searchAll(service_, false);
-  if (!all) return false;
-  bool any = false;
-  for (auto& entry : *all) {
-    if (!entry.item.matches(query)) continue;
-    any = true;
-    if (!deleteItem(entry.handle.get())) return false;
-  }
-  return any;
+  return changeEachMatch(service_, query, [](Found& entry) { return deleteItem(entry.handle.get()); });
 }
 
 bool SecretServiceStore::replace(const KeychainItem& item) {
