@@ -180,6 +180,18 @@ void closeBlock(Block block) {
   }
 }
 
+// A change of `property` of `view` from `from` to `to`, not yet timed.
+AnimationRecord changeRecord(View& view, AnimatableProperty property, AnimationValue from,
+                             AnimationValue to) {
+  AnimationRecord r;
+  r.view = &view;
+  r.viewRef = view.weak_from_this();
+  r.property = property;
+  r.from = std::move(from);
+  r.to = std::move(to);
+  return r;
+}
+
 // The open begin/commit block of that serial; nullptr once it was committed.
 Block* openBeginCommitBlock(std::uint64_t serial) {
   for (Block& block : blocks())
@@ -202,13 +214,7 @@ void recordAnimatableChange(View& view, AnimatableProperty property, AnimationVa
       return;
     }
   }
-  AnimationRecord r;
-  r.view = &view;
-  r.viewRef = view.weak_from_this();
-  r.property = property;
-  r.from = std::move(from);
-  r.to = std::move(to);
-  records.push_back(std::move(r));
+  records.push_back(changeRecord(view, property, std::move(from), std::move(to)));
 }
 
 void recordLayerAnimation(View& view, AnimatableProperty property, AnimationValue from, AnimationValue to,
@@ -216,12 +222,7 @@ void recordLayerAnimation(View& view, AnimatableProperty property, AnimationValu
   detail::assertMainThread("a View layer animation");
   AnimationLog* log = currentAnimationLog();
   if (!log) return;
-  AnimationRecord r;
-  r.view = &view;
-  r.viewRef = view.weak_from_this();
-  r.property = property;
-  r.from = std::move(from);
-  r.to = std::move(to);
+  AnimationRecord r = changeRecord(view, property, std::move(from), std::move(to));
   r.duration = duration;
   r.curve = curve;
   r.startTime = animationClockNow();

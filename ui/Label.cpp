@@ -4,32 +4,8 @@
 
 namespace ui {
 
-Label::Label(Rect frame, std::string text) : View(frame), text_(std::move(text)) {
+Label::Label(Rect frame, std::string text) : View(frame), StyledText(std::move(text)) {
   setUserInteractionEnabled(false);
-}
-
-void Label::setText(std::string text) {
-  if (text == text_) return;
-  text_ = std::move(text);
-  notify(ViewProperty::Text);
-}
-
-void Label::setFont(Font font) {
-  if (font == font_) return;
-  font_ = std::move(font);
-  notify(ViewProperty::Font);
-}
-
-void Label::setTextColor(Color color) {
-  if (color == textColor_) return;
-  textColor_ = std::move(color);
-  notify(ViewProperty::TextColor);
-}
-
-void Label::setTextAlignment(TextAlignment alignment) {
-  if (alignment == alignment_) return;
-  alignment_ = alignment;
-  notify(ViewProperty::TextAlignment);
 }
 
 void Label::setNumberOfLines(int lines) {
@@ -57,7 +33,7 @@ void Label::setAdjustsFontSizeToFitWidth(bool adjusts) {
   notify(ViewProperty::Font);
 }
 
-std::string Label::describeSelf() const { return View::describeSelf() + " \"" + text_ + "\""; }
+std::string Label::describeSelf() const { return View::describeSelf() + " \"" + text() + "\""; }
 
 // ---- ImageView ----
 

@@ -3,22 +3,15 @@
 
 #include "ui/Control.h"
 #include "ui/Font.h"
+#include "ui/StyledText.h"
 
 namespace ui {
 
-class Label : public View {
+class Label : public View, public StyledText {
  public:
   explicit Label(Rect frame = {}, std::string text = "");
   std::string className() const override { return "Label"; }
 
-  const std::string& text() const { return text_; }
-  void setText(std::string text);
-  const Font& font() const { return font_; }
-  void setFont(Font font);
-  const Color& textColor() const { return textColor_; }
-  void setTextColor(Color color);
-  TextAlignment textAlignment() const { return alignment_; }
-  void setTextAlignment(TextAlignment alignment);
   int numberOfLines() const { return numberOfLines_; }  // 0 = as many as needed
   void setNumberOfLines(int lines);
   LineBreakMode lineBreakMode() const { return lineBreakMode_; }
@@ -31,11 +24,10 @@ class Label : public View {
 
   std::string describeSelf() const override;
 
+ protected:
+  void notifyProperty(ViewProperty property) override { notify(property); }
+
  private:
-  std::string text_;
-  Font font_ = Font::system(17);
-  Color textColor_ = Color::black();
-  TextAlignment alignment_ = TextAlignment::Left;
   int numberOfLines_ = 1;
   LineBreakMode lineBreakMode_ = LineBreakMode::TruncateTail;
   Color shadowColor_;

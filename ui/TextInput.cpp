@@ -7,31 +7,6 @@
 
 namespace ui {
 
-void TextInput::setText(std::string text) {
-  detail::assertMainThread("TextInput::setText");
-  if (text == text_) return;
-  text_ = std::move(text);
-  notifyProperty(ViewProperty::Text);
-}
-
-void TextInput::setFont(Font font) {
-  if (font == font_) return;
-  font_ = std::move(font);
-  notifyProperty(ViewProperty::Font);
-}
-
-void TextInput::setTextColor(Color color) {
-  if (color == textColor_) return;
-  textColor_ = std::move(color);
-  notifyProperty(ViewProperty::TextColor);
-}
-
-void TextInput::setTextAlignment(TextAlignment alignment) {
-  if (alignment == alignment_) return;
-  alignment_ = alignment;
-  notifyProperty(ViewProperty::TextAlignment);
-}
-
 bool TextInput::startEditing(const std::function<bool()>& becomeResponder) {
   detail::assertMainThread("TextInput::becomeFirstResponder");
   if (editing_) return true;
@@ -66,35 +41,33 @@ void TextInput::leaveEditing() {
 
 bool TextInput::applyChange(Range16 range, std::string_view replacement) {
   if (!editing_) return false;
-  auto changed = replaceUtf16Range(text_, range, replacement);
+  auto changed = replaceUtf16Range(text(), range, replacement);
   if (!changed) return false;
   auto keep = inputView().shared_from_this();
   if (!delegateShouldChange(range, std::string(replacement))) return false;
   // The delegate may have changed the text itself; apply the change to what is there now.
-  if (auto again = replaceUtf16Range(text_, range, replacement)) changed = std::move(again);
-  text_ = std::move(*changed);
-  notifyProperty(ViewProperty::Text);
+  if (auto again = replaceUtf16Range(text(), range, replacement)) changed = std::move(again);
+  storeText(std::move(*changed));
   textDidChange();
   return true;
 }
 
 void TextInput::replaceAllText(std::string text) {
-  if (text == text_) return;
-  text_ = std::move(text);
-  notifyProperty(ViewProperty::Text);
+  if (text == this->text()) return;
+  storeText(std::move(text));
   textDidChange();
 }
 
 bool TextInput::userInsertText(std::string_view utf8) {
   detail::assertMainThread("TextInput::userInsertText");
   if (utf8.empty()) return false;
-  return applyChange({core::utf16Length(text_), 0}, utf8);
+  return applyChange({core::utf16Length(text()), 0}, utf8);
 }
 
 bool TextInput::userDeleteBackward() {
   detail::assertMainThread("TextInput::userDeleteBackward");
-  if (!editing_ || text_.empty()) return false;
-  return applyChange(lastCharacterRange(text_), "");
+  if (!editing_ || text().empty()) return false;
+  return applyChange(lastCharacterRange(text()), "");
 }
 
 bool TextInput::userReplace(Range16 range, std::string_view utf8) {

@@ -17,9 +17,7 @@
 #include <string>
 #include <string_view>
 
-#include "ui/Color.h"
-#include "ui/Font.h"
-#include "ui/Text.h"
+#include "ui/StyledText.h"
 #include "ui/Utf16.h"
 #include "ui/ViewObserver.h"
 
@@ -27,21 +25,10 @@ namespace ui {
 
 class View;
 
-class TextInput {
+class TextInput : public StyledText {
  public:
-  virtual ~TextInput() = default;
-
   // The view that shows the text and takes the touches that focus it.
   virtual View& inputView() = 0;
-
-  const std::string& text() const { return text_; }
-  void setText(std::string text);
-  const Font& font() const { return font_; }
-  void setFont(Font font);
-  const Color& textColor() const { return textColor_; }
-  void setTextColor(Color color);
-  TextAlignment textAlignment() const { return alignment_; }
-  void setTextAlignment(TextAlignment alignment);
 
   bool isEditing() const { return editing_; }
 
@@ -65,8 +52,6 @@ class TextInput {
   virtual void editingDidEnd() = 0;
   virtual bool delegateShouldChange(Range16 range, const std::string& replacement) = 0;
   virtual void textDidChange() = 0;  // after a person's change was applied
-  // The view's own notice to its observers (View::notify).
-  virtual void notifyProperty(ViewProperty property) = 0;
 
   // ---- the responder steps, run by the subclass's overrides with its base view's own step ----
   // becomeFirstResponder: asks the delegate, then `becomeResponder` (the base's step), then begins.
@@ -85,10 +70,6 @@ class TextInput {
   bool applyChange(Range16 range, std::string_view replacement);
   void leaveEditing();
 
-  std::string text_;
-  Font font_ = Font::system(17);
-  Color textColor_ = Color::black();
-  TextAlignment alignment_ = TextAlignment::Left;
   bool editing_ = false;
 };
 

@@ -10,6 +10,7 @@
 #include "platform/runloop/ThreadChecker.h"
 #include "platform/runloop/Timer.h"
 #include "ui/Canvas.h"
+#include "ui/Notifications.h"
 #include "ui/Path.h"
 #include "ui/TextMeasurer.h"
 #include "ui/Window.h"
@@ -408,15 +409,15 @@ void StatusHUD::positionHUD(const core::Notification* notification) {
   if (notification) {
     keyboardHeight = 0;
     const core::Value info = notification->userInfo;
-    if (notification->name == kKeyboardWillShowNotification ||
-        notification->name == kKeyboardDidShowNotification) {
+    if (notification->name == ui::kKeyboardWillShowNotification ||
+        notification->name == ui::kKeyboardDidShowNotification) {
       const core::Value frame =
           info.isDictionary() ? info.dict().get(kKeyboardFrameBeginUserInfoKey) : core::Value();
       if (frame.isDictionary()) {
         keyboardHeight = (landscape ? frame.dict().get("width") : frame.dict().get("height")).toDouble();
       }
     }
-    if (info.isDictionary()) duration = info.dict().get(kKeyboardAnimationDurationUserInfoKey).toDouble();
+    if (info.isDictionary()) duration = info.dict().get(ui::kKeyboardAnimationDurationUserInfoKey).toDouble();
     visibleKeyboardHeight_ = keyboardHeight;  // the keyboard now on screen (0 once it has gone)
   }
   const ui::Size screen = app ? app->screenSize() : bounds().size;
@@ -440,9 +441,9 @@ void StatusHUD::registerNotifications() {
   if (observing_) return;
   observing_ = true;
   auto& center = core::NotificationCenter::defaultCenter();
-  for (const char* name :
-       {kOrientationDidChangeNotification, kKeyboardWillShowNotification, kKeyboardDidShowNotification,
-        kKeyboardWillHideNotification, kKeyboardDidHideNotification}) {
+  for (const char* name : {kOrientationDidChangeNotification, ui::kKeyboardWillShowNotification,
+                           ui::kKeyboardDidShowNotification, ui::kKeyboardWillHideNotification,
+                           ui::kKeyboardDidHideNotification}) {
     std::weak_ptr<View> weak = weak_from_this();
     center.addObserver(
         name,

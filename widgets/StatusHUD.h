@@ -79,16 +79,12 @@ class StatusHUD : public ui::View {
   static constexpr const char* kWillDisappearNotification = "StatusHUDWillDisappearNotification";
   static constexpr const char* kDidDisappearNotification = "StatusHUDDidDisappearNotification";
   static constexpr const char* kStatusUserInfoKey = "StatusHUDStatusUserInfoKey";
-  // Keyboard and orientation notices the overlay follows while it shows.
-  static constexpr const char* kKeyboardWillShowNotification = "UIKeyboardWillShowNotification";
-  static constexpr const char* kKeyboardDidShowNotification = "UIKeyboardDidShowNotification";
-  static constexpr const char* kKeyboardWillHideNotification = "UIKeyboardWillHideNotification";
-  static constexpr const char* kKeyboardDidHideNotification = "UIKeyboardDidHideNotification";
+  // The orientation notice and the keyboard's frame where it starts, which the overlay follows while it
+  // shows besides the keyboard notices of ui/Notifications.h (ui::kKeyboardWillShowNotification, ...,
+  // with the move's ui::kKeyboardAnimationDurationUserInfoKey).
   static constexpr const char* kOrientationDidChangeNotification =
       "UIApplicationDidChangeStatusBarOrientationNotification";
   static constexpr const char* kKeyboardFrameBeginUserInfoKey = "UIKeyboardFrameBeginUserInfoKey";
-  static constexpr const char* kKeyboardAnimationDurationUserInfoKey =
-      "UIKeyboardAnimationDurationUserInfoKey";
 
   static constexpr double kFadeDuration = 0.15;
   static constexpr double kBoxSize = 100;

@@ -1,7 +1,6 @@
 #include "librarys/http/DownloadCache.h"
 
 #include <sys/stat.h>
-#include <time.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -9,6 +8,7 @@
 
 #include "librarys/http/HTTPRequest.h"
 #include "platform/core/Date.h"
+#include "platform/core/DateFormatter.h"
 #include "platform/core/Paths.h"
 #include "platform/core/PropertyList.h"
 #include "platform/core/Text.h"
@@ -275,14 +275,8 @@ std::optional<double> DownloadCache::dateFromRFC1123String(std::string_view inpu
   std::string z = zone;
   if (m < 0 || !(z == "GMT" || z == "UTC" || z == "Z")) return std::nullopt;
   if (day < 1 || day > 31 || hour > 23 || minute > 59 || second > 60) return std::nullopt;
-  struct tm t {};
-  t.tm_year = year - 1900;
-  t.tm_mon = m;
-  t.tm_mday = day;
-  t.tm_hour = hour;
-  t.tm_min = minute;
-  t.tm_sec = second;
-  return static_cast<double>(timegm(&t));
+  return core::DateFormatter::utcSecondsOf(
+      {.year = year, .month = m + 1, .day = day, .hour = hour, .minute = minute, .second = second});
 }
 
 void DownloadCache::storeResponseForRequest(HTTPRequest& request, double maxAge) {

@@ -2,8 +2,8 @@
 
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 
+#include "platform/core/DateFormatter.h"
 #include "platform/core/Text.h"
 
 namespace {
@@ -88,14 +88,8 @@ std::optional<double> HTTPCookie::parseHTTPDate(std::string_view text) {
     year += 2000;
   else if (year < 100)
     year += 1900;
-  std::tm tm{};
-  tm.tm_year = year - 1900;
-  tm.tm_mon = month;
-  tm.tm_mday = day;
-  tm.tm_hour = hh;
-  tm.tm_min = mm;
-  tm.tm_sec = ss;
-  return static_cast<double>(timegm(&tm));
+  return core::DateFormatter::utcSecondsOf(
+      {.year = year, .month = month + 1, .day = day, .hour = hh, .minute = mm, .second = ss});
 }
 
 std::optional<HTTPCookie> HTTPCookie::parse(std::string_view setCookie, const core::URL& url, double now) {

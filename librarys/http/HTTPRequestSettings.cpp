@@ -7,65 +7,50 @@ HTTPRequestSettings::Values HTTPRequestSettings::values() const {
   return values_;
 }
 
-double HTTPRequestSettings::defaultTimeOutSeconds() const {
-  std::lock_guard lock(lock_);
-  return values_.defaultTimeOutSeconds;
-}
+double HTTPRequestSettings::defaultTimeOutSeconds() const { return read(&Values::defaultTimeOutSeconds); }
 
 void HTTPRequestSettings::setDefaultTimeOutSeconds(double seconds) {
-  std::lock_guard lock(lock_);
-  values_.defaultTimeOutSeconds = seconds;
+  write(&Values::defaultTimeOutSeconds, seconds);
 }
 
 std::shared_ptr<HTTPDownloadCache> HTTPRequestSettings::defaultCache() const {
-  std::lock_guard lock(lock_);
-  return values_.defaultCache;
+  return read(&Values::defaultCache);
 }
 
 void HTTPRequestSettings::setDefaultCache(std::shared_ptr<HTTPDownloadCache> cache) {
-  std::lock_guard lock(lock_);
-  values_.defaultCache = std::move(cache);
+  write(&Values::defaultCache, std::move(cache));
 }
 
 bool HTTPRequestSettings::shouldUpdateNetworkActivityIndicator() const {
-  std::lock_guard lock(lock_);
-  return values_.shouldUpdateNetworkActivityIndicator;
+  return read(&Values::shouldUpdateNetworkActivityIndicator);
 }
 
 void HTTPRequestSettings::setShouldUpdateNetworkActivityIndicator(bool update) {
-  std::lock_guard lock(lock_);
-  values_.shouldUpdateNetworkActivityIndicator = update;
+  write(&Values::shouldUpdateNetworkActivityIndicator, update);
 }
 
 std::function<void(bool)> HTTPRequestSettings::networkActivityIndicatorHook() const {
-  std::lock_guard lock(lock_);
-  return values_.networkActivityIndicatorHook;
+  return read(&Values::networkActivityIndicatorHook);
 }
 
 void HTTPRequestSettings::setNetworkActivityIndicatorHook(std::function<void(bool)> hook) {
-  std::function<void(bool)> previous;
-  std::lock_guard lock(lock_);
-  previous = std::exchange(values_.networkActivityIndicatorHook, std::move(hook));
+  write(&Values::networkActivityIndicatorHook, std::move(hook));
 }
 
 void HTTPRequestSettings::setMaxBandwidthPerSecond(unsigned long bytes) {
-  std::lock_guard lock(lock_);
-  values_.maxBandwidthPerSecond = bytes;
+  write(&Values::maxBandwidthPerSecond, bytes);
 }
 
 void HTTPRequestSettings::setThrottleBandwidthForWWANOnly(bool wwanOnly) {
-  std::lock_guard lock(lock_);
-  values_.throttleBandwidthForWWANOnly = wwanOnly;
+  write(&Values::throttleBandwidthForWWANOnly, wwanOnly);
 }
 
 std::function<int()> HTTPRequestSettings::internetConnectionStatusHook() const {
-  std::lock_guard lock(lock_);
-  return values_.internetConnectionStatusHook;
+  return read(&Values::internetConnectionStatusHook);
 }
 
 void HTTPRequestSettings::setInternetConnectionStatusHook(std::function<int()> hook) {
-  std::lock_guard lock(lock_);
-  values_.internetConnectionStatusHook = std::move(hook);
+  write(&Values::internetConnectionStatusHook, std::move(hook));
 }
 
 std::optional<std::string> HTTPRequestSettings::defaultUserAgent(
@@ -92,13 +77,11 @@ void HTTPRequestSettings::setDefaultUserAgent(std::optional<std::string> agent) 
 
 HTTPRequestSettings::AuthenticationDialogPresenter HTTPRequestSettings::authenticationDialogPresenter()
     const {
-  std::lock_guard lock(lock_);
-  return values_.authenticationDialogPresenter;
+  return read(&Values::authenticationDialogPresenter);
 }
 
 std::function<bool()> HTTPRequestSettings::canPresentAuthenticationDialog() const {
-  std::lock_guard lock(lock_);
-  return values_.canPresentAuthenticationDialog;
+  return read(&Values::canPresentAuthenticationDialog);
 }
 
 void HTTPRequestSettings::setAuthenticationDialogPresenter(AuthenticationDialogPresenter presenter,

@@ -16,6 +16,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 
 struct HTTPDownloadCache;
 class HTTPRequest;
@@ -64,6 +65,22 @@ class HTTPRequestSettings {
                                         std::function<bool()> canPresent);
 
  private:
+  // One field of values_, copied out under the lock.
+  template <class T>
+  T read(T Values::*field) const {
+    std::lock_guard lock(lock_);
+    return values_.*field;
+  }
+  // One field of values_, replaced under the lock; the value it held is let go after the lock is
+  // released (a hook's captures may call back in).
+  template <class T>
+  void write(T Values::*field, T value) {
+    {
+      std::lock_guard lock(lock_);
+      std::swap(values_.*field, value);
+    }
+  }
+
   mutable std::mutex lock_;
   Values values_;
 };

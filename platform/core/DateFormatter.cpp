@@ -180,6 +180,18 @@ int matchName(std::string_view text, std::size_t& i, const char* const* names, i
   return best;
 }
 
+// The calendar fields as the C library's broken-down time (no daylight-saving flag).
+std::tm brokenDownTime(const DateParts& p) {
+  std::tm tm{};
+  tm.tm_year = p.year - 1900;
+  tm.tm_mon = p.month - 1;
+  tm.tm_mday = p.day;
+  tm.tm_hour = p.hour;
+  tm.tm_min = p.minute;
+  tm.tm_sec = p.second;
+  return tm;
+}
+
 }  // namespace
 
 DateParts DateFormatter::partsOf(Date date, const TimeZone& zone) {
@@ -209,21 +221,20 @@ std::optional<Date> DateFormatter::dateOf(const DateParts& p, const TimeZone& zo
       p.day > daysInMonth(p.year, p.month) || p.hour < 0 || p.hour > 23 || p.minute < 0 || p.minute > 59 ||
       p.second < 0 || p.second > 59 || p.fraction < 0 || p.fraction >= 1)
     return std::nullopt;
-  std::tm tm{};
-  tm.tm_year = p.year - 1900;
-  tm.tm_mon = p.month - 1;
-  tm.tm_mday = p.day;
-  tm.tm_hour = p.hour;
-  tm.tm_min = p.minute;
-  tm.tm_sec = p.second;
-  std::time_t t;
+  double seconds;
   if (zone.isLocal()) {
+    std::tm tm = brokenDownTime(p);
     tm.tm_isdst = -1;
-    t = std::mktime(&tm);
+    seconds = static_cast<double>(std::mktime(&tm));
   } else {
-    t = timegm(&tm) - zone.secondsFromGMT(Date{});
+    seconds = utcSecondsOf(p) - zone.secondsFromGMT(Date{});
   }
-  return Date{static_cast<double>(t) + p.fraction};
+  return Date{seconds + p.fraction};
+}
+
+double DateFormatter::utcSecondsOf(const DateParts& p) {
+  std::tm tm = brokenDownTime(p);
+  return static_cast<double>(timegm(&tm));
 }
 
 DateFormatter::DateFormatter(std::string pattern, TimeZone zone)

@@ -64,6 +64,9 @@ class DateFormatter {
   // The calendar fields of a date in a zone, and back (nullopt for impossible fields).
   static DateParts partsOf(Date date, const TimeZone& zone);
   static std::optional<Date> dateOf(const DateParts& parts, const TimeZone& zone);
+  // The seconds since 1970 of calendar fields read in UTC, unchecked: a field past its range carries
+  // into the next (a second of 60 is the next minute's first). The fraction and weekday are not read.
+  static double utcSecondsOf(const DateParts& parts);
 
  private:
   std::string pattern_;

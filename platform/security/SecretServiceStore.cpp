@@ -349,6 +349,15 @@ bool change(const char* what, Start&& start, Finish&& finish) {
   return ok || tell(what, failure(outcome, error, SecretServiceStore::kCallTimeout));
 }
 
+// Waits for one change of a keyring item: the shape every secret_item_* call has, started by
+// start(cancellable, callback, data) and read back by finish(item, result, error).
+template <class Start>
+bool changeItem(const char* what, SecretItem* item, gboolean (*finish)(SecretItem*, GAsyncResult*, GError**),
+                Start&& start) {
+  return change(what, start,
+                [&](GAsyncResult* result, GError** error) { return finish(item, result, error); });
+}
+
 // The default collection made ready for a new item: a locked one is asked to unlock (the desktop
 // shows its prompt; where none can show, the unlock fails at once).
 bool unlockDefaultCollection(SecretService* service) {
@@ -400,10 +409,25 @@ bool store(SecretService* service, const KeychainItem& item) {
 }
 
 bool deleteItem(SecretItem* item) {
-  return change(
-      "delete an item",
-      [&](GCancellable* c, auto callback, gpointer data) { secret_item_delete(item, c, callback, data); },
-      [&](GAsyncResult* result, GError** error) { return secret_item_delete_finish(item, result, error); });
+  return changeItem(
+      "delete an item", item, secret_item_delete_finish,
+      [&](GCancellable* c, auto callback, gpointer data) { secret_item_delete(item, c, callback, data); });
+}
+
+// Runs `change` on every item of the service that `query` matches, under the keyring's lock, and stops
+// at the first that fails. True when at least one matched and every change went through.
+template <class Change>
+bool changeEachMatch(SecretService* service, const KeychainAttributes& query, Change&& change) {
+  std::lock_guard lock(keyringMutex());
+  auto all = searchAll(service, false);
+  if (!all) return false;
+  bool any = false;
+  for (Found& entry : *all) {
+    if (!entry.item.matches(query)) continue;
+    any = true;
+    if (!change(entry)) return false;
+  }
+  return any;
 }
 
 }  // namespace
@@ -456,65 +480,34 @@ bool SecretServiceStore::add(const KeychainItem& item) {
 
 bool SecretServiceStore::update(const KeychainAttributes& query, const KeychainAttributes& attributes,
                                 const std::optional<std::vector<std::uint8_t>>& data) {
-  std::lock_guard lock(keyringMutex());
-  auto all = searchAll(service_, false);
-  if (!all) return false;
-  bool any = false;
-  for (auto& entry : *all) {
-    if (!entry.item.matches(query)) continue;
-    any = true;
+  return changeEachMatch(service_, query, [&](Found& entry) {
     KeychainItem changed = entry.item;
     for (const auto& [key, value] : attributes) changed.attributes[key] = value;
     std::string refused;
     HashPtr table(schemaAttributes(changed.attributes, &refused));
     if (!table) return tell("change an item", "no place for the attribute \"" + refused + "\"");
     SecretItem* item = entry.handle.get();
-    bool ok = change(
-        "change an item",
-        [&](GCancellable* c, auto callback, gpointer d) {
-          secret_item_set_attributes(item, schema(), table.get(), c, callback, d);
-        },
-        [&](GAsyncResult* result, GError** error) {
-          return secret_item_set_attributes_finish(item, result, error);
-        });
+    bool ok = changeItem("change an item", item, secret_item_set_attributes_finish,
+                         [&](GCancellable* c, auto callback, gpointer d) {
+                           secret_item_set_attributes(item, schema(), table.get(), c, callback, d);
+                         });
     if (!ok) return false;
     std::string label = displayLabel(changed);
-    ok = change(
-        "change an item",
-        [&](GCancellable* c, auto callback, gpointer d) {
-          secret_item_set_label(item, label.c_str(), c, callback, d);
-        },
-        [&](GAsyncResult* result, GError** error) {
-          return secret_item_set_label_finish(item, result, error);
-        });
-    if (!ok) return false;
-    if (data) {
-      ValuePtr value(secretValue(*data));
-      ok = change(
-          "change a secret",
-          [&](GCancellable* c, auto callback, gpointer d) {
-            secret_item_set_secret(item, value.get(), c, callback, d);
-          },
-          [&](GAsyncResult* result, GError** error) {
-            return secret_item_set_secret_finish(item, result, error);
-          });
-      if (!ok) return false;
-    }
-  }
-  return any;
+    ok = changeItem("change an item", item, secret_item_set_label_finish,
+                    [&](GCancellable* c, auto callback, gpointer d) {
+                      secret_item_set_label(item, label.c_str(), c, callback, d);
+                    });
+    if (!ok || !data) return ok;
+    ValuePtr value(secretValue(*data));
+    return changeItem("change a secret", item, secret_item_set_secret_finish,
+                      [&](GCancellable* c, auto callback, gpointer d) {
+                        secret_item_set_secret(item, value.get(), c, callback, d);
+                      });
+  });
 }
 
 bool SecretServiceStore::remove(const KeychainAttributes& query) {
-  std::lock_guard lock(keyringMutex());
-  auto all = searchAll(service_, false);
-  if (!all) return false;
-  bool any = false;
-  for (auto& entry : *all) {
-    if (!entry.item.matches(query)) continue;
-    any = true;
-    if (!deleteItem(entry.handle.get())) return false;
-  }
-  return any;
+  return changeEachMatch(service_, query, [](Found& entry) { return deleteItem(entry.handle.get()); });
 }
 
 bool SecretServiceStore::replace(const KeychainItem& item) {

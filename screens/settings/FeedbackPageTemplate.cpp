@@ -5,7 +5,8 @@
 
 namespace {
 
-constexpr const char* kHead = R"(<!DOCTYPE html PUBLIC "-//W3C//DTD XHTML 1.0 Transitional//EN" "http://www.w3.org/TR/xhtml1/DTD/xhtml1-transitional.dtd">
+constexpr const char* kHead =
+    R"(<!DOCTYPE html PUBLIC "-//W3C//DTD XHTML 1.0 Transitional//EN" "http://www.w3.org/TR/xhtml1/DTD/xhtml1-transitional.dtd">
 <html xmlns="http://www.w3.org/1999/xhtml">
 <head>
 <meta http-equiv="Content-Type" content="text/html; charset=utf-8" />
@@ -26,27 +27,41 @@ table.msg, table.reply { border-collapse: collapse; border-spacing: 0; font-size
 table td { padding: 0; }
 .msg { color: #727272; margin: 0 10px 25px 0; }
 .reply { float: right; color: #fff; margin: 0 0 25px 10px; }
-.msg .topleft { width: 18px; height: 18px; background: url(c_tl.png) no-repeat; }
-.msg .topmiddle { height: 18px; background: url(c_tm.png) repeat-x; }
-.msg .topright { width: 18px; height: 18px; background: url(c_tr.png) no-repeat; }
-.msg .middleleft { width: 18px; background: url(c_ml.png) repeat-y; }
-.msg .middlemiddle { background: url(c_mm.png); word-break: break-all; }
-.msg .middleright { width: 18px; background: url(c_mr.png) repeat-y; }
-.msg .bottomleft { width: 18px; height: 18px; background: url(c_bl.png) no-repeat; }
-.msg .bottommiddle { height: 18px; background: url(c_bm.png) repeat-x; }
-.msg .bottomright { width: 18px; height: 18px; background: url(c_br.png) no-repeat; }
-.msg .middlemdk { width: 18px; height: 26px; background: url(c_mmk.png) no-repeat; }
-.reply .topleft { width: 18px; height: 18px; background: url(r_tl.png) no-repeat; }
-.reply .topmiddle { height: 18px; background: url(r_tm.png) repeat-x; }
-.reply .topright { width: 18px; height: 18px; background: url(r_tr.png) no-repeat; }
-.reply .middleleft { width: 18px; background: url(r_ml.png) repeat-y; }
-.reply .middlemiddle { background: url(r_mm.png); word-break: break-all; }
-.reply .middleright { width: 18px; background: url(r_mr.png) repeat-y; }
-.reply .bottomleft { width: 18px; height: 18px; background: url(r_bl.png) no-repeat; }
-.reply .bottommiddle { height: 18px; background: url(r_bm.png) repeat-x; }
-.reply .bottomright { width: 18px; height: 18px; background: url(r_br.png) no-repeat; }
-.reply .middlemdk { width: 18px; height: 28px; background: url(r_mmk.png) no-repeat; }
-</style>
+)";
+
+// The rules of one speech bubble (".msg", the left one, or ".reply", the right one): a frame of
+// three by three cells drawn from the images "<prefix>_tl.png" to "<prefix>_br.png", and the tail beside
+// its middle row, "<prefix>_mmk.png", `tailHeight` high.
+std::string bubbleStyle(const std::string& bubble, const std::string& prefix, int tailHeight) {
+  struct Cell {
+    const char* name;
+    const char* image;
+    const char* box;
+    const char* fill;
+  };
+  static constexpr Cell kCells[] = {
+      {"topleft", "tl", "width: 18px; height: 18px; ", " no-repeat"},
+      {"topmiddle", "tm", "height: 18px; ", " repeat-x"},
+      {"topright", "tr", "width: 18px; height: 18px; ", " no-repeat"},
+      {"middleleft", "ml", "width: 18px; ", " repeat-y"},
+      {"middlemiddle", "mm", "", "; word-break: break-all"},
+      {"middleright", "mr", "width: 18px; ", " repeat-y"},
+      {"bottomleft", "bl", "width: 18px; height: 18px; ", " no-repeat"},
+      {"bottommiddle", "bm", "height: 18px; ", " repeat-x"},
+      {"bottomright", "br", "width: 18px; height: 18px; ", " no-repeat"},
+  };
+  std::string rules;
+  const auto rule = [&](const std::string& cell, const std::string& box, const char* image,
+                        const char* fill) {
+    rules += "." + bubble + " ." + cell + " { " + box + "background: url(" + prefix + "_" + image + ".png)" +
+             fill + "; }\n";
+  };
+  for (const Cell& cell : kCells) rule(cell.name, cell.box, cell.image, cell.fill);
+  rule("middlemdk", "width: 18px; height: " + std::to_string(tailHeight) + "px; ", "mmk", " no-repeat");
+  return rules;
+}
+
+constexpr const char* kStyleEnd = R"(</style>
 <script type="text/javascript">)";
 
 // The page's one script, run by its hash under the page policy (ui/PageResources.h).
@@ -68,7 +83,8 @@ constexpr const char* kBody = R"(</script>
 
 constexpr const char* kWelcome = "欢迎您提出宝贵的意见和建议，我们会认真阅读每一条反馈。客服热线：";
 
-constexpr const char* kTail = R"(</td><td class="middleright" style=" vertical-align:text-top;"><img src="r_fill.png" height="22px;" width="18px;" alt=""/></td><td class="middlemdk"></td></tr>
+constexpr const char* kTail =
+    R"(</td><td class="middleright" style=" vertical-align:text-top;"><img src="r_fill.png" height="22px;" width="18px;" alt=""/></td><td class="middlemdk"></td></tr>
 <tr><td class="bottomleft"></td><td class="bottommiddle"></td><td class="bottomright"></td><td></td></tr>
 </table>
 <div class="clear"></div>
@@ -85,5 +101,6 @@ constexpr const char* kTail = R"(</td><td class="middleright" style=" vertical-a
 
 std::string feedbackPageTemplate(const std::string& hotline) {
   ui::PageResources::trustInlineScript(kScript);
-  return std::string(kHead) + kScript + kBody + kWelcome + htmlEscaped(hotline) + kTail;
+  return std::string(kHead) + bubbleStyle("msg", "c", 26) + bubbleStyle("reply", "r", 28) + kStyleEnd +
+         kScript + kBody + kWelcome + htmlEscaped(hotline) + kTail;
 }

@@ -4,7 +4,6 @@
 #include "app/AppShell.h"
 #include "app/VDHelper.h"
 #include "app/VDViewControllerFactory.h"
-#include "platform/core/UserDefaults.h"
 #include "screens/common/FailurePresenter.h"
 #include "screens/subject/ChoiceScreenLayout.h"
 #include "screens/subject/SelectSeriesViewController.h"
@@ -18,7 +17,7 @@
 #include "ui/Window.h"
 
 SelectSortViewController::SelectSortViewController(std::shared_ptr<AppContext> context)
-    : SearchChoiceViewController(std::move(context)) {}
+    : WelcomeChoiceViewController(std::move(context)) {}
 
 void SelectSortViewController::loadView() { setView(makeChoiceViews(defaultViewFrame(), kRowHeight)); }
 
@@ -35,25 +34,18 @@ void SelectSortViewController::viewDidLoad() {
   scrollView_->setScrollViewDelegate(weakAs<ui::ScrollViewDelegate>());
   table_->reloadData();
 
-  if (core::UserDefaults::standard().boolForKey("isFirstOpen")) {
-    getQuote();
-    WelcomePages::writeFirstUseDefaults(false);
-  } else {
-    experienceAnimation();
-    WelcomePages::writeFirstUseDefaults(true);
-  }
+  welcomeOrLoad();
 }
 
 void SelectSortViewController::viewWillAppear(bool animated) {
   setTitle(kTitle);
-  SearchChoiceViewController::viewWillAppear(animated);
+  WelcomeChoiceViewController::viewWillAppear(animated);
 }
 
 // ---- welcome pages ----
 
 void SelectSortViewController::experienceAnimation() {
-  AppShell* app = context_->shell();
-  auto pages = WelcomePages::show(app ? app->window() : nullptr, weakAs<ui::ScrollViewDelegate>());
+  auto pages = showWelcomePages();
   if (!pages) return;
   scrollView_ = pages;
   const double width = view().bounds().size.width;
@@ -67,14 +59,10 @@ void SelectSortViewController::experienceAnimation() {
     if (auto self = weak.lock()) self->startClick();
   });
   scrollView_->addSubview(btnOpen_);
-  table_->setScrollEnabled(false);
 }
 
 void SelectSortViewController::startClick() {
-  auto& defaults = core::UserDefaults::standard();
-  defaults.setBool("isFirstOpen", true);
-  defaults.synchronize();
-  WelcomePages::dismiss(scrollView_);
+  endWelcomePages(scrollView_);
   initInterface();
   AppShell* app = context_->shell();
   if (app && app->isReachable()) {
@@ -86,6 +74,8 @@ void SelectSortViewController::startClick() {
 }
 
 // ---- the catalogue ----
+
+void SelectSortViewController::askForRows() { getQuote(); }
 
 void SelectSortViewController::getQuote() {
   systemBll_ = std::make_shared<System>(context_->services());

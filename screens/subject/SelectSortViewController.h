@@ -22,15 +22,10 @@
 #include <string>
 
 #include "platform/core/Value.h"
-#include "screens/subject/SearchChoiceViewController.h"
-#include "service/System.h"
+#include "screens/subject/WelcomeChoiceViewController.h"
 #include "ui/Button.h"
-#include "ui/ScrollView.h"
-#include "ui/SearchBar.h"
-#include "ui/TableView.h"
-#include "ui/ViewController.h"
 
-class SelectSortViewController : public SearchChoiceViewController {
+class SelectSortViewController : public WelcomeChoiceViewController {
  public:
   static constexpr const char* kIdentifier = "selectSort";
   static constexpr const char* kTitle = "Vardo";
@@ -59,7 +54,7 @@ class SelectSortViewController : public SearchChoiceViewController {
   ui::SearchBar* find_SearchBar() const { return searchBar_.get(); }
 
   // ---- steps ----
-  void experienceAnimation();
+  void experienceAnimation() override;
   void startClick();
   void getQuote();              // a new System, without the overlay
   void getQuoteAsynchronous();  // a new System, with the progress overlay
@@ -84,6 +79,7 @@ class SelectSortViewController : public SearchChoiceViewController {
   void textDidChange(ui::SearchBar& searchBar, const std::string& searchText) override;
 
  protected:
+  void askForRows() override;  // getQuote
   void restoreRows() override;
   const core::Value& rows() const override { return sortArray_; }
 

@@ -1,11 +1,9 @@
 #include "screens/subject/SelectSubjectViewController.h"
 
 #include "app/AppContext.h"
-#include "app/AppShell.h"
 #include "app/Session.h"
 #include "app/VDHelper.h"
 #include "platform/core/Bundle.h"
-#include "platform/core/UserDefaults.h"
 #include "screens/common/FailurePresenter.h"
 #include "screens/subject/ChoiceScreenLayout.h"
 #include "screens/subject/SeriesTypes.h"
@@ -24,7 +22,7 @@ std::string bundleName() { return core::Bundle::main().bundleName(); }
 }  // namespace
 
 SelectSubjectViewController::SelectSubjectViewController(std::shared_ptr<AppContext> context)
-    : SearchChoiceViewController(std::move(context)) {}
+    : WelcomeChoiceViewController(std::move(context)) {}
 
 bool SelectSubjectViewController::isSingleSeriesBuild() { return bundleName() != kGenericBundleName; }
 
@@ -49,36 +47,27 @@ void SelectSubjectViewController::viewDidLoad() {
     return;
   }
   searchBar_->setDelegate(weakAs<ui::SearchBarDelegate>());
-  if (core::UserDefaults::standard().boolForKey("isFirstOpen")) {
-    loadSeries(bundleName());
-    WelcomePages::writeFirstUseDefaults(false);
-  } else {
-    experienceAnimation();
-    WelcomePages::writeFirstUseDefaults(true);
-  }
+  welcomeOrLoad();
 }
 
 // ---- welcome pages (single-series build) ----
 
 void SelectSubjectViewController::experienceAnimation() {
-  AppShell* app = context_->shell();
-  welcomeScrollView_ = WelcomePages::show(app ? app->window() : nullptr, weakAs<ui::ScrollViewDelegate>());
+  welcomeScrollView_ = showWelcomePages();
   if (!welcomeScrollView_) return;
   if (ui::NavigationController* nav = navigationController()) nav->setNavigationBarHidden(true);
-  table_->setScrollEnabled(false);
 }
 
 void SelectSubjectViewController::startClick() {
   if (ui::NavigationController* nav = navigationController()) nav->setNavigationBarHidden(false);
-  auto& defaults = core::UserDefaults::standard();
-  defaults.setBool("isFirstOpen", true);
-  defaults.synchronize();
-  WelcomePages::dismiss(welcomeScrollView_);
+  endWelcomePages(welcomeScrollView_);
   table_->setScrollEnabled(true);
   loadSeries(bundleName());
 }
 
 // ---- loading ----
+
+void SelectSubjectViewController::askForRows() { loadSeries(bundleName()); }
 
 void SelectSubjectViewController::loadSeries(const std::string& seriesShortName) {
   auto system = getSystemBll();

@@ -22,14 +22,9 @@
 #include <string>
 
 #include "platform/core/Value.h"
-#include "screens/subject/SearchChoiceViewController.h"
-#include "service/System.h"
-#include "ui/ScrollView.h"
-#include "ui/SearchBar.h"
-#include "ui/TableView.h"
-#include "ui/ViewController.h"
+#include "screens/subject/WelcomeChoiceViewController.h"
 
-class SelectSubjectViewController : public SearchChoiceViewController {
+class SelectSubjectViewController : public WelcomeChoiceViewController {
  public:
   static constexpr const char* kIdentifier = "selectSubject";
   static constexpr const char* kGenericBundleName = "vardo";
@@ -65,7 +60,7 @@ class SelectSubjectViewController : public SearchChoiceViewController {
   static bool isSingleSeriesBuild();
 
   // ---- steps ----
-  void experienceAnimation();
+  void experienceAnimation() override;
   void startClick();
   void refreshView();
   void setViewData();
@@ -86,6 +81,7 @@ class SelectSubjectViewController : public SearchChoiceViewController {
   void textDidChange(ui::SearchBar& searchBar, const std::string& searchText) override;
 
  protected:
+  void askForRows() override;  // loadSeries with the bundle name
   void restoreRows() override;
   const core::Value& rows() const override { return array_; }
 

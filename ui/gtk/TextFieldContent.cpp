@@ -3,9 +3,9 @@
 #include <gtk/gtk.h>
 
 #include <cstring>
+#include <string>
 
 #include "ui/KeyboardFocus.h"
-#include "ui/NativeTextEdit.h"
 #include "ui/SearchBar.h"
 #include "ui/TextField.h"
 #include "ui/Utf16.h"
@@ -47,7 +47,6 @@ void onMirrorReleased(GtkGestureClick*, int, double x, double y, gpointer self) 
 }  // namespace
 
 TextFieldContent::~TextFieldContent() {
-  if (focusSource_) g_source_remove(focusSource_);
   if (click_) g_signal_handlers_disconnect_by_data(click_, this);
   dropPeer();
 }
@@ -97,18 +96,6 @@ void TextFieldContent::remakePeer() {
   if (field_->isEditing()) focusWhenShown();
 }
 
-void TextFieldContent::focusWhenShown() {
-  if (focusSource_) return;
-  focusSource_ = g_idle_add(
-      [](gpointer self) -> gboolean {
-        auto* me = static_cast<TextFieldContent*>(self);
-        me->focusSource_ = 0;
-        me->followEditing();
-        return G_SOURCE_REMOVE;
-      },
-      this);
-}
-
 namespace {
 constexpr double kMagnifierWidth = 22;  // the search bar's magnifier and the room after it
 constexpr double kClearWidth = 24;      // the clear button's room at the right
@@ -142,7 +129,8 @@ void TextFieldContent::clickedAt(Point p) {
 
 bool TextFieldContent::inSearchBar() const {
   const View* bar = field_->superview();
-  return bar && dynamic_cast<const SearchBar*>(bar) && &static_cast<const SearchBar*>(bar)->searchField() == field_;
+  return bar && dynamic_cast<const SearchBar*>(bar) &&
+         &static_cast<const SearchBar*>(bar)->searchField() == field_;
 }
 
 Rect TextFieldContent::peerFrame(Mirror& mirror, Size size) const {
@@ -304,33 +292,9 @@ void TextFieldContent::applyLook() {
   gtk_editable_set_editable(GTK_EDITABLE(text_), field_->isEnabled());
 }
 
-void TextFieldContent::followEditing() {
-  if (field_->isEditing()) {
-    gtk_widget_set_focusable(text_, TRUE);
-    gtk_widget_grab_focus(text_);
-    gtk_editable_set_position(GTK_EDITABLE(text_), -1);
-  } else {
-    if (GtkRoot* root = gtk_widget_get_root(text_); root && gtk_widget_has_focus(text_))
-      gtk_root_set_focus(root, nullptr);
-    gtk_widget_set_focusable(text_, FALSE);
-  }
-}
+TextInput& TextFieldContent::input() const { return *field_; }
 
-bool TextFieldContent::offerInsert(const std::string& text, int position) {
-  return offer(position, position, text);
-}
-
-bool TextFieldContent::offerDelete(int start, int end) { return offer(start, end, ""); }
-
-bool TextFieldContent::offer(int start, int end, std::string_view text) {
-  if (showing_) return true;
-  offering_ = true;
-  const NativeEdit edit = offerNativeEdit(*field_, start, end, text);
-  offering_ = false;
-  // The peer makes the same change, unless the delegate changed the text itself: then it shows the model.
-  if (edit == NativeEdit::Rewritten) showModelText();
-  return edit == NativeEdit::Taken;
-}
+void TextFieldContent::placeCaretAtEnd() { gtk_editable_set_position(GTK_EDITABLE(text_), -1); }
 
 void TextFieldContent::returnPressed() {
   // The window's return key: the field's, then its form's default button (ui/KeyboardFocus.h).

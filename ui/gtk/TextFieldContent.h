@@ -11,10 +11,7 @@
 // button shows at the right, as the field's clearButtonMode says, while there is text; a click on it is
 // the field's userClear.
 
-#include <string>
-#include <string_view>
-
-#include "ui/gtk/MirrorContent.h"
+#include "ui/gtk/TextInputContent.h"
 
 typedef struct _GtkEventController GtkEventController;
 
@@ -24,7 +21,7 @@ class TextField;
 
 namespace ui::gtk {
 
-class TextFieldContent : public MirrorContent {
+class TextFieldContent : public TextInputContent {
  public:
   ~TextFieldContent() override;
 
@@ -36,22 +33,21 @@ class TextFieldContent : public MirrorContent {
   void changed(Mirror& mirror, ViewProperty property) override;
 
   // From the peer's signals.
-  bool offerInsert(const std::string& text, int position);
-  bool offerDelete(int start, int end);
-  bool offer(int start, int end, std::string_view text);
   void returnPressed();
   void clickedAt(Point point);  // a click on the mirror, in the view's coordinates
   bool showsClearButton() const;
   Rect clearButtonRect(Size size) const;
 
+ protected:
+  TextInput& input() const override;
+  void showModelText() override;
+  void placeCaretAtEnd() override;
+
  private:
   void makePeer();
   void dropPeer();
   void remakePeer();
-  void focusWhenShown();
-  void showModelText();
   void applyLook();
-  void followEditing();
 
   bool inSearchBar() const;
 
@@ -59,12 +55,8 @@ class TextFieldContent : public MirrorContent {
   GtkEventController* click_ = nullptr;  // on the mirror, which owns it
   TextField* field_ = nullptr;
   GtkWidget* peer_ = nullptr;  // the widget in the mirror: the entry, or the text itself when secure
-  GtkWidget* text_ = nullptr;  // the GtkText that edits
   bool secure_ = false;        // the peer was made for a secure field
-  bool showing_ = false;   // the peer's text is being set from the model
-  bool offering_ = false;  // an edit is with the model
-  bool hadNoText_ = true;  // the field was empty when its look was last applied
-  unsigned focusSource_ = 0;
+  bool hadNoText_ = true;      // the field was empty when its look was last applied
 };
 
 }  // namespace ui::gtk

@@ -4,9 +4,8 @@
 
 #include <algorithm>
 #include <cstring>
-#include <string_view>
+#include <string>
 
-#include "ui/NativeTextEdit.h"
 #include "ui/TextView.h"
 #include "ui/detail/PangoText.h"
 #include "ui/gtk/Mirror.h"
@@ -17,7 +16,8 @@ namespace {
 
 constexpr double kInset = 8;  // the text's distance from the view's edges
 
-void onBufferInsertText(GtkTextBuffer* buffer, GtkTextIter* location, const char* text, int length, gpointer self) {
+void onBufferInsertText(GtkTextBuffer* buffer, GtkTextIter* location, const char* text, int length,
+                        gpointer self) {
   const std::string inserted(text, length < 0 ? std::strlen(text) : static_cast<std::size_t>(length));
   if (!static_cast<TextViewContent*>(self)->offerInsert(inserted, gtk_text_iter_get_offset(location)))
     g_signal_stop_emission_by_name(buffer, "insert-text");
@@ -25,7 +25,7 @@ void onBufferInsertText(GtkTextBuffer* buffer, GtkTextIter* location, const char
 
 void onDeleteRange(GtkTextBuffer* buffer, GtkTextIter* start, GtkTextIter* end, gpointer self) {
   if (!static_cast<TextViewContent*>(self)->offerDelete(gtk_text_iter_get_offset(start),
-                                                         gtk_text_iter_get_offset(end)))
+                                                        gtk_text_iter_get_offset(end)))
     g_signal_stop_emission_by_name(buffer, "delete-range");
 }
 
@@ -52,7 +52,6 @@ void onMarkSet(GtkTextBuffer*, GtkTextIter*, GtkTextMark*, gpointer text) {
 }  // namespace
 
 TextViewContent::~TextViewContent() {
-  if (focusSource_) g_source_remove(focusSource_);
   if (resyncSource_) g_source_remove(resyncSource_);
   if (!scroller_) return;
   g_signal_handlers_disconnect_by_data(buffer_, this);
@@ -85,17 +84,10 @@ void TextViewContent::attached(Mirror& mirror) {
   g_signal_connect(buffer_, "delete-range", G_CALLBACK(onDeleteRange), this);
   g_signal_connect_after(buffer_, "changed", G_CALLBACK(onChanged), this);
   g_signal_connect_after(buffer_, "mark-set", G_CALLBACK(onMarkSet), text_);
-  if (view_->isEditing()) {
-    focusSource_ = g_idle_add(
-        [](gpointer self) -> gboolean {
-          auto* me = static_cast<TextViewContent*>(self);
-          me->focusSource_ = 0;
-          me->followEditing();
-          return G_SOURCE_REMOVE;
-        },
-        this);
-  }
+  if (view_->isEditing()) focusWhenShown();
 }
+
+TextInput& TextViewContent::input() const { return *view_; }
 
 Rect TextViewContent::peerFrame(Mirror&, Size size) const { return {{0, 0}, size}; }
 
@@ -175,35 +167,10 @@ void TextViewContent::applyLook() {
   restyle();
 }
 
-void TextViewContent::followEditing() {
-  if (view_->isEditing()) {
-    gtk_widget_set_focusable(text_, TRUE);
-    gtk_widget_grab_focus(text_);
-    GtkTextIter end;
-    gtk_text_buffer_get_end_iter(buffer_, &end);
-    gtk_text_buffer_place_cursor(buffer_, &end);
-  } else {
-    if (GtkRoot* root = gtk_widget_get_root(text_); root && gtk_widget_has_focus(text_))
-      gtk_root_set_focus(root, nullptr);
-    gtk_widget_set_focusable(text_, FALSE);
-  }
-}
-
-bool TextViewContent::offerInsert(const std::string& text, int position) {
-  return offer(position, position, text);
-}
-
-bool TextViewContent::offerDelete(int start, int end) { return offer(start, end, ""); }
-
-bool TextViewContent::offer(int start, int end, std::string_view text) {
-  if (showing_) return true;
-  offering_ = true;
-  const NativeEdit edit = offerNativeEdit(*view_, start, end, text);
-  offering_ = false;
-  // The peer makes the same change, unless the delegate changed the text itself: then it shows the
-  // model, after this emission (the buffer may not change while it inserts).
-  if (edit == NativeEdit::Rewritten) resyncLater();
-  return edit == NativeEdit::Taken;
+void TextViewContent::placeCaretAtEnd() {
+  GtkTextIter end;
+  gtk_text_buffer_get_end_iter(buffer_, &end);
+  gtk_text_buffer_place_cursor(buffer_, &end);
 }
 
 }  // namespace ui::gtk

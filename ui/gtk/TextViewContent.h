@@ -7,10 +7,7 @@
 // keyboard focus exactly while the view edits; a view that is not editable shows its text read-only and
 // lets the peer scroll and select it.
 
-#include <string>
-#include <string_view>
-
-#include "ui/gtk/MirrorContent.h"
+#include "ui/gtk/TextInputContent.h"
 
 typedef struct _GtkTextBuffer GtkTextBuffer;
 typedef struct _GtkTextTag GtkTextTag;
@@ -21,7 +18,7 @@ class TextView;
 
 namespace ui::gtk {
 
-class TextViewContent : public MirrorContent {
+class TextViewContent : public TextInputContent {
  public:
   ~TextViewContent() override;
 
@@ -31,27 +28,25 @@ class TextViewContent : public MirrorContent {
   bool wantsPointer(Mirror& mirror) const override;
   void changed(Mirror& mirror, ViewProperty property) override;
 
-  // From the buffer's signals (character offsets of the buffer's text).
-  bool offerInsert(const std::string& text, int position);
-  bool offerDelete(int start, int end);
-  bool offer(int start, int end, std::string_view text);
+  // From the buffer's signals.
   void restyle();
 
+ protected:
+  TextInput& input() const override;
+  void showModelText() override;
+  // After this emission: the buffer may not change while it inserts.
+  void showRewrittenText() override { resyncLater(); }
+  void placeCaretAtEnd() override;
+
  private:
-  void showModelText();
   void applyLook();
-  void followEditing();
   void resyncLater();  // shows the model's text once the buffer's current change is over
 
   TextView* view_ = nullptr;
   GtkWidget* scroller_ = nullptr;
-  GtkWidget* text_ = nullptr;
   GtkTextBuffer* buffer_ = nullptr;
   GtkTextTag* look_ = nullptr;
-  bool showing_ = false;   // the peer's text is being set from the model
-  bool offering_ = false;  // an edit is with the model
   bool restyling_ = false;
-  unsigned focusSource_ = 0;
   unsigned resyncSource_ = 0;
 };
 

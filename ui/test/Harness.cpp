@@ -21,9 +21,10 @@ Harness::Harness(Size screen) {
   loop.clear();
   clock_ = std::make_shared<rl::ManualClock>(0);
   loop.setClock(clock_);
-  lifecycleLog_ = ViewController::setLifecycleLogForTesting([this](const ViewController& vc, const char* event) {
-    lifecycle_.push_back(vc.className() + "." + event);
-  });
+  lifecycleLog_ =
+      ViewController::setLifecycleLogForTesting([this](const ViewController& vc, const char* event) {
+        lifecycle_.push_back(vc.className() + "." + event);
+      });
   app_ = std::make_unique<Application>(screen);
   app_->setWebEngineFactory([](WebView&) { return std::make_unique<FakeWebEngine>(); });
   app_->setTerminateHandler([this](int status) { terminatedWith_ = status; });
@@ -323,25 +324,24 @@ bool Harness::pressReturn(TextField& field) {
   return ok;
 }
 
-bool Harness::tapRow(TableView& table, IndexPath indexPath) {
-  auto keep = table.shared_from_this();
+TableViewCell* Harness::rowInView(TableView& table, IndexPath indexPath) {
   if (!table.cellForRowAtIndexPath(indexPath) ||
       visibleRect(*table.cellForRowAtIndexPath(indexPath)).height() <
           table.rectForRowAtIndexPath(indexPath).height()) {
     table.scrollToRowAtIndexPath(indexPath, TableViewScrollPosition::None, false);
   }
-  TableViewCell* cell = table.cellForRowAtIndexPath(indexPath);
+  return table.cellForRowAtIndexPath(indexPath);
+}
+
+bool Harness::tapRow(TableView& table, IndexPath indexPath) {
+  auto keep = table.shared_from_this();
+  TableViewCell* cell = rowInView(table, indexPath);
   return cell && tap(*cell);
 }
 
 bool Harness::swipeToDelete(TableView& table, IndexPath indexPath) {
   auto keep = table.shared_from_this();
-  if (!table.cellForRowAtIndexPath(indexPath) ||
-      visibleRect(*table.cellForRowAtIndexPath(indexPath)).height() <
-          table.rectForRowAtIndexPath(indexPath).height()) {
-    table.scrollToRowAtIndexPath(indexPath, TableViewScrollPosition::None, false);
-  }
-  TableViewCell* cell = table.cellForRowAtIndexPath(indexPath);
+  TableViewCell* cell = rowInView(table, indexPath);
   if (!cell) return false;
   const Rect r = visibleRect(*cell);
   if (r.isEmpty()) return false;

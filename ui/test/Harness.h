@@ -180,6 +180,9 @@ class Harness {
   std::string screens() const;
 
  private:
+  // The cell of the row, scrolled into view (without animation) unless it shows whole already; nullptr
+  // when the row has none.
+  TableViewCell* rowInView(TableView& table, IndexPath indexPath);
   // Calls f for the visible views front to back until it returns true.
   void forEachVisible(const std::function<bool(View&)>& f);
 

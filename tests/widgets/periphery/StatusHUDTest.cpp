@@ -10,6 +10,7 @@
 #include "WidgetTestSupport.h"
 #include "platform/core/NotificationCenter.h"
 #include "ui/Canvas.h"
+#include "ui/Notifications.h"
 #include "ui/test/Harness.h"
 #include "widgets/HUDActivityIndicator.h"
 #include "widgets/StatusHUD.h"
@@ -152,16 +153,15 @@ TEST_F(StatusFixture, KeyboardNoticesMoveTheBox) {
   frame.dict().set("height", 216);
   core::Value info = core::Value::newDictionary();
   info.dict().set(StatusHUD::kKeyboardFrameBeginUserInfoKey, frame);
-  info.dict().set(StatusHUD::kKeyboardAnimationDurationUserInfoKey, 0.25);
-  core::NotificationCenter::defaultCenter().post(StatusHUD::kKeyboardWillShowNotification, core::Value(),
-                                                 info);
+  info.dict().set(ui::kKeyboardAnimationDurationUserInfoKey, 0.25);
+  core::NotificationCenter::defaultCenter().post(ui::kKeyboardWillShowNotification, core::Value(), info);
   EXPECT_EQ(hud().hudView()->center(), (ui::Point{160, 136}));
   auto move = h.animations().last(*hud().hudView(), ui::AnimatableProperty::Center);
   ASSERT_TRUE(move.has_value());
   EXPECT_DOUBLE_EQ(move->duration, 0.25);
   hud().setStatus("还在保存");  // a new text keeps the place
   EXPECT_EQ(hud().hudView()->center(), (ui::Point{160, 136}));
-  core::NotificationCenter::defaultCenter().post(StatusHUD::kKeyboardWillHideNotification);
+  core::NotificationCenter::defaultCenter().post(ui::kKeyboardWillHideNotification);
   EXPECT_EQ(hud().hudView()->center(), (ui::Point{160, 216}));
 }
 
