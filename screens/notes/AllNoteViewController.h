@@ -38,7 +38,6 @@ class AppContext;
 class AllNoteViewController : public NoteListViewController, public AllNoteScreen, public MyNotePanelOwner {
  public:
   static constexpr const char* kIdentifier = "allNote";
-  static constexpr const char* kTitle = "我的笔记";
   static constexpr const char* kCellIdentifier = "allNoteCell";
 
   explicit AllNoteViewController(std::shared_ptr<AppContext> context);

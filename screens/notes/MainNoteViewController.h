@@ -45,7 +45,6 @@ class AppContext;
 class MainNoteViewController : public NoteListViewController, public MainNoteScreen {
  public:
   static constexpr const char* kIdentifier = "mainNote";
-  static constexpr const char* kTitle = "我的笔记";
   static constexpr const char* kCellIdentifier = "mainNoteCell";
   static constexpr const char* kDeleteQuestion = "您确定删除该笔记吗？";
   static constexpr const char* kDeleteFailedToast = "删除失败";

@@ -23,6 +23,7 @@ class NoteListViewController : public ui::ViewController,
                                public ui::TableViewDelegate,
                                public LoadMoreFooterViewDelegate {
  public:
+  static constexpr const char* kTitle = "我的笔记";  // both lists'
   static constexpr const char* kNoMoreToast = NoteListPaging::kNoMoreToast;
   static constexpr double kFooterHeight = NoteListPaging::kFooterHeight;
   static constexpr double kPullDistance = NoteListPaging::kPullDistance;
