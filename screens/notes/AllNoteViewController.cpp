@@ -5,7 +5,6 @@
 #include "app/AppContext.h"
 #include "app/NotePageFiller.h"
 #include "app/Session.h"
-#include "app/VDAppStatistics.h"
 #include "app/VDHelper.h"
 #include "app/VDViewControllerFactory.h"
 #include "model/Note.h"
@@ -43,8 +42,6 @@ void AllNoteViewController::viewDidLoad() {
   initArray();
 }
 
-void AllNoteViewController::viewWillAppear(bool) { VDAppStatistics::pageviewStartWithViewController(*this); }
-
 void AllNoteViewController::viewDidAppear(bool) {
   ui::TextView* box = myNoteVC_ ? myNoteVC_->noteTextView() : nullptr;
   if (!box || box->isEditing() || !box->window()) return;
@@ -52,8 +49,6 @@ void AllNoteViewController::viewDidAppear(bool) {
     if (!v->isVisibleSelf()) return;  // the user has a note: the box does not show
   box->becomeFirstResponder();
 }
-
-void AllNoteViewController::viewWillDisappear(bool) { VDAppStatistics::pageviewEndWithViewController(*this); }
 
 // ---- building ----
 

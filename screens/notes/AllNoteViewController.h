@@ -46,10 +46,8 @@ class AllNoteViewController : public NoteListViewController, public AllNoteScree
 
   void loadView() override;
   void viewDidLoad() override;
-  void viewWillAppear(bool animated) override;
   // A question without a note of the user's opens with the caret in the box for one.
   void viewDidAppear(bool animated) override;
-  void viewWillDisappear(bool animated) override;
 
   // ---- set before showing (AllNoteScreen) ----
   void setJson(const core::Value& notes) override { json_ = notes; }

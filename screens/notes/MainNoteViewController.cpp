@@ -7,7 +7,6 @@
 #include "app/AvatarFile.h"
 #include "app/NotePageFiller.h"
 #include "app/Session.h"
-#include "app/VDAppStatistics.h"
 #include "app/VDViewControllerFactory.h"
 #include "model/Note.h"
 #include "platform/core/Bundle.h"
@@ -76,13 +75,9 @@ void MainNoteViewController::viewDidLoad() {
   logoView_->setBackgroundColor(MainNoteRow::kDarkGray);
 }
 
-void MainNoteViewController::viewWillAppear(bool) {
-  VDAppStatistics::pageviewStartWithViewController(*this);
+void MainNoteViewController::viewWillAppear(bool animated) {
+  NoteListViewController::viewWillAppear(animated);
   if (isBack_) initArray();
-}
-
-void MainNoteViewController::viewWillDisappear(bool) {
-  VDAppStatistics::pageviewEndWithViewController(*this);
 }
 
 // ---- building ----

@@ -56,8 +56,8 @@ class MainNoteViewController : public NoteListViewController, public MainNoteScr
 
   void loadView() override;
   void viewDidLoad() override;
+  // Back from a note's question: the list is built again.
   void viewWillAppear(bool animated) override;
-  void viewWillDisappear(bool animated) override;
 
   // ---- set before showing (MainNoteScreen) ----
   void setJson(const core::Value& notes) override { json_ = notes; }

@@ -28,6 +28,10 @@ class NoteListViewController : public ui::ViewController,
   static constexpr double kFooterHeight = NoteListPaging::kFooterHeight;
   static constexpr double kPullDistance = NoteListPaging::kPullDistance;
 
+  // The page views of the statistics.
+  void viewWillAppear(bool animated) override;
+  void viewWillDisappear(bool animated) override;
+
   // ---- state ----
   int nextPage() const { return paging_.nextPage; }
   int updatePage() const { return paging_.updatePage; }
