@@ -7,7 +7,6 @@
 #include "app/AvatarFile.h"
 #include "app/NotePageFiller.h"
 #include "app/Session.h"
-#include "app/VDViewControllerFactory.h"
 #include "model/Note.h"
 #include "platform/core/Bundle.h"
 #include "platform/runloop/TaskAndReply.h"
@@ -23,7 +22,6 @@
 #include "ui/GestureRecognizer.h"
 #include "ui/NavigationItem.h"
 #include "ui/WeakScreen.h"
-#include "widgets/UIAlertViewBlock.h"
 
 namespace {
 
@@ -225,16 +223,10 @@ void MainNoteViewController::updateNote(ui::Control& sender) {
   currentOperating_ = 2;
   currentUID_ = note->NID;
   paging_.updatePage = note->indexPage;
-  auto made =
-      context_->factory().instantiateViewControllerWithIdentifier(UpdateNoteViewController::kIdentifier);
-  auto sheet = std::dynamic_pointer_cast<UpdateNoteViewController>(made);
-  if (!sheet) return;
-  sheet->setCacelBlock(ui::whileAlive(*this, [](MainNoteViewController& self) { self.noteEditDone(); }));
-  sheet->setUnID(currentUID_);
-  sheet->setAID(note->AID);  // the edit goes to the note's own question
-  sheet->setNoteStr(note->noteStr);
-  updateNoteVC_ = sheet;
-  sheet->showOnWindow();
+  // The edit goes to the note's own question.
+  auto done = ui::whileAlive(*this, [](MainNoteViewController& self) { self.noteEditDone(); });
+  if (auto sheet = NoteActions::openEditSheet(*context_, currentUID_, note->AID, note->noteStr, std::move(done)))
+    updateNoteVC_ = sheet;
 }
 
 void MainNoteViewController::noteEditDone() {
@@ -251,16 +243,9 @@ void MainNoteViewController::deleteNote(ui::Control& sender) {
   currentOperating_ = 1;
   updateRow_ = i;
   currentUID_ = (*noteArray_)[static_cast<std::size_t>(i)]->NID;
-  auto alert = std::make_shared<UIAlertViewBlock>(
-      core::localized("alertTitle"), kDeleteQuestion,
-      ui::whileAlive(*this,
-                     [](MainNoteViewController& self, bool cancelled, int) {
-                       if (cancelled) return;
-                       self.newClient()->deleteUserNote(
-                           self.currentUID_, self.context_->userSession()["appInfo"]["EName"].toString());
-                     }),
-      std::string("取消"), std::vector<std::string>{"确定"});
-  alert->show();
+  NoteActions::confirmDelete(ui::whileAlive(*this, [](MainNoteViewController& self) {
+    self.newClient()->deleteUserNote(self.currentUID_, self.context_->userSession()["appInfo"]["EName"].toString());
+  }));
 }
 
 void MainNoteViewController::didDeleteUserNote(bool ok, const core::Value&) {

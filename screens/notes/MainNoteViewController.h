@@ -32,6 +32,7 @@
 #include "platform/core/Value.h"
 #include "screens/common/MainNoteScreen.h"
 #include "screens/notes/MainNoteRow.h"
+#include "screens/notes/NoteActions.h"
 #include "screens/notes/NoteListViewController.h"
 #include "ui/Button.h"
 #include "ui/ImageView.h"
@@ -46,8 +47,8 @@ class MainNoteViewController : public NoteListViewController, public MainNoteScr
  public:
   static constexpr const char* kIdentifier = "mainNote";
   static constexpr const char* kCellIdentifier = "mainNoteCell";
-  static constexpr const char* kDeleteQuestion = "您确定删除该笔记吗？";
-  static constexpr const char* kDeleteFailedToast = "删除失败";
+  static constexpr const char* kDeleteQuestion = NoteActions::kDeleteQuestion;
+  static constexpr const char* kDeleteFailedToast = NoteActions::kDeleteFailedToast;
   static constexpr double kHeaderHeight = 60;
 
   explicit MainNoteViewController(std::shared_ptr<AppContext> context);
