@@ -5,19 +5,16 @@
 #include "app/AppContext.h"
 #include "app/NotePageFiller.h"
 #include "app/Session.h"
-#include "app/VDAppStatistics.h"
 #include "app/VDHelper.h"
 #include "app/VDViewControllerFactory.h"
 #include "model/Note.h"
-#include "platform/core/Bundle.h"
 #include "platform/runloop/TaskAndReply.h"
 #include "platform/runloop/ThreadChecker.h"
 #include "screens/common/FailurePresenter.h"
 #include "screens/notes/MyNoteViewController.h"
 #include "screens/notes/NoteLayout.h"
-#include "service/ApiClientSupport.h"
+#include "screens/notes/NotePageReply.h"
 #include "ui/BarButtonItem.h"
-#include "ui/ImageView.h"
 #include "ui/NavigationItem.h"
 #include "ui/WeakScreen.h"
 
@@ -29,7 +26,7 @@ constexpr double kRowInset = 5;  // a note row's view sits this far in from its 
 }  // namespace
 
 AllNoteViewController::AllNoteViewController(std::shared_ptr<AppContext> context)
-    : context_(std::move(context)) {}
+    : NoteListViewController(std::move(context)) {}
 
 void AllNoteViewController::loadView() {
   myTabelView_ = std::make_shared<ui::TableView>(defaultViewFrame());
@@ -46,8 +43,6 @@ void AllNoteViewController::viewDidLoad() {
   initArray();
 }
 
-void AllNoteViewController::viewWillAppear(bool) { VDAppStatistics::pageviewStartWithViewController(*this); }
-
 void AllNoteViewController::viewDidAppear(bool) {
   ui::TextView* box = myNoteVC_ ? myNoteVC_->noteTextView() : nullptr;
   if (!box || box->isEditing() || !box->window()) return;
@@ -56,18 +51,14 @@ void AllNoteViewController::viewDidAppear(bool) {
   box->becomeFirstResponder();
 }
 
-void AllNoteViewController::viewWillDisappear(bool) { VDAppStatistics::pageviewEndWithViewController(*this); }
-
 // ---- building ----
 
 void AllNoteViewController::initArray() {
   viewArr_.clear();
-  isHaveMore_ = true;
   myTabelView_->setDataSource(weakAs<ui::TableViewDataSource>());
   myTabelView_->setDelegate(weakAs<ui::TableViewDelegate>());
   noteArray_.clear();
-  nextPage_ = 1;
-  updatePage_ = 1;
+  paging_.restart();
 
   // Row 0: the panel with the user's own note.
   auto made = context_->factory().instantiateViewControllerWithIdentifier(MyNoteViewController::kIdentifier);
@@ -89,12 +80,7 @@ void AllNoteViewController::initArray() {
     noteArray_ = NotePageFiller::getNoteArr(json_, 1, NotePageFiller::notePageContext(*context_));
   rebuildNoteRows();
 
-  if (!loadMoreFooterView_) {
-    loadMoreFooterView_ = std::make_shared<LoadMoreFooterView>(ui::Rect(0, 0, kListWidth, kFooterHeight));
-    loadMoreFooterView_->setDelegate(weakAs<LoadMoreFooterViewDelegate>());
-    myTabelView_->setTableFooterView(loadMoreFooterView_);
-    loadMoreFooterView_->setHidden(false);
-  }
+  paging_.attachFooter(*myTabelView_, kListWidth, weakAs<LoadMoreFooterViewDelegate>());
   myTabelView_->reloadData();
 }
 
@@ -102,7 +88,7 @@ void AllNoteViewController::rebuildNoteRows() {
   viewArr_.resize(1);
   placeholder_.reset();
   if (noteArray_.empty()) {
-    placeholder_ = getNotNoteView();
+    placeholder_ = placeholderView(*myTabelView_, kListWidth);
     viewArr_.push_back(placeholder_);
     return;
   }
@@ -133,16 +119,6 @@ double AllNoteViewController::noteViewHeight(const Note& note) {
   auto label = std::make_shared<ui::Label>(ui::Rect(10, 10, 0, 0));
   NoteLayout::setLabel(*label, note.noteStr, 17, NoteLayout::kTextFont, ui::Color::black(), kNoteWidth - 20);
   return label->frame().height() + 20 + 30 + 10;
-}
-
-std::shared_ptr<ui::View> AllNoteViewController::getNotNoteView() const {
-  const double panel = viewArr_.empty() ? 0 : viewArr_.front()->frame().height();
-  const double height = std::max(myTabelView_->frame().height() - panel, NoteLayout::kPlaceholderImageY + 48);
-  auto placeholder = std::make_shared<ui::View>(ui::Rect(0, 0, kListWidth, height));
-  auto image = std::make_shared<ui::ImageView>(ui::Rect(10, NoteLayout::kPlaceholderImageY, 300, 48));
-  image->setImage(ui::Image::create(NoteLayout::kPlaceholderImage, {300, 48}));
-  placeholder->addSubview(image);
-  return placeholder;
 }
 
 std::shared_ptr<ui::View> AllNoteViewController::initNoteView(const Note& note, int index) const {
@@ -184,8 +160,8 @@ void AllNoteViewController::panelDidChange() {
 
 void AllNoteViewController::reloadNotePage(int page) {
   VD_DCHECK_ON_MAIN_THREAD();
-  updatePage_ = page;
-  isNextPage_ = false;
+  paging_.updatePage = page;
+  paging_.isNextPage = false;
   getAllNoteByAID(page);
 }
 
@@ -193,7 +169,7 @@ void AllNoteViewController::noteDeleted(std::int32_t nid) {
   VD_DCHECK_ON_MAIN_THREAD();
   std::erase_if(noteArray_, [nid](const std::shared_ptr<Note>& note) { return note->NID == nid; });
   rebuildNoteRows();
-  isHaveMore_ = true;
+  paging_.isHaveMore = true;
   myTabelView_->reloadData();
 }
 
@@ -206,56 +182,34 @@ void AllNoteViewController::getAllNoteByAID(int page) {
   myNoteBll_->getAllNoteByAID(page);
 }
 
-void AllNoteViewController::loadMoreTableFooterDidTriggerRefresh(LoadMoreFooterView&) {
-  if (!isLoading_) return;
-  isLoadEnd_ = false;
-  isHaveMore_ = true;
-  updatePage_ = nextPage_ + 1;
-  isNextPage_ = true;
-  loadFurtherPage();
-}
-
 void AllNoteViewController::loadFurtherPage() {
+  paging_.isHaveMore = true;
   // Everything the worker needs is read here; the worker only asks the server and returns the reply.
   const std::string eName = context_->userSession()["appInfo"]["EName"].toString();
   const std::string question = questionId_;
-  const int page = updatePage_;
-  struct Page {
-    bool ok = false;
-    bool replied = false;
-    NoteArray notes;
-  };
+  const int page = paging_.updatePage;
   // The worker also shapes the page, which looks its notes' questions up in the bank (one read).
   rl::postTaskAndReply(
       rl::DispatchQueue::global(), ui::weakScreen(*this),
       [eName, question, page, context = NotePageFiller::notePageContext(*context_),
        services = context_->services()] {
-        Page out;
-        if (eName.empty() || question.empty()) return out;
-        const core::Value reply =
-            std::make_shared<MyNote>(services)->getDataSynchroUserNoteSyn(question, eName, page);
-        out.replied = !reply.isNil();
-        out.ok = out.replied && apiclient::bodyNonEmpty(reply) && pageIsUsable(reply);
-        if (out.ok) out.notes = NotePageFiller::getNoteArr(reply["Body"], page, context);
-        return out;
+        if (eName.empty() || question.empty()) return NotePageReply{};
+        return NotePageReply::shape(
+            std::make_shared<MyNote>(services)->getDataSynchroUserNoteSyn(question, eName, page), page, context);
       },
-      [page](AllNoteViewController& self, Page reply) {
-        self.updatePage_ = page;
-        self.isNextPage_ = true;
+      [page](AllNoteViewController& self, NotePageReply reply) {
+        self.paging_.updatePage = page;
+        self.paging_.isNextPage = true;
         self.mergeNotes(reply.ok, std::move(reply.notes), reply.replied);
       });
-}
-
-bool AllNoteViewController::pageIsUsable(const core::Value& reply) {
-  return FailurePresenter::bodyIsRecordList(reply, MyNote::kMaxNotesPerPage);
 }
 
 void AllNoteViewController::didGetAllNoteByAID(bool ok, const core::Value& json) {
   myNoteBll_.reset();
   const int page = reloadPage_;
-  if (!ok || !pageIsUsable(json)) {
-    updatePage_ = page;
-    isNextPage_ = false;
+  if (!ok || !FailurePresenter::bodyIsRecordList(json, MyNote::kMaxNotesPerPage)) {
+    paging_.updatePage = page;
+    paging_.isNextPage = false;
     mergeNotes(false, {}, !json.isNil());
     return;
   }
@@ -266,41 +220,25 @@ void AllNoteViewController::didGetAllNoteByAID(bool ok, const core::Value& json)
         return NotePageFiller::getNoteArr(body, page, context);
       },
       [page](AllNoteViewController& self, NoteArray notes) {
-        self.updatePage_ = page;
-        self.isNextPage_ = false;
+        self.paging_.updatePage = page;
+        self.paging_.isNextPage = false;
         self.mergeNotes(true, std::move(notes));
       });
 }
 
 void AllNoteViewController::mergeNotes(bool ok, NoteArray notes, bool replied) {
   currentLoadNoteArray_.clear();
-  if (ok) {
-    if (NoteListPaging::takePage(notes, noteArray_, isNextPage_, nextPage_)) {
-      currentLoadNoteArray_ = std::move(notes);
-      nextInitArray();
-    }
-  } else {
-    if (!replied) {
-      FailurePresenter::toast(core::Bundle::main().localizedString("requestFaile"));
-    } else if (isLoading_) {
-      FailurePresenter::toast(kNoMoreToast);
-    }
-    nextInitArray();
-  }
-  finishLoading();
-}
-
-void AllNoteViewController::finishLoading() {
-  if (isLoadEnd_) return;
-  isLoadEnd_ = true;
-  isLoading_ = false;
-  loadMoreFooterView_->loadMoreshScrollViewDataSourceDidFinishedLoading(*myTabelView_);
+  const bool merge = paging_.takeReply(ok, notes, noteArray_, replied);
+  if (merge) currentLoadNoteArray_ = std::move(notes);
+  // A failed page still shows the list again.
+  if (merge || !ok) nextInitArray();
+  paging_.finishLoading(*myTabelView_);
 }
 
 void AllNoteViewController::nextInitArray() {
   // A deleted note has left the list already (noteDeleted).
   isDelete_ = false;
-  const std::vector<std::size_t> positions = NoteListPaging::positionsOfPage(noteArray_, updatePage_);
+  const std::vector<std::size_t> positions = NoteListPaging::positionsOfPage(noteArray_, paging_.updatePage);
   std::vector<bool> fromReply(noteArray_.size(), false);
   for (std::size_t k = 0; k < currentLoadNoteArray_.size(); ++k) {
     if (k < positions.size()) {
@@ -311,7 +249,7 @@ void AllNoteViewController::nextInitArray() {
       fromReply.push_back(true);
     }
   }
-  if (!isNextPage_ && !currentLoadNoteArray_.empty()) {
+  if (!paging_.isNextPage && !currentLoadNoteArray_.empty()) {
     // Notes move between pages as others write or delete: a note the reload brings is not listed again
     // where another page showed it before.
     const std::vector<bool> twice = NoteListPaging::listedTwice(noteArray_, fromReply, currentLoadNoteArray_);
@@ -326,10 +264,6 @@ void AllNoteViewController::nextInitArray() {
 }
 
 // ---- table ----
-
-int AllNoteViewController::numberOfRowsInSection(ui::TableView&, int) {
-  return static_cast<int>(viewArr_.size());
-}
 
 std::shared_ptr<ui::TableViewCell> AllNoteViewController::cellForRowAtIndexPath(ui::TableView& tableView,
                                                                                 ui::IndexPath indexPath) {
@@ -349,10 +283,10 @@ std::shared_ptr<ui::TableViewCell> AllNoteViewController::cellForRowAtIndexPath(
   if (row + 1 == viewArr_.size()) {
     // The last row: the first rendering after a load hides the footer's strip below the end, and the
     // list scrolls (and offers more) only when it is longer than the screen.
-    NoteListPaging::correctContentHeight(tableView, updatePage_, isHaveMore_);
+    paging_.correctContentHeight(tableView);
     const bool scrolls = tableView.contentSize().height - kFooterHeight >= tableView.frame().height();
     tableView.setScrollEnabled(scrolls);
-    loadMoreFooterView_->setHidden(!scrolls);
+    loadMoreFooterView()->setHidden(!scrolls);
   }
   return cell;
 }
@@ -372,12 +306,4 @@ void AllNoteViewController::didSelectRowAtIndexPath(ui::TableView& tableView, ui
   tableView.deselectRowAtIndexPath(indexPath, true);
   if (myNoteVC_ && myNoteVC_->isViewLoaded()) myNoteVC_->showOption(false);
   view().endEditing(true);
-}
-
-void AllNoteViewController::scrollViewDidScroll(ui::ScrollView& scrollView) {
-  isLoading_ = NoteListPaging::scrolled(scrollView, *loadMoreFooterView_);
-}
-
-void AllNoteViewController::scrollViewDidEndDragging(ui::ScrollView& scrollView, bool) {
-  NoteListPaging::endedDragging(isLoading_, scrollView, *loadMoreFooterView_);
 }

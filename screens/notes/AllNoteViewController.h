@@ -28,30 +28,17 @@
 #include "platform/core/Value.h"
 #include "screens/answering/AllNoteScreen.h"
 #include "screens/notes/MyNotePanelOwner.h"
-#include "screens/notes/NoteListPaging.h"
-#include "service/MyNote.h"
+#include "screens/notes/NoteListViewController.h"
 #include "ui/TableView.h"
-#include "ui/ViewController.h"
-#include "widgets/LoadMoreFooterView.h"
 
 class MyNoteViewController;
 
 class AppContext;
 
-class AllNoteViewController : public ui::ViewController,
-                              public AllNoteScreen,
-                              public MyNoteDelegate,
-                              public ui::TableViewDataSource,
-                              public ui::TableViewDelegate,
-                              public LoadMoreFooterViewDelegate,
-                              public MyNotePanelOwner {
+class AllNoteViewController : public NoteListViewController, public AllNoteScreen, public MyNotePanelOwner {
  public:
   static constexpr const char* kIdentifier = "allNote";
-  static constexpr const char* kTitle = "我的笔记";
   static constexpr const char* kCellIdentifier = "allNoteCell";
-  static constexpr const char* kNoMoreToast = NoteListPaging::kNoMoreToast;
-  static constexpr double kFooterHeight = NoteListPaging::kFooterHeight;
-  static constexpr double kPullDistance = NoteListPaging::kPullDistance;
 
   explicit AllNoteViewController(std::shared_ptr<AppContext> context);
 
@@ -59,10 +46,8 @@ class AllNoteViewController : public ui::ViewController,
 
   void loadView() override;
   void viewDidLoad() override;
-  void viewWillAppear(bool animated) override;
   // A question without a note of the user's opens with the caret in the box for one.
   void viewDidAppear(bool animated) override;
-  void viewWillDisappear(bool animated) override;
 
   // ---- set before showing (AllNoteScreen) ----
   void setJson(const core::Value& notes) override { json_ = notes; }
@@ -74,16 +59,11 @@ class AllNoteViewController : public ui::ViewController,
   const std::vector<std::shared_ptr<ui::View>>& viewArr();
   // How many note rows have their views built.
   std::size_t builtRows() const;
-  int nextPage() const { return nextPage_; }
-  int updatePage() const { return updatePage_; }
-  bool isLoading() const { return isLoading_; }
-  bool isLoadEnd() const { return isLoadEnd_; }
+  bool isLoading() const { return paging_.isLoading; }
   bool isDelete() const { return isDelete_; }
   void setIsDelete(bool isDelete) override { isDelete_ = isDelete; }
-  bool hasPlaceholderRow() const { return placeholder_ != nullptr; }
   MyNoteViewController* myNoteVC() const { return myNoteVC_.get(); }
   ui::TableView* myTabelView() const { return myTabelView_.get(); }
-  LoadMoreFooterView* loadMoreFooterView() const { return loadMoreFooterView_.get(); }
 
   // ---- what the panel asks (MyNotePanelOwner) ----
   void panelDidChange() override;
@@ -93,54 +73,34 @@ class AllNoteViewController : public ui::ViewController,
   // ---- loading ----
   void getAllNoteByAID(int page);  // a reload of `page` through a new notes client
   void didGetAllNoteByAID(bool ok, const core::Value& json) override;
-  void loadMoreTableFooterDidTriggerRefresh(LoadMoreFooterView& view) override;
 
   // ---- table ----
-  int numberOfRowsInSection(ui::TableView& tableView, int section) override;
   std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView& tableView,
                                                            ui::IndexPath indexPath) override;
   double heightForRowAtIndexPath(ui::TableView& tableView, ui::IndexPath indexPath) override;
   void didSelectRowAtIndexPath(ui::TableView& tableView, ui::IndexPath indexPath) override;
-  void scrollViewDidScroll(ui::ScrollView& scrollView) override;
-  void scrollViewDidEndDragging(ui::ScrollView& scrollView, bool willDecelerate) override;
 
  private:
   void initArray();
   void nextInitArray();
   void rebuildNoteRows();
-  std::shared_ptr<ui::View> getNotNoteView() const;
   std::shared_ptr<ui::View> initNoteView(const Note& note, int index) const;
   // Builds the views of table row `row` (note row - 1) when it has none.
   void ensureRow(std::size_t row);
   // The height of the view initNoteView builds for `note`, measured without building it.
   static double noteViewHeight(const Note& note);
-  void loadFurtherPage();
-  // The notes of a page (updatePage_, a further page when isNextPage_; ok false: the page failed),
-  // shaped on a worker: merged, or a toast: "requestFaile" when no reply came (`replied` false), else,
-  // while loading more, that there is no more.
+  // The further page, asked for on a worker of the global queue.
+  void loadFurtherPage() override;
+  // The notes of a page (the paging's updatePage, a further page when isNextPage; ok false: the page
+  // failed), shaped on a worker: merged, or the toast NoteListPaging::takeReply shows.
   void mergeNotes(bool ok, NoteArray notes, bool replied = true);
-  // A page is a list of note records within MyNote::kMaxNotesPerPage; any other counts as a failed one.
-  static bool pageIsUsable(const core::Value& reply);
-  void finishLoading();
 
   core::Value json_;
   core::Value myNoteJson_;
   std::string questionId_;  // the session's "ALLTESTID" when the screen loaded
   NoteArray noteArray_;
-  NoteArray currentLoadNoteArray_;
-  std::vector<std::shared_ptr<ui::View>> viewArr_;
-  std::shared_ptr<ui::View> placeholder_;
-  int nextPage_ = 1;
-  int updatePage_ = 1;
   int reloadPage_ = 1;  // the page of the reload in flight through the notes client
-  bool isNextPage_ = false;
-  bool isLoading_ = false;
-  bool isLoadEnd_ = true;
-  bool isHaveMore_ = true;
   bool isDelete_ = false;
   std::shared_ptr<MyNoteViewController> myNoteVC_;
-  std::shared_ptr<LoadMoreFooterView> loadMoreFooterView_;
   std::shared_ptr<ui::TableView> myTabelView_;
-  std::shared_ptr<MyNote> myNoteBll_;
-  std::shared_ptr<AppContext> context_;
 };

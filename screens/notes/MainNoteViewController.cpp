@@ -7,8 +7,6 @@
 #include "app/AvatarFile.h"
 #include "app/NotePageFiller.h"
 #include "app/Session.h"
-#include "app/VDAppStatistics.h"
-#include "app/VDViewControllerFactory.h"
 #include "model/Note.h"
 #include "platform/core/Bundle.h"
 #include "platform/runloop/TaskAndReply.h"
@@ -17,15 +15,13 @@
 #include "screens/common/AnsweringLauncher.h"
 #include "screens/common/FailurePresenter.h"
 #include "screens/notes/MainNoteRow.h"
-#include "screens/notes/NoteLayout.h"
+#include "screens/notes/NotePageReply.h"
 #include "screens/notes/NoteUpdateContext.h"
 #include "screens/notes/UpdateNoteViewController.h"
-#include "service/ApiClientSupport.h"
 #include "ui/BarButtonItem.h"
 #include "ui/GestureRecognizer.h"
 #include "ui/NavigationItem.h"
 #include "ui/WeakScreen.h"
-#include "widgets/UIAlertViewBlock.h"
 
 namespace {
 
@@ -34,7 +30,7 @@ constexpr double kWidth = MainNoteRow::kWidth;
 }  // namespace
 
 MainNoteViewController::MainNoteViewController(std::shared_ptr<AppContext> context)
-    : context_(std::move(context)) {}
+    : NoteListViewController(std::move(context)) {}
 
 void MainNoteViewController::loadView() {
   auto root = std::make_shared<ui::View>(defaultViewFrame());
@@ -77,13 +73,9 @@ void MainNoteViewController::viewDidLoad() {
   logoView_->setBackgroundColor(MainNoteRow::kDarkGray);
 }
 
-void MainNoteViewController::viewWillAppear(bool) {
-  VDAppStatistics::pageviewStartWithViewController(*this);
+void MainNoteViewController::viewWillAppear(bool animated) {
+  NoteListViewController::viewWillAppear(animated);
   if (isBack_) initArray();
-}
-
-void MainNoteViewController::viewWillDisappear(bool) {
-  VDAppStatistics::pageviewEndWithViewController(*this);
 }
 
 // ---- building ----
@@ -91,20 +83,13 @@ void MainNoteViewController::viewWillDisappear(bool) {
 void MainNoteViewController::initArray() {
   myTableView_->setDataSource(weakAs<ui::TableViewDataSource>());
   myTableView_->setDelegate(weakAs<ui::TableViewDelegate>());
-  if (!loadMoreFooterView_) {
-    loadMoreFooterView_ = std::make_shared<LoadMoreFooterView>(ui::Rect(0, 0, kWidth, kFooterHeight));
-    loadMoreFooterView_->setDelegate(weakAs<LoadMoreFooterViewDelegate>());
-    myTableView_->setTableFooterView(loadMoreFooterView_);
-    loadMoreFooterView_->setHidden(false);
-  }
+  paging_.attachFooter(*myTableView_, kWidth, weakAs<LoadMoreFooterViewDelegate>());
   timeDic_ = core::Value::dictionary();
   viewArr_.clear();
   rows_.clear();
   headView_ = std::make_shared<ui::View>();
   viewArr_.push_back(headView_);
-  isHaveMore_ = true;
-  nextPage_ = 1;
-  updatePage_ = 1;
+  paging_.restart();
 
   // Back from a note's question: the list is this screen's own array, which the question's notes panel
   // may have changed meanwhile (NoteUpdateContext). Else the first page is shaped on a worker (it looks
@@ -119,16 +104,6 @@ void MainNoteViewController::initArray() {
   placeholder_.reset();
   showPlaceholderWhenEmpty();
   myTableView_->reloadData();
-}
-
-std::shared_ptr<ui::View> MainNoteViewController::notNoteView() const {
-  const double height = std::max(myTableView_->frame().height() - headView_->frame().height(),
-                                 NoteLayout::kPlaceholderImageY + 48);
-  auto placeholder = std::make_shared<ui::View>(ui::Rect(0, 0, kWidth, height));
-  auto image = std::make_shared<ui::ImageView>(ui::Rect(10, NoteLayout::kPlaceholderImageY, 300, 48));
-  image->setImage(ui::Image::create(NoteLayout::kPlaceholderImage, {300, 48}));
-  placeholder->addSubview(image);
-  return placeholder;
 }
 
 void MainNoteViewController::shapeFirstPage() {
@@ -156,7 +131,7 @@ void MainNoteViewController::showFirstPage(NoteArray notes) {
 void MainNoteViewController::showPlaceholderWhenEmpty() {
   // No placeholder while the first page is being shaped: the list is not known to be empty yet.
   if (noteArray_->empty() && !placeholder_ && !shapingFirstPage_) {
-    placeholder_ = notNoteView();
+    placeholder_ = placeholderView(*myTableView_, kWidth);
     viewArr_.push_back(placeholder_);
   } else if (!noteArray_->empty() && placeholder_) {
     std::erase(viewArr_, placeholder_);
@@ -228,7 +203,7 @@ void MainNoteViewController::showOption(ui::Control* sender) {
     const int i = sender->tag();
     if (i < 0 || static_cast<std::size_t>(i) >= noteArray_->size()) return;
     currentUID_ = (*noteArray_)[static_cast<std::size_t>(i)]->NID;
-    updatePage_ = (*noteArray_)[static_cast<std::size_t>(i)]->indexPage;
+    paging_.updatePage = (*noteArray_)[static_cast<std::size_t>(i)]->indexPage;
     open = i;
   }
   for (NoteRow& row : rows_) {
@@ -247,23 +222,17 @@ void MainNoteViewController::updateNote(ui::Control& sender) {
   const std::shared_ptr<Note> note = (*noteArray_)[static_cast<std::size_t>(i)];
   currentOperating_ = 2;
   currentUID_ = note->NID;
-  updatePage_ = note->indexPage;
-  auto made =
-      context_->factory().instantiateViewControllerWithIdentifier(UpdateNoteViewController::kIdentifier);
-  auto sheet = std::dynamic_pointer_cast<UpdateNoteViewController>(made);
-  if (!sheet) return;
-  sheet->setCacelBlock(ui::whileAlive(*this, [](MainNoteViewController& self) { self.noteEditDone(); }));
-  sheet->setUnID(currentUID_);
-  sheet->setAID(note->AID);  // the edit goes to the note's own question
-  sheet->setNoteStr(note->noteStr);
-  updateNoteVC_ = sheet;
-  sheet->showOnWindow();
+  paging_.updatePage = note->indexPage;
+  // The edit goes to the note's own question.
+  auto done = ui::whileAlive(*this, [](MainNoteViewController& self) { self.noteEditDone(); });
+  if (auto sheet = NoteActions::openEditSheet(*context_, currentUID_, note->AID, note->noteStr, std::move(done)))
+    updateNoteVC_ = sheet;
 }
 
 void MainNoteViewController::noteEditDone() {
   view().endEditing(true);
-  isNextPage_ = false;
-  GetMyNotes(updatePage_);
+  paging_.isNextPage = false;
+  GetMyNotes(paging_.updatePage);
 }
 
 // ---- deleting ----
@@ -274,16 +243,9 @@ void MainNoteViewController::deleteNote(ui::Control& sender) {
   currentOperating_ = 1;
   updateRow_ = i;
   currentUID_ = (*noteArray_)[static_cast<std::size_t>(i)]->NID;
-  auto alert = std::make_shared<UIAlertViewBlock>(
-      core::localized("alertTitle"), kDeleteQuestion,
-      ui::whileAlive(*this,
-                     [](MainNoteViewController& self, bool cancelled, int) {
-                       if (cancelled) return;
-                       self.newClient()->deleteUserNote(
-                           self.currentUID_, self.context_->userSession()["appInfo"]["EName"].toString());
-                     }),
-      std::string("取消"), std::vector<std::string>{"确定"});
-  alert->show();
+  NoteActions::confirmDelete(ui::whileAlive(*this, [](MainNoteViewController& self) {
+    self.newClient()->deleteUserNote(self.currentUID_, self.context_->userSession()["appInfo"]["EName"].toString());
+  }));
 }
 
 void MainNoteViewController::didDeleteUserNote(bool ok, const core::Value&) {
@@ -303,7 +265,7 @@ void MainNoteViewController::didDeleteUserNote(bool ok, const core::Value&) {
     noteArray_->erase(at);
   }
   showPlaceholderWhenEmpty();
-  isHaveMore_ = true;
+  paging_.isHaveMore = true;
   againSetTage();
   myTableView_->reloadData();
 }
@@ -351,40 +313,23 @@ void MainNoteViewController::openNoteQuestion(const TestBuilder::BuiltSet& built
 
 // ---- pages ----
 
-void MainNoteViewController::loadMoreTableFooterDidTriggerRefresh(LoadMoreFooterView&) {
-  if (!isLoading_) return;
-  isLoadEnd_ = false;
-  updatePage_ = nextPage_ + 1;
-  isNextPage_ = true;
-  GetMyNotes(updatePage_);
-}
+void MainNoteViewController::loadFurtherPage() { GetMyNotes(paging_.updatePage); }
 
 void MainNoteViewController::GetMyNotes(int page) {
   // Everything the worker needs is read here; the worker only asks the server and returns the reply.
   // The worker also shapes the page, which looks its notes' questions up in the bank (one read).
   const std::string eName = context_->userSession()["appInfo"]["EName"].toString();
-  const bool further = isNextPage_;
-  struct Page {
-    bool ok = false;
-    bool replied = false;
-    NoteArray notes;
-  };
+  const bool further = paging_.isNextPage;
   rl::postTaskAndReply(
       rl::DispatchQueue::global(), ui::weakScreen(*this),
       [eName, page, context = NotePageFiller::notePageContext(*context_), services = context_->services()] {
-        Page out;
-        if (eName.empty()) return out;
-        const core::Value reply = std::make_shared<MyNote>(services)->getMyNotesSyn(eName, page);
-        // A page past the client's limit, or not of note records, counts as a failed one.
-        out.replied = !reply.isNil();
-        out.ok = out.replied && apiclient::bodyNonEmpty(reply) &&
-                 FailurePresenter::bodyIsRecordList(reply, MyNote::kMaxNotesPerPage);
-        if (out.ok) out.notes = NotePageFiller::getNoteArr(reply["Body"], page, context);
-        return out;
+        if (eName.empty()) return NotePageReply{};
+        return NotePageReply::shape(std::make_shared<MyNote>(services)->getMyNotesSyn(eName, page), page,
+                                          context);
       },
-      [page, further](MainNoteViewController& self, Page reply) {
-        self.updatePage_ = page;
-        self.isNextPage_ = further;
+      [page, further](MainNoteViewController& self, NotePageReply reply) {
+        self.paging_.updatePage = page;
+        self.paging_.isNextPage = further;
         self.showPage(reply.ok, std::move(reply.notes), reply.replied);
       });
 }
@@ -392,36 +337,23 @@ void MainNoteViewController::GetMyNotes(int page) {
 void MainNoteViewController::didGetMyNotes(bool ok, const core::Value& json) {
   showPage(
       ok,
-      ok ? NotePageFiller::getNoteArr(json["Body"], updatePage_, NotePageFiller::notePageContext(*context_))
+      ok ? NotePageFiller::getNoteArr(json["Body"], paging_.updatePage, NotePageFiller::notePageContext(*context_))
          : NoteArray{},
       !json.isNil());
 }
 
 void MainNoteViewController::showPage(bool ok, NoteArray notes, bool replied) {
   currentLoadNoteArray_.clear();
-  if (ok) {
-    if (NoteListPaging::takePage(notes, *noteArray_, isNextPage_, nextPage_)) {
-      currentLoadNoteArray_ = std::move(notes);
-      nextInitArray();
-    }
-  } else if (!replied) {
-    FailurePresenter::toast(core::localized("requestFaile"));
-  } else if (isLoading_) {
-    FailurePresenter::toast(kNoMoreToast);
+  if (paging_.takeReply(ok, notes, *noteArray_, replied)) {
+    currentLoadNoteArray_ = std::move(notes);
+    nextInitArray();
   }
-  finishLoading();
-}
-
-void MainNoteViewController::finishLoading() {
-  if (isLoadEnd_) return;
-  isLoadEnd_ = true;
-  isLoading_ = false;
-  loadMoreFooterView_->loadMoreshScrollViewDataSourceDidFinishedLoading(*myTableView_);
+  paging_.finishLoading(*myTableView_);
 }
 
 void MainNoteViewController::nextInitArray() {
   NoteArray& notes = *noteArray_;
-  const std::vector<std::size_t> positions = NoteListPaging::positionsOfPage(notes, updatePage_);
+  const std::vector<std::size_t> positions = NoteListPaging::positionsOfPage(notes, paging_.updatePage);
   std::vector<bool> fromReply(notes.size(), false);
   for (std::size_t k = 0; k < currentLoadNoteArray_.size(); ++k) {
     const std::shared_ptr<Note>& note = currentLoadNoteArray_[k];
@@ -440,7 +372,7 @@ void MainNoteViewController::nextInitArray() {
       rows_.push_back(NoteRow{});
     }
   }
-  if (!isNextPage_) {
+  if (!paging_.isNextPage) {
     // A note that the reload brings is not listed again where another page showed it before.
     const std::vector<bool> twice = NoteListPaging::listedTwice(notes, fromReply, currentLoadNoteArray_);
     for (std::size_t i = notes.size(); i-- > 0;) {
@@ -457,10 +389,6 @@ void MainNoteViewController::nextInitArray() {
 
 // ---- table ----
 
-int MainNoteViewController::numberOfRowsInSection(ui::TableView&, int) {
-  return static_cast<int>(viewArr_.size());
-}
-
 std::shared_ptr<ui::TableViewCell> MainNoteViewController::cellForRowAtIndexPath(ui::TableView& tableView,
                                                                                  ui::IndexPath indexPath) {
   auto cell = tableView.dequeueReusableCellWithIdentifier(kCellIdentifier);
@@ -475,12 +403,12 @@ std::shared_ptr<ui::TableViewCell> MainNoteViewController::cellForRowAtIndexPath
   cell->setBackgroundView(noteArray_->empty() ? std::make_shared<ui::View>() : nullptr);
 
   if (row + 1 == viewArr_.size()) {
-    NoteListPaging::correctContentHeight(tableView, updatePage_, isHaveMore_);
+    paging_.correctContentHeight(tableView);
     if (tableView.contentSize().height < tableView.frame().height()) {
-      loadMoreFooterView_->setHidden(true);
+      loadMoreFooterView()->setHidden(true);
     } else {
       tableView.setScrollEnabled(true);
-      loadMoreFooterView_->setHidden(false);
+      loadMoreFooterView()->setHidden(false);
     }
   }
   return cell;
@@ -502,12 +430,4 @@ double MainNoteViewController::heightForRowAtIndexPath(ui::TableView&, ui::Index
 void MainNoteViewController::didSelectRowAtIndexPath(ui::TableView& tableView, ui::IndexPath indexPath) {
   tableView.deselectRowAtIndexPath(indexPath, true);
   showOption(nullptr);
-}
-
-void MainNoteViewController::scrollViewDidScroll(ui::ScrollView& scrollView) {
-  isLoading_ = NoteListPaging::scrolled(scrollView, *loadMoreFooterView_);
-}
-
-void MainNoteViewController::scrollViewDidEndDragging(ui::ScrollView& scrollView, bool) {
-  NoteListPaging::endedDragging(isLoading_, scrollView, *loadMoreFooterView_);
 }

@@ -32,34 +32,23 @@
 #include "platform/core/Value.h"
 #include "screens/common/MainNoteScreen.h"
 #include "screens/notes/MainNoteRow.h"
-#include "screens/notes/NoteListPaging.h"
-#include "service/MyNote.h"
+#include "screens/notes/NoteActions.h"
+#include "screens/notes/NoteListViewController.h"
 #include "ui/Button.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
 #include "ui/TableView.h"
-#include "ui/ViewController.h"
-#include "widgets/LoadMoreFooterView.h"
 
 class UpdateNoteViewController;
 
 class AppContext;
 
-class MainNoteViewController : public ui::ViewController,
-                               public MainNoteScreen,
-                               public MyNoteDelegate,
-                               public ui::TableViewDataSource,
-                               public ui::TableViewDelegate,
-                               public LoadMoreFooterViewDelegate {
+class MainNoteViewController : public NoteListViewController, public MainNoteScreen {
  public:
   static constexpr const char* kIdentifier = "mainNote";
-  static constexpr const char* kTitle = "我的笔记";
   static constexpr const char* kCellIdentifier = "mainNoteCell";
-  static constexpr const char* kNoMoreToast = NoteListPaging::kNoMoreToast;
-  static constexpr const char* kDeleteQuestion = "您确定删除该笔记吗？";
-  static constexpr const char* kDeleteFailedToast = "删除失败";
-  static constexpr double kFooterHeight = NoteListPaging::kFooterHeight;
-  static constexpr double kPullDistance = NoteListPaging::kPullDistance;
+  static constexpr const char* kDeleteQuestion = NoteActions::kDeleteQuestion;
+  static constexpr const char* kDeleteFailedToast = NoteActions::kDeleteFailedToast;
   static constexpr double kHeaderHeight = 60;
 
   explicit MainNoteViewController(std::shared_ptr<AppContext> context);
@@ -68,8 +57,8 @@ class MainNoteViewController : public ui::ViewController,
 
   void loadView() override;
   void viewDidLoad() override;
+  // Back from a note's question: the list is built again.
   void viewWillAppear(bool animated) override;
-  void viewWillDisappear(bool animated) override;
 
   // ---- set before showing (MainNoteScreen) ----
   void setJson(const core::Value& notes) override { json_ = notes; }
@@ -80,18 +69,13 @@ class MainNoteViewController : public ui::ViewController,
   const std::vector<std::shared_ptr<ui::View>>& viewArr();
   // How many note rows have their views built.
   std::size_t builtRows() const;
-  int nextPage() const { return nextPage_; }
-  int updatePage() const { return updatePage_; }
   bool isBack() const { return isBack_; }
-  bool isLoadEnd() const { return isLoadEnd_; }
   std::int32_t currentUID() const { return currentUID_; }
   int currentOperating() const { return currentOperating_; }
-  bool hasPlaceholderRow() const { return placeholder_ != nullptr; }
   // The first page is being shaped on a worker (its rows come when it is back).
   bool isShapingFirstPage() const { return shapingFirstPage_; }
   const std::shared_ptr<UpdateNoteViewController>& updateNoteVC() const { return updateNoteVC_; }
   ui::TableView* myTableView() const { return myTableView_.get(); }
-  LoadMoreFooterView* loadMoreFooterView() const { return loadMoreFooterView_.get(); }
   ui::Label* nameLable() const { return nameLable_.get(); }
   ui::ImageView* headImageView() const { return headImageView_.get(); }
 
@@ -113,16 +97,12 @@ class MainNoteViewController : public ui::ViewController,
   void didGetMyNotes(bool ok, const core::Value& json) override;
   void didDeleteUserNote(bool ok, const core::Value& json) override;
   void didFTbyAID(bool ok, const core::Value& json) override;
-  void loadMoreTableFooterDidTriggerRefresh(LoadMoreFooterView& view) override;
 
   // ---- table ----
-  int numberOfRowsInSection(ui::TableView& tableView, int section) override;
   std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView& tableView,
                                                            ui::IndexPath indexPath) override;
   double heightForRowAtIndexPath(ui::TableView& tableView, ui::IndexPath indexPath) override;
   void didSelectRowAtIndexPath(ui::TableView& tableView, ui::IndexPath indexPath) override;
-  void scrollViewDidScroll(ui::ScrollView& scrollView) override;
-  void scrollViewDidEndDragging(ui::ScrollView& scrollView, bool willDecelerate) override;
 
  private:
   void initArray();
@@ -130,10 +110,10 @@ class MainNoteViewController : public ui::ViewController,
   void ensureRow(std::size_t index);
   void btnAddTarget(NoteRow& row);
   void againSetTage();
-  std::shared_ptr<ui::View> notNoteView() const;
   void showPlaceholderWhenEmpty();
   void nextInitArray();
-  void finishLoading();
+  // The further page, through GetMyNotes.
+  void loadFurtherPage() override;
   // A page's notes shaped (ok false: the page failed) shown as didGetMyNotes says; a page that got no
   // reply (`replied` false) says the request failed.
   void showPage(bool ok, NoteArray notes, bool replied = true);
@@ -147,19 +127,10 @@ class MainNoteViewController : public ui::ViewController,
 
   core::Value json_;
   std::shared_ptr<NoteArray> noteArray_ = std::make_shared<NoteArray>();
-  NoteArray currentLoadNoteArray_;
-  std::vector<std::shared_ptr<ui::View>> viewArr_;
   // rows_[i] shows note i in viewArr_[i + 1]; a row not yet shown has no views (contentView and its
   // place in viewArr_ are null) until ensureRow builds them.
   std::vector<NoteRow> rows_;
   std::shared_ptr<ui::View> headView_;
-  std::shared_ptr<ui::View> placeholder_;
-  int nextPage_ = 1;
-  int updatePage_ = 1;
-  bool isNextPage_ = false;
-  bool isLoading_ = false;
-  bool isLoadEnd_ = true;
-  bool isHaveMore_ = true;
   bool isBack_ = false;
   bool shapingFirstPage_ = false;
   std::int32_t currentUID_ = 0;
@@ -167,11 +138,8 @@ class MainNoteViewController : public ui::ViewController,
   int currentOperating_ = 0;
   core::Value timeDic_;
   std::shared_ptr<UpdateNoteViewController> updateNoteVC_;
-  std::shared_ptr<LoadMoreFooterView> loadMoreFooterView_;
   std::shared_ptr<ui::TableView> myTableView_;
   std::shared_ptr<ui::View> logoView_;
   std::shared_ptr<ui::Label> nameLable_;
   std::shared_ptr<ui::ImageView> headImageView_;
-  std::shared_ptr<MyNote> myNoteBll_;
-  std::shared_ptr<AppContext> context_;
 };

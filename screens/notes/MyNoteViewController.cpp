@@ -6,7 +6,6 @@
 #include "app/AppContext.h"
 #include "app/NotePageFiller.h"
 #include "app/Session.h"
-#include "app/VDViewControllerFactory.h"
 #include "librarys/json/JsonWriter.h"
 #include "platform/core/Bundle.h"
 #include "screens/common/FailurePresenter.h"
@@ -15,7 +14,6 @@
 #include "screens/notes/NoteUpdateContext.h"
 #include "screens/notes/UpdateNoteViewController.h"
 #include "ui/WeakScreen.h"
-#include "widgets/UIAlertViewBlock.h"
 
 namespace {
 
@@ -241,16 +239,8 @@ void MyNoteViewController::updateNote() {
 
 void MyNoteViewController::openUpdateNoteView(std::function<void()> completion,
                                               const std::string& noteString) {
-  auto made =
-      context_->factory().instantiateViewControllerWithIdentifier(UpdateNoteViewController::kIdentifier);
-  auto sheet = std::dynamic_pointer_cast<UpdateNoteViewController>(made);
-  if (!sheet) return;
-  sheet->setCacelBlock(std::move(completion));
-  sheet->setUnID(unID_);
-  sheet->setAID(currentNote_->AID);
-  sheet->setNoteStr(noteString);
-  updateNoteVC_ = sheet;
-  sheet->showOnWindow();
+  if (auto sheet = NoteActions::openEditSheet(*context_, unID_, currentNote_->AID, noteString, std::move(completion)))
+    updateNoteVC_ = sheet;
 }
 
 void MyNoteViewController::noteEditDone() {
@@ -269,17 +259,10 @@ void MyNoteViewController::noteEditDone() {
 // ---- deleting ----
 
 void MyNoteViewController::deleteNote() {
-  auto alert = std::make_shared<UIAlertViewBlock>(
-      core::localized("alertTitle"), kDeleteQuestion,
-      ui::whileAlive(*this,
-                     [](MyNoteViewController& self, bool cancelled, int) {
-                       if (cancelled) return;
-                       self.newClient()->deleteUserNote(
-                           self.currentNote_->NID,
-                           self.context_->userSession()["appInfo"]["EName"].toString());
-                     }),
-      std::string("取消"), std::vector<std::string>{"确定"});
-  alert->show();
+  NoteActions::confirmDelete(ui::whileAlive(*this, [](MyNoteViewController& self) {
+    self.newClient()->deleteUserNote(self.currentNote_->NID,
+                                     self.context_->userSession()["appInfo"]["EName"].toString());
+  }));
 }
 
 void MyNoteViewController::didDeleteUserNote(bool ok, const core::Value&) {

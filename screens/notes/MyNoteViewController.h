@@ -15,6 +15,7 @@
 
 #include "model/Note.h"
 #include "platform/core/Value.h"
+#include "screens/notes/NoteActions.h"
 #include "service/MyNote.h"
 #include "ui/Button.h"
 #include "ui/Label.h"
@@ -35,14 +36,14 @@ class MyNoteViewController : public ui::ViewController, public MyNoteDelegate, p
   static constexpr const char* kEditTitle = "修改";
   static constexpr const char* kDeleteTitle = "删除";
   static constexpr const char* kShowOptionImage = "ic_showOption_Btn.png";
-  static constexpr const char* kDeleteQuestion = "您确定删除该笔记吗？";
+  static constexpr const char* kDeleteQuestion = NoteActions::kDeleteQuestion;
   static constexpr const char* kEmptyToast = "笔记不能为空";
   static constexpr const char* kAddedToast = "添加成功";
   static constexpr const char* kAddFailedToast = "添加失败";
   static constexpr const char* kNotRefreshedToast = "笔记未能及时更新";
   static constexpr const char* kEditedToast = "笔记修改成功";
   static constexpr const char* kDeletedToast = "删除成功";
-  static constexpr const char* kDeleteFailedToast = "删除失败";
+  static constexpr const char* kDeleteFailedToast = NoteActions::kDeleteFailedToast;
   static constexpr double kMinimumNoteHeight = 100;
 
   explicit MyNoteViewController(std::shared_ptr<AppContext> context);

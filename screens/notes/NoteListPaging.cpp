@@ -5,6 +5,7 @@
 #include <set>
 
 #include "model/Note.h"
+#include "platform/core/Bundle.h"
 #include "screens/common/FailurePresenter.h"
 #include "ui/TableView.h"
 #include "widgets/LoadMoreFooterView.h"
@@ -50,7 +51,47 @@ std::vector<bool> NoteListPaging::listedTwice(const NoteArray& notes, const std:
   return twice;
 }
 
-void NoteListPaging::correctContentHeight(ui::TableView& tableView, int updatePage, bool& isHaveMore) {
+void NoteListPaging::restart() {
+  isHaveMore = true;
+  nextPage = 1;
+  updatePage = 1;
+}
+
+void NoteListPaging::attachFooter(ui::TableView& tableView, double width,
+                                  std::weak_ptr<LoadMoreFooterViewDelegate> delegate) {
+  if (footer) return;
+  footer = std::make_shared<LoadMoreFooterView>(ui::Rect(0, 0, width, kFooterHeight));
+  footer->setDelegate(std::move(delegate));
+  tableView.setTableFooterView(footer);
+  footer->setHidden(false);
+}
+
+bool NoteListPaging::beginFurtherPage() {
+  if (!isLoading) return false;
+  isLoadEnd = false;
+  updatePage = nextPage + 1;
+  isNextPage = true;
+  return true;
+}
+
+bool NoteListPaging::takeReply(bool ok, NoteArray& notes, const NoteArray& shown, bool replied) {
+  if (ok) return takePage(notes, shown, isNextPage, nextPage);
+  if (!replied) {
+    FailurePresenter::toast(core::localized("requestFaile"));
+  } else if (isLoading) {
+    FailurePresenter::toast(kNoMoreToast);
+  }
+  return false;
+}
+
+void NoteListPaging::finishLoading(ui::TableView& tableView) {
+  if (isLoadEnd) return;
+  isLoadEnd = true;
+  isLoading = false;
+  footer->loadMoreshScrollViewDataSourceDidFinishedLoading(tableView);
+}
+
+void NoteListPaging::correctContentHeight(ui::TableView& tableView) {
   if (!isHaveMore) return;
   ui::Size size = tableView.contentSize();
   size.height += updatePage == 1 ? -kFooterHeight : 20;
@@ -58,13 +99,12 @@ void NoteListPaging::correctContentHeight(ui::TableView& tableView, int updatePa
   isHaveMore = false;
 }
 
-bool NoteListPaging::scrolled(ui::ScrollView& scrollView, LoadMoreFooterView& footer) {
+void NoteListPaging::scrolled(ui::ScrollView& scrollView) {
   const double bottom = static_cast<int>(scrollView.contentOffset().y) + scrollView.frame().height();
-  const bool pulled = bottom > scrollView.contentSize().height + kPullDistance;
-  if (pulled) footer.loadMoreScrollViewDidScroll(scrollView);
-  return pulled;
+  isLoading = bottom > scrollView.contentSize().height + kPullDistance;
+  if (isLoading) footer->loadMoreScrollViewDidScroll(scrollView);
 }
 
-void NoteListPaging::endedDragging(bool pulled, ui::ScrollView& scrollView, LoadMoreFooterView& footer) {
-  if (pulled) footer.loadMoreshScrollViewDidEndDragging(scrollView);
+void NoteListPaging::endedDragging(ui::ScrollView& scrollView) {
+  if (isLoading) footer->loadMoreshScrollViewDidEndDragging(scrollView);
 }

@@ -123,23 +123,23 @@ void TestsRankViewController::segSwitch() {
     getFavourRank(softName_);
 }
 
+bool TestsRankViewController::showBuiltRank(Rank rank) {
+  const RankData& data = rankData(rank);
+  if (data.testsArray.empty() || data.testsList.empty()) return false;
+  testsJSON_ = data.testsJSON;
+  intRankView(data.testsArray, data.testsList);
+  return true;
+}
+
 void TestsRankViewController::getErrorTestRank(const std::string& bank) {
-  if (!errorTestsArray_.empty() && !errorTestsList_.empty()) {
-    testsJSON_ = errorTestsJSON_;
-    intRankView(errorTestsArray_, errorTestsList_);
-    return;
-  }
+  if (showBuiltRank(Rank::Error)) return;
   wrongRedoBll_ = std::make_shared<WrongRedo>(context_->services());
   wrongRedoBll_->delegate = weakAs<WrongRedoDelegate>();
   wrongRedoBll_->errorTestRank(bank);
 }
 
 void TestsRankViewController::getFavourRank(const std::string& bank) {
-  if (!favTestsArray_.empty() && !favTestsList_.empty()) {
-    testsJSON_ = favTestsJSON_;
-    intRankView(favTestsArray_, favTestsList_);
-    return;
-  }
+  if (showBuiltRank(Rank::Favour)) return;
   myFavoriteBll_ = std::make_shared<MyFavorite>(context_->services());
   myFavoriteBll_->delegate = weakAs<MyFavoriteDelegate>();
   myFavoriteBll_->favourRank(bank);
@@ -173,20 +173,19 @@ void TestsRankViewController::rankReplied(Rank rank, bool ok, const core::Value&
 
 void TestsRankViewController::rankBuilt(Rank rank, const core::Value& json, const std::string& refusal,
                                         QuestionsArray questions, std::vector<QuestionListRow> rows) {
-  QuestionsArray& list = rank == Rank::Error ? errorTestsList_ : favTestsList_;
-  (rank == Rank::Error ? errorTestsJSON_ : favTestsJSON_) = json;
+  RankData& data = rankData(rank);
+  data.testsJSON = json;
   if (questions.empty()) {
-    list.clear();
+    data.testsList.clear();
     FailurePresenter::notice(refusal.empty() ? core::localized("nodataMessage") : refusal);
     return;
   }
-  list = std::move(questions);
-  std::vector<QuestionListRow>& shownRows = rank == Rank::Error ? errorTestsArray_ : favTestsArray_;
-  shownRows = std::move(rows);
+  data.testsList = std::move(questions);
+  data.testsArray = std::move(rows);
   // A rank that comes back after the user has switched to the other one waits for its segment.
   if (rank != shownRank()) return;
   testsJSON_ = json;
-  intRankView(shownRows, list);
+  intRankView(data.testsArray, data.testsList);
 }
 
 void TestsRankViewController::intRankView(const std::vector<QuestionListRow>& rows,

@@ -110,6 +110,8 @@ class TestsRankViewController : public ui::ViewController,
   void rankBuilt(Rank rank, const core::Value& json, const std::string& refusal, QuestionsArray questions,
                  std::vector<QuestionListRow> rows);
   Rank shownRank() const;
+  // A rank built before is shown again (true); else it is to be asked for.
+  bool showBuiltRank(Rank rank);
   void initScrollView(int page, bool isFirst);
   void loadTestView(int page);
   void addTable(int page);
@@ -126,14 +128,16 @@ class TestsRankViewController : public ui::ViewController,
   std::shared_ptr<MyFavorite> myFavoriteBll_;
   std::string softName_;
 
-  QuestionsArray errorTestsList_;
-  QuestionsArray favTestsList_;
-  std::vector<QuestionListRow> errorTestsArray_;
-  std::vector<QuestionListRow> favTestsArray_;
-  // The reply each rank was built from; testsJSON_ is the one of the rank shown.
-  core::Value errorTestsJSON_;
-  core::Value favTestsJSON_;
-  core::Value testsJSON_;
+  // What a rank was built into: its questions, their rows and the reply it was built from.
+  struct RankData {
+    QuestionsArray testsList;
+    std::vector<QuestionListRow> testsArray;
+    core::Value testsJSON;
+  };
+  RankData& rankData(Rank rank) { return rank == Rank::Error ? errorTests_ : favTests_; }
+  RankData errorTests_;
+  RankData favTests_;
+  core::Value testsJSON_;  // the reply of the rank shown
 
   std::vector<std::vector<QuestionListRow>> rankArray_;
   std::vector<QuestionsArray> testsList_;

@@ -53,7 +53,7 @@ void ErrorRedoViewController::viewDidLoad() {
 
 void ErrorRedoViewController::viewWillAppear(bool animated) {
   VDAppStatistics::pageviewStartWithViewController(*this);
-  bySubjectListIsSuccess_ = byTimeListIsSuccess_ = byNumberListIsSuccess_ = false;
+  for (GroupingState& state : groupings_) state.isSuccess = false;
   if (ui::NavigationController* nav = navigationController()) nav->setNavigationBarHidden(false, animated);
   showWaiting();
 }
@@ -80,9 +80,9 @@ std::shared_ptr<WrongRedo> ErrorRedoViewController::newClient() {
 
 void ErrorRedoViewController::request(Grouping grouping) {
   // An earlier request of the grouping that has not answered yet no longer reports here.
-  if (auto& earlier = requests_[grouping]) earlier->delegate.reset();
+  if (auto& earlier = groupings_[grouping].request) earlier->delegate.reset();
   auto client = newClient();
-  requests_[grouping] = client;
+  groupings_[grouping].request = client;
   switch (grouping) {
     case BySubject:
       client->subjectInfoListInBackground(softName_);
@@ -97,9 +97,9 @@ void ErrorRedoViewController::request(Grouping grouping) {
 }
 
 void ErrorRedoViewController::answered(Grouping grouping) {
-  requests_[grouping].reset();
-  for (const auto& waiting : requests_)
-    if (waiting) return;
+  groupings_[grouping].request.reset();
+  for (const GroupingState& state : groupings_)
+    if (state.request) return;
   hideWaiting();
   const Grouping chosen = showWhenAnswered_;
   if (succeeded(chosen)) {
@@ -110,17 +110,7 @@ void ErrorRedoViewController::answered(Grouping grouping) {
   }
 }
 
-bool ErrorRedoViewController::succeeded(Grouping grouping) const {
-  switch (grouping) {
-    case BySubject:
-      return bySubjectListIsSuccess_;
-    case ByTime:
-      return byTimeListIsSuccess_;
-    case ByNumber:
-      return byNumberListIsSuccess_;
-  }
-  return false;
-}
+bool ErrorRedoViewController::succeeded(Grouping grouping) const { return groupings_[grouping].isSuccess; }
 
 std::string ErrorRedoViewController::failureText(bool usable, const core::Value& json) {
   if (usable) return std::string();
@@ -131,36 +121,30 @@ std::string ErrorRedoViewController::failureText(bool usable, const core::Value&
   return emptyBook ? kHint : FailurePresenter::failureMessage(json);
 }
 
+void ErrorRedoViewController::took(Grouping grouping, bool usable, const core::Value& json) {
+  GroupingState& state = groupings_[grouping];
+  state.isSuccess = usable;
+  state.failureText = failureText(usable, json);
+  if (usable) state.list = groupingRows(grouping, json["Body"]);
+  answered(grouping);
+}
+
 void ErrorRedoViewController::didSubjectInfoList(bool ok, const core::Value& json) {
-  const bool usable = ok && FailurePresenter::bodyIsRecordList(json, kMaxRows) && json["Body"].size() > 0;
-  bySubjectListIsSuccess_ = usable;
-  failureTexts_[BySubject] = failureText(usable, json);
-  if (usable) bySubjectList_ = groupingRows(BySubject, json["Body"]);
-  answered(BySubject);
+  // An empty subject list counts as an empty book.
+  took(BySubject, ok && FailurePresenter::bodyIsRecordList(json, kMaxRows) && json["Body"].size() > 0, json);
 }
 
 void ErrorRedoViewController::didGetListToTime(bool ok, const core::Value& json) {
-  const bool usable = ok && FailurePresenter::bodyIsRecordList(json, kMaxRows);
-  byTimeListIsSuccess_ = usable;
-  failureTexts_[ByTime] = failureText(usable, json);
-  if (usable) byTimeList_ = groupingRows(ByTime, json["Body"]);
-  answered(ByTime);
+  took(ByTime, ok && FailurePresenter::bodyIsRecordList(json, kMaxRows), json);
 }
 
 void ErrorRedoViewController::didGetListToErrorCount(bool ok, const core::Value& json) {
-  const bool usable = ok && FailurePresenter::bodyIsRecordList(json, kMaxRows);
-  byNumberListIsSuccess_ = usable;
-  failureTexts_[ByNumber] = failureText(usable, json);
-  if (usable) byNumberList_ = groupingRows(ByNumber, json["Body"]);
-  answered(ByNumber);
+  took(ByNumber, ok && FailurePresenter::bodyIsRecordList(json, kMaxRows), json);
 }
 
 void ErrorRedoViewController::showGrouping(Grouping grouping) {
   segmentedControl_->setSelectedSegmentIndex(grouping);
-  const core::Value& rows = grouping == BySubject ? bySubjectList_
-                            : grouping == ByTime  ? byTimeList_
-                                                  : byNumberList_;
-  redoArray_ = rows.deepCopy();
+  redoArray_ = groupings_[grouping].list.deepCopy();
   redoCategory_ = groupingTitle(grouping);
   hideLabel_->setHidden(true);
   redoTableView_->setHidden(false);
@@ -170,7 +154,7 @@ void ErrorRedoViewController::showGrouping(Grouping grouping) {
 
 void ErrorRedoViewController::showHint(Grouping grouping) {
   // The control stays: it is the way to the groupings that did load.
-  const std::string& text = failureTexts_[grouping];
+  const std::string& text = groupings_[grouping].failureText;
   hideLabel_->setText(text.empty() ? kHint : text);
   hideLabel_->setHidden(false);
   redoTableView_->setHidden(true);
@@ -187,7 +171,7 @@ void ErrorRedoViewController::segSwitch() {
   if (!succeeded(grouping)) {
     // Asked again; the rows or the hint come with the answer.
     showWaiting();
-    if (!requests_[grouping]) request(grouping);
+    if (!groupings_[grouping].request) request(grouping);
     return;
   }
   showGrouping(grouping);

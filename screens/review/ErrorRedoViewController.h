@@ -80,6 +80,8 @@ class ErrorRedoViewController : public ui::ViewController,
   // showWhenAnswered_ shows.
   void answered(Grouping grouping);
   bool succeeded(Grouping grouping) const;
+  // A grouping's reply taken in: usable (its rows kept) or the text its hint shows.
+  void took(Grouping grouping, bool usable, const core::Value& json);
   void showGrouping(Grouping grouping);
   void showHint(Grouping grouping);
   // "" for a usable reply; else what the hint says: kHint for an empty book, else what went wrong.
@@ -93,19 +95,19 @@ class ErrorRedoViewController : public ui::ViewController,
   std::shared_ptr<ui::SegmentedControl> segmentedControl_;
   std::shared_ptr<ui::Label> hideLabel_;
   std::shared_ptr<WrongRedo> wrongRedoBll_;
-  // The outstanding request of each grouping (null once it has answered).
-  std::array<std::shared_ptr<WrongRedo>, 3> requests_;
+  // What each grouping has: its outstanding request (null once it has answered), whether its last reply
+  // was usable, its rows, and what its hint says when the reply was not usable.
+  struct GroupingState {
+    std::shared_ptr<WrongRedo> request;
+    bool isSuccess = false;
+    core::Value list = core::Value::newArray();
+    std::string failureText;
+  };
+  std::array<GroupingState, 3> groupings_;
   Grouping showWhenAnswered_ = BySubject;
   std::shared_ptr<ProgressHUD> hudView_;
   std::string softName_;
-  core::Value bySubjectList_ = core::Value::newArray();
-  core::Value byTimeList_ = core::Value::newArray();
-  core::Value byNumberList_ = core::Value::newArray();
   core::Value redoArray_ = core::Value::newArray();
   std::string redoCategory_ = kBySubject;
-  bool bySubjectListIsSuccess_ = false;
-  bool byTimeListIsSuccess_ = false;
-  bool byNumberListIsSuccess_ = false;
-  std::array<std::string, 3> failureTexts_;
   std::shared_ptr<AppContext> context_;
 };

@@ -1,0 +1,39 @@
+#include "screens/notes/NoteListViewController.h"
+
+#include <algorithm>
+
+#include "app/VDAppStatistics.h"
+#include "screens/notes/NoteLayout.h"
+#include "ui/ImageView.h"
+
+NoteListViewController::NoteListViewController(std::shared_ptr<AppContext> context)
+    : context_(std::move(context)) {}
+
+void NoteListViewController::viewWillAppear(bool) { VDAppStatistics::pageviewStartWithViewController(*this); }
+
+void NoteListViewController::viewWillDisappear(bool) { VDAppStatistics::pageviewEndWithViewController(*this); }
+
+void NoteListViewController::loadMoreTableFooterDidTriggerRefresh(LoadMoreFooterView&) {
+  if (paging_.beginFurtherPage()) loadFurtherPage();
+}
+
+int NoteListViewController::numberOfRowsInSection(ui::TableView&, int) {
+  return static_cast<int>(viewArr_.size());
+}
+
+void NoteListViewController::scrollViewDidScroll(ui::ScrollView& scrollView) { paging_.scrolled(scrollView); }
+
+void NoteListViewController::scrollViewDidEndDragging(ui::ScrollView& scrollView, bool) {
+  paging_.endedDragging(scrollView);
+}
+
+std::shared_ptr<ui::View> NoteListViewController::placeholderView(const ui::TableView& tableView,
+                                                                  double width) const {
+  const double firstRow = viewArr_.empty() ? 0 : viewArr_.front()->frame().height();
+  const double height = std::max(tableView.frame().height() - firstRow, NoteLayout::kPlaceholderImageY + 48);
+  auto placeholder = std::make_shared<ui::View>(ui::Rect(0, 0, width, height));
+  auto image = std::make_shared<ui::ImageView>(ui::Rect(10, NoteLayout::kPlaceholderImageY, 300, 48));
+  image->setImage(ui::Image::create(NoteLayout::kPlaceholderImage, {300, 48}));
+  placeholder->addSubview(image);
+  return placeholder;
+}
