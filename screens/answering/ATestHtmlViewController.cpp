@@ -6,8 +6,11 @@
 #include "platform/runloop/TaskAndReply.h"
 #include "screens/answering/PageText.h"
 #include "screens/answering/QuestionPageBuilder.h"
+#include "screens/answering/StyleExplainBanner.h"
 
 void ATestHtmlViewController::buildWarmUpPage(ui::WebEngine::WarmUpDone done) {
+  // The first question's screen finds the font of its group's instructions ready as well.
+  StyleExplainBanner::prepareFont();
   QuestionPageInput input;
   input.question.type = "ATEST";
   // Each kind of text a question shows at first: the group's instructions above it are bold, so the

@@ -5,6 +5,7 @@
 #include "platform/runloop/Timer.h"
 #include "ui/Application.h"
 #include "ui/GestureRecognizer.h"
+#include "ui/TextMeasurer.h"
 #include "ui/Window.h"
 #include "widgets/ProgressHUD.h"
 
@@ -25,6 +26,12 @@ std::string StyleExplainBanner::styleExplainTitle(const QuestionsArray& tests, i
   return "(" + std::to_string(first) + "-" + std::to_string(last) + ")题";
 }
 
+void StyleExplainBanner::prepareFont() {
+  // The window's measurer answers by laying a line of Latin and Chinese text out in the font, which
+  // finds and loads its faces at that size.
+  ui::TextMeasurer::current()->lineHeight(textFont());
+}
+
 void StyleExplainBanner::showStyle_Explain(const QuestionsArray& tests, int index) {
   if (index < 0 || index >= static_cast<int>(tests.size())) return;
   const std::string& text = tests[static_cast<std::size_t>(index)]->Style_Explain;
@@ -37,10 +44,12 @@ void StyleExplainBanner::styleHudPrompt(const std::string& title, const std::str
   hideStyleHud();
   ui::Window& window = ui::Application::shared().keyWindow();
   window.endEditing(true);
-  auto hud = ProgressHUD::showHUDAddedTo(window, true);
+  // Each setting of the overlay lays its box out again, measuring its texts: the text comes last, once
+  // its font and the box's margin are set and the overlay shows, so that it is measured once, in the
+  // font it is drawn in.
+  auto hud = std::make_shared<ProgressHUD>(window);
   hud->setMode(ProgressHUD::Mode::Text);
-  hud->setDetailsLabelText(title + "\n\n" + text);
-  hud->setDetailsLabelFont(ui::Font::system(20));
+  hud->setDetailsLabelFont(textFont());
   hud->setMargin(15);
   hud->setYOffset(0);
   hud->setRemoveFromSuperViewOnHide(true);
@@ -48,6 +57,9 @@ void StyleExplainBanner::styleHudPrompt(const std::string& title, const std::str
   hud->label().setNumberOfLines(0);
   hud->detailsLabel().setTextAlignment(ui::TextAlignment::Left);
   hud->detailsLabel().setNumberOfLines(0);
+  window.addSubview(hud);
+  hud->show(true);
+  hud->setDetailsLabelText(title + "\n\n" + text);
   // A dimmed cover under the box: a tap anywhere takes the banner away at once.
   auto cover = std::make_shared<ui::View>(hud->bounds());
   cover->setBackgroundColor(ui::Color::black());

@@ -224,6 +224,21 @@ void GtkPresenter::setUpHeap() {
 
 namespace {
 
+// GTK's own widgets in the window (a page's outline) lay their text out in GTK's size of the window's
+// faces, which the window's own text does not use: the first page's outline would find that size's
+// faces and work out their metrics on the way to the screen. A label with Latin and Chinese text,
+// measured once in `holder` (a widget of the window, unseen) while the window is idle, has them ready.
+void prepareGtkText(GtkWidget* holder) {
+  if (!holder) return;
+  GtkWidget* label = gtk_label_new("Aa 1/20、题目 A.选项");
+  gtk_label_set_wrap(GTK_LABEL(label), TRUE);
+  gtk_overlay_add_overlay(GTK_OVERLAY(holder), label);
+  int least = 0, natural = 0;
+  gtk_widget_measure(label, GTK_ORIENTATION_HORIZONTAL, -1, &least, &natural, nullptr, nullptr);
+  gtk_widget_measure(label, GTK_ORIENTATION_VERTICAL, natural, &least, &natural, nullptr, nullptr);
+  gtk_overlay_remove_overlay(GTK_OVERLAY(holder), label);
+}
+
 // The GL driver keeps the shaders it compiled (for this process, and the web process that inherits this
 // environment) in the application's cache folder, not in its default one under the home folder: before
 // GTK starts GL, as it opens the display. A folder the user named stands; one set here for an earlier
@@ -503,6 +518,7 @@ void GtkPresenter::show() {
                                    [](gpointer data) {
                                      auto* impl = static_cast<Impl*>(data);
                                      impl->prewarmIdle = 0;
+                                     prepareGtkText(impl->webKitWanted->pageViewPool);
                                      WebKitLibrary::whenLoaded<Impl::WebKitWanted>(
                                          impl->webKitWanted, [](Impl::WebKitWanted& wanted, bool loaded) {
                                            if (!loaded) return;

@@ -8,7 +8,9 @@
 #include "screens/answering/QuestionNotesScreen.h"
 #include "screens/answering/StyleExplainBanner.h"
 #include "tests/screens/answering/AnsweringFixture.h"
+#include "tests/support/ScopedOverride.h"
 #include "ui/AlertView.h"
+#include "ui/TextMeasurer.h"
 
 namespace answering_test {
 namespace {
@@ -141,6 +143,35 @@ TEST_F(Tools, OfflineAFavouriteShowsTheNetworkAlertAndSendsNothing) {
   EXPECT_FALSE(screen().testPager()->testArray()[0]->IsFav);
   settleRequests();
   EXPECT_TRUE(requests("favour/").empty());
+}
+
+// Fixed metrics, with each text measured and its font.
+class MeasureLog : public ui::FixedTextMeasurer {
+ public:
+  ui::Size measure(std::string_view text, const ui::Font& font, ui::Size constraint,
+                   ui::LineBreakMode mode) const override {
+    measured.emplace_back(std::string(text), font);
+    return FixedTextMeasurer::measure(text, font, constraint, mode);
+  }
+  mutable std::vector<std::pair<std::string, ui::Font>> measured;
+};
+
+// The banner's text is measured once as it shows, in the font it is drawn in: a measure in another font
+// (the overlay's own, before the banner's is set) costs the window's text library that font's faces for
+// nothing, some milliseconds of the first question's way to the screen.
+TEST_F(Tools, TheBannerMeasuresItsTextOnceInItsOwnFont) {
+  const auto log = std::make_shared<MeasureLog>();
+  testsupport::ScopedOverride<std::shared_ptr<ui::TextMeasurer>> installed{ui::TextMeasurer::setCurrent, log,
+                                                                           nullptr};
+  QuestionsArray tests;
+  for (int n = 0; n < 2; ++n) tests.push_back(question(n, "单选题", "每题只有一个正确答案"));
+  dismissBanner_ = false;
+  open(tests, 0);
+  ASSERT_EQ(bannerText(), "(1-2)题\n\n每题只有一个正确答案");
+  std::vector<ui::Font> fonts;
+  for (const auto& [text, font] : log->measured)
+    if (text == bannerText()) fonts.push_back(font);
+  EXPECT_EQ(fonts, std::vector<ui::Font>{StyleExplainBanner::textFont()});
 }
 
 TEST_F(Tools, TheBannerShowsEachGroupOnceWithItsRange) {

@@ -941,8 +941,10 @@ TEST(AccessibilityWindow, BarsAreNamedAndReadFirst) {
                                                  testsupport::sampleChoiceQuestions(2), "第二章");
   ASSERT_NE(screen, nullptr);
   app.home()->navigationController()->pushViewController(screen, false);
+  // The screen's controls reach the tree over several turns: the order is judged once the last of
+  // those below is in it.
   const Tree answering = Tree::until(app.s(), [](const Tree& t) {
-    return t.find("tool bar", "第二章") && t.find("radio button", "A.选项A");
+    return t.find("tool bar", "第二章") && t.find("radio button", "A.选项A") && t.find("push button", "试题纠错");
   });
   ASSERT_NE(answering.find("tool bar", "第二章"), nullptr) << answering.dump();
   EXPECT_LT(answering.indexOf("tool bar", "第二章"), answering.indexOf("label", "1/2、第1题：下列哪一项是正确的？"))

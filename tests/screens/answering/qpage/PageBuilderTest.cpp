@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -14,7 +15,10 @@
 #include "screens/answering/ATestHtmlViewController.h"
 #include "screens/answering/QuestionImageStep.h"
 #include "screens/answering/QuestionPageBuilder.h"
+#include "screens/answering/StyleExplainBanner.h"
 #include "tests/support/RunUntil.h"
+#include "tests/support/ScopedOverride.h"
+#include "ui/TextMeasurer.h"
 
 namespace qpage {
 namespace {
@@ -153,7 +157,19 @@ TEST(QuestionPageBuilder, SwapPartIsTheBodyAndStylesWithoutTheTemplatesScripts) 
 // the group's instructions (bold) above the title, the title, the options. So the web process has laid
 // out and painted each face before the first question needs one (a face first met at that question is
 // opened and read then, while the user waits).
+// It also has the window's text measurer make the instructions banner's font ready on the main thread
+// (the measurer finds a font's faces the first time it lays text out in it).
 TEST(WarmUpPage, ShowsTheInstructionsTheTitleAndTheOptions) {
+  struct LineHeights : ui::FixedTextMeasurer {
+    double lineHeight(const ui::Font& font) const override {
+      asked.push_back(font);
+      return FixedTextMeasurer::lineHeight(font);
+    }
+    mutable std::vector<ui::Font> asked;
+  };
+  const auto measurer = std::make_shared<LineHeights>();
+  testsupport::ScopedOverride<std::shared_ptr<ui::TextMeasurer>> installed{ui::TextMeasurer::setCurrent,
+                                                                           measurer, nullptr};
   std::string page, base;
   ATestHtmlViewController::buildWarmUpPage([&](std::string html, std::string baseURL) {
     page = std::move(html);
@@ -161,6 +177,8 @@ TEST(WarmUpPage, ShowsTheInstructionsTheTitleAndTheOptions) {
   });
   ASSERT_TRUE(testsupport::runUntil([&] { return !page.empty(); })) << "no warm-up page";
   EXPECT_FALSE(base.empty());
+  EXPECT_NE(std::find(measurer->asked.begin(), measurer->asked.end(), StyleExplainBanner::textFont()),
+            measurer->asked.end());
   ASSERT_NE(page.find("function vdSwapPage"), std::string::npos) << "not a page of the template";
   for (const char* area : {"<TD class=\"TestStyleExplain\"> <span class=\"QuestionText\"",
                            "<TD class=\"TestMainTitle\">", "id=\"radio_A\"", "id=\"radio_D\""})
