@@ -1,6 +1,7 @@
 #include "screens/account/AccountShared.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <random>
 
 #include "app/AppContext.h"
@@ -140,6 +141,12 @@ std::shared_ptr<ui::Label> makeAccountLabel(ui::Rect frame, const std::string& t
   label->setFont(ui::Font::system(size));
   label->setTextColor(color);
   return label;
+}
+
+std::string countdownTitle(const char* format, int secondsLeft) {
+  char title[64];
+  std::snprintf(title, sizeof title, format, secondsLeft);
+  return title;
 }
 
 ui::Color hintColor() { return ui::Color::rgb255(230, 30, 30); }

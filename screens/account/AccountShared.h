@@ -97,6 +97,8 @@ std::shared_ptr<ui::TextField> makeAccountField(ui::Rect frame, const std::strin
 // A label in the system font of `size`.
 std::shared_ptr<ui::Label> makeAccountLabel(ui::Rect frame, const std::string& text, double size = 15,
                                             ui::Color color = ui::Color::black());
+// A countdown button's title: `format` (one "%d") with the seconds left.
+std::string countdownTitle(const char* format, int secondsLeft);
 // A red hint label (size 12), empty.
 std::shared_ptr<ui::Label> makeHintLabel(ui::Rect frame);
 ui::Color hintColor();

@@ -1,6 +1,5 @@
 #include "screens/account/PhoneBindViewController.h"
 
-#include <cstdio>
 
 #include "app/AppContext.h"
 #include "app/VDAppStatistics.h"
@@ -178,9 +177,7 @@ void PhoneBindViewController::didApplyForVerification(bool ok, const core::Value
 void PhoneBindViewController::timeMethod(int left) {
   VD_DCHECK_ON_MAIN_THREAD();
   if (left > 0) {
-    char title[64];
-    std::snprintf(title, sizeof title, kResendCounting, left);
-    btnCaptcha_->setTitle(title);
+    btnCaptcha_->setTitle(countdownTitle(kResendCounting, left));
     btnCaptcha_->setEnabled(false);
     setSMSButtonColoured(false);
     return;

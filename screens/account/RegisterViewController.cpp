@@ -1,6 +1,5 @@
 #include "screens/account/RegisterViewController.h"
 
-#include <cstdio>
 
 #include "app/AppContext.h"
 #include "app/VDAppStatistics.h"
@@ -25,15 +24,6 @@ constexpr double kTabHeight = 44;
 constexpr double kNextButtonY = 166;
 constexpr double kCodeRowY = 118;
 
-ui::Color hintRed() { return ui::Color::rgb255(230, 30, 30); }
-
-std::shared_ptr<ui::Label> label(ui::Rect frame, const std::string& text, double size, ui::Color color) {
-  auto l = std::make_shared<ui::Label>(frame, text);
-  l->setFont(ui::Font::system(size));
-  l->setTextColor(color);
-  return l;
-}
-
 std::shared_ptr<ui::TextField> field(ui::Rect frame, const std::string& placeholder) {
   auto f = std::make_shared<ui::TextField>(frame);
   f->setPlaceholder(placeholder);
@@ -41,12 +31,6 @@ std::shared_ptr<ui::TextField> field(ui::Rect frame, const std::string& placehol
   f->setClearButtonMode(ui::TextFieldViewMode::WhileEditing);
   f->setFont(ui::Font::system(14));
   return f;
-}
-
-std::string counting(const char* format, int seconds) {
-  char text[64];
-  std::snprintf(text, sizeof text, format, seconds);
-  return text;
 }
 
 }  // namespace
@@ -118,28 +102,29 @@ void RegisterViewController::loadView() {
     return b;
   };
   btnEnter1_ = step(ui::Rect(4, 8, 112, 20), "1.输入手机号码");
-  lbimg1_ = label(ui::Rect(116, 8, 12, 20), ">", 14, ui::Color::black());
+  lbimg1_ = makeAccountLabel(ui::Rect(116, 8, 12, 20), ">", 14, ui::Color::black());
   phonePanel_->addSubview(lbimg1_);
   btnEnter2_ = step(ui::Rect(128, 8, 96, 20), "2.输入验证码");
-  lbimg2_ = label(ui::Rect(224, 8, 12, 20), ">", 14, ui::Color::black());
+  lbimg2_ = makeAccountLabel(ui::Rect(224, 8, 12, 20), ">", 14, ui::Color::black());
   phonePanel_->addSubview(lbimg2_);
   btnEnter3_ = step(ui::Rect(236, 8, 80, 20), "3.设置密码");
   btnEnter1_->setTitleColor(accountAccentColor());
 
-  lbPhone_msg_ = label(ui::Rect(20, 34, 280, 20), "", 14, ui::Color::gray());
+  lbPhone_msg_ = makeAccountLabel(ui::Rect(20, 34, 280, 20), "", 14, ui::Color::gray());
   phonePanel_->addSubview(lbPhone_msg_);
   txtPhone_ = field(ui::Rect(20, 56, 280, 36), kPhonePlaceholder);
   txtPhone_->setFont(ui::Font::boldSystem(14));
   txtPhone_->setKeyboardType(ui::KeyboardType::PhonePad);
   phonePanel_->addSubview(txtPhone_);
-  lbPhone_ = label(ui::Rect(20, 94, 280, 20), "", 14, hintRed());
+  lbPhone_ = makeAccountLabel(ui::Rect(20, 94, 280, 20), "", 14, hintColor());
   phonePanel_->addSubview(lbPhone_);
 
   codeImageRow_ = std::make_shared<ui::View>(ui::Rect(20, kCodeRowY, 280, 36));
   txtCodeImage_ = field(ui::Rect(0, 0, 106, 36), "图片验证码");
   txtCodeImage_->setClearButtonMode(ui::TextFieldViewMode::Never);
   codeImageRow_->addSubview(txtCodeImage_);
-  btnAfresh_CodeImage_ = button(ui::Rect(196, 0, 84, 36), "看不清楚?换一张", &RegisterViewController::getGuidAfresh);
+  btnAfresh_CodeImage_ =
+      button(ui::Rect(196, 0, 84, 36), "看不清楚?换一张", &RegisterViewController::getGuidAfresh);
   btnAfresh_CodeImage_->titleLabel().setFont(ui::Font::system(11));
   btnAfresh_CodeImage_->setTitleColor(accountAccentColor());
   codeImageRow_->addSubview(btnAfresh_CodeImage_);
@@ -166,7 +151,7 @@ void RegisterViewController::loadView() {
   btnAfresh_->setContentHorizontalAlignment(ui::TextAlignment::Left);
   phonePanel_->addSubview(btnAfresh_);
 
-  hide_tel_ = label(ui::Rect(0, 0, 1, 1), "", 1, ui::Color::clear());
+  hide_tel_ = makeAccountLabel(ui::Rect(0, 0, 1, 1), "", 1, ui::Color::clear());
   hide_tel_->setHidden(true);
   phonePanel_->addSubview(hide_tel_);
   form_->addSubview(phonePanel_);
@@ -176,9 +161,9 @@ void RegisterViewController::loadView() {
   auto row = [&](double y, const std::string& caption, const std::string& placeholder,
                  std::shared_ptr<ui::Label>& captionLabel, std::shared_ptr<ui::TextField>& f,
                  std::shared_ptr<ui::Label>& hint) {
-    captionLabel = label(ui::Rect(10, y, 80, 36), caption, 15, ui::Color::black());
+    captionLabel = makeAccountLabel(ui::Rect(10, y, 80, 36), caption, 15, ui::Color::black());
     f = field(ui::Rect(90, y, 220, 36), placeholder);
-    hint = label(ui::Rect(90, y + 36, 220, 18), "", 12, hintRed());
+    hint = makeAccountLabel(ui::Rect(90, y + 36, 220, 18), "", 12, hintColor());
     emailPanel_->addSubview(captionLabel);
     emailPanel_->addSubview(f);
     emailPanel_->addSubview(hint);
@@ -189,7 +174,8 @@ void RegisterViewController::loadView() {
   row(126, "确认密码:", "请再次输入密码", lbpwd2_, password2Field_, password2_lab_);
   passwordField_->setSecureTextEntry(true);
   password2Field_->setSecureTextEntry(true);
-  confirmPassword_ = label(ui::Rect(20, 184, 280, 18), "注册即可使用Vardo通行证登录", 12, ui::Color::gray());
+  confirmPassword_ =
+      makeAccountLabel(ui::Rect(20, 184, 280, 18), "注册即可使用Vardo通行证登录", 12, ui::Color::gray());
   emailPanel_->addSubview(confirmPassword_);
   btnRegist_ = button(ui::Rect(20, 210, 280, 40), kRegister, &RegisterViewController::registAction);
   btnRegist_->titleLabel().setFont(ui::Font::system(18));
@@ -227,9 +213,12 @@ void RegisterViewController::viewDidAppear(bool) {
   hidekeyboard();
 }
 
-void RegisterViewController::viewWillDisappear(bool) { VDAppStatistics::pageviewEndWithViewController(*this); }
+void RegisterViewController::viewWillDisappear(bool) {
+  VDAppStatistics::pageviewEndWithViewController(*this);
+}
 
-std::shared_ptr<ui::TableViewCell> RegisterViewController::cellForRowAtIndexPath(ui::TableView&, ui::IndexPath) {
+std::shared_ptr<ui::TableViewCell> RegisterViewController::cellForRowAtIndexPath(ui::TableView&,
+                                                                                 ui::IndexPath) {
   auto cell = std::make_shared<ui::TableViewCell>();
   cell->setSelectionStyle(ui::TableViewCellSelectionStyle::None);
   cell->contentView().addSubview(form_);
@@ -493,7 +482,7 @@ void RegisterViewController::timeMethod(int left) {
   VD_DCHECK_ON_MAIN_THREAD();
   if (left > 0) {
     btnAfresh_->setEnabled(false);
-    btnAfresh_->setTitle(counting(kResendCounting, left));
+    btnAfresh_->setTitle(countdownTitle(kResendCounting, left));
     return;
   }
   btnAfresh_->setEnabled(true);
@@ -579,7 +568,8 @@ void RegisterViewController::didRegist(bool ok, const core::Value& json) {
   if (registType_ == 1) {
     auto verify =
         context_->factory().instantiateViewControllerWithIdentifier(EmailVerifyViewController::kIdentifier);
-    if (auto* screen = dynamic_cast<EmailVerifyViewController*>(verify.get())) screen->setEmail(emailField_->text());
+    if (auto* screen = dynamic_cast<EmailVerifyViewController*>(verify.get()))
+      screen->setEmail(emailField_->text());
     if (verify && nav) nav->pushViewController(verify, true);
     return;
   }

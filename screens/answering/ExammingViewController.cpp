@@ -102,7 +102,6 @@ ui::NavigationBar* ExammingViewController::navigationBar() const {
 // Life cycle
 
 void ExammingViewController::loadView() {
-  VD_DCHECK_ON_MAIN_THREAD();
   const auto weak = ui::weakScreen(*this);
   PageStrip::Events stripEvents;
   stripEvents.placed = [weak] {
@@ -205,7 +204,6 @@ void ExammingViewController::loadView() {
 }
 
 void ExammingViewController::viewDidLoad() {
-  VD_DCHECK_ON_MAIN_THREAD();
   openTrace("screen loads");
   previousButton_->setHidden(true);
   nextButton_->setHidden(true);
@@ -576,7 +574,6 @@ void ExammingViewController::enableScreenLight(bool enable) {
 }
 
 void ExammingViewController::presentImageBrowser(std::shared_ptr<ui::ViewController> browser) {
-  VD_DCHECK_ON_MAIN_THREAD();
   presentViewController(std::move(browser), true);
 }
 

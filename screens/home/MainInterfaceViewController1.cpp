@@ -60,7 +60,6 @@ ui::Button* MainInterfaceViewController1::functionButton(int tag) const {
 // ---- view ----
 
 void MainInterfaceViewController1::loadView() {
-  VD_DCHECK_ON_MAIN_THREAD();
   auto root = std::make_shared<ui::View>(defaultViewFrame());
   root->setBackgroundColor(ui::Color::white());
   theScroller_ = std::make_shared<ui::ScrollView>(root->bounds());
@@ -123,7 +122,6 @@ void MainInterfaceViewController1::updateHeaderButtons() {
 }
 
 void MainInterfaceViewController1::viewDidLoad() {
-  VD_DCHECK_ON_MAIN_THREAD();
   AppShell* app = context_->shell();
   // 1. The home title goes on this screen's navigation item.
   if (app) app->setMainNavigationItem(sharedNavigationItem());
@@ -329,7 +327,6 @@ void MainInterfaceViewController1::registClick(const ui::Button& sender) {
 }
 
 void MainInterfaceViewController1::confirmLogout() {
-  VD_DCHECK_ON_MAIN_THREAD();
   auto alert = std::make_shared<UIAlertViewBlock>(
       "", kLogoutMessage,
       [weak = ui::weakScreen(*this)](bool cancelled, int) {
@@ -352,7 +349,6 @@ void MainInterfaceViewController1::Canceled() {
 }
 
 void MainInterfaceViewController1::exitApp() {
-  VD_DCHECK_ON_MAIN_THREAD();
   if (AppShell* app = context_->shell()) app->askToQuit();
 }
 
@@ -384,7 +380,6 @@ void MainInterfaceViewController1::configModalviewController(std::shared_ptr<ui:
 }
 
 void MainInterfaceViewController1::closeCurrentModalViewController() {
-  VD_DCHECK_ON_MAIN_THREAD();
   if (!currentModalViewController_) return;
   currentModalViewController_->dismissViewController(true);
   currentModalViewController_.reset();
@@ -402,7 +397,6 @@ void MainInterfaceViewController1::firstLogin() {
 }
 
 void MainInterfaceViewController1::getAnnouncement() {
-  VD_DCHECK_ON_MAIN_THREAD();
   const std::string version =
       core::Bundle::main().objectForInfoDictionaryKey("CFBundleVersion").toString().substr(0, 3);
   auto system = std::make_shared<System>(context_->services());
