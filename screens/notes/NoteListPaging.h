@@ -13,7 +13,7 @@
 #include "model/Note.h"
 
 class LoadMoreFooterView;
-class LoadMoreFooterViewDelegate;
+struct LoadMoreFooterViewDelegate;
 namespace ui {
 class ScrollView;
 class TableView;
