@@ -30,6 +30,7 @@ class ApplicationState : public Session {
   const std::optional<UpdateCentreReply>& updateReply() const override { return updateReply_; }
   void setUpdateReply(std::optional<UpdateCentreReply> reply) override { updateReply_ = std::move(reply); }
   AccountCodes& accountCodes() override { return accountCodes_; }
+  const AccountCodes& accountCodes() const override { return accountCodes_; }
   std::int64_t SqlErrorNumber() const { return sqlErrorNumber_; }
   void setSqlErrorNumber(std::int64_t n) { sqlErrorNumber_ = n; }
   // The internet-connection watcher (null before the launch made one).

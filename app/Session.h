@@ -8,6 +8,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "app/DownloadState.h"
 #include "app/SessionUser.h"
@@ -45,6 +46,11 @@ class Session {
     std::string bindingPhone;
   };
   virtual AccountCodes& accountCodes() = 0;
+  virtual const AccountCodes& accountCodes() const = 0;
+  // The number of the phone binding in progress (AccountCodes::bindingPhone): the first binding screen
+  // keeps the number typed or bound, the second the one the server confirmed with the SMS code.
+  std::string bindingPhone() const { return accountCodes().bindingPhone; }
+  void setBindingPhone(std::string number) { accountCodes().bindingPhone = std::move(number); }
 
   // One entry of the user session (Nil when missing), and setting one.
   core::Value entry(const std::string& key) const;

@@ -2,6 +2,7 @@
 
 
 #include "app/AppContext.h"
+#include "app/Session.h"
 #include "app/VDAppStatistics.h"
 #include "app/VDViewControllerFactory.h"
 #include "platform/core/UserDefaults.h"
@@ -15,16 +16,6 @@ PhoneBindViewController::PhoneBindViewController(std::shared_ptr<AppContext> con
     : context_(std::move(context)) {}
 
 ui::Color PhoneBindViewController::smsButtonColor() { return ui::Color::rgb255(255, 51, 0); }
-
-std::string PhoneBindViewController::currentPhone(const AppContext& context) {
-  const Session::AccountCodes* codes = accountCodes(context);
-  return codes ? codes->bindingPhone : std::string();
-}
-
-void PhoneBindViewController::setCurrentPhone(const AppContext& context, std::string number) {
-  VD_DCHECK_ON_MAIN_THREAD();
-  if (Session::AccountCodes* codes = accountCodes(context)) codes->bindingPhone = std::move(number);
-}
 
 void PhoneBindViewController::loadView() {
   VD_DCHECK_ON_MAIN_THREAD();
@@ -76,7 +67,7 @@ void PhoneBindViewController::viewDidLoad() {
 
   const core::Value info = accountUserInfo(*context_);
   const std::string tel = info["Tel"].toString();
-  setCurrentPhone(*context_, tel);
+  if (Session* session = context_->session()) session->setBindingPhone(tel);
   if (tel.empty()) {
     txtPhone_->setPlaceholder(kBindPlaceholder);
   } else {
@@ -136,10 +127,11 @@ void PhoneBindViewController::btngetCaptcha() {
   if (!fieldIsEmpty()) return;
   isClickSMS_ = true;
   const std::string number = txtPhone_->text();
+  Session* session = context_->session();
   if (!isUnbindMode()) {
-    setCurrentPhone(*context_, number);
+    if (session) session->setBindingPhone(number);
     newUser()->checkNewUsername(number, "Tel");
-  } else if (number == currentPhone(*context_)) {
+  } else if (number == (session ? session->bindingPhone() : std::string())) {
     newUser()->getApplyForVerification(number);
   } else {
     lbphone_->setText(kPhoneMismatch);
@@ -151,7 +143,7 @@ void PhoneBindViewController::didCheckNewUsername(bool ok, const core::Value& js
   if (ok) {
     lbphone_->setText("");
     if (isClickSMS_) {
-      setCurrentPhone(*context_, txtPhone_->text());
+      if (Session* session = context_->session()) session->setBindingPhone(txtPhone_->text());
       newUser()->getApplyForVerification(txtPhone_->text());
     }
     btnPhoneBind_->setEnabled(true);
@@ -226,7 +218,7 @@ void PhoneBindViewController::didCheckSMSCode(bool ok, const core::Value& json) 
     return;
   }
   isUsable_ = true;
-  setCurrentPhone(*context_, json["Message"].toString());
+  if (Session* session = context_->session()) session->setBindingPhone(json["Message"].toString());
   lbcaptcha_->setText("");
 }
 

@@ -7,9 +7,9 @@
 // the number, and a sent SMS leads to the second screen ("phonebind2"), keeping the number in the user
 // default "telInfo" ({"tel": number}).
 //
-// The number of the binding in progress is one text shared by the two screens (currentPhone(), kept by
-// the application's session). The
-// countdown belongs to the screen and stops with it.
+// The number of the binding in progress is one text shared by the two screens (Session::bindingPhone, kept
+// by the application's session; "" and not kept while no application runs). The countdown belongs to
+// the screen and stops with it.
 //
 // Main thread only (checked).
 
@@ -51,10 +51,6 @@ class PhoneBindViewController : public ui::ViewController, public UserDelegate, 
 
   // The SMS button's colour while it can be pressed: 255, 51, 0.
   static ui::Color smsButtonColor();
-  // The number of the binding in progress, shared by the two screens through the application's session
-  // (Session::accountCodes; "" and not kept while no application runs).
-  static std::string currentPhone(const AppContext& context);
-  static void setCurrentPhone(const AppContext& context, std::string number);
 
   void loadView() override;
   void viewDidLoad() override;

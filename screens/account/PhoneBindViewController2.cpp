@@ -1,6 +1,7 @@
 #include "screens/account/PhoneBindViewController2.h"
 
 #include "app/AppContext.h"
+#include "app/Session.h"
 #include "app/VDViewControllerFactory.h"
 #include "librarys/json/JsonWriter.h"
 #include "platform/core/UserDefaults.h"
@@ -100,7 +101,7 @@ void PhoneBindViewController2::didCheckSMSCode(bool ok, const core::Value& json)
     return;
   }
   isUsable_ = true;
-  PhoneBindViewController::setCurrentPhone(*context_, json["Message"].toString());
+  if (Session* session = context_->session()) session->setBindingPhone(json["Message"].toString());
   lbcaptcha_->setText("");
   if (isUnbindMode()) {
     userBll_ = std::make_shared<User>(context_->services());

@@ -33,13 +33,9 @@ std::shared_ptr<ui::Label> cardLabel(ui::Rect frame, std::string text, ui::Font 
   return l;
 }
 
-}  // namespace
-
-SMSNotifierViewController::SMSNotifierViewController(std::shared_ptr<AppContext> context)
-    : context_(std::move(context)) {}
-
-void SMSNotifierViewController::setLabel(ui::Label& label, const std::string& text, double fontSize,
-                                         double maxWidth) {
+// A notice's text in `label`: Helvetica of `fontSize`, any number of lines, clear background; sized at
+// its origin to the text within `maxWidth` (at most 2000 high).
+void showNoticeText(ui::Label& label, const std::string& text, double fontSize, double maxWidth) {
   const ui::Font font = ui::Font::named("Helvetica", fontSize);
   label.setFont(font);
   label.setNumberOfLines(0);
@@ -49,6 +45,11 @@ void SMSNotifierViewController::setLabel(ui::Label& label, const std::string& te
   label.setFrame(ui::Rect(label.frame().origin, size));
   label.setText(text);
 }
+
+}  // namespace
+
+SMSNotifierViewController::SMSNotifierViewController(std::shared_ptr<AppContext> context)
+    : context_(std::move(context)) {}
 
 void SMSNotifierViewController::loadView() {
   VD_DCHECK_ON_MAIN_THREAD();
@@ -114,7 +115,7 @@ void SMSNotifierViewController::showNoNotices() {
 std::shared_ptr<ui::View> SMSNotifierViewController::makeCard(int i, const core::Value& notice) {
   auto body = std::make_shared<ui::Label>(ui::Rect(0, 90, kCardWidth, 0));
   body->setTag(i);
-  setLabel(*body, textOf(notice[1]), 15, kCardWidth);
+  showNoticeText(*body, textOf(notice[1]), 15, kCardWidth);
   const double height = body->frame().size.height + 100;
 
   auto card = std::make_shared<ui::View>(ui::Rect(kCardX, kCardY, kCardWidth, height));

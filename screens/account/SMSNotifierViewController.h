@@ -56,9 +56,6 @@ class SMSNotifierViewController : public ui::ViewController,
   void createMsgView();
   // The delete image of card `index` was tapped: asks, then removes that notice.
   void delectMessage(int index);
-  // Helvetica of `fontSize`, any number of lines, clear background; sized at its origin to the text
-  // within `maxWidth` (at most 2000 high); then the text.
-  static void setLabel(ui::Label& label, const std::string& text, double fontSize, double maxWidth);
 
   int numberOfRowsInSection(ui::TableView& tableView, int section) override;
   std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView& tableView,

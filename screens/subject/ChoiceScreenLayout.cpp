@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "screens/subject/SeriesTypes.h"
+#include "ui/ImageView.h"
+
 ChoiceScreenLayout::Views ChoiceScreenLayout::make(ui::Rect frame, double bottomInset) {
   Views v;
   v.root = std::make_shared<ui::View>(frame);
@@ -28,6 +31,7 @@ std::shared_ptr<ui::TableViewCell> ChoiceScreenLayout::rowCell(ui::TableView& ta
   if (!cell) cell = std::make_shared<ui::TableViewCell>(style, identifier);
   cell->setAccessoryType(ui::TableViewCellAccessoryType::DisclosureIndicator);
   cell->textLabel()->setNumberOfLines(0);
+  cell->imageView()->setTransform(ui::Transform::scale(SeriesTypes::kIconScale, SeriesTypes::kIconScale));
   return cell;
 }
 

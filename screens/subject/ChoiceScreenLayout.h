@@ -2,7 +2,7 @@
 // ChoiceScreenLayout: the views the subject-choice screens share. A list screen is a search bar
 // across the top (placeholder kSearchPlaceholder, with its cancel button) over a table that fills the
 // rest; the subject screen adds a bar at the bottom. Rows carry a disclosure indicator, text on as
-// many lines as it needs and the series icon (SeriesTypes::setRowIcon).
+// many lines as it needs and the series icon (SeriesTypes::rowIcon), scaled by SeriesTypes::kIconScale.
 
 #include <memory>
 #include <string>

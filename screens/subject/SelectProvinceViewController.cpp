@@ -47,7 +47,7 @@ std::shared_ptr<ui::TableViewCell> SelectProvinceViewController::cellForRowAtInd
   auto cell = ChoiceScreenLayout::rowCell(tableView, "Cell", ui::TableViewCellStyle::Default);
   const core::Value group = provinces_[indexPath.row];
   cell->textLabel()->setText(group["Province"].describe());
-  SeriesTypes::setRowIcon(*cell->imageView(), SeriesTypes::iconForType(group["seriesType"].toInt()));
+  cell->imageView()->setImage(SeriesTypes::rowIcon(SeriesTypes::iconForType(group["seriesType"].toInt())));
   return cell;
 }
 

@@ -134,7 +134,7 @@ std::shared_ptr<ui::TableViewCell> SelectSeriesViewController::cellForRowAtIndex
     icon = currentSeriesType_ >= 0 && currentSeriesType_ <= 2 ? SeriesTypes::iconForType(currentSeriesType_)
                                                               : SeriesTypes::iconForType(SeriesTypes::kOther);
   }
-  SeriesTypes::setRowIcon(*cell->imageView(), icon);
+  cell->imageView()->setImage(SeriesTypes::rowIcon(icon));
   return cell;
 }
 

@@ -202,7 +202,7 @@ std::shared_ptr<ui::TableViewCell> SelectSortViewController::cellForRowAtIndexPa
     cell->textLabel()->setText(row.toString());
     icon = SeriesTypes::iconForCategoryName(row.toString());
   }
-  SeriesTypes::setRowIcon(*cell->imageView(), icon);
+  cell->imageView()->setImage(SeriesTypes::rowIcon(icon));
   return cell;
 }
 

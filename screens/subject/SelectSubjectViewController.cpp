@@ -176,7 +176,7 @@ std::shared_ptr<ui::TableViewCell> SelectSubjectViewController::cellForRowAtInde
   const core::Value entry = array_[indexPath.row];
   cell->textLabel()->setText(entry["Key"].toString());
   cell->detailTextLabel()->setText(kCountFormatPrefix + entry["Count"].describe());
-  SeriesTypes::setRowIcon(*cell->imageView(), SeriesTypes::iconForType(seriesType_));
+  cell->imageView()->setImage(SeriesTypes::rowIcon(SeriesTypes::iconForType(seriesType_)));
   return cell;
 }
 

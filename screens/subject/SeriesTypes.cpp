@@ -4,7 +4,6 @@
 #include <array>
 
 #include "ui/Image.h"
-#include "ui/ImageView.h"
 
 namespace {
 
@@ -77,7 +76,6 @@ std::optional<std::int64_t> SeriesTypes::typeOfSeriesInGroups(const core::Value&
   return std::nullopt;
 }
 
-void SeriesTypes::setRowIcon(ui::ImageView& imageView, const std::string& iconName) {
-  imageView.setImage(iconName.empty() ? nullptr : ui::Image::create(iconName, {kIconSize, kIconSize}));
-  imageView.setTransform(ui::Transform::scale(kIconScale, kIconScale));
+std::shared_ptr<ui::Image> SeriesTypes::rowIcon(const std::string& iconName) {
+  return iconName.empty() ? nullptr : ui::Image::create(iconName, {kIconSize, kIconSize});
 }

@@ -25,13 +25,13 @@
 
 namespace ui {
 class Image;
-class ImageView;
 }  // namespace ui
 
 class SeriesTypes {
  public:
   static constexpr int kOther = 3;
-  // The size the icons are drawn at before the rows scale them (kIconScale both ways).
+  // The size the icons are drawn at before the rows scale them (kIconScale both ways: the row cells of
+  // ChoiceScreenLayout::rowCell do).
   static constexpr double kIconSize = 80;
   static constexpr double kIconScale = 0.3;
 
@@ -53,6 +53,6 @@ class SeriesTypes {
   static std::optional<std::int64_t> typeOfSeriesInGroups(const core::Value& groups,
                                                           const std::string& seriesShortName);
 
-  // Shows the icon in a row's image view (none for an empty name) at kIconScale.
-  static void setRowIcon(ui::ImageView& imageView, const std::string& iconName);
+  // The picture a row shows for the icon, kIconSize square (nullptr for an empty name).
+  static std::shared_ptr<ui::Image> rowIcon(const std::string& iconName);
 };
