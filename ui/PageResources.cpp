@@ -19,7 +19,6 @@ namespace {
 
 struct Shared {
   std::mutex lock;
-  std::string imageDirectory;
   std::vector<std::string> handlers;
   std::vector<std::string> scripts;
   std::uint64_t trusted = 0;  // texts trusted so far, handlers and scripts
@@ -68,17 +67,8 @@ bool PageResources::isPageURL(std::string_view url) {
 
 bool PageResources::isFileURL(std::string_view url) { return core::toLower(url.substr(0, 5)) == "file:"; }
 
-void PageResources::setImageDirectory(std::string directory) {
-  std::lock_guard<std::mutex> hold(shared().lock);
-  shared().imageDirectory = std::move(directory);
-}
-
-std::string PageResources::imageDirectory() {
-  std::lock_guard<std::mutex> hold(shared().lock);
-  return shared().imageDirectory;
-}
-
-std::optional<PageResources::Resource> PageResources::resolve(std::string_view url) {
+std::optional<PageResources::Resource> PageResources::resolve(std::string_view url,
+                                                             const std::string& imageDirectory) {
   if (url.size() > kMaxURLBytes) return std::nullopt;
   const std::string prefix = std::string(kScheme) + "://";
   if (core::toLower(url.substr(0, prefix.size())) != prefix) return std::nullopt;
@@ -92,7 +82,7 @@ std::optional<PageResources::Resource> PageResources::resolve(std::string_view u
   if (host == kBundleHost) {
     root = core::Bundle::main().resourcePath();
   } else if (host == kImagesHost) {
-    root = imageDirectory();
+    root = imageDirectory;
     imagesOnly = true;
   } else {
     return std::nullopt;  // other hosts, users and ports alike
@@ -125,8 +115,9 @@ std::optional<PageResources::Resource> PageResources::resolve(std::string_view u
   return Resource{*realFile, kind->mimeType};
 }
 
-std::optional<PageResources::Contents> PageResources::read(std::string_view url) {
-  const auto resource = resolve(url);
+std::optional<PageResources::Contents> PageResources::read(std::string_view url,
+                                                          const std::string& imageDirectory) {
+  const auto resource = resolve(url, imageDirectory);
   if (!resource) return std::nullopt;
   const core::RegularFile::Opened opened = core::RegularFile::openForReading(resource->path);
   if (opened.fd < 0) return std::nullopt;  // only a regular file is served, nothing else is waited on

@@ -4,23 +4,24 @@
 //
 //   vdbundle://bundle/NAME   a page resource of the bundle's resource directory (core::Bundle::main()):
 //                            .html .htm .css .js and the image kinds below
-//   vdbundle://images/NAME   an image of the image cache the application set (setImageDirectory):
-//                            .png .gif .jpg .jpeg .bmp only
+//   vdbundle://images/NAME   an image of the image cache the page's web view names
+//                            (WebView::pageImageDirectory, handed to resolve() and read() by whoever
+//                            serves the page): .png .gif .jpg .jpeg .bmp only
 //
 // resolve() states what a URL may name. Accepted: the scheme in any letter case, one of the two hosts,
 // a path of percent-escaped segments; a query or a fragment is ignored. Refused (nullopt): any other
-// scheme or host, a user, a port, an empty path, empty, "." or ".." segments, a segment that decodes to
-// "/", "\" or NUL, bad escapes, an extension not listed for the root, and a path that leaves its root
-// once symbolic links are followed, or names no regular file. Limits: a URL of at most 4096 bytes and
-// files of at most kMaxFileBytes (read() refuses larger ones).
+// scheme or host, a user, a port, an image without an image cache, an empty path, empty, "." or ".."
+// segments, a segment that decodes to "/", "\" or NUL, bad escapes, an extension not listed for the
+// root, and a path that leaves its root once symbolic links are followed, or names no regular file.
+// Limits: a URL of at most 4096 bytes and files of at most kMaxFileBytes (read() refuses larger ones).
 //
 // The application's own pages carry a few inline event handlers (an option's onclick) and script
 // elements of their templates. Their texts are registered here (trustInlineHandler, trustInlineScript)
 // by the code that writes them; the web engine lets those run and no other inline script (the page
 // policy, ui/gtk/WebKitPageScheme.h).
 //
-// Thread-safe: the setters are meant for the main thread, resolve() and read() touch the disk and are
-// meant for a worker.
+// Thread-safe: the trusted texts are registered on the main thread; resolve() and read() touch the disk
+// and are meant for a worker, with the image cache captured as a value before the read is posted.
 
 #include <cstddef>
 #include <cstdint>
@@ -46,21 +47,18 @@ class PageResources {
   static bool isPageURL(std::string_view url);  // the scheme is "vdbundle"
   static bool isFileURL(std::string_view url);  // the scheme is "file"
 
-  // The image cache pages may show (the current subject's); empty: none.
-  static void setImageDirectory(std::string directory);
-  static std::string imageDirectory();
-
   struct Resource {
     std::string path;      // the file, symbolic links resolved
     std::string mimeType;  // by its extension
   };
-  static std::optional<Resource> resolve(std::string_view url);
+  // `imageDirectory`: the image cache the page may show pictures of ("": none).
+  static std::optional<Resource> resolve(std::string_view url, const std::string& imageDirectory);
   // The file's bytes and type; nullopt as resolve(), and for a file larger than kMaxFileBytes or unreadable.
   struct Contents {
     std::string bytes;
     std::string mimeType;
   };
-  static std::optional<Contents> read(std::string_view url);
+  static std::optional<Contents> read(std::string_view url, const std::string& imageDirectory);
 
   static void trustInlineHandler(std::string text);
   static std::vector<std::string> trustedInlineHandlers();

@@ -10,7 +10,8 @@
 //   didFailLoadWithError for it. A load that is stopped (stopLoading) or replaced by a newer load before
 //   it ends fails with kWebViewErrorCancelled.
 // Loads begin later, never inside loadHTMLString / loadRequest.
-// File URLs are never shown: a page reads its files through the "vdbundle" scheme (ui/PageResources.h).
+// File URLs are never shown: a page reads its files through the "vdbundle" scheme (ui/PageResources.h),
+// its images from the image cache its web view names (setPageImageDirectory), and none without one.
 // loadRequest of a file URL, or loadHTMLString with a file base URL, is not offered to the delegate: it
 // replaces what loads now and fails (webViewDidStartLoad, then didFailLoadWithError with
 // kWebViewErrorLoadFailed), the same in every engine.
@@ -70,6 +71,11 @@ class WebView : public View {
   void stringByEvaluatingJavaScriptFromString(std::string script,
                                               std::function<void(const std::string& result)> done = {});
 
+  // The image cache this view's pages show their vdbundle://images/ pictures from (the chosen subject's);
+  // empty, as at first: none. Main thread; the engine reads it as each picture is asked for.
+  const std::string& pageImageDirectory() const { return pageImageDirectory_; }
+  void setPageImageDirectory(std::string directory) { pageImageDirectory_ = std::move(directory); }
+
   bool scalesPageToFit() const { return scalesPageToFit_; }
   void setScalesPageToFit(bool scales);
 
@@ -103,6 +109,7 @@ class WebView : public View {
   bool loading_ = false;
   bool scalesPageToFit_ = false;
   PageOutline outline_;
+  std::string pageImageDirectory_;
 };
 
 }  // namespace ui

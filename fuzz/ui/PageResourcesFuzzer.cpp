@@ -40,7 +40,6 @@ void setUp() {
   fs::create_symlink(root() / "secret.png", root() / "images/link.png");
   ::setenv("VARDO_BUNDLE", (root() / "bundle").c_str(), 1);
   core::Bundle::resetMain();
-  ui::PageResources::setImageDirectory((root() / "images").string());
 }
 
 }  // namespace
@@ -48,7 +47,7 @@ void setUp() {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (root().empty()) setUp();
   const std::string url(reinterpret_cast<const char*>(data), size);
-  const auto resource = ui::PageResources::resolve(url);
+  const auto resource = ui::PageResources::resolve(url, (root() / "images").string());
   if (!resource) return 0;
   const std::string bundle = (root() / "bundle").string() + "/";
   const std::string images = (root() / "images").string() + "/";

@@ -198,7 +198,7 @@ QuestionPageInput BaseTestHtmlViewController::pageInput() {
   const std::shared_ptr<AppContext> context = owner ? owner->appContext() : nullptr;
   if (!context) return input;
   input.imageDirectory = context->paths().imageSavePath();
-  ui::PageResources::setImageDirectory(input.imageDirectory);  // what the page's image URLs name
+  if (myWebView_) myWebView_->setPageImageDirectory(input.imageDirectory);  // what the page's image URLs name
   const std::string& subject = context->subject().product.value;
   if (!subject.empty())
     input.imageURLBase =

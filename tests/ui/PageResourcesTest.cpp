@@ -42,7 +42,7 @@ class PageResourcesTest : public ::testing::Test {
     fs::create_directories(root_ / "images/dir.png");
     ::setenv("VARDO_BUNDLE", (root_ / "bundle").c_str(), 1);
     core::Bundle::resetMain();
-    PageResources::setImageDirectory((root_ / "images").string());
+    images_ = (root_ / "images").string();
   }
   void TearDown() override {
     if (oldBundle_.empty()) {
@@ -51,11 +51,11 @@ class PageResourcesTest : public ::testing::Test {
       ::setenv("VARDO_BUNDLE", oldBundle_.c_str(), 1);
     }
     core::Bundle::resetMain();
-    PageResources::setImageDirectory("");
   }
 
   testsupport::TempDir dir_{"vd-page-resources"};
   fs::path root_;
+  std::string images_;  // the image cache the pages show
   std::string oldBundle_;
 };
 
@@ -100,32 +100,37 @@ TEST_F(PageResourcesTest, ServesTheBundleAndTheImageCacheOnly) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.url);
-    const auto resource = PageResources::resolve(c.url);
+    const auto resource = PageResources::resolve(c.url, images_);
     if (!c.file) {
       EXPECT_FALSE(resource.has_value()) << resource->path;
-      EXPECT_FALSE(PageResources::read(c.url).has_value());
+      EXPECT_FALSE(PageResources::read(c.url, images_).has_value());
       continue;
     }
     ASSERT_TRUE(resource.has_value());
     EXPECT_EQ(fs::path(resource->path), fs::canonical(root_ / c.file));
     EXPECT_EQ(resource->mimeType, c.mimeType);
-    const auto contents = PageResources::read(c.url);
+    const auto contents = PageResources::read(c.url, images_);
     ASSERT_TRUE(contents.has_value());
     EXPECT_EQ(contents->mimeType, c.mimeType);
   }
 }
 
-TEST_F(PageResourcesTest, WithoutAnImageCacheNoImageIsServed) {
-  PageResources::setImageDirectory("");
-  EXPECT_FALSE(PageResources::resolve(PageResources::imageURL("map1.png")).has_value());
-  EXPECT_TRUE(PageResources::resolve("vdbundle://bundle/main.css").has_value());
+TEST_F(PageResourcesTest, APageSeesTheImagesOfItsOwnCacheOnly) {
+  EXPECT_FALSE(PageResources::resolve(PageResources::imageURL("map1.png"), "").has_value());
+  EXPECT_TRUE(PageResources::resolve("vdbundle://bundle/main.css", "").has_value());
+  // Another subject's cache: its pictures, none of the first one's.
+  write(root_ / "other/map2.png", "png");
+  const std::string other = (root_ / "other").string();
+  EXPECT_TRUE(PageResources::resolve(PageResources::imageURL("map2.png"), other).has_value());
+  EXPECT_FALSE(PageResources::resolve(PageResources::imageURL("map1.png"), other).has_value());
+  EXPECT_FALSE(PageResources::resolve(PageResources::imageURL("map2.png"), images_).has_value());
 }
 
 TEST_F(PageResourcesTest, ReadsAFileWholeAndRefusesOneOverTheLimit) {
   write(root_ / "images/big.png", std::string(PageResources::kMaxFileBytes + 1, 'x'));
   write(root_ / "images/full.png", std::string(PageResources::kMaxFileBytes, 'y'));
-  EXPECT_FALSE(PageResources::read(PageResources::imageURL("big.png")).has_value());
-  const auto full = PageResources::read(PageResources::imageURL("full.png"));
+  EXPECT_FALSE(PageResources::read(PageResources::imageURL("big.png"), images_).has_value());
+  const auto full = PageResources::read(PageResources::imageURL("full.png"), images_);
   ASSERT_TRUE(full.has_value());
   EXPECT_EQ(full->bytes, std::string(PageResources::kMaxFileBytes, 'y'));
 }

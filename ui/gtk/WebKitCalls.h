@@ -58,6 +58,8 @@
   (::ui::gtk::WebKitLibrary::calls().webkit_uri_scheme_request_finish_with_response)
 #define webkit_uri_scheme_request_get_uri \
   (::ui::gtk::WebKitLibrary::calls().webkit_uri_scheme_request_get_uri)
+#define webkit_uri_scheme_request_get_web_view \
+  (::ui::gtk::WebKitLibrary::calls().webkit_uri_scheme_request_get_web_view)
 #define webkit_uri_scheme_response_new (::ui::gtk::WebKitLibrary::calls().webkit_uri_scheme_response_new)
 #define webkit_uri_scheme_response_set_content_type \
   (::ui::gtk::WebKitLibrary::calls().webkit_uri_scheme_response_set_content_type)

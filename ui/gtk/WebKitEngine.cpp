@@ -104,6 +104,9 @@ bool reachesOut(const std::string& url) {
   return false;
 }
 
+// The data key under which a page view names the engine that shows it.
+constexpr const char* kEngineKey = "vd-engine";
+
 struct Pending {
   std::weak_ptr<int> alive;  // the engine's
   WebKitEngine* engine;
@@ -129,6 +132,7 @@ void WebKitEngine::setUpView() {
   // question in it (WebKitViewPool::keep); the signals and zoom of the engine before went when it was
   // given back; its user scripts and message handlers are every engine's (WebKitPageScripts).
   webkit_web_view_set_zoom_level(view_, 1.0);
+  g_object_set_data(G_OBJECT(view_), kEngineKey, this);
   if (tookOver_) {
     // The page is the application's; its commands count once the page has heard from this engine (a
     // command the page sent for the engine before may still be on its way), and its room for the bars
@@ -147,6 +151,7 @@ void WebKitEngine::setUpView() {
 
 void WebKitEngine::releaseView() {
   WebKitUserContentManager* ucm = webkit_web_view_get_user_content_manager(view_);
+  g_object_set_data(G_OBJECT(view_), kEngineKey, nullptr);
   g_signal_handlers_disconnect_by_data(view_, this);
   if (ucm) g_signal_handlers_disconnect_by_data(ucm, this);
   // A page of HTML the engine loaded (the question template among them), or the one it took over, that
@@ -170,6 +175,12 @@ WebKitEngine::~WebKitEngine() {
   alive_.reset();
   releaseView();
 }
+
+WebKitEngine* WebKitEngine::showing(WebKitWebView* view) {
+  return view ? static_cast<WebKitEngine*>(g_object_get_data(G_OBJECT(view), kEngineKey)) : nullptr;
+}
+
+std::string WebKitEngine::pageImageDirectory() const { return model_ ? model_->pageImageDirectory() : ""; }
 
 GtkWidget* WebKitEngine::widget() const {
   widgetShown_ = true;

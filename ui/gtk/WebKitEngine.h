@@ -85,6 +85,10 @@ class WebKitEngine : public WebEngine {
   void evaluate(const std::string& script, std::function<void(const std::string& result)> done) override;
   void setScalesPageToFit(bool scales) override;
   bool showsPageTakenOver() const override { return tookOver_ && !loaded_; }
+  // The engine that shows `view` now (nullptr for a page view in the pool, or one of no engine), and the
+  // image cache its pages show pictures from (ui::WebView::pageImageDirectory; "" without a web view).
+  static WebKitEngine* showing(WebKitWebView* view);
+  std::string pageImageDirectory() const;
   // The document loads the web view has begun for this engine (tests count them).
   int documentLoads() const { return documentLoads_; }
   void setBackgroundColor(const Color& color);

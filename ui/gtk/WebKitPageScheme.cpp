@@ -9,6 +9,7 @@
 
 #include "platform/runloop/DispatchQueue.h"
 #include "platform/runloop/TaskAndReply.h"
+#include "ui/gtk/WebKitEngine.h"
 #include "ui/gtk/WebKitCalls.h"  // after WebKit's header: its calls go through the loaded library
 
 namespace ui::gtk {
@@ -107,10 +108,13 @@ void WebKitPageScheme::onRequest(WebKitURISchemeRequest* request, void* scheme) 
 void WebKitPageScheme::serve(WebKitURISchemeRequest* request) {
   const char* uri = webkit_uri_scheme_request_get_uri(request);
   std::string url = uri ? uri : "";
+  // The pictures a page shows come from the image cache its web view names, as it is when asked.
+  const WebKitEngine* engine = WebKitEngine::showing(webkit_uri_scheme_request_get_web_view(request));
+  std::string images = engine ? engine->pageImageDirectory() : std::string();
   g_object_ref(request);
   rl::postTaskAndReply(
       rl::DispatchQueue::global(), std::weak_ptr<int>(alive_),
-      [url = std::move(url)] { return PageResources::read(url); },
+      [url = std::move(url), images = std::move(images)] { return PageResources::read(url, images); },
       [this, request](int&, std::optional<PageResources::Contents> contents) {
         finish(request, contents);
         g_object_unref(request);

@@ -3,9 +3,9 @@
 // and the page policy every page of the application holds to.
 //
 // - The scheme serves the file a URL names (ui/PageResources.h: the bundle's page resources and the
-//   image cache), read on a worker, with the page policy and "nosniff"; the bundle's own files may be
-//   kept in WebKit's memory cache (they do not change while the application runs), the image cache's are
-//   asked for every time. Anything else is not found. The scheme is secure.
+//   image cache the requesting page's web view names, none for a page of no engine), read on a worker,
+//   with the page policy and "nosniff"; the bundle's own files may be kept in WebKit's memory cache
+//   (they do not change while the application runs), the image cache's are asked for every time. Anything else is not found. The scheme is secure.
 // - The page policy (a content security policy): no network, resources of the "vdbundle" scheme only,
 //   scripts only from the bundle, inline script elements and event handlers only those registered with
 //   ui::PageResources (by their hashes), no forms sent, no base element.

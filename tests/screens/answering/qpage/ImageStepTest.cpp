@@ -253,7 +253,9 @@ TEST_F(PageImages, TheBuildFetchesImagesCountsTheTrafficAndATapOpensTheViewer) {
                         "'></img> </label>"));
   EXPECT_EQ(page->imgDic().at("gk_server_only.png"), fileURL);
   // The page's image URLs name the subject's image cache.
-  const auto served = ui::PageResources::resolve(fileURL);
+  const std::string& pageImages = owner->webViews[0]->pageImageDirectory();
+  EXPECT_EQ(pageImages, owner->context->paths().imageSavePath());
+  const auto served = ui::PageResources::resolve(fileURL, pageImages);
   ASSERT_TRUE(served.has_value());
   EXPECT_EQ(fs::path(served->path), fs::canonical(cached));
   EXPECT_GT(owner->context->trafficCounter()->getDayBytes(VDLogHelper::dayKey(core::Date::now())), 1000);
