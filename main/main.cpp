@@ -46,6 +46,7 @@
 #include "ui/ScreenDescription.h"
 #include "ui/Window.h"
 #include "ui/gtk/GtkPresenter.h"
+#include "ui/gtk/WindowStartUp.h"
 
 #ifndef VD_APP_ID
 #define VD_APP_ID "org.vardo.questionbank"
@@ -72,7 +73,7 @@ void usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  ui::gtk::GtkPresenter::setUpHeap();  // before any thread starts
+  ui::gtk::WindowStartUp::tuneHeap();  // before any thread starts
   bool headless = false;
   bool printScreens = false;
   for (int i = 1; i < argc; ++i) {
@@ -99,7 +100,7 @@ int main(int argc, char** argv) {
   sys::RuntimeFolder runtime;
   if (!headless) {
     runtime = sys::RuntimeFolder::setUp(core::Paths::join(core::Paths::caches(), "runtime"));
-    ui::gtk::GtkPresenter::setUpEnvironment();
+    ui::gtk::WindowStartUp::writeEnvironment();
   }
   // The fonts are made ready on a worker while the start goes on (the display opens, the window is made);
   // the first text laid out takes them over.
@@ -153,9 +154,8 @@ int main(int argc, char** argv) {
     ~RuntimeCleaned() { runtime.cleanUp(); }
   } runtimeCleaned{runtime};
 
-  ui::gtk::GtkPresenter::setApplicationId(VD_APP_ID);
   std::string why;
-  if (!headless && !ui::gtk::GtkPresenter::canOpenWindow(&why)) {
+  if (!headless && !ui::gtk::GtkPresenter::canOpenWindow(VD_APP_ID, &why)) {
     std::cerr
         << "vardo: cannot open the window: " << why
         << "; run it on a display (for example: xvfb-run -a vardo), or without a window: vardo --headless\n";
@@ -175,9 +175,10 @@ int main(int argc, char** argv) {
 
   registerEveryScreen();
   ui::Application app;
+  prepareApplication(app);
   std::unique_ptr<ui::gtk::GtkPresenter> window;
   if (!headless) {
-    window = std::make_unique<ui::gtk::GtkPresenter>(app);
+    window = std::make_unique<ui::gtk::GtkPresenter>(app, VD_APP_ID);
     if (claim.instance)
       claim.instance->onRaise([presenter = window.get()](const std::string& id) { presenter->raise(id); });
   } else {

@@ -33,3 +33,5 @@ void registerEveryScreen() {
   registerFeedbackScreens();
   registerSettingsScreens();
 }
+
+void prepareApplication(ui::Application& app) { offerQuestionPageWarmUp(app); }

@@ -42,7 +42,8 @@ class ActionSheet : public AlertPanel {
   ActionSheetStyle actionSheetStyle() const { return style_; }
   void setActionSheetStyle(ActionSheetStyle style) { style_ = style; }
 
-  // Shows the sheet on the window of `view` (the key window when `view` is not in one).
+  // Shows the sheet on the window of `view` (the key window when `view` is not in one; nothing when there
+  // is no application either).
   void showInView(View& view);
 
   std::function<void(ActionSheet&, int)> onClicked;

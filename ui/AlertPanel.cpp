@@ -206,12 +206,14 @@ int AlertView::firstOtherButtonIndex() const {
 }
 
 void AlertView::show() {
+  Application* app = Application::current();
+  if (!app) return;  // no application: no window to show on
   auto self = std::static_pointer_cast<AlertView>(weak_from_this().lock());
   if (self && !isVisible()) {
     if (auto d = delegate()) d->willPresentAlertView(*this);
   }
   const bool wasVisible = isVisible();
-  showOn(Application::shared().keyWindow());
+  showOn(app->keyWindow());
   if (!self || wasVisible || !isVisible()) return;
   if (!fields_.empty()) fields_.front()->becomeFirstResponder();
   if (auto d = delegate()) d->didPresentAlertView(*this);
@@ -319,7 +321,12 @@ int ActionSheet::firstOtherButtonIndex() const {
 
 void ActionSheet::showInView(View& view) {
   Window* w = view.window();
-  showOn(w ? *w : Application::shared().keyWindow());
+  if (!w) {
+    Application* app = Application::current();
+    if (!app) return;  // no application: no window to show on
+    w = &app->keyWindow();
+  }
+  showOn(*w);
 }
 
 std::shared_ptr<View> ActionSheet::buildView(const Rect& windowBounds) {

@@ -60,7 +60,7 @@ class AlertView : public AlertPanel {
   // The first button after the cancel button; -1 when there is none.
   int firstOtherButtonIndex() const;
 
-  // Puts the alert on the key window's alert layer and returns at once.
+  // Puts the alert on the key window's alert layer and returns at once (nothing without an application).
   void show();
 
   // Closures run after the delegate's calls (for alerts that answer with a block).

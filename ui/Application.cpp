@@ -18,10 +18,6 @@ namespace ui {
 namespace {
 Application* gCurrent = nullptr;
 void postNotification(const char* name) { core::NotificationCenter::defaultCenter().post(name); }
-std::unique_ptr<Application>& defaultApplication() {
-  static std::unique_ptr<Application> app;
-  return app;
-}
 }  // namespace
 
 Application::Application(Size screen) : screen_(screen), navigationBarAppearance_(BarStyle::Default) {
@@ -34,6 +30,11 @@ Application::Application(Size screen) : screen_(screen), navigationBarAppearance
 
 Application::~Application() {
   noBlocking_.reset();
+  // Timers on the frames of a window still installed go on without them.
+  if (frameDriver_) {
+    frameDriver_ = nullptr;
+    FrameTimer::followDriver(nullptr);
+  }
   detail::Transition::finishAll();
   if (window_) {
     window_->setRootViewController(nullptr);
@@ -51,12 +52,6 @@ Application::~Application() {
   window_.reset();
   detail::releasePending();
   if (gCurrent == this) gCurrent = nullptr;
-}
-
-Application& Application::shared() {
-  if (gCurrent) return *gCurrent;
-  defaultApplication() = std::make_unique<Application>();
-  return *gCurrent;
 }
 
 Application* Application::current() { return gCurrent; }
@@ -109,6 +104,13 @@ void Application::terminate(int status) {
     return;
   }
   std::exit(status);
+}
+
+void Application::setFrameDriver(FrameTimer::Driver* driver) {
+  detail::assertMainThread("ui::Application::setFrameDriver");
+  if (frameDriver_ == driver) return;
+  frameDriver_ = driver;
+  FrameTimer::followDriver(driver);
 }
 
 void Application::setIdleTimerDisabled(bool disabled) {

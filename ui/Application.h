@@ -5,13 +5,15 @@
 // engine of its web views). The life-cycle calls (launch, activation, termination) go to the delegate in the order the
 // platform made them.
 //
-// Exactly one Application exists at a time: constructing one makes it current(); shared() returns the
-// current one (making a default one when there is none). Tests make their own through the harness.
+// Exactly one Application exists at a time: constructing one makes it current(), and it stays current
+// until it goes; nothing makes one behind the code's back (main() makes the application's, tests theirs
+// through the harness), so code that may run without one asks current() and does without.
 
 #include <functional>
 #include <memory>
 
 #include "ui/Animation.h"
+#include "ui/FrameTimer.h"
 #include "ui/Geometry.h"
 #include "ui/WebEngine.h"
 
@@ -58,7 +60,6 @@ class Application {
   Application(const Application&) = delete;
   Application& operator=(const Application&) = delete;
 
-  static Application& shared();
   static Application* current();  // nullptr when none exists
 
   Window& keyWindow() { return *window_; }
@@ -106,6 +107,12 @@ class Application {
   AnimationLog& animations() { return animations_; }
   const AnimationLog& animations() const { return animations_; }
 
+  // What drives the frame timers while this application runs (ui/FrameTimer.h): the window it shows in
+  // installs its frame clock's (not owned; nullptr removes it, as the window goes); none: run-loop timers.
+  // Main thread only.
+  FrameTimer::Driver* frameDriver() const { return frameDriver_; }
+  void setFrameDriver(FrameTimer::Driver* driver);
+
   // The style new navigation bars and toolbars take (the appearance the start-up sets); Default at first.
   BarStyle navigationBarAppearance() const { return navigationBarAppearance_; }
   void setNavigationBarAppearance(BarStyle style) { navigationBarAppearance_ = style; }
@@ -114,6 +121,11 @@ class Application {
   // window installs WebKit's, the test harness its fake; empty: HeadlessWebEngine.
   const WebEngine::Factory& webEngineFactory() const { return webEngineFactory_; }
   void setWebEngineFactory(WebEngine::Factory factory) { webEngineFactory_ = std::move(factory); }
+
+  // The page the window's web process loads once ahead of the first one of its kind (WebEngine's
+  // warm-up page): the screens that show such pages give it as the application starts; empty: none.
+  const WebEngine::WarmUpBuilder& webPageWarmUp() const { return webPageWarmUp_; }
+  void setWebPageWarmUp(WebEngine::WarmUpBuilder builder) { webPageWarmUp_ = std::move(builder); }
 
   // The platform's picture chooser (ui/ImagePickerController.h) while this application runs: the window
   // installs a file chooser, tests a scripted one; nullptr: none, no source is available.
@@ -135,6 +147,8 @@ class Application {
   AnimationLog animations_;
   BarStyle navigationBarAppearance_;
   WebEngine::Factory webEngineFactory_;
+  WebEngine::WarmUpBuilder webPageWarmUp_;
+  FrameTimer::Driver* frameDriver_ = nullptr;
   std::shared_ptr<ImagePickerService> imagePickerService_;
   std::unique_ptr<rl::ScopedDisallowBlocking> noBlocking_;
 };

@@ -5,13 +5,18 @@
 
 #include "platform/runloop/RunLoop.h"
 #include "platform/runloop/Timer.h"
+#include "ui/Application.h"
 #include "ui/detail/Appearance.h"
 
 namespace ui {
 
 namespace {
 
-FrameTimer::Driver* gDriver = nullptr;
+// The frames of the application's window, if it shows in one.
+FrameTimer::Driver* currentDriver() {
+  const Application* app = Application::current();
+  return app ? app->frameDriver() : nullptr;
+}
 
 // The timers ticking on frames (and, for running(), every valid timer).
 std::vector<std::weak_ptr<FrameTimer>>& timers() {
@@ -33,10 +38,8 @@ std::vector<std::shared_ptr<FrameTimer>> liveTimers() {
 
 }  // namespace
 
-void FrameTimer::setDriver(Driver* driver) {
-  detail::assertMainThread("ui::FrameTimer::setDriver");
-  if (gDriver == driver) return;
-  gDriver = driver;
+void FrameTimer::followDriver(Driver* driver) {
+  detail::assertMainThread("ui::FrameTimer::followDriver");
   for (const auto& t : liveTimers()) {
     if (!t->onFrames_) continue;
     if (driver) {
@@ -64,7 +67,7 @@ std::shared_ptr<FrameTimer> FrameTimer::scheduled(double headlessInterval, Callb
   auto timer = std::make_shared<FrameTimer>(headlessInterval, std::move(fn));
   timers().push_back(timer);
   timer->lastTick_ = rl::RunLoop::main().now();
-  if (gDriver) {
+  if (Driver* driver = currentDriver()) {
     timer->onFrames_ = true;
     // Frames may stop coming (a hidden window): the backstop still ends the movement.
     std::weak_ptr<FrameTimer> weak = timer;
@@ -75,7 +78,7 @@ std::shared_ptr<FrameTimer> FrameTimer::scheduled(double headlessInterval, Callb
       if (now - self->lastTick_ > kBackstopInterval / 2) self->tick(now);
     });
     rl::RunLoop::main().addTimer(timer->timer_, rl::kCommonModes);
-    gDriver->wake();
+    driver->wake();
   } else {
     timer->startRunLoopTimer();
   }

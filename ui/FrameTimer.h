@@ -4,14 +4,15 @@
 // clock, so what it moves follows the time that passed, not the number of ticks.
 //
 // Who drives the ticks:
-// - A window that shows the model installs a FrameTimer::Driver (the GTK presenter, from its window's
-//   frame clock): the timers tick once a frame, before the frame is laid out and painted, and the
-//   driver is told (wake()) when a first timer needs frames. Should the frames stop (a window hidden or
+// - A window that shows the model installs a FrameTimer::Driver on the application it shows
+//   (Application::setFrameDriver; the GTK presenter's, from its window's frame clock): the timers tick
+//   once a frame, before the frame is laid out and painted, and the driver is told (wake()) when a first
+//   timer needs frames. Should the frames stop (a window hidden or
 //   minimised), a backstop on the run loop ticks every kBackstopInterval seconds in which no frame
 //   came, so a movement still ends.
-// - Without a driver (headless, in tests) a timer ticks on a repeating run-loop timer of the interval
-//   it was made with, on the run loop's clock (a manual clock in tests): ticks come exactly where a
-//   repeating rl::Timer of that interval would fire.
+// - Without a driver (headless, in tests, or no application) a timer ticks on a repeating run-loop
+//   timer of the interval it was made with, on the run loop's clock (a manual clock in tests): ticks
+//   come exactly where a repeating rl::Timer of that interval would fire.
 // A timer made while a driver is installed stays with frames; one made without stays with its run-loop
 // timer. Main thread only (checked).
 
@@ -36,9 +37,9 @@ class FrameTimer : public std::enable_shared_from_this<FrameTimer> {
     // A timer now waits for frames: keep frames coming until running() is false.
     virtual void wake() = 0;
   };
-  // Installs (or, with nullptr, removes) the driver; not owned. Timers ticking on frames when the driver
-  // goes move to run-loop timers of their interval.
-  static void setDriver(Driver* driver);
+  // For the application whose frame driver changed to `driver` (nullptr: none): timers ticking on frames
+  // wake the new driver, or, when the driver goes, move to run-loop timers of their interval.
+  static void followDriver(Driver* driver);
   // For the driver, once a frame: ticks every frame timer with the frame's time (on the main run loop's
   // clock). A timer invalidated by another's tick does not tick.
   static void tickFrame(double frameTime);

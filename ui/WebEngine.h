@@ -75,16 +75,14 @@ class WebEngine {
   // factory, or an engine from it.
   static std::unique_ptr<WebEngine> make(WebView& view);
 
-  // A page worth loading once ahead of need. The builder hands the page's HTML and base URL to `done`
-  // later, on the main thread (it builds the page off the main thread). An engine whose pages share one
-  // web process (the window's) asks for it once, in idle time after the window's first frame, and loads
-  // it into a page view that shows no page, which shows none again afterwards: the first page of that
-  // kind then finds its style sheets, scripts, images and fonts already loaded in the process. Headless
-  // engines never ask. One builder; a new one replaces it (main thread).
+  // A page worth loading once ahead of need (Application::webPageWarmUp). The builder hands the page's
+  // HTML and base URL to `done` later, on the main thread (it builds the page off the main thread). An
+  // engine whose pages share one web process (the window's) asks for it once, in idle time after the
+  // window's first frame, and loads it into a page view that shows no page, which shows none again
+  // afterwards: the first page of that kind then finds its style sheets, scripts, images and fonts
+  // already loaded in the process. Headless engines never ask.
   using WarmUpDone = std::function<void(std::string html, std::string baseURL)>;
   using WarmUpBuilder = std::function<void(WarmUpDone done)>;
-  static void setWarmUpPage(WarmUpBuilder builder);
-  static const WarmUpBuilder& warmUpPage();
 
  protected:
   // Safe to call whether or not the web view set the sink function.

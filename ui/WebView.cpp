@@ -8,13 +8,6 @@
 
 namespace ui {
 
-namespace {
-WebEngine::WarmUpBuilder& warmUpBuilder() {
-  static WebEngine::WarmUpBuilder builder;
-  return builder;
-}
-}  // namespace
-
 const char* toString(WebViewNavigationType type) {
   switch (type) {
     case WebViewNavigationType::LinkClicked:
@@ -32,10 +25,6 @@ const char* toString(WebViewNavigationType type) {
   }
   return "?";
 }
-
-void WebEngine::setWarmUpPage(WarmUpBuilder builder) { warmUpBuilder() = std::move(builder); }
-
-const WebEngine::WarmUpBuilder& WebEngine::warmUpPage() { return warmUpBuilder(); }
 
 std::unique_ptr<WebEngine> WebEngine::make(WebView& view) {
   if (const Application* app = Application::current(); app && app->webEngineFactory()) {

@@ -14,7 +14,11 @@
 
 namespace {
 
-ui::View& keyWindow() { return ui::Application::shared().keyWindow(); }
+// The application's window (nullptr without an application: then nothing shows).
+ui::View* keyWindow() {
+  ui::Application* app = ui::Application::current();
+  return app ? &app->keyWindow() : nullptr;
+}
 
 std::shared_ptr<ui::View> checkmarkView() {
   return std::make_shared<ui::ImageView>(ui::Image::create(Dialog::kCheckmarkImage, {37, 37}));
@@ -64,15 +68,18 @@ void Dialog::toast(ui::ViewController& controller, const std::string& text) {
 }
 
 void Dialog::toast(const std::string& text) {
-  makeToast(keyWindow(), ProgressHUD::Mode::Text, text, 150, ProgressHUD::AnimationType::ZoomOut);
+  if (ui::View* window = keyWindow())
+    makeToast(*window, ProgressHUD::Mode::Text, text, 150, ProgressHUD::AnimationType::ZoomOut);
 }
 
 void Dialog::toastCenter(const std::string& text) {
-  makeToast(keyWindow(), ProgressHUD::Mode::Text, text, -20, ProgressHUD::AnimationType::ZoomOut);
+  if (ui::View* window = keyWindow())
+    makeToast(*window, ProgressHUD::Mode::Text, text, -20, ProgressHUD::AnimationType::ZoomOut);
 }
 
 void Dialog::progressToast(const std::string& text) {
-  makeToast(keyWindow(), ProgressHUD::Mode::Indeterminate, text, -20, ProgressHUD::AnimationType::Fade);
+  if (ui::View* window = keyWindow())
+    makeToast(*window, ProgressHUD::Mode::Indeterminate, text, -20, ProgressHUD::AnimationType::Fade);
 }
 
 void Dialog::simpleToast(const std::string& text) { statusHUD().showOnlyStatus(text, kToastDuration); }
@@ -113,7 +120,7 @@ void Dialog::showProgress(ui::View& view, const std::string& label) {
 void Dialog::showCenterProgressWithLabel(const std::string& label) {
   // The overlay held before is hidden too: left alone it would stay on the window for good, with nothing
   // left that could hide it.
-  showProgress(keyWindow(), label);
+  if (ui::View* window = keyWindow()) showProgress(*window, label);
 }
 
 void Dialog::hideProgress() {

@@ -48,6 +48,7 @@
 #include "ui/WebView.h"
 #include "ui/Window.h"
 #include "ui/gtk/GtkPresenter.h"
+#include "ui/gtk/WindowStartUp.h"
 
 namespace {
 
@@ -277,11 +278,11 @@ int main(int argc, char** argv) {
     }
   }
   const bool verbose = std::getenv("VD_BENCH_VERBOSE") != nullptr;
-  ui::gtk::GtkPresenter::setUpHeap();
-  ui::gtk::GtkPresenter::setUpEnvironment();
+  ui::gtk::WindowStartUp::tuneHeap();
+  ui::gtk::WindowStartUp::writeEnvironment();
   ui::PangoTextMeasurer::startLoadingFonts();
   std::string why;
-  if (!ui::gtk::GtkPresenter::canOpenWindow(&why)) {
+  if (!ui::gtk::GtkPresenter::canOpenWindow({}, &why)) {
     std::fprintf(stderr, "page_text_bench: %s\n", why.c_str());
     return 2;
   }

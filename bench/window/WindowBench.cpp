@@ -109,6 +109,7 @@
 #include "ui/WebView.h"
 #include "ui/Window.h"
 #include "ui/gtk/GtkPresenter.h"
+#include "ui/gtk/WindowStartUp.h"
 
 #if __has_include(<valgrind/callgrind.h>)
 #include <valgrind/callgrind.h>
@@ -246,11 +247,11 @@ int runProject(std::int64_t t0) {
     std::fprintf(stderr, "window_bench: the window stopped at %s\n", where);
     return 1;
   };
-  ui::gtk::GtkPresenter::setUpHeap();  // as the application's start does
-  ui::gtk::GtkPresenter::setUpEnvironment();
+  ui::gtk::WindowStartUp::tuneHeap();  // as the application's start does
+  ui::gtk::WindowStartUp::writeEnvironment();
   ui::PangoTextMeasurer::startLoadingFonts();
   std::string why;
-  if (!ui::gtk::GtkPresenter::canOpenWindow(&why)) {
+  if (!ui::gtk::GtkPresenter::canOpenWindow({}, &why)) {
     std::fprintf(stderr, "window_bench: %s\n", why.c_str());
     return 2;
   }
@@ -266,6 +267,7 @@ int runProject(std::int64_t t0) {
   mark("display open");
   registerEveryScreen();
   ui::Application app;
+  prepareApplication(app);  // as the application's start does
   ui::gtk::GtkPresenter window(app);
   mark("window made");
   auto delegate = std::make_shared<AppDelegate>(AppServices::standard());
@@ -439,11 +441,11 @@ void tap(ui::Window& window, ui::View& view) {
 void press(ui::Button& button) { button.sendActionsForControlEvents(ui::ControlEvent::TouchUpInside); }
 
 int runRoad(std::int64_t t0) {
-  ui::gtk::GtkPresenter::setUpHeap();
-  ui::gtk::GtkPresenter::setUpEnvironment();
+  ui::gtk::WindowStartUp::tuneHeap();
+  ui::gtk::WindowStartUp::writeEnvironment();
   ui::PangoTextMeasurer::startLoadingFonts();
   std::string why;
-  if (!ui::gtk::GtkPresenter::canOpenWindow(&why)) {
+  if (!ui::gtk::GtkPresenter::canOpenWindow({}, &why)) {
     std::fprintf(stderr, "window_bench: %s\n", why.c_str());
     return 2;
   }
@@ -465,6 +467,7 @@ int runRoad(std::int64_t t0) {
                              AppPaths::dbSavePath() + "/" + kSubject + ".db",
                              std::filesystem::copy_options::overwrite_existing, error);
   ui::Application app;
+  prepareApplication(app);  // as the application's start does
   ui::gtk::GtkPresenter window(app);
   auto delegate = std::make_shared<AppDelegate>(AppServices::standard());
   delegate->userSession().set("appInfo", core::Dictionary{{"Name", "常识综合（样例）"}, {"EName", kSubject}});

@@ -13,9 +13,9 @@
 
 class ATestHtmlViewController : public BaseTestHtmlViewController {
  public:
-  // The page the window's web engine loads once ahead of the first question (ui::WebEngine::warmUpPage):
-  // a practice page of a made-up question with four options, in the current font size and night mode,
-  // built on the global queue; `done` gets it on the main thread (nothing when the template is missing).
+  // The page the window's web engine loads once ahead of the first question
+  // (ui::Application::webPageWarmUp, given by offerQuestionPageWarmUp): a practice page of a made-up
+  // question with four options, in the current font size and night mode, built on the global queue; `done` gets it on the main thread (nothing when the template is missing).
   // Called on the main thread, it first has the instructions banner's font made ready there
   // (StyleExplainBanner::prepareFont).
   static void buildWarmUpPage(ui::WebEngine::WarmUpDone done);

@@ -6,11 +6,9 @@
 #include "screens/answering/ImageBrowserViewController.h"
 #include "screens/answering/QuestionCardViewController.h"
 #include "screens/answering/TestResultViewController.h"
-#include "ui/WebEngine.h"
+#include "ui/Application.h"
 
 void registerExamScreens() {
-  // The window's web engine loads a question page once ahead of the first one.
-  ui::WebEngine::setWarmUpPage(&ATestHtmlViewController::buildWarmUpPage);
   VDViewControllerFactory::registerScreen(ImageBrowserViewController::kIdentifier, [](const std::string&) {
     return std::make_shared<ImageBrowserViewController>();
   });
@@ -19,4 +17,8 @@ void registerExamScreens() {
     return std::make_shared<QuestionCardViewController>();
   });
   VDViewControllerFactory::registerScreen<TestResultViewController>();
+}
+
+void offerQuestionPageWarmUp(ui::Application& app) {
+  app.setWebPageWarmUp(&ATestHtmlViewController::buildWarmUpPage);
 }

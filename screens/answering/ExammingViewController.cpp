@@ -219,7 +219,8 @@ void ExammingViewController::viewDidLoad() {
   currentMode_ = originalMode_;
   loadMainView(currentMode_);
   if (testCount() > 0) initialize(testPager_->currentTest() ? indexOf(testPager_->currentTest()) : 0);
-  if (SettingDefaults().isScreenAlwaysLight()) ui::Application::shared().setIdleTimerDisabled(true);
+  if (ui::Application* app = ui::Application::current(); app && SettingDefaults().isScreenAlwaysLight())
+    app->setIdleTimerDisabled(true);
 }
 
 void ExammingViewController::viewWillAppear(bool animated) {
@@ -251,7 +252,7 @@ void ExammingViewController::viewWillAppear(bool animated) {
 void ExammingViewController::viewWillDisappear(bool animated) {
   core::NotificationCenter::defaultCenter().removeObserver(this);
   setNavigationBarHidden();
-  ui::Application::shared().setIdleTimerDisabled(false);
+  if (ui::Application* app = ui::Application::current()) app->setIdleTimerDisabled(false);
   if (auto* bar = navigationBar()) bar->setBarStyle(ui::BarStyle::Black);
   hideStyleHud();
   // A screen left while its pages build takes its progress overlay with it.
@@ -570,7 +571,7 @@ void ExammingViewController::cardClick() {
 }
 
 void ExammingViewController::enableScreenLight(bool enable) {
-  ui::Application::shared().setIdleTimerDisabled(enable);
+  if (ui::Application* app = ui::Application::current()) app->setIdleTimerDisabled(enable);
 }
 
 void ExammingViewController::presentImageBrowser(std::shared_ptr<ui::ViewController> browser) {

@@ -139,7 +139,8 @@ void PageStrip::setWebViewContent(int index, const std::shared_ptr<ui::WebView>&
   const auto& test = testPager->testArray()[static_cast<std::size_t>(index)];
   testPager->setCurrentLoadTest(test);
   if (webView->tag() == 1 && isFirstHud_)
-    if (Dialog* dialog = this->dialog()) dialog->showProgress(ui::Application::shared().keyWindow());
+    if (Dialog* dialog = this->dialog(); dialog && ui::Application::current())
+      dialog->showProgress(ui::Application::current()->keyWindow());
   webView->stopLoading();
   // A page the view took over from the window's pool waits empty for its first question already.
   if (!webView->engine().showsPageTakenOver()) webView->stringByEvaluatingJavaScriptFromString(kEmptyPage, {});

@@ -42,7 +42,9 @@ void StyleExplainBanner::showStyle_Explain(const QuestionsArray& tests, int inde
 
 void StyleExplainBanner::styleHudPrompt(const std::string& title, const std::string& text) {
   hideStyleHud();
-  ui::Window& window = ui::Application::shared().keyWindow();
+  ui::Application* app = ui::Application::current();
+  if (!app) return;  // no application: no window to show on
+  ui::Window& window = app->keyWindow();
   window.endEditing(true);
   // Each setting of the overlay lays its box out again, measuring its texts: the text comes last, once
   // its font and the box's margin are set and the overlay shows, so that it is measured once, in the

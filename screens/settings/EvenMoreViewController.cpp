@@ -426,8 +426,9 @@ void EvenMoreViewController::showPromptImage() {
   }
   AppShell* app = context_->shell();
   ui::Window* window = app ? app->window() : nullptr;
-  if (!window) return;
-  auto prompt = std::make_shared<ui::Button>(ui::Application::shared().applicationFrame());
+  const ui::Application* application = ui::Application::current();
+  if (!window || !application) return;
+  auto prompt = std::make_shared<ui::Button>(application->applicationFrame());
   prompt->setBackgroundImage(ui::Image::named("prompt2"));
   prompt->setBackgroundColor(ui::Color::rgb255(0, 0, 0, 0.5));
   const auto weak = ui::weakScreen(*this);

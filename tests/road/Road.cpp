@@ -101,6 +101,7 @@ void Road::start() {
   HTTPRequestContext::defaultContext()->clearSession();
   registerEveryScreen();
   session_ = std::make_unique<gtktest::WindowSession>();
+  prepareApplication(session_->app());  // as the executable's start does
   session_->presenter().webKitContext()->setConsoleListener(
       [this](const ui::gtk::WebKitContext::ConsoleMessage& m) { console_.push_back(m); });
   // The executable's own services; no crash catcher (the test runner keeps its signals) and statistics

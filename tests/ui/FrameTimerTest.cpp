@@ -30,7 +30,7 @@ struct FrameTimerFixture : ::testing::Test {
   }
   void TearDown() override {
     if (timer) timer->invalidate();
-    FrameTimer::setDriver(nullptr);
+    h.app().setFrameDriver(nullptr);
   }
 };
 
@@ -50,7 +50,7 @@ TEST_F(FrameTimerFixture, WithoutAWindowItTicksOnTheClockAtItsInterval) {
 
 TEST_F(FrameTimerFixture, WithAWindowItTicksOnceAFrameWithTheFramesTime) {
   FakeFrames frames;
-  FrameTimer::setDriver(&frames);
+  h.app().setFrameDriver(&frames);
   schedule();
   EXPECT_EQ(frames.wakes, 1);
   h.advance(0.01);  // no frame yet: the run loop's interval means nothing now
@@ -72,7 +72,7 @@ TEST_F(FrameTimerFixture, WithAWindowItTicksOnceAFrameWithTheFramesTime) {
 
 TEST_F(FrameTimerFixture, FramesThatStopLeaveTheBackstopTicking) {
   FakeFrames frames;
-  FrameTimer::setDriver(&frames);
+  h.app().setFrameDriver(&frames);
   schedule();
   h.advance(0.35);  // a hidden window: no frames at all
   ASSERT_EQ(ticks.size(), 3u);
@@ -88,15 +88,15 @@ TEST_F(FrameTimerFixture, FramesThatStopLeaveTheBackstopTicking) {
 
 TEST_F(FrameTimerFixture, ATimerOnFramesCarriesOnWhenTheWindowGoes) {
   FakeFrames frames;
-  FrameTimer::setDriver(&frames);
+  h.app().setFrameDriver(&frames);
   schedule(0.005);
   FrameTimer::tickFrame(start + 0.016);
-  FrameTimer::setDriver(nullptr);
+  h.app().setFrameDriver(nullptr);
   h.advance(0.012);
   EXPECT_EQ(ticks.size(), 3u);  // the frame, then two of its interval
   // A window that comes later leaves it on its interval.
   FakeFrames again;
-  FrameTimer::setDriver(&again);
+  h.app().setFrameDriver(&again);
   FrameTimer::tickFrame(h.now());
   EXPECT_EQ(ticks.size(), 3u);
   EXPECT_EQ(again.wakes, 0);

@@ -68,9 +68,9 @@ double scaleOfFile(const std::string& path) { return path.find("@2x.") != std::s
 
 }  // namespace
 
-void CairoPainter::setColor(cairo_t* cr, const Color& color) {
+void setSourceColor(cairo_t* cr, const Color& color) {
   if (color.pattern) {
-    if (cairo_surface_t* s = surfaceFor(*color.pattern)) {
+    if (cairo_surface_t* s = CairoPainter::surfaceFor(*color.pattern)) {
       cairo_pattern_t* p = cairo_pattern_create_for_surface(s);
       cairo_pattern_set_extend(p, CAIRO_EXTEND_REPEAT);
       cairo_set_source(cr, p);
@@ -122,14 +122,16 @@ void CairoPainter::addRoundedRect(cairo_t* cr, Rect r, double radius) {
   cairo_close_path(cr);
 }
 
-void CairoPainter::setTransform(cairo_t* cr, const cairo_matrix_t& base, const Transform& t) {
+namespace {
+
+// Puts the context's matrix at `t` within `base`, the matrix the replay started with.
+void placeWithin(cairo_t* cr, const cairo_matrix_t& base, const Transform& t) {
   cairo_set_matrix(cr, &base);
   cairo_matrix_t m;
   cairo_matrix_init(&m, t.a, t.b, t.c, t.d, t.tx, t.ty);
   cairo_transform(cr, &m);
 }
 
-namespace {
 cairo_pattern_t* gradient(const DrawOp& op, bool radial) {
   cairo_pattern_t* p = radial ? cairo_pattern_create_radial(op.start.x, op.start.y, op.startRadius,
                                                             op.start.x, op.start.y, op.endRadius)
@@ -157,29 +159,29 @@ void CairoPainter::replay(cairo_t* cr, const std::vector<DrawOp>& ops) {
   cairo_get_matrix(cr, &base);
   int depth = 0;
   for (const DrawOp& op : ops) {
-    setTransform(cr, base, op.transform);
+    placeWithin(cr, base, op.transform);
     cairo_new_path(cr);
     switch (op.kind) {
       case DrawOpKind::FillPath:
         addPath(cr, op.path);
-        setColor(cr, op.fill);
+        setSourceColor(cr, op.fill);
         cairo_fill(cr);
         break;
       case DrawOpKind::StrokePath:
         addPath(cr, op.path);
-        setColor(cr, op.stroke);
+        setSourceColor(cr, op.stroke);
         cairo_set_line_width(cr, op.lineWidth);
         cairo_set_line_cap(cr, capOf(op.lineCap));
         cairo_stroke(cr);
         break;
       case DrawOpKind::FillRect:
         cairo_rectangle(cr, op.rect.minX(), op.rect.minY(), op.rect.width(), op.rect.height());
-        setColor(cr, op.fill);
+        setSourceColor(cr, op.fill);
         cairo_fill(cr);
         break;
       case DrawOpKind::StrokeRect:
         cairo_rectangle(cr, op.rect.minX(), op.rect.minY(), op.rect.width(), op.rect.height());
-        setColor(cr, op.stroke);
+        setSourceColor(cr, op.stroke);
         cairo_set_line_width(cr, op.lineWidth);
         cairo_stroke(cr);
         break;
@@ -392,7 +394,7 @@ void CairoPainter::drawText(cairo_t* cr, std::string_view text, Rect rect, const
     cairo_rectangle(cr, rect.minX(), rect.minY() - textHeight, rect.width(), rect.height() + 2 * textHeight);
     cairo_clip(cr);
   }
-  setColor(cr, color);
+  setSourceColor(cr, color);
   cairo_move_to(cr, x, y);
   pango_cairo_show_layout(cr, layout);
   cairo_restore(cr);

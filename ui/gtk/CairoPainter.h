@@ -20,10 +20,8 @@ namespace ui::gtk {
 
 class CairoPainter {
  public:
-  static void setColor(cairo_t* cr, const Color& color);
   static void addPath(cairo_t* cr, const Path& path);
   static void addRoundedRect(cairo_t* cr, Rect rect, double radius);
-  static void setTransform(cairo_t* cr, const cairo_matrix_t& base, const Transform& t);
   // Replays recorded operations in the current coordinates.
   static void replay(cairo_t* cr, const std::vector<DrawOp>& ops);
   // Draws `image` into `rect` (stretched, or nine-sliced when it has caps). False when it has nothing to
@@ -39,5 +37,8 @@ class CairoPainter {
   // device scale is the image's scale.
   static cairo_surface_t* surfaceFor(const Image& image);
 };
+
+// Makes `color` the source of the cairo context: its pattern image repeated, or its components.
+void setSourceColor(cairo_t* cr, const Color& color);
 
 }  // namespace ui::gtk

@@ -1,6 +1,5 @@
 #include "ui/gtk/GtkPresenter.h"
 
-#include <dirent.h>
 #include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <malloc.h>
@@ -11,7 +10,6 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <vector>
 
 #include "platform/core/Bundle.h"
@@ -19,7 +17,6 @@
 #include "platform/runloop/DispatchQueue.h"
 #include "platform/runloop/RunLoop.h"
 #include "platform/runloop/ThreadChecker.h"
-#include "platform/system/ChildEnvironment.h"
 #include "ui/Application.h"
 #include "ui/FrameTimer.h"
 #include "ui/HeadlessWebEngine.h"
@@ -43,6 +40,7 @@
 #include "ui/gtk/WebKitContext.h"
 #include "ui/gtk/WebKitEngine.h"
 #include "ui/gtk/WebKitLibrary.h"
+#include "ui/gtk/WindowStartUp.h"
 #include "ui/gtk/X11FramePool.h"
 
 // Last: the X11 headers define macros (Bool, None, Status) the headers above use as names.
@@ -66,33 +64,31 @@ scrolledwindow.vd-textview, textview.vd-textview, textview.vd-textview text {
 textview.vd-textview text selection { background-color: rgba(40, 110, 220, 0.35); }
 )CSS";
 
-std::string& applicationId() {
-  static std::string id;
-  return id;
-}
-
 }  // namespace
 
 // Ticks the model's frame timers from the window's frame clock, in its update phase: what they move is
 // laid out and painted in the same frame.
 struct FrameTicks : FrameTimer::Driver {
+  Application* app = nullptr;  // whose frame timers it drives, while attached
   GdkFrameClock* clock = nullptr;
   gulong handler = 0;
   bool updating = false;
   gint64 updateAt = 0;   // the update phase of the frame on its way (0: none)
   double paintCost = 0;  // seconds from the last ticked frame's update to its paint
 
-  void attach(GdkFrameClock* c) {
+  void attach(GdkFrameClock* c, Application& shown) {
+    app = &shown;
     clock = c;
     handler = g_signal_connect(clock, "update", G_CALLBACK(+[](GdkFrameClock* fc, gpointer self) {
                                  static_cast<FrameTicks*>(self)->update(fc);
                                }),
                                this);
-    FrameTimer::setDriver(this);
+    app->setFrameDriver(this);
   }
   void detach() {
     if (!clock) return;
-    FrameTimer::setDriver(nullptr);
+    app->setFrameDriver(nullptr);
+    app = nullptr;
     if (updating) gdk_frame_clock_end_updating(clock);
     updating = false;
     g_signal_handler_disconnect(clock, handler);
@@ -126,6 +122,7 @@ struct FrameTicks : FrameTimer::Driver {
 
 struct GtkPresenter::Impl {
   Application& app;
+  const std::string applicationId;  // "" for none
   GtkWidget* window = nullptr;
   GtkWidget* overlay = nullptr;  // the window's child: the mirrors' root under the focus ring
   std::unique_ptr<GLibRunLoopSource> loopSource;
@@ -183,7 +180,7 @@ struct GtkPresenter::Impl {
   GtkApplication* inhibitor = nullptr;
   guint inhibitCookie = 0;
 
-  explicit Impl(Application& a) : app(a) {}
+  Impl(Application& a, std::string id) : app(a), applicationId(std::move(id)) {}
 
   // The desktop is asked through its session services, which live on the session bus: without one there
   // is nobody to ask (and nothing is started to find one), so the flag stays the model's alone.
@@ -192,8 +189,8 @@ struct GtkPresenter::Impl {
       const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
       if (!bus || !*bus) return;
       if (!inhibitor) {
-        const std::string& id = applicationId();
-        inhibitor = gtk_application_new(id.empty() ? nullptr : id.c_str(), G_APPLICATION_NON_UNIQUE);
+        inhibitor = gtk_application_new(applicationId.empty() ? nullptr : applicationId.c_str(),
+                                        G_APPLICATION_NON_UNIQUE);
         if (!g_application_register(G_APPLICATION(inhibitor), nullptr, nullptr)) return;
       }
       inhibitCookie = gtk_application_inhibit(inhibitor, GTK_WINDOW(window), GTK_APPLICATION_INHIBIT_IDLE,
@@ -204,23 +201,6 @@ struct GtkPresenter::Impl {
     }
   }
 };
-
-void GtkPresenter::setApplicationId(const std::string& id) {
-  applicationId() = id;
-  if (!id.empty()) g_set_prgname(id.c_str());
-}
-
-void GtkPresenter::setUpHeap() {
-  // They allocate little: two arenas, the main thread's among them, serve them all.
-  mallopt(M_ARENA_MAX, 2);
-  // A frame takes and frees pictures of up to the window's size (the renderer's surface, the views'
-  // pictures, the page views' textures). Left to glibc's own thresholds the heap handed its top back
-  // between two frames and faulted the pages in again at the next: a chapter open faulted 1,100 to 2,000
-  // pages on the main thread. The heap keeps what a frame frees while the window draws, and the trim at
-  // rest (a second after the last frame) hands it back.
-  mallopt(M_MMAP_THRESHOLD, kHeapMapThreshold);
-  mallopt(M_TRIM_THRESHOLD, kHeapTrimThreshold);
-}
 
 namespace {
 
@@ -239,81 +219,17 @@ void prepareGtkText(GtkWidget* holder) {
   gtk_overlay_remove_overlay(GTK_OVERLAY(holder), label);
 }
 
-// The GL driver keeps the shaders it compiled (for this process, and the web process that inherits this
-// environment) in the application's cache folder, not in its default one under the home folder: before
-// GTK starts GL, as it opens the display. A folder the user named stands; one set here for an earlier
-// window follows the folders of the next.
-std::string& shaderCacheSetHere() {
-  static std::string folder;
-  return folder;
-}
-
-void keepShaderCacheInOwnFolder() {
-  const char* current = std::getenv("MESA_SHADER_CACHE_DIR");
-  if (current && shaderCacheSetHere() != current) return;  // the user's own
-  std::string folder = core::Paths::join(core::Paths::caches(), "mesa");
-  if (current && folder == current) return;  // as it is: the environment is written only when it changes
-  shaderCacheSetHere() = std::move(folder);
-  setenv("MESA_SHADER_CACHE_DIR", shaderCacheSetHere().c_str(), 1);
-}
-
-// Whether the system has a graphics processor that GL could draw with: a render node of the kernel's DRM
-// (Mesa's drivers, NVIDIA's with its DRM module), or NVIDIA's own device. Without one, GL is Mesa's
-// software rasteriser (a DRM card alone is a display controller, as a virtual machine's simple frame
-// buffer is), and so it is when software GL is asked for (LIBGL_ALWAYS_SOFTWARE).
-bool hasGraphicsProcessor() {
-  if (const char* software = std::getenv("LIBGL_ALWAYS_SOFTWARE");
-      software && *software && std::strcmp(software, "0") != 0 && std::strcmp(software, "false") != 0)
-    return false;
-  if (::access("/dev/nvidiactl", F_OK) == 0) return true;
-  DIR* dri = ::opendir("/dev/dri");
-  if (!dri) return false;
-  bool found = false;
-  while (const dirent* entry = ::readdir(dri))
-    if (std::strncmp(entry->d_name, "renderD", 7) == 0) found = true;
-  ::closedir(dri);
-  return found;
-}
-
-// What the window's libraries and the web process read from the environment. A value the user set
-// stands.
-void setWindowEnvironment() {
-  if (::geteuid() == 0) setenv("WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS", "1", 0);
-  // The question pages are text and small pictures: the web process paints them on the processor, and
-  // only composites with GL (without a graphics processor not even that, below), instead of keeping a GL
-  // painter's textures and caches for each page view (about 45 MB less with the three page views of the
-  // answering screen).
-  setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", 0);
-  // The web process's C library heap (what its painter, GL and font libraries allocate; WebKit's own
-  // allocator keeps the rest): two arenas for its threads rather than one each, and blocks of 128 KB and
-  // more (the painter's tiles and pictures of a page) mapped on their own and handed back as they are
-  // freed, rather than left in the heap once a page has gone: about 10 MB less at rest. The window's
-  // process has read its own tunables already; the user's stand. Programs opened for the user (a browser
-  // through the desktop's opener) run without them (sys::environmentForOtherPrograms).
-  setenv("GLIBC_TUNABLES", sys::kWebProcessHeapTunables, 0);
-  // Without a graphics processor GTK's GL renderer runs on Mesa's software GL, which compiles each of its
-  // shaders through LLVM (some 50 ms of the first frame) and keeps the compiler's and the shaders' state
-  // (about 75 MB) to draw a phone-sized window that GTK's cairo renderer draws on the processor directly.
-  // For the same reason the web process does not composite its pages with GL then: it would composite
-  // each frame of a page on Mesa's software GL (and keep Mesa's state for it), only to hand the result to
-  // a window that draws on the processor. It paints them into images the window draws as they are.
-  if (!hasGraphicsProcessor()) {
-    setenv("GSK_RENDERER", "cairo", 0);
-    setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 0);
-  }
-  keepShaderCacheInOwnFolder();
-}
-
 }  // namespace
 
-bool GtkPresenter::canOpenWindow(std::string* why) {
+bool GtkPresenter::canOpenWindow(const std::string& applicationId, std::string* why) {
+  if (!applicationId.empty()) g_set_prgname(applicationId.c_str());
   const char* x11 = std::getenv("DISPLAY");
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
   if ((!x11 || !*x11) && (!wayland || !*wayland)) {
     if (why) *why = "no display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
     return false;
   }
-  keepShaderCacheInOwnFolder();
+  WindowStartUp::keepShaderCacheInOwnFolder();
   if (!gtk_init_check()) {
     if (why)
       *why = std::string("the display cannot be opened (DISPLAY=") + (x11 ? x11 : "") +
@@ -323,13 +239,14 @@ bool GtkPresenter::canOpenWindow(std::string* why) {
   return true;
 }
 
-void GtkPresenter::setUpEnvironment() { setWindowEnvironment(); }
-
-GtkPresenter::GtkPresenter(Application& app, std::string title) : impl_(std::make_unique<Impl>(app)) {
+GtkPresenter::GtkPresenter(Application& app, std::string applicationId, std::string title)
+    : impl_(std::make_unique<Impl>(app, std::move(applicationId))) {
   VD_DCHECK_ON_MAIN_THREAD();
-  // The web process starts later and inherits this environment (set already by setUpEnvironment() at a
-  // start that called it: then nothing changes here).
-  setWindowEnvironment();
+  // The web process starts later and inherits this environment (written already by main()'s start-up:
+  // then nothing changes here).
+  WindowStartUp::writeEnvironment();
+  const std::string& id = impl_->applicationId;
+  if (!id.empty() && !g_get_prgname()) g_set_prgname(id.c_str());
   // The names the desktop's accessibility bus gives the application: the program and the name people
   // know it by.
   const core::Bundle& bundle = core::Bundle::main();
@@ -370,7 +287,7 @@ GtkPresenter::GtkPresenter(Application& app, std::string title) : impl_(std::mak
   gtk_window_set_default_size(GTK_WINDOW(impl_->window), static_cast<int>(size.width),
                               static_cast<int>(size.height));
   gtk_window_set_resizable(GTK_WINDOW(impl_->window), FALSE);
-  if (const std::string& id = applicationId(); !id.empty()) {
+  if (!id.empty()) {
     // The icons beside the bundle: share/icons of the installed prefix, or of the build tree.
     const std::string icons =
         core::Paths::join(core::Paths::parent(core::Bundle::main().resourcePath()), "icons");
@@ -529,7 +446,7 @@ void GtkPresenter::show() {
                                    impl);
                            }),
                            impl_.get());
-      impl_->frameTicks.attach(impl_->frameClock);
+      impl_->frameTicks.attach(impl_->frameClock, impl_->app);
     }
   }
 }

@@ -15,7 +15,8 @@
 // resign; closing the window terminates the application (Application::terminate(0): willTerminate,
 // then the terminate handler the presenter installs, which ends run()).
 //
-// Start: canOpenWindow() says whether a display can be opened (and why not); the constructor installs
+// Start: main() has tuned the heap and written the window's environment (ui/gtk/WindowStartUp.h);
+// canOpenWindow() says whether a display can be opened (and why not); the constructor installs
 // the WebKit engine for every web view made afterwards, the standard mirror contents and the file chooser
 // as the image picker's service (ui/gtk/FileChooserImagePicker.h); run() shows the
 // window and runs until it closes or the application terminates. Main thread only (checked).
@@ -44,30 +45,20 @@ class WebKitContext;
 
 class GtkPresenter {
  public:
-  // Initialises GTK when a display is there; false with the reason otherwise (no DISPLAY or
-  // WAYLAND_DISPLAY, or GTK could not open it).
-  static bool canOpenWindow(std::string* why = nullptr);
-  // The application id (reverse DNS): the program name GTK gives the window (its X11 class, its Wayland
+  // The application id (reverse DNS) is the program name GTK gives the window (its X11 class, its Wayland
   // app id), the id of the GApplication the presenter registers with the desktop, and the window's icon
   // name, looked up in the icon theme and in the icons folder beside the bundle (share/icons, in the
-  // build tree and in an installed prefix alike). Called before canOpenWindow.
-  static void setApplicationId(const std::string& id);
-  // The heap of a process that opens the window: its threads (the GL rasteriser's, GLib's, WebKit's, the
-  // workers) share two arenas rather than take one each, up to eight a processor, and keep the pages of
-  // each. First thing in main(): glibc fixes the number once the ninth thread has allocated. Blocks up to
-  // kHeapMapThreshold come from the heap, whose top is handed back past kHeapTrimThreshold free (and
-  // all of it at rest).
-  static constexpr int kHeapMapThreshold = 8 << 20;
-  static constexpr int kHeapTrimThreshold = 32 << 20;
-  static void setUpHeap();
-  // Sets what the window's libraries and its web process read from the environment. Called before any
-  // thread starts: the C library's setenv() may move the environment under a thread reading it (the
-  // font worker's Pango and fontconfig do), so nothing is added to it once threads run.
-  static void setUpEnvironment();
+  // build tree and in an installed prefix alike). Empty: the program keeps GLib's name, the window the
+  // theme's icon.
 
-  // The window's title: `title`, or the name people know the application by (the bundle's display name,
-  // as the desktop entry names it).
-  explicit GtkPresenter(Application& app, std::string title = {});
+  // Names the program `applicationId` (when it is not empty) and initialises GTK when a display is
+  // there; false with the reason otherwise (no DISPLAY or WAYLAND_DISPLAY, or GTK could not open it).
+  static bool canOpenWindow(const std::string& applicationId, std::string* why = nullptr);
+
+  // The window of `app` under `applicationId` (the program is named so here unless it has a name
+  // already: canOpenWindow gave it). Its title: `title`, or the name people know the application by (the
+  // bundle's display name, as the desktop entry names it).
+  explicit GtkPresenter(Application& app, std::string applicationId = {}, std::string title = {});
   ~GtkPresenter();
   GtkPresenter(const GtkPresenter&) = delete;
   GtkPresenter& operator=(const GtkPresenter&) = delete;

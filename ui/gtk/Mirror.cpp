@@ -354,7 +354,7 @@ void Mirror::drawOwnPicture(GtkSnapshot* snapshot, Rect bounds, const std::vecto
     cairo_translate(cr, -bounds.minX(), -bounds.minY());  // the view's own coordinates
     if (!background.isClear()) {
       CairoPainter::addRoundedRect(cr, bounds, radius);
-      CairoPainter::setColor(cr, background);
+      setSourceColor(cr, background);
       cairo_fill(cr);
     }
     if (clips) {

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <utility>
 
+#include "ui/Application.h"
 #include "ui/PageResources.h"
 #include "ui/WebEngine.h"
 #include "ui/gtk/WebKitCalls.h"  // after WebKit's header: its calls go through the loaded library
@@ -409,8 +410,9 @@ void WebKitViewPool::release() {
 // The warm-up page
 
 void WebKitViewPool::askForWarmUpPage() {
-  const WebEngine::WarmUpBuilder& builder = WebEngine::warmUpPage();
-  if (warmUpAsked_ || !builder) return;
+  const Application* app = Application::current();
+  if (warmUpAsked_ || !app || !app->webPageWarmUp()) return;
+  const WebEngine::WarmUpBuilder builder = app->webPageWarmUp();
   warmUpAsked_ = true;
   warmUpPending_ = true;
   builder([pool = this, alive = std::weak_ptr<int>(alive_)](std::string html, std::string baseURL) {

@@ -23,7 +23,7 @@
 //   page go.
 // - While the window gives them a place (setHolder), the pool's views wait in it, mapped but unseen:
 //   they are realized and their compositor has painted before a screen takes one.
-// - The warm-up page (ui::WebEngine::warmUpPage, a page of the question template), asked for once a
+// - The warm-up page (ui::Application::webPageWarmUp, a page of the question template), asked for once a
 //   pool by prewarm(), is loaded in idle time into each ready view of the pool that shows an empty page,
 //   one view at a time (once a view: one whose page did not keep is not given it again until it has kept
 //   a page); the view is not taken meanwhile, and its page is then kept as above. So the first screen of

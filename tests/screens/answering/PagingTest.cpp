@@ -137,7 +137,7 @@ TEST_F(Paging, AButtonMoveInTheWindowLastsItsTimeAtAnyFrameRate) {
   for (const double interval : {1.0 / 60, 1.0 / 30, 0.045}) {
     SCOPED_TRACE(interval);
     open(questions(5));
-    ui::FrameTimer::setDriver(&frames);
+    h().app().setFrameDriver(&frames);
     ui::ScrollView& pages = *screen().pageScrollView();
     const double click = h().now();
     ASSERT_TRUE(h().tap(*screen().nextButton()));
@@ -163,7 +163,7 @@ TEST_F(Paging, AButtonMoveInTheWindowLastsItsTimeAtAnyFrameRate) {
     run(0.2);
     EXPECT_EQ(viewsHold(), (std::vector<int>{0, 1, 2}));
     EXPECT_TRUE(screen().view().isUserInteractionEnabled());
-    ui::FrameTimer::setDriver(nullptr);
+    h().app().setFrameDriver(nullptr);
     nav_->popViewController(false);
     h().settle(0.5);
   }

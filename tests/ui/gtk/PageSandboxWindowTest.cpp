@@ -112,6 +112,7 @@ class PageSandbox : public ::testing::Test {
   void SetUp() override {
     core::Bundle::resetMain();
     registerExamScreens();
+    offerQuestionPageWarmUp(s_.app());
     // An image in the subject's cache, and a file of the user's no page may read.
     fs::copy_file(fs::path(core::Bundle::main().resourcePath()) / "ic_t_note.png",
                   fs::path(owner_->context->paths().imageSavePath()) / "cached.png",
@@ -694,6 +695,7 @@ TEST(PageTextWindow, TextsBeyondAPageHoldNeitherTheWindowNorTheQuestions) {
   core::Bundle::resetMain();
   registerEveryScreen();
   WindowSession s;
+  prepareApplication(s.app());
   Console console(s);
   auto nav = std::make_shared<ui::NavigationController>(std::make_shared<ui::ViewController>());
   s.app().keyWindow().setRootViewController(nav);

@@ -86,6 +86,7 @@ class PageTurns : public ::testing::Test {
     defaults.synchronize();
 
     window_ = std::make_unique<WindowSession>();
+    prepareApplication(window_->app());
     AppServices services;
     testsupport::connectServiceShell(services);
     services.reachabilityForInternetConnection = [] {

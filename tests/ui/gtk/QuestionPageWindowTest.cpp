@@ -72,6 +72,7 @@ class OneQuestionInWindow {
 
  public:
   WindowSession s;
+  int warmUp_ = (offerQuestionPageWarmUp(s.app()), 0);
   std::shared_ptr<qpage::RecordingOwner> owner = std::make_shared<qpage::RecordingOwner>();
   std::shared_ptr<Questions> question = qpage::makeQuestion("ATEST", "A", "下列哪一项是正确的？");
   std::shared_ptr<BaseTestHtmlViewController> page;

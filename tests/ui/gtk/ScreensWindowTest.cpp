@@ -144,6 +144,7 @@ class Tour {
 
   void launch() {
     window_ = std::make_unique<WindowSession>();
+    prepareApplication(window_->app());
     AppServices services;
     testsupport::connectServiceShell(services);
     services.reachabilityForInternetConnection = [] { return std::make_shared<testsupport::FixedReachability>(2); };

@@ -18,6 +18,7 @@
 #include "ui/TextMeasurer.h"
 #include "ui/TextView.h"
 #include "ui/Window.h"
+#include "ui/gtk/WindowStartUp.h"
 
 namespace gtktest {
 
@@ -83,7 +84,7 @@ WindowSession::WindowSession() {
   // As the application's start does (once a process): the window's environment set first, then the
   // fonts made ready on a worker while the window is made; the first text the window lays out takes them
   // over.
-  ui::gtk::GtkPresenter::setUpEnvironment();
+  ui::gtk::WindowStartUp::writeEnvironment();
   ui::PangoTextMeasurer::startLoadingFonts();
   ui::TextMeasurer::setCurrent(std::make_shared<ui::PangoTextMeasurer>());
   app_ = std::make_unique<ui::Application>();
