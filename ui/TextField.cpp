@@ -13,7 +13,7 @@ void postFieldNotification(const char* name, TextField& field) {
 }
 }  // namespace
 
-TextField::TextField(Rect frame) : Control(frame) {}
+TextField::TextField(Rect frame) : TextInputView(frame) {}
 
 void TextField::setPlaceholder(std::string placeholder) {
   if (placeholder == placeholder_) return;
@@ -37,20 +37,6 @@ void TextField::setBorderStyle(TextBorderStyle style) {
   if (style == borderStyle_) return;
   borderStyle_ = style;
   notify(ViewProperty::BackgroundColor);
-}
-
-bool TextField::becomeFirstResponder() {
-  return startEditing([this] { return Control::becomeFirstResponder(); });
-}
-
-bool TextField::resignFirstResponder() {
-  return stopEditing([this] { return Control::resignFirstResponder(); });
-}
-
-void TextField::forceResignFirstResponder() {
-  auto keep = shared_from_this();
-  Control::forceResignFirstResponder();
-  editingStopped();
 }
 
 bool TextField::delegateShouldBeginEditing() {

@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "ui/Control.h"
-#include "ui/TextInput.h"
+#include "ui/TextInputView.h"
 
 namespace ui {
 
@@ -47,7 +47,7 @@ struct TextFieldDelegate {
   virtual bool textFieldShouldReturn(TextField& field) { return true; }
 };
 
-class TextField : public Control, public TextInput {
+class TextField : public TextInputView<Control> {
  public:
   explicit TextField(Rect frame = {});
   std::string className() const override { return "TextField"; }
@@ -74,10 +74,6 @@ class TextField : public Control, public TextInput {
   void setDelegate(std::weak_ptr<TextFieldDelegate> delegate) { delegate_ = std::move(delegate); }
 
   bool canBecomeFirstResponder() const override { return true; }
-  bool becomeFirstResponder() override;
-  bool resignFirstResponder() override;
-
-  View& inputView() override { return *this; }
 
   // ---- what a person does while the field edits, besides typing (TextInput) ----
   // The return key: asks textFieldShouldReturn and, when it answers true, sends EditingDidEndOnExit.
@@ -89,7 +85,6 @@ class TextField : public Control, public TextInput {
 
  protected:
   void tappedInside() override;
-  void forceResignFirstResponder() override;
 
   bool mayBeginEditing() const override { return isEnabled(); }
   bool delegateShouldBeginEditing() override;
@@ -98,7 +93,6 @@ class TextField : public Control, public TextInput {
   void editingDidEnd() override;
   bool delegateShouldChange(Range16 range, const std::string& replacement) override;
   void textDidChange() override;
-  void notifyProperty(ViewProperty property) override { notify(property); }
 
  private:
   std::string placeholder_;

@@ -9,9 +9,9 @@
 // resigning asks the delegate, then ends. Leaving the window ends editing without asking. The model
 // keeps the caret at the end of the text.
 //
-// The input is a mix-in beside the view class it belongs to (TextField is a Control, TextView a View):
-// each subclass answers the hooks below with its own delegate and events, and runs its responder
-// overrides through startEditing / stopEditing / editingStopped.
+// The input is a mix-in beside the view class it belongs to (TextField is a Control, TextView a View),
+// joined to it by TextInputView, which runs the view's responder steps through startEditing /
+// stopEditing / editingStopped; each subclass answers the hooks below with its own delegate and events.
 
 #include <functional>
 #include <string>
@@ -53,7 +53,7 @@ class TextInput : public StyledText {
   virtual bool delegateShouldChange(Range16 range, const std::string& replacement) = 0;
   virtual void textDidChange() = 0;  // after a person's change was applied
 
-  // ---- the responder steps, run by the subclass's overrides with its base view's own step ----
+  // ---- the responder steps, run by TextInputView's overrides with its base view's own step ----
   // becomeFirstResponder: asks the delegate, then `becomeResponder` (the base's step), then begins.
   bool startEditing(const std::function<bool()>& becomeResponder);
   // resignFirstResponder: when editing, asks the delegate before `resignResponder` and ends; otherwise

@@ -12,27 +12,13 @@ void postTextViewNotification(const char* name, TextView& view) {
 }
 }  // namespace
 
-TextView::TextView(Rect frame) : View(frame) { setBackgroundColor(Color::white()); }
+TextView::TextView(Rect frame) : TextInputView(frame) { setBackgroundColor(Color::white()); }
 
 void TextView::setEditable(bool editable) {
   if (editable == editable_) return;
   if (!editable && isEditing()) forceResignFirstResponder();
   editable_ = editable;
   notify(ViewProperty::UserInteraction);
-}
-
-bool TextView::becomeFirstResponder() {
-  return startEditing([this] { return View::becomeFirstResponder(); });
-}
-
-bool TextView::resignFirstResponder() {
-  return stopEditing([this] { return View::resignFirstResponder(); });
-}
-
-void TextView::forceResignFirstResponder() {
-  auto keep = shared_from_this();
-  View::forceResignFirstResponder();
-  editingStopped();
 }
 
 bool TextView::delegateShouldBeginEditing() {

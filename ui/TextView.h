@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "ui/TextInput.h"
+#include "ui/TextInputView.h"
 #include "ui/View.h"
 
 namespace ui {
@@ -33,7 +33,7 @@ struct TextViewDelegate {
   virtual void textViewDidChange(TextView& textView) {}
 };
 
-class TextView : public View, public TextInput {
+class TextView : public TextInputView<View> {
  public:
   explicit TextView(Rect frame = {});
   std::string className() const override { return "TextView"; }
@@ -45,10 +45,6 @@ class TextView : public View, public TextInput {
   void setDelegate(std::weak_ptr<TextViewDelegate> delegate) { delegate_ = std::move(delegate); }
 
   bool canBecomeFirstResponder() const override { return editable_; }
-  bool becomeFirstResponder() override;
-  bool resignFirstResponder() override;
-
-  View& inputView() override { return *this; }
 
   void touchesBegan(const TouchSet& touches) override;
   void touchesMoved(const TouchSet& touches) override;
@@ -58,8 +54,6 @@ class TextView : public View, public TextInput {
   std::string describeSelf() const override;
 
  protected:
-  void forceResignFirstResponder() override;
-
   bool mayBeginEditing() const override { return editable_; }
   bool delegateShouldBeginEditing() override;
   void editingDidBegin() override;
@@ -67,7 +61,6 @@ class TextView : public View, public TextInput {
   void editingDidEnd() override;
   bool delegateShouldChange(Range16 range, const std::string& replacement) override;
   void textDidChange() override;
-  void notifyProperty(ViewProperty property) override { notify(property); }
 
  private:
   bool editable_ = true;
