@@ -17,8 +17,8 @@
 #include <string>
 
 #include "platform/core/Value.h"
+#include "screens/common/WrongAnswerGrouping.h"
 #include "service/MyFavorite.h"
-#include "service/WrongRedo.h"
 #include "ui/Button.h"
 #include "ui/Label.h"
 #include "ui/TableView.h"
@@ -30,7 +30,7 @@ class MainLearningRecordViewController : public ui::ViewController,
                                          public ui::TableViewDataSource,
                                          public ui::TableViewDelegate,
                                          public MyFavoriteDelegate,
-                                         public WrongRedoDelegate {
+                                         public WrongAnswerGrouping {
  public:
   explicit MainLearningRecordViewController(std::shared_ptr<AppContext> context);
   enum RecordType { WrongAnswers = 1, Favourites = 2, LearningRecords = 3 };
@@ -60,15 +60,17 @@ class MainLearningRecordViewController : public ui::ViewController,
   void selectRecord(ui::Button* sender);
 
   void didFavourInfo(bool ok, const core::Value& json) override;
-  void didSubjectInfoList(bool ok, const core::Value& json) override;
-  void didGetListToTime(bool ok, const core::Value& json) override;
-  void didGetListToErrorCount(bool ok, const core::Value& json) override;
 
   int numberOfRowsInSection(ui::TableView& tableView, int section) override;
   std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView& tableView,
                                                            ui::IndexPath indexPath) override;
   double heightForRowAtIndexPath(ui::TableView& tableView, ui::IndexPath indexPath) override;
   void didSelectRowAtIndexPath(ui::TableView& tableView, ui::IndexPath indexPath) override;
+
+ protected:
+  // A wrong-answer view's reply: its rows (none when the subjects failed); the other views' failures
+  // show the "requestFaile" toast instead.
+  void groupingAnswered(Grouping grouping, bool ok, const core::Value& json) override;
 
  private:
   void setButtonType(int type);

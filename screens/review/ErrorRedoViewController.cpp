@@ -83,17 +83,7 @@ void ErrorRedoViewController::request(Grouping grouping) {
   if (auto& earlier = groupings_[grouping].request) earlier->delegate.reset();
   auto client = newClient();
   groupings_[grouping].request = client;
-  switch (grouping) {
-    case BySubject:
-      client->subjectInfoListInBackground(softName_);
-      break;
-    case ByTime:
-      client->getListToTimeInBackground(softName_);
-      break;
-    case ByNumber:
-      client->getListToErrorCountInBackground(softName_);
-      break;
-  }
+  WrongAnswerGrouping::request(*client, grouping, softName_, /*inBackground=*/true);
 }
 
 void ErrorRedoViewController::answered(Grouping grouping) {
@@ -129,17 +119,11 @@ void ErrorRedoViewController::took(Grouping grouping, bool usable, const core::V
   answered(grouping);
 }
 
-void ErrorRedoViewController::didSubjectInfoList(bool ok, const core::Value& json) {
+void ErrorRedoViewController::groupingAnswered(Grouping grouping, bool ok, const core::Value& json) {
+  bool usable = ok && FailurePresenter::bodyIsRecordList(json, kMaxRows);
   // An empty subject list counts as an empty book.
-  took(BySubject, ok && FailurePresenter::bodyIsRecordList(json, kMaxRows) && json["Body"].size() > 0, json);
-}
-
-void ErrorRedoViewController::didGetListToTime(bool ok, const core::Value& json) {
-  took(ByTime, ok && FailurePresenter::bodyIsRecordList(json, kMaxRows), json);
-}
-
-void ErrorRedoViewController::didGetListToErrorCount(bool ok, const core::Value& json) {
-  took(ByNumber, ok && FailurePresenter::bodyIsRecordList(json, kMaxRows), json);
+  if (grouping == BySubject) usable = usable && json["Body"].size() > 0;
+  took(grouping, usable, json);
 }
 
 void ErrorRedoViewController::showGrouping(Grouping grouping) {

@@ -33,7 +33,6 @@ class AppContext;
 class ErrorRedoViewController : public ui::ViewController,
                                 public ui::TableViewDataSource,
                                 public ui::TableViewDelegate,
-                                public WrongRedoDelegate,
                                 public WrongAnswerGrouping {
  public:
   static constexpr const char* kIdentifier = "errorRedoList";
@@ -44,8 +43,8 @@ class ErrorRedoViewController : public ui::ViewController,
   // The most rows a grouping's reply may hold (the clients' limit, service/ApiClientSupport.h).
   static constexpr std::size_t kMaxRows = apiclient::kMaxListEntries;
 
-  // The groupings, their names (kBySubject, kByTime, kByNumber) and their rows (groupingRows) are
-  // WrongAnswerGrouping's.
+  // The groupings, their names (kBySubject, kByTime, kByNumber), their requests and their rows
+  // (groupingRows) are WrongAnswerGrouping's; the replies come to groupingAnswered.
 
   explicit ErrorRedoViewController(std::shared_ptr<AppContext> context);
 
@@ -65,14 +64,15 @@ class ErrorRedoViewController : public ui::ViewController,
 
   void segSwitch();
 
-  void didSubjectInfoList(bool ok, const core::Value& json) override;
-  void didGetListToTime(bool ok, const core::Value& json) override;
-  void didGetListToErrorCount(bool ok, const core::Value& json) override;
-
   int numberOfRowsInSection(ui::TableView& tableView, int section) override;
   std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView& tableView,
                                                            ui::IndexPath indexPath) override;
   void didSelectRowAtIndexPath(ui::TableView& tableView, ui::IndexPath indexPath) override;
+
+ protected:
+  // A grouping's reply: usable when it came as a list of records within kMaxRows (a subject list also
+  // not empty: an empty one is an empty book).
+  void groupingAnswered(Grouping grouping, bool ok, const core::Value& json) override;
 
  private:
   void request(Grouping grouping);
