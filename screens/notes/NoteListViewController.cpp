@@ -27,6 +27,18 @@ void NoteListViewController::scrollViewDidEndDragging(ui::ScrollView& scrollView
   paging_.endedDragging(scrollView);
 }
 
+const std::vector<std::shared_ptr<ui::View>>& NoteListViewController::viewArr() {
+  for (std::size_t row = 1; row < viewArr_.size(); ++row) buildRow(row);
+  return viewArr_;
+}
+
+std::size_t NoteListViewController::builtRows() const {
+  std::size_t built = 0;
+  for (std::size_t row = 1; row < viewArr_.size(); ++row)
+    if (viewArr_[row] && viewArr_[row] != placeholder_) ++built;
+  return built;
+}
+
 std::shared_ptr<ui::View> NoteListViewController::placeholderView(const ui::TableView& tableView,
                                                                   double width) const {
   const double firstRow = viewArr_.empty() ? 0 : viewArr_.front()->frame().height();

@@ -5,6 +5,7 @@
 // pages when the list is pulled past its end (NoteListPaging); each says how it asks for a page
 // (loadFurtherPage) and builds its own rows. Main thread.
 
+#include <cstddef>
 #include <memory>
 #include <vector>
 
@@ -37,6 +38,10 @@ class NoteListViewController : public ui::ViewController,
   int updatePage() const { return paging_.updatePage; }
   bool isLoadEnd() const { return paging_.isLoadEnd; }
   bool hasPlaceholderRow() const { return placeholder_ != nullptr; }
+  // The row views, each note's built first (the table builds a note's row only when it shows it).
+  const std::vector<std::shared_ptr<ui::View>>& viewArr();
+  // How many note rows have their views built.
+  std::size_t builtRows() const;
   LoadMoreFooterView* loadMoreFooterView() const { return paging_.footer.get(); }
 
   // ---- pages ----
@@ -53,6 +58,8 @@ class NoteListViewController : public ui::ViewController,
 
   // Asks for the further page the paging names (its updatePage).
   virtual void loadFurtherPage() = 0;
+  // Builds the views of table row `row` (a note's row: from 1) when it has none.
+  virtual void buildRow(std::size_t row) = 0;
   // The placeholder row, `width` wide, filling `tableView` below the first row.
   std::shared_ptr<ui::View> placeholderView(const ui::TableView& tableView, double width) const;
 
