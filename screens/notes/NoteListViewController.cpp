@@ -2,16 +2,11 @@
 
 #include <algorithm>
 
-#include "app/VDAppStatistics.h"
 #include "screens/notes/NoteLayout.h"
 #include "ui/ImageView.h"
 
 NoteListViewController::NoteListViewController(std::shared_ptr<AppContext> context)
     : context_(std::move(context)) {}
-
-void NoteListViewController::viewWillAppear(bool) { VDAppStatistics::pageviewStartWithViewController(*this); }
-
-void NoteListViewController::viewWillDisappear(bool) { VDAppStatistics::pageviewEndWithViewController(*this); }
 
 void NoteListViewController::loadMoreTableFooterDidTriggerRefresh(LoadMoreFooterView&) {
   if (paging_.beginFurtherPage()) loadFurtherPage();

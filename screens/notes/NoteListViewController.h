@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "model/Note.h"
+#include "screens/common/PageViewScreen.h"
 #include "screens/notes/NoteListPaging.h"
 #include "service/MyNote.h"
 #include "ui/TableView.h"
@@ -18,7 +19,7 @@
 
 class AppContext;
 
-class NoteListViewController : public ui::ViewController,
+class NoteListViewController : public PageViewScreen,
                                public MyNoteDelegate,
                                public ui::TableViewDataSource,
                                public ui::TableViewDelegate,
@@ -28,10 +29,6 @@ class NoteListViewController : public ui::ViewController,
   static constexpr const char* kNoMoreToast = NoteListPaging::kNoMoreToast;
   static constexpr double kFooterHeight = NoteListPaging::kFooterHeight;
   static constexpr double kPullDistance = NoteListPaging::kPullDistance;
-
-  // The page views of the statistics.
-  void viewWillAppear(bool animated) override;
-  void viewWillDisappear(bool animated) override;
 
   // ---- state ----
   int nextPage() const { return paging_.nextPage; }

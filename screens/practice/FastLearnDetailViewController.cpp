@@ -4,7 +4,6 @@
 
 #include "app/AppContext.h"
 #include "app/AppShell.h"
-#include "app/VDAppStatistics.h"
 #include "model/AnsweringMode.h"
 #include "platform/core/Bundle.h"
 #include "platform/runloop/DispatchQueue.h"
@@ -69,12 +68,8 @@ void FastLearnDetailViewController::viewDidLoad() {
 }
 
 void FastLearnDetailViewController::viewWillAppear(bool animated) {
-  VDAppStatistics::pageviewStartWithViewController(*this);
+  PageViewScreen::viewWillAppear(animated);
   if (ui::NavigationController* nav = navigationController()) nav->setNavigationBarHidden(false, animated);
-}
-
-void FastLearnDetailViewController::viewWillDisappear(bool) {
-  VDAppStatistics::pageviewEndWithViewController(*this);
 }
 
 // ---- loading ----

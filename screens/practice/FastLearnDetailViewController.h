@@ -15,6 +15,7 @@
 #include "platform/core/Value.h"
 #include "questions/ChapterTestBuilder.h"
 #include "questions/QuestionListRow.h"
+#include "screens/common/PageViewScreen.h"
 #include "screens/common/QuestionRowTable.h"
 #include "ui/BarButtonItem.h"
 #include "ui/NavigationBar.h"
@@ -23,7 +24,7 @@
 
 class AppContext;
 
-class FastLearnDetailViewController : public ui::ViewController {
+class FastLearnDetailViewController : public PageViewScreen {
  public:
   static constexpr const char* kIdentifier = "fastLearnDetail";
   static constexpr const char* kCellIdentifier = "fastLearnDetailCell";
@@ -48,7 +49,6 @@ class FastLearnDetailViewController : public ui::ViewController {
   void loadView() override;
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
-  void viewWillDisappear(bool animated) override;
 
   // ---- operations ----
   void getChapterTests();

@@ -74,14 +74,10 @@ void MainLearningRecordViewController::viewDidLoad() {
       ui::BarButtonItem::withTitle("返回", ui::BarButtonItem::Style::Plain, {}));
 }
 
-void MainLearningRecordViewController::viewWillAppear(bool) {
-  VDAppStatistics::pageviewStartWithViewController(*this);
+void MainLearningRecordViewController::viewWillAppear(bool animated) {
+  PageViewScreen::viewWillAppear(animated);
   softName_ = context_->subject().product.value;
   selectRecord(nullptr);
-}
-
-void MainLearningRecordViewController::viewWillDisappear(bool) {
-  VDAppStatistics::pageviewEndWithViewController(*this);
 }
 
 // ---- tabs ----

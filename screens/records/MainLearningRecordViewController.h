@@ -17,6 +17,7 @@
 #include <string>
 
 #include "platform/core/Value.h"
+#include "screens/common/PageViewScreen.h"
 #include "screens/common/WrongAnswerGrouping.h"
 #include "service/MyFavorite.h"
 #include "ui/Button.h"
@@ -26,7 +27,7 @@
 
 class AppContext;
 
-class MainLearningRecordViewController : public ui::ViewController,
+class MainLearningRecordViewController : public PageViewScreen,
                                          public ui::TableViewDataSource,
                                          public ui::TableViewDelegate,
                                          public MyFavoriteDelegate,
@@ -43,7 +44,6 @@ class MainLearningRecordViewController : public ui::ViewController,
   void loadView() override;
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
-  void viewWillDisappear(bool animated) override;
 
   int currentRecordType() const { return currentRecordType_; }
   const core::Value& recordArray() const { return recordArray_; }

@@ -90,14 +90,6 @@ void TestsRankViewController::viewDidLoad() {
   getErrorTestRank(softName_);
 }
 
-void TestsRankViewController::viewWillAppear(bool) {
-  VDAppStatistics::pageviewStartWithViewController(*this);
-}
-
-void TestsRankViewController::viewWillDisappear(bool) {
-  VDAppStatistics::pageviewEndWithViewController(*this);
-}
-
 // ---- the two ranks ----
 
 TestsRankViewController::Rank TestsRankViewController::shownRank() const {

@@ -21,6 +21,7 @@
 #include "model/Questions.h"
 #include "platform/core/Value.h"
 #include "questions/QuestionListRow.h"
+#include "screens/common/PageViewScreen.h"
 #include "screens/common/QuestionRowTable.h"
 #include "service/MyFavorite.h"
 #include "service/WrongRedo.h"
@@ -32,7 +33,7 @@
 
 class AppContext;
 
-class TestsRankViewController : public ui::ViewController,
+class TestsRankViewController : public PageViewScreen,
                                 public ui::ScrollViewDelegate,
                                 public WrongRedoDelegate,
                                 public MyFavoriteDelegate {
@@ -53,8 +54,6 @@ class TestsRankViewController : public ui::ViewController,
   explicit TestsRankViewController(std::shared_ptr<AppContext> context);
 
   void viewDidLoad() override;
-  void viewWillAppear(bool animated) override;
-  void viewWillDisappear(bool animated) override;
 
   // ---- views and state ----
   ui::SegmentedControl* segmentedControl() const { return segmentedControl_.get(); }

@@ -2,7 +2,6 @@
 
 #include "app/AppContext.h"
 #include "app/ChosenSubject.h"
-#include "app/VDAppStatistics.h"
 #include "app/VDViewControllerFactory.h"
 #include "platform/core/Bundle.h"
 #include "screens/common/FailurePresenter.h"
@@ -52,7 +51,7 @@ void ErrorRedoViewController::viewDidLoad() {
 }
 
 void ErrorRedoViewController::viewWillAppear(bool animated) {
-  VDAppStatistics::pageviewStartWithViewController(*this);
+  PageViewScreen::viewWillAppear(animated);
   for (GroupingState& state : groupings_) state.isSuccess = false;
   if (ui::NavigationController* nav = navigationController()) nav->setNavigationBarHidden(false, animated);
   showWaiting();
@@ -64,10 +63,6 @@ void ErrorRedoViewController::viewDidAppear(bool animated) {
   for (Grouping g : {BySubject, ByTime, ByNumber})
     if (redoCategory_ == groupingTitle(g)) showWhenAnswered_ = g;
   for (Grouping g : {BySubject, ByTime, ByNumber}) request(g);
-}
-
-void ErrorRedoViewController::viewWillDisappear(bool animated) {
-  VDAppStatistics::pageviewEndWithViewController(*this);
 }
 
 // ---- the groupings ----

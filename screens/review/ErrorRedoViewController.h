@@ -18,6 +18,7 @@
 #include <string>
 
 #include "platform/core/Value.h"
+#include "screens/common/PageViewScreen.h"
 #include "screens/common/WrongAnswerGrouping.h"
 #include "service/ApiClientSupport.h"
 #include "service/WrongRedo.h"
@@ -30,7 +31,7 @@ class ProgressHUD;
 
 class AppContext;
 
-class ErrorRedoViewController : public ui::ViewController,
+class ErrorRedoViewController : public PageViewScreen,
                                 public ui::TableViewDataSource,
                                 public ui::TableViewDelegate,
                                 public WrongAnswerGrouping {
@@ -54,7 +55,6 @@ class ErrorRedoViewController : public ui::ViewController,
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
   void viewDidAppear(bool animated) override;
-  void viewWillDisappear(bool animated) override;
 
   ui::TableView* redoTableView() const { return redoTableView_.get(); }
   ui::SegmentedControl* segmentedControl() const { return segmentedControl_.get(); }
