@@ -5,7 +5,6 @@
 #include <cstdio>
 
 #include "app/AppContext.h"
-#include "app/VDAppStatistics.h"
 #include "app/VDHelper.h"
 #include "app/VDViewControllerFactory.h"
 #include "librarys/json/JsonWriter.h"
@@ -114,10 +113,6 @@ void EmailVerifyViewController::viewDidLoad() {
   addressLabel_->setTextColor(ui::Color::rgb255(230, 30, 30));
   view().addSubview(addressLabel_);
 }
-
-void EmailVerifyViewController::viewWillAppear(bool) { VDAppStatistics::pageviewStartWithViewController(*this); }
-
-void EmailVerifyViewController::viewWillDisappear(bool) { VDAppStatistics::pageviewEndWithViewController(*this); }
 
 void EmailVerifyViewController::emailVerifySubmit() {
   VD_DCHECK_ON_MAIN_THREAD();

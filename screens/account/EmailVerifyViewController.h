@@ -16,6 +16,7 @@
 
 #include "platform/core/Value.h"
 #include "screens/account/CountdownTimer.h"
+#include "screens/common/PageViewScreen.h"
 #include "service/User.h"
 #include "ui/Button.h"
 #include "ui/ImageView.h"
@@ -24,7 +25,7 @@
 
 class AppContext;
 
-class EmailVerifyViewController : public ui::ViewController, public UserDelegate {
+class EmailVerifyViewController : public PageViewScreen, public UserDelegate {
  public:
   static constexpr const char* kIdentifier = "emailVerify";
   static constexpr const char* kResend = "重新发送";
@@ -48,8 +49,6 @@ class EmailVerifyViewController : public ui::ViewController, public UserDelegate
 
   void loadView() override;
   void viewDidLoad() override;
-  void viewWillAppear(bool animated) override;
-  void viewWillDisappear(bool animated) override;
 
   void emailVerifySubmit();  // pushes "emailWeb" with the web mail
   void reSendEmail();        // sends the mail again and counts 60 seconds down

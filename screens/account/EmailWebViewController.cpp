@@ -1,7 +1,6 @@
 #include "screens/account/EmailWebViewController.h"
 
 #include "app/AppContext.h"
-#include "app/VDAppStatistics.h"
 #include "librarys/json/JsonParser.h"
 #include "platform/core/Bundle.h"
 #include "platform/runloop/ThreadChecker.h"
@@ -37,10 +36,6 @@ void EmailWebViewController::viewDidLoad() {
   emailWebView_->setDelegate(weakAs<ui::WebViewDelegate>());
   if (!emailUrl_.empty()) emailWebView_->loadRequest(emailUrl_);
 }
-
-void EmailWebViewController::viewWillAppear(bool) { VDAppStatistics::pageviewStartWithViewController(*this); }
-
-void EmailWebViewController::viewWillDisappear(bool) { VDAppStatistics::pageviewEndWithViewController(*this); }
 
 int EmailWebViewController::overlayCount() const {
   int count = 0;

@@ -16,12 +16,13 @@
 #include <memory>
 #include <string>
 
+#include "screens/common/PageViewScreen.h"
 #include "ui/ViewController.h"
 #include "ui/WebView.h"
 
 class AppContext;
 
-class EmailWebViewController : public ui::ViewController, public ui::WebViewDelegate {
+class EmailWebViewController : public PageViewScreen, public ui::WebViewDelegate {
  public:
   static constexpr const char* kIdentifier = "emailWeb";
   static constexpr int kOverlayTag = 108;
@@ -39,8 +40,6 @@ class EmailWebViewController : public ui::ViewController, public ui::WebViewDele
 
   void loadView() override;
   void viewDidLoad() override;
-  void viewWillAppear(bool animated) override;
-  void viewWillDisappear(bool animated) override;
 
   void webViewDidStartLoad(ui::WebView& webView) override;
   void webViewDidFinishLoad(ui::WebView& webView) override;

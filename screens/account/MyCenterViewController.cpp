@@ -3,7 +3,6 @@
 #include "app/AppContext.h"
 #include "app/AppShell.h"
 #include "app/AvatarFile.h"
-#include "app/VDAppStatistics.h"
 #include "app/VDHelper.h"
 #include "app/VDViewControllerFactory.h"
 #include "platform/runloop/ThreadChecker.h"
@@ -75,16 +74,14 @@ void MyCenterViewController::viewDidLoad() {
   tableView_->reloadData();
 }
 
-void MyCenterViewController::viewWillAppear(bool) {
-  VDAppStatistics::pageviewStartWithViewController(*this);
+void MyCenterViewController::viewWillAppear(bool animated) {
+  PageViewScreen::viewWillAppear(animated);
   const core::Value info = accountUserInfo(*context_);
   const std::string nickName = info["NickName"].toString();
   userName_Lab_->setText(nickName.empty() ? kEmptyNickName : nickName);
   // The avatar of the user name, else of the e-mail address; without either the picture stays.
   if (auto file = AvatarFile::existing(info)) imageView_->setImage(ui::Image::withContentsOfFile(*file));
 }
-
-void MyCenterViewController::viewWillDisappear(bool) { VDAppStatistics::pageviewEndWithViewController(*this); }
 
 void MyCenterViewController::didGetPrimary(bool, const core::Value& json) {
   VD_DCHECK_ON_MAIN_THREAD();

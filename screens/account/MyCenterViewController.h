@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/core/Value.h"
+#include "screens/common/PageViewScreen.h"
 #include "service/User.h"
 #include "ui/ActionSheet.h"
 #include "ui/Button.h"
@@ -21,7 +22,7 @@
 
 class AppContext;
 
-class MyCenterViewController : public ui::ViewController,
+class MyCenterViewController : public PageViewScreen,
                                public UserDelegate,
                                public ui::ActionSheetDelegate,
                                public ui::TableViewDataSource,
@@ -44,7 +45,6 @@ class MyCenterViewController : public ui::ViewController,
   void loadView() override;
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
-  void viewWillDisappear(bool animated) override;
 
   void cancelAction();  // the logout button
 

@@ -3,7 +3,6 @@
 #include "app/AppContext.h"
 #include "app/AppShell.h"
 #include "app/Session.h"
-#include "app/VDAppStatistics.h"
 #include "app/VDHelper.h"
 #include "app/VDViewControllerFactory.h"
 #include "platform/core/Bundle.h"
@@ -87,14 +86,6 @@ void PasswordSettingViewController::viewDidLoad() {
   for (auto* f : {&oldPasswordField_, &setPasswordField_, &setPasswordField2_})
     (*f)->setDelegate(weakAs<ui::TextFieldDelegate>());
   tableView_->reloadData();
-}
-
-void PasswordSettingViewController::viewWillAppear(bool) {
-  VDAppStatistics::pageviewStartWithViewController(*this);
-}
-
-void PasswordSettingViewController::viewWillDisappear(bool) {
-  VDAppStatistics::pageviewEndWithViewController(*this);
 }
 
 std::shared_ptr<ui::TableViewCell> PasswordSettingViewController::cellForRowAtIndexPath(ui::TableView&,

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "screens/common/PageViewScreen.h"
 #include "service/Center.h"
 #include "ui/Button.h"
 #include "ui/Label.h"
@@ -21,7 +22,7 @@
 
 class AppContext;
 
-class PasswordSettingViewController : public ui::ViewController,
+class PasswordSettingViewController : public PageViewScreen,
                                       public CenterDelegate,
                                       public ui::TextFieldDelegate,
                                       public ui::TableViewDataSource,
@@ -42,8 +43,6 @@ class PasswordSettingViewController : public ui::ViewController,
 
   void loadView() override;
   void viewDidLoad() override;
-  void viewWillAppear(bool animated) override;
-  void viewWillDisappear(bool animated) override;
 
   // The submit check: the first rule that fails shows its hint and gives false; hints of the rules
   // after it keep what they showed. True when all pass.

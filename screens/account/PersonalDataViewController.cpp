@@ -4,7 +4,6 @@
 #include "app/AppShell.h"
 #include "app/AvatarFile.h"
 #include "app/Session.h"
-#include "app/VDAppStatistics.h"
 #include "app/VDHelper.h"
 #include "librarys/json/JsonParser.h"
 #include "librarys/json/JsonWriter.h"
@@ -124,12 +123,6 @@ void PersonalDataViewController::refreshLabels() {
   lab_nicheng_->setText(shownNickName(info["NickName"].toString()));
   lab_sex_->setText(sexText(!info["Sex"].toBool()));
   lab_region_->setText(info["Address"].toString());
-}
-
-void PersonalDataViewController::viewWillAppear(bool) { VDAppStatistics::pageviewStartWithViewController(*this); }
-
-void PersonalDataViewController::viewWillDisappear(bool) {
-  VDAppStatistics::pageviewEndWithViewController(*this);
 }
 
 std::shared_ptr<ui::TableViewCell> PersonalDataViewController::cellForRowAtIndexPath(ui::TableView&,

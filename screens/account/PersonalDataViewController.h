@@ -24,6 +24,7 @@
 
 #include "librarys/http/FormDataRequest.h"
 #include "platform/core/Value.h"
+#include "screens/common/PageViewScreen.h"
 #include "service/Center.h"
 #include "service/User.h"
 #include "ui/ActionSheet.h"
@@ -39,7 +40,7 @@
 
 class AppContext;
 
-class PersonalDataViewController : public ui::ViewController,
+class PersonalDataViewController : public PageViewScreen,
                                    public UserDelegate,
                                    public CenterDelegate,
                                    public ui::AlertViewDelegate,
@@ -80,8 +81,6 @@ class PersonalDataViewController : public ui::ViewController,
 
   void loadView() override;
   void viewDidLoad() override;
-  void viewWillAppear(bool animated) override;
-  void viewWillDisappear(bool animated) override;
 
   // ---- editing ----
   void textAlertView(int tag);  // the edit buttons: 1 nick name, 2 sex, 3 region

@@ -1,7 +1,6 @@
 #include "screens/account/RegistViewController1.h"
 
 #include "app/AppContext.h"
-#include "app/VDAppStatistics.h"
 #include "platform/runloop/ThreadChecker.h"
 #include "screens/account/AccountShared.h"
 #include "ui/TableViewCell.h"
@@ -43,10 +42,6 @@ void RegistViewController1::viewDidLoad() {
   userNameField_->setDelegate(weakAs<ui::TextFieldDelegate>());
   myTableVIew_->reloadData();
 }
-
-void RegistViewController1::viewWillAppear(bool) { VDAppStatistics::pageviewStartWithViewController(*this); }
-
-void RegistViewController1::viewWillDisappear(bool) { VDAppStatistics::pageviewEndWithViewController(*this); }
 
 void RegistViewController1::hidekeyboard() {
   if (ui::View* root = viewIfLoaded()) root->endEditing(true);

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "screens/common/PageViewScreen.h"
 #include "ui/Button.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
@@ -18,7 +19,7 @@
 
 class AppContext;
 
-class RegistViewController1 : public ui::ViewController,
+class RegistViewController1 : public PageViewScreen,
                               public ui::TableViewDataSource,
                               public ui::TableViewDelegate,
                               public ui::TextFieldDelegate {
@@ -31,8 +32,6 @@ class RegistViewController1 : public ui::ViewController,
 
   void loadView() override;
   void viewDidLoad() override;
-  void viewWillAppear(bool animated) override;
-  void viewWillDisappear(bool animated) override;
   void hidekeyboard();
 
   int numberOfRowsInSection(ui::TableView& tableView, int section) override { return 1; }

@@ -2,7 +2,6 @@
 
 #include "app/AppContext.h"
 #include "app/ChosenSubject.h"
-#include "app/VDAppStatistics.h"
 #include "platform/core/Bundle.h"
 #include "platform/runloop/ThreadChecker.h"
 #include "ui/BarButtonItem.h"
@@ -73,12 +72,6 @@ void SMSNotifierViewController::viewDidLoad() {
   msgArr_.clear();
   serviceAmtArr_ = core::Value::newArray();
   getAnnouncement();
-}
-
-void SMSNotifierViewController::viewWillAppear(bool) { VDAppStatistics::pageviewStartWithViewController(*this); }
-
-void SMSNotifierViewController::viewWillDisappear(bool) {
-  VDAppStatistics::pageviewEndWithViewController(*this);
 }
 
 void SMSNotifierViewController::getAnnouncement() {

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/core/Value.h"
+#include "screens/common/PageViewScreen.h"
 #include "service/System.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
@@ -29,7 +30,7 @@
 
 class AppContext;
 
-class SMSNotifierViewController : public ui::ViewController,
+class SMSNotifierViewController : public PageViewScreen,
                                   public SystemDelegate,
                                   public ui::TableViewDataSource,
                                   public ui::TableViewDelegate {
@@ -45,8 +46,6 @@ class SMSNotifierViewController : public ui::ViewController,
 
   void loadView() override;
   void viewDidLoad() override;
-  void viewWillAppear(bool animated) override;
-  void viewWillDisappear(bool animated) override;
 
   // Asks for the notices of the bundle's version (the first three characters of "CFBundleVersion")
   // and the chosen subject.

@@ -1,7 +1,6 @@
 #include "screens/account/SecuritySetupViewController.h"
 
 #include "app/AppContext.h"
-#include "app/VDAppStatistics.h"
 #include "app/VDViewControllerFactory.h"
 #include "librarys/json/JsonWriter.h"
 #include "platform/runloop/ThreadChecker.h"
@@ -56,10 +55,6 @@ void SecuritySetupViewController::viewDidLoad() {
   userBll_->delegate = weakAs<UserDelegate>();
   userBll_->GetPrimary();
 }
-
-void SecuritySetupViewController::viewWillAppear(bool) { VDAppStatistics::pageviewStartWithViewController(*this); }
-
-void SecuritySetupViewController::viewWillDisappear(bool) { VDAppStatistics::pageviewEndWithViewController(*this); }
 
 std::shared_ptr<ui::TableViewCell> SecuritySetupViewController::cellForRowAtIndexPath(ui::TableView&,
                                                                                       ui::IndexPath ip) {

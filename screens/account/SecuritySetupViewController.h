@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/core/Value.h"
+#include "screens/common/PageViewScreen.h"
 #include "service/Center.h"
 #include "service/User.h"
 #include "ui/AlertView.h"
@@ -24,7 +25,7 @@
 
 class AppContext;
 
-class SecuritySetupViewController : public ui::ViewController,
+class SecuritySetupViewController : public PageViewScreen,
                                     public UserDelegate,
                                     public CenterDelegate,
                                     public ui::AlertViewDelegate,
@@ -45,8 +46,6 @@ class SecuritySetupViewController : public ui::ViewController,
 
   void loadView() override;
   void viewDidLoad() override;
-  void viewWillAppear(bool animated) override;
-  void viewWillDisappear(bool animated) override;
 
   // The phone text a screen that opens this one passes on (the phone binding passes "" after an
   // unbind); the labels show what the session holds.

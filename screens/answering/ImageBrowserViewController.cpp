@@ -1,6 +1,5 @@
 #include "screens/answering/ImageBrowserViewController.h"
 
-#include "app/VDAppStatistics.h"
 #include "ui/WeakScreen.h"
 
 void ImageBrowserViewController::loadView() {
@@ -24,14 +23,6 @@ void ImageBrowserViewController::viewDidLoad() {
     if (self && recognizer.state() == ui::GestureState::Ended) self->tapClick(recognizer);
   });
   view().addGestureRecognizer(tap);
-}
-
-void ImageBrowserViewController::viewWillAppear(bool) {
-  VDAppStatistics::pageviewStartWithViewController(*this);
-}
-
-void ImageBrowserViewController::viewWillDisappear(bool) {
-  VDAppStatistics::pageviewEndWithViewController(*this);
 }
 
 void ImageBrowserViewController::tapClick(ui::GestureRecognizer&) { dismissViewController(true); }

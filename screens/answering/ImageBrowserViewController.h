@@ -8,11 +8,12 @@
 #include <memory>
 #include <string>
 
+#include "screens/common/PageViewScreen.h"
 #include "ui/GestureRecognizer.h"
 #include "ui/ViewController.h"
 #include "ui/WebView.h"
 
-class ImageBrowserViewController : public ui::ViewController, public ui::GestureRecognizerDelegate {
+class ImageBrowserViewController : public PageViewScreen, public ui::GestureRecognizerDelegate {
  public:
   static constexpr const char* kIdentifier = "imageBrowser";
 
@@ -24,8 +25,6 @@ class ImageBrowserViewController : public ui::ViewController, public ui::Gesture
 
   void loadView() override;
   void viewDidLoad() override;
-  void viewWillAppear(bool animated) override;
-  void viewWillDisappear(bool animated) override;
 
   void tapClick(ui::GestureRecognizer& recognizer);
   bool shouldRecognizeSimultaneously(ui::GestureRecognizer& recognizer,

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/VDAppStatistics.h"
 #include "platform/runloop/ThreadChecker.h"
 #include "ui/Image.h"
 #include "ui/ImageView.h"
@@ -119,14 +118,6 @@ void QuestionCardViewController::viewDidLoad() {
     contentTableVC_->setFrame(frame);
   }
   contentTableVC_->reloadData();
-}
-
-void QuestionCardViewController::viewWillAppear(bool animated) {
-  VDAppStatistics::pageviewStartWithViewController(*this);
-}
-
-void QuestionCardViewController::viewWillDisappear(bool animated) {
-  VDAppStatistics::pageviewEndWithViewController(*this);
 }
 
 void QuestionCardViewController::configQuestion(const Questions& test, std::size_t place, Groups& groups,

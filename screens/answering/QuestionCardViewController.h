@@ -30,13 +30,14 @@
 
 #include "model/Questions.h"
 #include "screens/answering/QuestionCardHost.h"
+#include "screens/common/PageViewScreen.h"
 #include "ui/Button.h"
 #include "ui/SegmentedControl.h"
 #include "ui/TableView.h"
 #include "ui/View.h"
 #include "ui/ViewController.h"
 
-class QuestionCardViewController : public ui::ViewController,
+class QuestionCardViewController : public PageViewScreen,
                                    public ui::TableViewDataSource,
                                    public ui::TableViewDelegate {
  public:
@@ -57,8 +58,6 @@ class QuestionCardViewController : public ui::ViewController,
 
   void loadView() override;
   void viewDidLoad() override;
-  void viewWillAppear(bool animated) override;
-  void viewWillDisappear(bool animated) override;
 
   // The questions of a filter: their places in the set (from 0), grouped by style, the groups in the
   // order their styles first appear.

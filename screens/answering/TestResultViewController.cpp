@@ -5,7 +5,6 @@
 #include "app/AppContext.h"
 #include "app/AppPaths.h"
 #include "app/Session.h"
-#include "app/VDAppStatistics.h"
 #include "questions/ChapterResultFile.h"
 #include "ui/Application.h"
 #include "ui/WeakScreen.h"
@@ -92,14 +91,6 @@ void TestResultViewController::viewDidLoad() {
   imageView_->setImage(ui::Image::create(percent >= kPassPercent ? "testpass" : "testnopass"));
   newResultDic(answered, right, percent);
   saveRecord();
-}
-
-void TestResultViewController::viewWillAppear(bool) {
-  VDAppStatistics::pageviewStartWithViewController(*this);
-}
-
-void TestResultViewController::viewWillDisappear(bool) {
-  VDAppStatistics::pageviewEndWithViewController(*this);
 }
 
 void TestResultViewController::newResultDic(int yidaResult, int daduiResult, double percent) {

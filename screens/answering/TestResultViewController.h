@@ -19,6 +19,7 @@
 #include "model/AnsweringMode.h"
 #include "platform/core/Value.h"
 #include "screens/answering/TestResultViewDelegate.h"
+#include "screens/common/PageViewScreen.h"
 #include "ui/Button.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
@@ -26,7 +27,7 @@
 
 class AppContext;
 
-class TestResultViewController : public ui::ViewController {
+class TestResultViewController : public PageViewScreen {
  public:
   static constexpr const char* kIdentifier = "testResult";
   static constexpr double kPassPercent = 60;
@@ -60,8 +61,6 @@ class TestResultViewController : public ui::ViewController {
 
   void loadView() override;
   void viewDidLoad() override;
-  void viewWillAppear(bool animated) override;
-  void viewWillDisappear(bool animated) override;
   bool shouldAutorotateToInterfaceOrientation(int orientation) const { return orientation == 1; }
 
   void newResultDic(int yidaResult, int daduiResult, double percent);

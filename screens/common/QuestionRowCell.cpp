@@ -5,6 +5,16 @@
 #include "app/VDHelper.h"
 #include "ui/TextMeasurer.h"
 
+namespace {
+
+// The height of a text in the rows' font within `width`, at most `limit` (0 for no text).
+double textHeight(const std::string& text, double width, double limit) {
+  if (text.empty()) return 0;
+  return ui::sizeWithFont(text, ui::Font::system(QuestionRowCell::kFontSize), {width, limit}).height;
+}
+
+}  // namespace
+
 QuestionRowCell::QuestionRowCell(const std::string& reuseIdentifier)
     : ui::TableViewCell(ui::TableViewCellStyle::Subtitle, reuseIdentifier) {
   for (ui::Label* label : {textLabel(), detailTextLabel()}) {
@@ -19,6 +29,11 @@ double QuestionRowCell::rowHeight(const ui::TableView& table, const QuestionList
   const double width = table.bounds().width() - (table.isEditing() ? 60 : 20);
   return VDHelper::sizeForString(row.Title, width, kFontSize).height +
          VDHelper::sizeForString(answerLine(row), width, kFontSize).height + 10;
+}
+
+double QuestionRowCell::wholeWidthHeight(const ui::TableView& table, const QuestionListRow& row, double padding) {
+  const double width = table.bounds().width();
+  return textHeight(row.Title, width, 1000) + textHeight(answerLine(row), width, 1000) + padding;
 }
 
 std::shared_ptr<QuestionRowCell> QuestionRowCell::dequeue(ui::TableView& table,
@@ -40,12 +55,8 @@ void QuestionRowCell::layoutSubviews() {
   const ui::Rect content = contentView().bounds();
   const double x = 10;
   const double width = std::max(0.0, content.width() - 2 * x);
-  const ui::Font font = ui::Font::system(kFontSize);
-  auto heightOf = [&](const std::string& text) {
-    return text.empty() ? 0.0 : ui::sizeWithFont(text, font, {width, 100000}).height;
-  };
-  const double titleHeight = heightOf(textLabel()->text());
-  const double answerHeight = heightOf(detailTextLabel()->text());
+  const double titleHeight = textHeight(textLabel()->text(), width, 100000);
+  const double answerHeight = textHeight(detailTextLabel()->text(), width, 100000);
   const double top = std::max(0.0, (content.height() - titleHeight - answerHeight) / 2);
   textLabel()->setFrame({x, top, width, titleHeight});
   detailTextLabel()->setFrame({x, top + titleHeight, width, answerHeight});

@@ -27,6 +27,9 @@ class QuestionRowCell : public ui::TableViewCell {
   // The height the row takes in `table`: title and answer line as they measure within the table's width
   // less 20 points (60 while it edits, for the selection circles), and 10 points more.
   static double rowHeight(const ui::TableView& table, const QuestionListRow& row);
+  // The height of title and answer line each measured within the table's whole width (at most 1000),
+  // and `padding` more.
+  static double wholeWidthHeight(const ui::TableView& table, const QuestionListRow& row, double padding);
 
  protected:
   void layoutSubviews() override;

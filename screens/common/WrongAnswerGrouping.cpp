@@ -28,6 +28,28 @@ const char* WrongAnswerGrouping::groupingTitle(Grouping grouping) {
   return kBySubject;
 }
 
+std::optional<WrongAnswerGrouping::Grouping> WrongAnswerGrouping::groupingNamed(const std::string& title) {
+  for (Grouping grouping : {BySubject, ByTime, ByNumber})
+    if (title == groupingTitle(grouping)) return grouping;
+  return std::nullopt;
+}
+
+void WrongAnswerGrouping::request(WrongRedo& client, Grouping grouping, const std::string& bankShortName,
+                                  bool inBackground) {
+  switch (grouping) {
+    case BySubject:
+      inBackground ? client.subjectInfoListInBackground(bankShortName) : client.subjectInfoList(bankShortName);
+      break;
+    case ByTime:
+      inBackground ? client.getListToTimeInBackground(bankShortName) : client.getListToTime(bankShortName);
+      break;
+    case ByNumber:
+      inBackground ? client.getListToErrorCountInBackground(bankShortName)
+                   : client.getListToErrorCount(bankShortName);
+      break;
+  }
+}
+
 core::Value WrongAnswerGrouping::groupingRows(Grouping grouping, const core::Value& body) {
   core::Value rows = core::Value::newArray();
   if (!body.isArray()) return rows;

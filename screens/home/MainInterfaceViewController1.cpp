@@ -229,12 +229,8 @@ void MainInterfaceViewController1::hidePromptImage() {
 }
 
 void MainInterfaceViewController1::viewWillAppear(bool animated) {
-  VDAppStatistics::pageviewStartWithViewController(*this);
+  PageViewScreen::viewWillAppear(animated);
   updateHeaderButtons();
-}
-
-void MainInterfaceViewController1::viewWillDisappear(bool animated) {
-  VDAppStatistics::pageviewEndWithViewController(*this);
 }
 
 void MainInterfaceViewController1::viewDidAppear(bool animated) {

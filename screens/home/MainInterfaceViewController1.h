@@ -37,6 +37,7 @@
 #include "questions/TestBuilder.h"
 #include "screens/common/LoginDelegate.h"
 #include "screens/common/MainInterfaceScreen.h"
+#include "screens/common/PageViewScreen.h"
 #include "screens/home/LastPracticeRecord.h"
 #include "service/MyNote.h"
 #include "service/RandomTest.h"
@@ -50,7 +51,7 @@ class ProgressHUD;
 
 class AppContext;
 
-class MainInterfaceViewController1 : public ui::ViewController,
+class MainInterfaceViewController1 : public PageViewScreen,
                                      public SystemDelegate,
                                      public UserDelegate,
                                      public RandomTestDelegate,
@@ -81,7 +82,6 @@ class MainInterfaceViewController1 : public ui::ViewController,
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
   void viewDidAppear(bool animated) override;
-  void viewWillDisappear(bool animated) override;
   bool shouldAutorotateToInterfaceOrientation(int orientation) const { return orientation == 1; }
 
   // ---- actions (wired to the buttons) ----

@@ -92,25 +92,13 @@ void AllNoteViewController::rebuildNoteRows() {
     viewArr_.push_back(placeholder_);
     return;
   }
-  // A note's row is built when the table first shows it (ensureRow): a long list costs what shows.
+  // A note's row is built when the table first shows it (buildRow): a long list costs what shows.
   viewArr_.resize(noteArray_.size() + 1);
 }
 
-void AllNoteViewController::ensureRow(std::size_t row) {
+void AllNoteViewController::buildRow(std::size_t row) {
   if (row == 0 || row >= viewArr_.size() || viewArr_[row] || row - 1 >= noteArray_.size()) return;
   viewArr_[row] = initNoteView(*noteArray_[row - 1], static_cast<int>(row - 1));
-}
-
-std::size_t AllNoteViewController::builtRows() const {
-  std::size_t built = 0;
-  for (std::size_t row = 1; row < viewArr_.size(); ++row)
-    if (viewArr_[row] && viewArr_[row] != placeholder_) ++built;
-  return built;
-}
-
-const std::vector<std::shared_ptr<ui::View>>& AllNoteViewController::viewArr() {
-  for (std::size_t row = 1; row < viewArr_.size(); ++row) ensureRow(row);
-  return viewArr_;
 }
 
 double AllNoteViewController::noteViewHeight(const Note& note) {
@@ -277,7 +265,7 @@ std::shared_ptr<ui::TableViewCell> AllNoteViewController::cellForRowAtIndexPath(
     line->setBackgroundColor(ui::Color::lightGray());
     cell->contentView().addSubview(line);
   }
-  ensureRow(row);
+  buildRow(row);
   if (row < viewArr_.size() && viewArr_[row]) cell->contentView().addSubview(viewArr_[row]);
 
   if (row + 1 == viewArr_.size()) {

@@ -55,10 +55,6 @@ class AllNoteViewController : public NoteListViewController, public AllNoteScree
 
   // ---- state ----
   const NoteArray& noteArray() const { return noteArray_; }
-  // The row views, each note's built first (the table builds a note's row only when it shows it).
-  const std::vector<std::shared_ptr<ui::View>>& viewArr();
-  // How many note rows have their views built.
-  std::size_t builtRows() const;
   bool isLoading() const { return paging_.isLoading; }
   bool isDelete() const { return isDelete_; }
   void setIsDelete(bool isDelete) override { isDelete_ = isDelete; }
@@ -86,7 +82,7 @@ class AllNoteViewController : public NoteListViewController, public AllNoteScree
   void rebuildNoteRows();
   std::shared_ptr<ui::View> initNoteView(const Note& note, int index) const;
   // Builds the views of table row `row` (note row - 1) when it has none.
-  void ensureRow(std::size_t row);
+  void buildRow(std::size_t row) override;
   // The height of the view initNoteView builds for `note`, measured without building it.
   static double noteViewHeight(const Note& note);
   // The further page, asked for on a worker of the global queue.

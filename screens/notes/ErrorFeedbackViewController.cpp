@@ -3,7 +3,6 @@
 #include "app/AppContext.h"
 #include "app/AppShell.h"
 #include "app/Session.h"
-#include "app/VDAppStatistics.h"
 #include "app/VDHelper.h"
 #include "app/VDViewControllerFactory.h"
 #include "dao/DBVersionDAO.h"
@@ -110,14 +109,6 @@ void ErrorFeedbackViewController::viewDidLoad() {
   tableView_->setDataSource(weakAs<ui::TableViewDataSource>());
   tableView_->setDelegate(weakAs<ui::TableViewDelegate>());
   tableView_->reloadData();
-}
-
-void ErrorFeedbackViewController::viewWillAppear(bool) {
-  VDAppStatistics::pageviewStartWithViewController(*this);
-}
-
-void ErrorFeedbackViewController::viewWillDisappear(bool) {
-  VDAppStatistics::pageviewEndWithViewController(*this);
 }
 
 // ---- kinds ----

@@ -22,6 +22,7 @@
 #include "model/Questions.h"
 #include "platform/core/Value.h"
 #include "screens/answering/ErrorFeedbackScreen.h"
+#include "screens/common/PageViewScreen.h"
 #include "service/Center.h"
 #include "ui/Button.h"
 #include "ui/Label.h"
@@ -31,7 +32,7 @@
 
 class AppContext;
 
-class ErrorFeedbackViewController : public ui::ViewController,
+class ErrorFeedbackViewController : public PageViewScreen,
                                     public ErrorFeedbackScreen,
                                     public CenterDelegate,
                                     public ui::TableViewDataSource,
@@ -55,8 +56,6 @@ class ErrorFeedbackViewController : public ui::ViewController,
 
   void loadView() override;
   void viewDidLoad() override;
-  void viewWillAppear(bool animated) override;
-  void viewWillDisappear(bool animated) override;
 
   // ---- set before showing (ErrorFeedbackScreen) ----
   void setCurrentTest(std::shared_ptr<Questions> test) override { currentTest_ = std::move(test); }

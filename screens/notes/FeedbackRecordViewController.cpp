@@ -2,7 +2,6 @@
 
 #include "app/AppContext.h"
 #include "app/ChosenSubject.h"
-#include "app/VDAppStatistics.h"
 #include "platform/core/Bundle.h"
 #include "screens/common/FailurePresenter.h"
 #include "service/ApiClientSupport.h"
@@ -31,14 +30,6 @@ void FeedbackRecordViewController::viewDidLoad() {
   tableView_->setDataSource(weakAs<ui::TableViewDataSource>());
   tableView_->setDelegate(weakAs<ui::TableViewDelegate>());
   getSuggestion();
-}
-
-void FeedbackRecordViewController::viewWillAppear(bool) {
-  VDAppStatistics::pageviewStartWithViewController(*this);
-}
-
-void FeedbackRecordViewController::viewWillDisappear(bool) {
-  VDAppStatistics::pageviewEndWithViewController(*this);
 }
 
 void FeedbackRecordViewController::getSuggestion() {

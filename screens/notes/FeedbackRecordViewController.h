@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/core/Value.h"
+#include "screens/common/PageViewScreen.h"
 #include "service/Center.h"
 #include "ui/ImageView.h"
 #include "ui/TableView.h"
@@ -17,7 +18,7 @@
 
 class AppContext;
 
-class FeedbackRecordViewController : public ui::ViewController,
+class FeedbackRecordViewController : public PageViewScreen,
                                      public CenterDelegate,
                                      public ui::TableViewDataSource,
                                      public ui::TableViewDelegate {
@@ -37,8 +38,6 @@ class FeedbackRecordViewController : public ui::ViewController,
 
   void loadView() override;
   void viewDidLoad() override;
-  void viewWillAppear(bool animated) override;
-  void viewWillDisappear(bool animated) override;
 
   const core::Value& errfeedbackArr() const { return errfeedbackArr_; }
   ui::TableView* tableView() const { return tableView_.get(); }

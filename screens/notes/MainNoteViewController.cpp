@@ -98,7 +98,7 @@ void MainNoteViewController::initArray() {
     noteArray_->clear();
     if (json_.isArray() && json_.size() > 0) shapeFirstPage();
   }
-  // A note's row is built when the table first shows it (ensureRow).
+  // A note's row is built when the table first shows it (buildRow).
   rows_.resize(noteArray_->size());
   viewArr_.resize(noteArray_->size() + 1);
   placeholder_.reset();
@@ -139,23 +139,15 @@ void MainNoteViewController::showPlaceholderWhenEmpty() {
   }
 }
 
-void MainNoteViewController::ensureRow(std::size_t index) {
+void MainNoteViewController::buildRow(std::size_t tableRow) {
+  if (tableRow == 0) return;
+  const std::size_t index = tableRow - 1;
   if (index >= rows_.size() || index >= noteArray_->size() || rows_[index].contentView) return;
   NoteRow row = MainNoteRow::make(*(*noteArray_)[index], static_cast<int>(index), context_->now());
   if (row.monthDay) timeDic_ = core::Dictionary{{"month", row.monthDay->month}, {"day", row.monthDay->day}};
   btnAddTarget(row);
   rows_[index] = row;
   viewArr_[index + 1] = row.contentView;
-}
-
-std::size_t MainNoteViewController::builtRows() const {
-  return static_cast<std::size_t>(
-      std::count_if(rows_.begin(), rows_.end(), [](const NoteRow& r) { return r.contentView != nullptr; }));
-}
-
-const std::vector<std::shared_ptr<ui::View>>& MainNoteViewController::viewArr() {
-  for (std::size_t i = 0; i < rows_.size(); ++i) ensureRow(i);
-  return viewArr_;
 }
 
 void MainNoteViewController::btnAddTarget(NoteRow& row) {
@@ -185,7 +177,7 @@ void MainNoteViewController::againSetTage() {
 
 const MainNoteViewController::NoteRow* MainNoteViewController::noteRow(std::size_t index) {
   if (index >= rows_.size()) return nullptr;
-  ensureRow(index);
+  buildRow(index + 1);
   return &rows_[index];
 }
 
@@ -398,7 +390,7 @@ std::shared_ptr<ui::TableViewCell> MainNoteViewController::cellForRowAtIndexPath
   }
   cell->setSelectionStyle(ui::TableViewCellSelectionStyle::None);
   const auto row = static_cast<std::size_t>(indexPath.row);
-  if (row >= 1) ensureRow(row - 1);
+  buildRow(row);
   if (row < viewArr_.size() && viewArr_[row]) cell->contentView().addSubview(viewArr_[row]);
   cell->setBackgroundView(noteArray_->empty() ? std::make_shared<ui::View>() : nullptr);
 

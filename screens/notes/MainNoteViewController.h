@@ -65,10 +65,6 @@ class MainNoteViewController : public NoteListViewController, public MainNoteScr
 
   // ---- state ----
   const std::shared_ptr<NoteArray>& noteArray() const { return noteArray_; }
-  // The row views, each note's built first (the table builds a note's row only when it shows it).
-  const std::vector<std::shared_ptr<ui::View>>& viewArr();
-  // How many note rows have their views built.
-  std::size_t builtRows() const;
   bool isBack() const { return isBack_; }
   std::int32_t currentUID() const { return currentUID_; }
   int currentOperating() const { return currentOperating_; }
@@ -106,8 +102,9 @@ class MainNoteViewController : public NoteListViewController, public MainNoteScr
 
  private:
   void initArray();
-  // Builds row i's views (wired, tagged i) when it has none.
-  void ensureRow(std::size_t index);
+  // Builds the views of table row `tableRow`, note tableRow - 1 (wired, tagged with the note's index), when
+  // it has none.
+  void buildRow(std::size_t tableRow) override;
   void btnAddTarget(NoteRow& row);
   void againSetTage();
   void showPlaceholderWhenEmpty();
@@ -128,7 +125,7 @@ class MainNoteViewController : public NoteListViewController, public MainNoteScr
   core::Value json_;
   std::shared_ptr<NoteArray> noteArray_ = std::make_shared<NoteArray>();
   // rows_[i] shows note i in viewArr_[i + 1]; a row not yet shown has no views (contentView and its
-  // place in viewArr_ are null) until ensureRow builds them.
+  // place in viewArr_ are null) until buildRow builds them.
   std::vector<NoteRow> rows_;
   std::shared_ptr<ui::View> headView_;
   bool isBack_ = false;

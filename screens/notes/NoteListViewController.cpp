@@ -2,16 +2,11 @@
 
 #include <algorithm>
 
-#include "app/VDAppStatistics.h"
 #include "screens/notes/NoteLayout.h"
 #include "ui/ImageView.h"
 
 NoteListViewController::NoteListViewController(std::shared_ptr<AppContext> context)
     : context_(std::move(context)) {}
-
-void NoteListViewController::viewWillAppear(bool) { VDAppStatistics::pageviewStartWithViewController(*this); }
-
-void NoteListViewController::viewWillDisappear(bool) { VDAppStatistics::pageviewEndWithViewController(*this); }
 
 void NoteListViewController::loadMoreTableFooterDidTriggerRefresh(LoadMoreFooterView&) {
   if (paging_.beginFurtherPage()) loadFurtherPage();
@@ -25,6 +20,18 @@ void NoteListViewController::scrollViewDidScroll(ui::ScrollView& scrollView) { p
 
 void NoteListViewController::scrollViewDidEndDragging(ui::ScrollView& scrollView, bool) {
   paging_.endedDragging(scrollView);
+}
+
+const std::vector<std::shared_ptr<ui::View>>& NoteListViewController::viewArr() {
+  for (std::size_t row = 1; row < viewArr_.size(); ++row) buildRow(row);
+  return viewArr_;
+}
+
+std::size_t NoteListViewController::builtRows() const {
+  std::size_t built = 0;
+  for (std::size_t row = 1; row < viewArr_.size(); ++row)
+    if (viewArr_[row] && viewArr_[row] != placeholder_) ++built;
+  return built;
 }
 
 std::shared_ptr<ui::View> NoteListViewController::placeholderView(const ui::TableView& tableView,

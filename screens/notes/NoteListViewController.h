@@ -5,10 +5,12 @@
 // pages when the list is pulled past its end (NoteListPaging); each says how it asks for a page
 // (loadFurtherPage) and builds its own rows. Main thread.
 
+#include <cstddef>
 #include <memory>
 #include <vector>
 
 #include "model/Note.h"
+#include "screens/common/PageViewScreen.h"
 #include "screens/notes/NoteListPaging.h"
 #include "service/MyNote.h"
 #include "ui/TableView.h"
@@ -17,7 +19,7 @@
 
 class AppContext;
 
-class NoteListViewController : public ui::ViewController,
+class NoteListViewController : public PageViewScreen,
                                public MyNoteDelegate,
                                public ui::TableViewDataSource,
                                public ui::TableViewDelegate,
@@ -28,15 +30,15 @@ class NoteListViewController : public ui::ViewController,
   static constexpr double kFooterHeight = NoteListPaging::kFooterHeight;
   static constexpr double kPullDistance = NoteListPaging::kPullDistance;
 
-  // The page views of the statistics.
-  void viewWillAppear(bool animated) override;
-  void viewWillDisappear(bool animated) override;
-
   // ---- state ----
   int nextPage() const { return paging_.nextPage; }
   int updatePage() const { return paging_.updatePage; }
   bool isLoadEnd() const { return paging_.isLoadEnd; }
   bool hasPlaceholderRow() const { return placeholder_ != nullptr; }
+  // The row views, each note's built first (the table builds a note's row only when it shows it).
+  const std::vector<std::shared_ptr<ui::View>>& viewArr();
+  // How many note rows have their views built.
+  std::size_t builtRows() const;
   LoadMoreFooterView* loadMoreFooterView() const { return paging_.footer.get(); }
 
   // ---- pages ----
@@ -53,6 +55,8 @@ class NoteListViewController : public ui::ViewController,
 
   // Asks for the further page the paging names (its updatePage).
   virtual void loadFurtherPage() = 0;
+  // Builds the views of table row `row` (a note's row: from 1) when it has none.
+  virtual void buildRow(std::size_t row) = 0;
   // The placeholder row, `width` wide, filling `tableView` below the first row.
   std::shared_ptr<ui::View> placeholderView(const ui::TableView& tableView, double width) const;
 

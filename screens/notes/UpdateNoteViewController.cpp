@@ -3,7 +3,6 @@
 #include "app/AppContext.h"
 #include "app/AppShell.h"
 #include "app/Session.h"
-#include "app/VDAppStatistics.h"
 #include "app/VDHelper.h"
 #include "librarys/json/JsonWriter.h"
 #include "screens/common/FailurePresenter.h"
@@ -82,15 +81,7 @@ void UpdateNoteViewController::viewDidLoad() {
   noteTextView_->layer().setBorderWidth(2);
 }
 
-void UpdateNoteViewController::viewWillAppear(bool) {
-  VDAppStatistics::pageviewStartWithViewController(*this);
-}
-
 void UpdateNoteViewController::viewDidAppear(bool) { noteTextView_->becomeFirstResponder(); }
-
-void UpdateNoteViewController::viewWillDisappear(bool) {
-  VDAppStatistics::pageviewEndWithViewController(*this);
-}
 
 void UpdateNoteViewController::showOnWindow() {
   AppShell* app = context_->shell();

@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 
+#include "screens/common/PageViewScreen.h"
 #include "service/MyNote.h"
 #include "ui/Button.h"
 #include "ui/TextView.h"
@@ -23,7 +24,7 @@
 
 class AppContext;
 
-class UpdateNoteViewController : public ui::ViewController, public MyNoteDelegate {
+class UpdateNoteViewController : public PageViewScreen, public MyNoteDelegate {
  public:
   static constexpr const char* kIdentifier = "updateNote";
   static constexpr const char* kEmptyToast = "内容不能为空";
@@ -39,9 +40,7 @@ class UpdateNoteViewController : public ui::ViewController, public MyNoteDelegat
 
   void loadView() override;
   void viewDidLoad() override;
-  void viewWillAppear(bool animated) override;
   void viewDidAppear(bool animated) override;
-  void viewWillDisappear(bool animated) override;
 
   // ---- set by the opener before the sheet shows ----
   using CompletionBlock = std::function<void()>;

@@ -1,7 +1,6 @@
 #include "screens/practice/ExamSetting1ViewController.h"
 
 #include "app/AppContext.h"
-#include "app/VDAppStatistics.h"
 #include "app/VDViewControllerFactory.h"
 #include "screens/common/FailurePresenter.h"
 #include "screens/common/ScreenLayout.h"
@@ -38,12 +37,8 @@ void ExamSetting1ViewController::viewDidLoad() {
 }
 
 void ExamSetting1ViewController::viewWillAppear(bool animated) {
-  VDAppStatistics::pageviewStartWithViewController(*this);
+  PageViewScreen::viewWillAppear(animated);
   if (ui::NavigationController* nav = navigationController()) nav->setNavigationBarHidden(false, animated);
-}
-
-void ExamSetting1ViewController::viewWillDisappear(bool) {
-  VDAppStatistics::pageviewEndWithViewController(*this);
 }
 
 std::shared_ptr<Chapter> ExamSetting1ViewController::getChapterBll() {

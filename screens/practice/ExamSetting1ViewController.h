@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/core/Value.h"
+#include "screens/common/PageViewScreen.h"
 #include "service/Chapter.h"
 #include "service/SimulationExam.h"
 #include "ui/Button.h"
@@ -19,7 +20,7 @@
 
 class AppContext;
 
-class ExamSetting1ViewController : public ui::ViewController,
+class ExamSetting1ViewController : public PageViewScreen,
                                    public ui::TableViewDataSource,
                                    public ui::TableViewDelegate,
                                    public ChapterDelegate,
@@ -40,7 +41,6 @@ class ExamSetting1ViewController : public ui::ViewController,
   void loadView() override;
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
-  void viewWillDisappear(bool animated) override;
 
   // ---- operations ----
   void getNavigation();

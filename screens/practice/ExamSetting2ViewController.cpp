@@ -1,7 +1,6 @@
 #include "screens/practice/ExamSetting2ViewController.h"
 
 #include "app/AppContext.h"
-#include "app/VDAppStatistics.h"
 #include "model/AnsweringMode.h"
 #include "model/FunctionModule.h"
 #include "platform/core/Bundle.h"
@@ -93,7 +92,7 @@ ExamSetting2ViewController::~ExamSetting2ViewController() {
 }
 
 void ExamSetting2ViewController::viewWillAppear(bool animated) {
-  VDAppStatistics::pageviewStartWithViewController(*this);
+  PageViewScreen::viewWillAppear(animated);
   if (ui::NavigationController* nav = navigationController()) nav->setNavigationBarHidden(false, animated);
   if (!observingKeyboard_) {
     observingKeyboard_ = true;
@@ -130,10 +129,6 @@ void ExamSetting2ViewController::keyboardNotice(const std::string& name, double 
   } else if (name == ui::kKeyboardDidHideNotification) {
     mytableview_->setContentSize(tableViewContentSize_);
   }
-}
-
-void ExamSetting2ViewController::viewWillDisappear(bool) {
-  VDAppStatistics::pageviewEndWithViewController(*this);
 }
 
 const std::string& ExamSetting2ViewController::countAt(int row) const {

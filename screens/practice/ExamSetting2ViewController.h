@@ -14,6 +14,7 @@
 
 #include "platform/core/Value.h"
 #include "questions/ExamTestBuilder.h"
+#include "screens/common/PageViewScreen.h"
 #include "ui/Button.h"
 #include "ui/TableView.h"
 #include "ui/TextField.h"
@@ -21,7 +22,7 @@
 
 class AppContext;
 
-class ExamSetting2ViewController : public ui::ViewController,
+class ExamSetting2ViewController : public PageViewScreen,
                                    public ui::TableViewDataSource,
                                    public ui::TableViewDelegate,
                                    public ui::TextFieldDelegate {
@@ -51,7 +52,6 @@ class ExamSetting2ViewController : public ui::ViewController,
   void loadView() override;
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
-  void viewWillDisappear(bool animated) override;
 
   // ---- operations ----
   // The keyword entries of every style, from the counts typed.

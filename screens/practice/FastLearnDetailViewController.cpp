@@ -4,7 +4,6 @@
 
 #include "app/AppContext.h"
 #include "app/AppShell.h"
-#include "app/VDAppStatistics.h"
 #include "model/AnsweringMode.h"
 #include "platform/core/Bundle.h"
 #include "platform/runloop/DispatchQueue.h"
@@ -14,7 +13,6 @@
 #include "screens/common/FailurePresenter.h"
 #include "screens/common/PageJumpAlert.h"
 #include "screens/common/QuestionListPaging.h"
-#include "screens/common/QuestionRowCell.h"
 #include "screens/common/ScreenLayout.h"
 #include "screens/practice/PracticeLaunch.h"
 #include "ui/NavigationController.h"
@@ -58,8 +56,10 @@ void FastLearnDetailViewController::loadView() {
 
 void FastLearnDetailViewController::viewDidLoad() {
   pageIndex_ = 1;
-  fastLearnTableView_->setDataSource(weakAs<ui::TableViewDataSource>());
-  fastLearnTableView_->setDelegate(weakAs<ui::TableViewDelegate>());
+  rowTable_->attach(*fastLearnTableView_, ui::whileAlive(*this, [](FastLearnDetailViewController& self, int row) {
+    if (row < 0 || row >= static_cast<int>(self.currentPageTestsArray_.size())) return;
+    self.pushToExamingVC(self.currentPageTestsArray_[static_cast<std::size_t>(row)]);
+  }));
   fastLearnTableView_->setHidden(true);
   bottomToolBar_->setHidden(true);
   setTitle(navTitle_);
@@ -68,12 +68,8 @@ void FastLearnDetailViewController::viewDidLoad() {
 }
 
 void FastLearnDetailViewController::viewWillAppear(bool animated) {
-  VDAppStatistics::pageviewStartWithViewController(*this);
+  PageViewScreen::viewWillAppear(animated);
   if (ui::NavigationController* nav = navigationController()) nav->setNavigationBarHidden(false, animated);
-}
-
-void FastLearnDetailViewController::viewWillDisappear(bool) {
-  VDAppStatistics::pageviewEndWithViewController(*this);
 }
 
 // ---- loading ----
@@ -143,7 +139,7 @@ int FastLearnDetailViewController::getPageCount(std::int64_t count) {
 
 void FastLearnDetailViewController::showPage() {
   const std::size_t start = static_cast<std::size_t>(pageIndex_ - 1) * kPageSize;
-  displayArray_ = cut(chapterTestArray_, start, kPageSize);
+  rowTable_->setRows(cut(chapterTestArray_, start, kPageSize));
   currentPageTestsArray_ = cut(testsList_, start, kPageSize);
   fastLearnTableView_->reloadData();
   fastLearnTableView_->setContentOffset({0, 0});
@@ -197,31 +193,4 @@ void FastLearnDetailViewController::pushToExamingVC(const std::shared_ptr<Questi
     screen.setTestsJSON(testsJSON_);
     screen.setIsAllow(false);
   });
-}
-
-// ---- table ----
-
-int FastLearnDetailViewController::numberOfRowsInSection(ui::TableView&, int) {
-  return static_cast<int>(displayArray_.size());
-}
-
-std::shared_ptr<ui::TableViewCell> FastLearnDetailViewController::cellForRowAtIndexPath(
-    ui::TableView& tableView, ui::IndexPath indexPath) {
-  auto cell = QuestionRowCell::dequeue(tableView, kCellIdentifier);
-  if (indexPath.row >= 0 && indexPath.row < static_cast<int>(displayArray_.size()))
-    cell->fill(displayArray_[static_cast<std::size_t>(indexPath.row)]);
-  return cell;
-}
-
-double FastLearnDetailViewController::heightForRowAtIndexPath(ui::TableView& tableView,
-                                                              ui::IndexPath indexPath) {
-  if (indexPath.row < 0 || indexPath.row >= static_cast<int>(displayArray_.size())) return tableView.rowHeight();
-  return QuestionRowCell::rowHeight(tableView, displayArray_[static_cast<std::size_t>(indexPath.row)]);
-}
-
-void FastLearnDetailViewController::didSelectRowAtIndexPath(ui::TableView& tableView,
-                                                            ui::IndexPath indexPath) {
-  tableView.deselectRowAtIndexPath(indexPath, true);
-  if (indexPath.row < 0 || indexPath.row >= static_cast<int>(currentPageTestsArray_.size())) return;
-  pushToExamingVC(currentPageTestsArray_[static_cast<std::size_t>(indexPath.row)]);
 }

@@ -15,6 +15,8 @@
 #include "platform/core/Value.h"
 #include "questions/ChapterTestBuilder.h"
 #include "questions/QuestionListRow.h"
+#include "screens/common/PageViewScreen.h"
+#include "screens/common/QuestionRowTable.h"
 #include "ui/BarButtonItem.h"
 #include "ui/NavigationBar.h"
 #include "ui/TableView.h"
@@ -22,9 +24,7 @@
 
 class AppContext;
 
-class FastLearnDetailViewController : public ui::ViewController,
-                                      public ui::TableViewDataSource,
-                                      public ui::TableViewDelegate {
+class FastLearnDetailViewController : public PageViewScreen {
  public:
   static constexpr const char* kIdentifier = "fastLearnDetail";
   static constexpr const char* kCellIdentifier = "fastLearnDetailCell";
@@ -49,7 +49,6 @@ class FastLearnDetailViewController : public ui::ViewController,
   void loadView() override;
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
-  void viewWillDisappear(bool animated) override;
 
   // ---- operations ----
   void getChapterTests();
@@ -65,18 +64,11 @@ class FastLearnDetailViewController : public ui::ViewController,
   // ---- state ----
   int pageIndex() const { return pageIndex_; }
   int pageCount() const { return pageCount_; }
-  const std::vector<QuestionListRow>& displayArray() const { return displayArray_; }
+  const std::vector<QuestionListRow>& displayArray() const { return rowTable_->rows(); }
   const QuestionsArray& currentPageTestsArray() const { return currentPageTestsArray_; }
   ui::TableView* fastLearnTableView() const { return fastLearnTableView_.get(); }
   ui::Toolbar* bottomToolBar() const { return bottomToolBar_.get(); }
   ui::BarButtonItem* pageButton() const { return pageButton_.get(); }
-
-  // ---- table ----
-  int numberOfRowsInSection(ui::TableView& tableView, int section) override;
-  std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView& tableView,
-                                                           ui::IndexPath indexPath) override;
-  double heightForRowAtIndexPath(ui::TableView& tableView, ui::IndexPath indexPath) override;
-  void didSelectRowAtIndexPath(ui::TableView& tableView, ui::IndexPath indexPath) override;
 
  private:
   void chapterAnswered(bool ok, const core::Value& reply);
@@ -92,7 +84,8 @@ class FastLearnDetailViewController : public ui::ViewController,
   QuestionsArray testsList_;
   core::Value testsJSON_;
   std::vector<QuestionListRow> chapterTestArray_;
-  std::vector<QuestionListRow> displayArray_;
+  // The list's rows: the page's (displayArray).
+  std::shared_ptr<QuestionRowTable> rowTable_ = std::make_shared<QuestionRowTable>(kCellIdentifier);
   QuestionsArray currentPageTestsArray_;
   int pageCount_ = 0;
   int pageIndex_ = 1;

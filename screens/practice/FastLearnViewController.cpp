@@ -2,7 +2,6 @@
 
 #include "app/AppContext.h"
 #include "app/ChosenSubject.h"
-#include "app/VDAppStatistics.h"
 #include "app/VDViewControllerFactory.h"
 #include "platform/core/Bundle.h"
 #include "screens/common/FailurePresenter.h"
@@ -40,12 +39,8 @@ void FastLearnViewController::viewDidLoad() {
 }
 
 void FastLearnViewController::viewWillAppear(bool animated) {
-  VDAppStatistics::pageviewStartWithViewController(*this);
+  PageViewScreen::viewWillAppear(animated);
   if (ui::NavigationController* nav = navigationController()) nav->setNavigationBarHidden(false, animated);
-}
-
-void FastLearnViewController::viewWillDisappear(bool) {
-  VDAppStatistics::pageviewEndWithViewController(*this);
 }
 
 void FastLearnViewController::didGetNavigation(bool ok, const core::Value& json) {

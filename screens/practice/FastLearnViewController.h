@@ -8,13 +8,14 @@
 #include <string>
 
 #include "platform/core/Value.h"
+#include "screens/common/PageViewScreen.h"
 #include "service/Chapter.h"
 #include "ui/TableView.h"
 #include "ui/ViewController.h"
 
 class AppContext;
 
-class FastLearnViewController : public ui::ViewController,
+class FastLearnViewController : public PageViewScreen,
                                 public ui::TableViewDataSource,
                                 public ui::TableViewDelegate,
                                 public ChapterDelegate {
@@ -36,7 +37,6 @@ class FastLearnViewController : public ui::ViewController,
   void loadView() override;
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
-  void viewWillDisappear(bool animated) override;
 
   void didGetNavigation(bool ok, const core::Value& json) override;
   void toFastLearnDetail(const core::Value& node);

@@ -71,14 +71,10 @@ void SimulateExamsViewController::viewDidLoad() {
 }
 
 void SimulateExamsViewController::viewWillAppear(bool animated) {
-  VDAppStatistics::pageviewStartWithViewController(*this);
+  PageViewScreen::viewWillAppear(animated);
   if (ui::NavigationController* nav = navigationController()) nav->setNavigationBarHidden(false, animated);
   // The resume offer follows the latest record.
   if (MainInterfaceScreen* home = homeScreen()) home->getLastLearningRecordByUser();
-}
-
-void SimulateExamsViewController::viewWillDisappear(bool) {
-  VDAppStatistics::pageviewEndWithViewController(*this);
 }
 
 MainInterfaceScreen* SimulateExamsViewController::homeScreen() const {

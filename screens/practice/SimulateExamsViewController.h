@@ -17,6 +17,7 @@
 #include <string>
 
 #include "questions/RestoredRun.h"
+#include "screens/common/PageViewScreen.h"
 #include "ui/Button.h"
 #include "ui/ViewController.h"
 
@@ -24,7 +25,7 @@ class MainInterfaceScreen;
 
 class AppContext;
 
-class SimulateExamsViewController : public ui::ViewController {
+class SimulateExamsViewController : public PageViewScreen {
  public:
   static constexpr const char* kIdentifier = "simulateExam";
   static constexpr const char* kTitle = "章节练习";
@@ -37,7 +38,6 @@ class SimulateExamsViewController : public ui::ViewController {
   void loadView() override;
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
-  void viewWillDisappear(bool animated) override;
 
   // ---- entries (wired to the buttons) ----
   void toExamSetting1();

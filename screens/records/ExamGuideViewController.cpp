@@ -2,7 +2,6 @@
 
 #include "app/AppContext.h"
 #include "app/ChosenSubject.h"
-#include "app/VDAppStatistics.h"
 #include "app/VDViewControllerFactory.h"
 #include "screens/common/FailurePresenter.h"
 #include "screens/records/ExamGuideContentViewController.h"
@@ -75,10 +74,6 @@ void ExamGuideViewController::viewDidLoad() {
   softName_ = context_->subject().product.value;
   examGuideBll_->getLocalExamGuide(context_->bankLocation());
 }
-
-void ExamGuideViewController::viewWillAppear(bool) { VDAppStatistics::pageviewStartWithViewController(*this); }
-
-void ExamGuideViewController::viewWillDisappear(bool) { VDAppStatistics::pageviewEndWithViewController(*this); }
 
 void ExamGuideViewController::didGetExamGuide(bool ok, const core::Value& json) {
   // A bank that holds no guide has nothing to read: an empty list, no alert.

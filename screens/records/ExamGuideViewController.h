@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/core/Value.h"
+#include "screens/common/PageViewScreen.h"
 #include "screens/records/ExamGuideContentViewController.h"
 #include "service/ExamGuide.h"
 #include "ui/TableView.h"
@@ -18,7 +19,7 @@
 
 class AppContext;
 
-class ExamGuideViewController : public ui::ViewController,
+class ExamGuideViewController : public PageViewScreen,
                                 public ui::TableViewDataSource,
                                 public ui::TableViewDelegate,
                                 public ExamGuideDelegate {
@@ -32,8 +33,6 @@ class ExamGuideViewController : public ui::ViewController,
 
   void loadView() override;
   void viewDidLoad() override;
-  void viewWillAppear(bool animated) override;
-  void viewWillDisappear(bool animated) override;
 
   // Set by the level above before the screen loads: every item, this level's items, and that nothing is
   // to be read.

@@ -74,14 +74,10 @@ void MainLearningRecordViewController::viewDidLoad() {
       ui::BarButtonItem::withTitle("返回", ui::BarButtonItem::Style::Plain, {}));
 }
 
-void MainLearningRecordViewController::viewWillAppear(bool) {
-  VDAppStatistics::pageviewStartWithViewController(*this);
+void MainLearningRecordViewController::viewWillAppear(bool animated) {
+  PageViewScreen::viewWillAppear(animated);
   softName_ = context_->subject().product.value;
   selectRecord(nullptr);
-}
-
-void MainLearningRecordViewController::viewWillDisappear(bool) {
-  VDAppStatistics::pageviewEndWithViewController(*this);
 }
 
 // ---- tabs ----
@@ -196,33 +192,16 @@ void MainLearningRecordViewController::pushMyFavoritesDetailVC(int row) {
 void MainLearningRecordViewController::pushToErrorRedoVC() {
   wrongRedoBll_ = std::make_shared<WrongRedo>(context_->services());
   wrongRedoBll_->delegate = weakAs<WrongRedoDelegate>();
-  if (selectType_ == WrongAnswerGrouping::kBySubject)
-    wrongRedoBll_->subjectInfoList(softName_);
-  else if (selectType_ == WrongAnswerGrouping::kByTime)
-    wrongRedoBll_->getListToTime(softName_);
-  else if (selectType_ == WrongAnswerGrouping::kByNumber)
-    wrongRedoBll_->getListToErrorCount(softName_);
+  if (auto grouping = groupingNamed(selectType_))
+    WrongAnswerGrouping::request(*wrongRedoBll_, *grouping, softName_, /*inBackground=*/false);
 }
 
-void MainLearningRecordViewController::didSubjectInfoList(bool ok, const core::Value& json) {
-  pushToErrorRedoList(ok ? WrongAnswerGrouping::groupingRows(WrongAnswerGrouping::BySubject, json["Body"])
-                         : core::Value::newArray());
-}
-
-void MainLearningRecordViewController::didGetListToTime(bool ok, const core::Value& json) {
-  if (!ok) {
+void MainLearningRecordViewController::groupingAnswered(Grouping grouping, bool ok, const core::Value& json) {
+  if (!ok && grouping != BySubject) {
     FailurePresenter::toast(core::localized("requestFaile"));
     return;
   }
-  pushToErrorRedoList(WrongAnswerGrouping::groupingRows(WrongAnswerGrouping::ByTime, json["Body"]));
-}
-
-void MainLearningRecordViewController::didGetListToErrorCount(bool ok, const core::Value& json) {
-  if (!ok) {
-    FailurePresenter::toast(core::localized("requestFaile"));
-    return;
-  }
-  pushToErrorRedoList(WrongAnswerGrouping::groupingRows(WrongAnswerGrouping::ByNumber, json["Body"]));
+  pushToErrorRedoList(ok ? groupingRows(grouping, json["Body"]) : core::Value::newArray());
 }
 
 // The grouping's rows have nowhere to go yet: this tab only fetches them.

@@ -17,8 +17,9 @@
 #include <string>
 
 #include "platform/core/Value.h"
+#include "screens/common/PageViewScreen.h"
+#include "screens/common/WrongAnswerGrouping.h"
 #include "service/MyFavorite.h"
-#include "service/WrongRedo.h"
 #include "ui/Button.h"
 #include "ui/Label.h"
 #include "ui/TableView.h"
@@ -26,11 +27,11 @@
 
 class AppContext;
 
-class MainLearningRecordViewController : public ui::ViewController,
+class MainLearningRecordViewController : public PageViewScreen,
                                          public ui::TableViewDataSource,
                                          public ui::TableViewDelegate,
                                          public MyFavoriteDelegate,
-                                         public WrongRedoDelegate {
+                                         public WrongAnswerGrouping {
  public:
   explicit MainLearningRecordViewController(std::shared_ptr<AppContext> context);
   enum RecordType { WrongAnswers = 1, Favourites = 2, LearningRecords = 3 };
@@ -43,7 +44,6 @@ class MainLearningRecordViewController : public ui::ViewController,
   void loadView() override;
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
-  void viewWillDisappear(bool animated) override;
 
   int currentRecordType() const { return currentRecordType_; }
   const core::Value& recordArray() const { return recordArray_; }
@@ -60,15 +60,17 @@ class MainLearningRecordViewController : public ui::ViewController,
   void selectRecord(ui::Button* sender);
 
   void didFavourInfo(bool ok, const core::Value& json) override;
-  void didSubjectInfoList(bool ok, const core::Value& json) override;
-  void didGetListToTime(bool ok, const core::Value& json) override;
-  void didGetListToErrorCount(bool ok, const core::Value& json) override;
 
   int numberOfRowsInSection(ui::TableView& tableView, int section) override;
   std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView& tableView,
                                                            ui::IndexPath indexPath) override;
   double heightForRowAtIndexPath(ui::TableView& tableView, ui::IndexPath indexPath) override;
   void didSelectRowAtIndexPath(ui::TableView& tableView, ui::IndexPath indexPath) override;
+
+ protected:
+  // A wrong-answer view's reply: its rows (none when the subjects failed); the other views' failures
+  // show the "requestFaile" toast instead.
+  void groupingAnswered(Grouping grouping, bool ok, const core::Value& json) override;
 
  private:
   void setButtonType(int type);

@@ -5,7 +5,6 @@
 
 #include "app/AppContext.h"
 #include "app/ChosenSubject.h"
-#include "app/VDAppStatistics.h"
 #include "platform/core/Bundle.h"
 #include "platform/core/Saturating.h"
 #include "screens/common/FailurePresenter.h"
@@ -101,10 +100,6 @@ void StatisticsViewController::viewDidLoad() {
   softEName_ = context_->subject().product.value;
   getStatistics();
 }
-
-void StatisticsViewController::viewWillAppear(bool) { VDAppStatistics::pageviewStartWithViewController(*this); }
-
-void StatisticsViewController::viewWillDisappear(bool) { VDAppStatistics::pageviewEndWithViewController(*this); }
 
 void StatisticsViewController::getStatistics() {
   systemBll_ = std::make_shared<System>(context_->services());

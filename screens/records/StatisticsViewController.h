@@ -9,13 +9,14 @@
 #include <string>
 
 #include "platform/core/Value.h"
+#include "screens/common/PageViewScreen.h"
 #include "service/System.h"
 #include "ui/TableView.h"
 #include "ui/ViewController.h"
 
 class AppContext;
 
-class StatisticsViewController : public ui::ViewController,
+class StatisticsViewController : public PageViewScreen,
                                  public ui::TableViewDataSource,
                                  public ui::TableViewDelegate,
                                  public SystemDelegate {
@@ -30,8 +31,6 @@ class StatisticsViewController : public ui::ViewController,
 
   void loadView() override;
   void viewDidLoad() override;
-  void viewWillAppear(bool animated) override;
-  void viewWillDisappear(bool animated) override;
 
   ui::TableView* statisticsTableView() const { return statisticsTableView_.get(); }
   const std::string& softEName() const { return softEName_; }

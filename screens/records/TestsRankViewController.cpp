@@ -19,19 +19,12 @@
 #include "screens/common/QuestionListPaging.h"
 #include "screens/common/QuestionRowCell.h"
 #include "ui/NavigationItem.h"
-#include "ui/TextMeasurer.h"
 #include "ui/WeakScreen.h"
 #include "widgets/UIAlertViewBlock.h"
 
 namespace {
 
 constexpr double kBarHeight = 44;
-
-// The height of a text in the rows' font within `width`, at most 1000.
-double textHeight(const std::string& text, double width) {
-  if (text.empty()) return 0;
-  return ui::sizeWithFont(text, ui::Font::system(QuestionRowCell::kFontSize), {width, 1000}).height;
-}
 
 }  // namespace
 
@@ -95,14 +88,6 @@ void TestsRankViewController::viewDidLoad() {
     return;
   }
   getErrorTestRank(softName_);
-}
-
-void TestsRankViewController::viewWillAppear(bool) {
-  VDAppStatistics::pageviewStartWithViewController(*this);
-}
-
-void TestsRankViewController::viewWillDisappear(bool) {
-  VDAppStatistics::pageviewEndWithViewController(*this);
 }
 
 // ---- the two ranks ----
@@ -190,7 +175,16 @@ void TestsRankViewController::rankBuilt(Rank rank, const core::Value& json, cons
 
 void TestsRankViewController::intRankView(const std::vector<QuestionListRow>& rows,
                                           const QuestionsArray& questions) {
-  rankArray_ = setTestsRankData(rows);
+  pageRows_.clear();
+  for (std::vector<QuestionListRow>& page : setTestsRankData(rows)) {
+    // A row is as high as its title and answer line and 20 more.
+    auto source = std::make_shared<QuestionRowTable>(kCellIdentifier, [](const ui::TableView& table,
+                                                                        const QuestionListRow& row) {
+      return QuestionRowCell::wholeWidthHeight(table, row, 20);
+    });
+    source->setRows(std::move(page));
+    pageRows_.push_back(std::move(source));
+  }
   testsList_ = setTestsRankData(questions);
   initScrollView(0, true);
   setPageButton();
@@ -228,8 +222,9 @@ void TestsRankViewController::addTable(int page) {
   auto table = std::make_shared<ui::TableView>(
       ui::Rect{static_cast<double>(page) * pageWidth(), 0, frame.width(), frame.height()});
   table->setTag(page + 1);
-  table->setDataSource(weakAs<ui::TableViewDataSource>());
-  table->setDelegate(weakAs<ui::TableViewDelegate>());
+  if (page >= 0 && page < pageCount())
+    pageRows_[static_cast<std::size_t>(page)]->attach(
+        *table, ui::whileAlive(*this, [page](TestsRankViewController& self, int row) { self.pushToExamingVC(page, row); }));
   rankScrollView_->addSubview(table);
   table->reloadData();
 }
@@ -339,30 +334,6 @@ void TestsRankViewController::fastPaging() {
 }
 
 // ---- rows ----
-
-int TestsRankViewController::numberOfRowsInSection(ui::TableView& tableView, int) {
-  const int page = tableView.tag() - 1;
-  if (page < 0 || page >= pageCount()) return 0;
-  return static_cast<int>(rankArray_[page].size());
-}
-
-std::shared_ptr<ui::TableViewCell> TestsRankViewController::cellForRowAtIndexPath(ui::TableView& tableView,
-                                                                                  ui::IndexPath indexPath) {
-  auto cell = QuestionRowCell::dequeue(tableView, kCellIdentifier);
-  cell->fill(rankArray_[tableView.tag() - 1][indexPath.row]);
-  return cell;
-}
-
-double TestsRankViewController::heightForRowAtIndexPath(ui::TableView& tableView, ui::IndexPath indexPath) {
-  const QuestionListRow& row = rankArray_[tableView.tag() - 1][indexPath.row];
-  const double width = tableView.bounds().width();
-  return textHeight(row.Title, width) + textHeight(QuestionRowCell::answerLine(row), width) + 20;
-}
-
-void TestsRankViewController::didSelectRowAtIndexPath(ui::TableView& tableView, ui::IndexPath indexPath) {
-  tableView.deselectRowAtIndexPath(indexPath, true);
-  pushToExamingVC(tableView.tag() - 1, indexPath.row);
-}
 
 void TestsRankViewController::pushToExamingVC(int page, int row) {
   if (page < 0 || page >= static_cast<int>(testsList_.size())) return;

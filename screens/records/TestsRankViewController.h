@@ -21,6 +21,8 @@
 #include "model/Questions.h"
 #include "platform/core/Value.h"
 #include "questions/QuestionListRow.h"
+#include "screens/common/PageViewScreen.h"
+#include "screens/common/QuestionRowTable.h"
 #include "service/MyFavorite.h"
 #include "service/WrongRedo.h"
 #include "ui/Button.h"
@@ -31,9 +33,8 @@
 
 class AppContext;
 
-class TestsRankViewController : public ui::ViewController,
-                                public ui::TableViewDataSource,
-                                public ui::TableViewDelegate,
+class TestsRankViewController : public PageViewScreen,
+                                public ui::ScrollViewDelegate,
                                 public WrongRedoDelegate,
                                 public MyFavoriteDelegate {
  public:
@@ -53,8 +54,6 @@ class TestsRankViewController : public ui::ViewController,
   explicit TestsRankViewController(std::shared_ptr<AppContext> context);
 
   void viewDidLoad() override;
-  void viewWillAppear(bool animated) override;
-  void viewWillDisappear(bool animated) override;
 
   // ---- views and state ----
   ui::SegmentedControl* segmentedControl() const { return segmentedControl_.get(); }
@@ -63,7 +62,7 @@ class TestsRankViewController : public ui::ViewController,
   int pageIndex() const { return pageIndex_; }
   int locIndex() const { return locIndex_; }
   int endIndex() const { return endIndex_; }
-  int pageCount() const { return static_cast<int>(rankArray_.size()); }
+  int pageCount() const { return static_cast<int>(pageRows_.size()); }
   const core::Value& testsJSON() const { return testsJSON_; }
   // The pages that have a table in the scroll view, in ascending order.
   std::vector<int> pagesWithTables() const;
@@ -92,14 +91,9 @@ class TestsRankViewController : public ui::ViewController,
   void didErrorTestRank(bool ok, const core::Value& json) override;
   void didFavourRank(bool ok, const core::Value& json) override;
 
-  // ---- scroll view and tables ----
+  // ---- the paging scroll view ----
   void scrollViewDidScroll(ui::ScrollView& scrollView) override;
   void scrollViewDidEndDecelerating(ui::ScrollView& scrollView) override;
-  int numberOfRowsInSection(ui::TableView& tableView, int section) override;
-  std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView& tableView,
-                                                           ui::IndexPath indexPath) override;
-  double heightForRowAtIndexPath(ui::TableView& tableView, ui::IndexPath indexPath) override;
-  void didSelectRowAtIndexPath(ui::TableView& tableView, ui::IndexPath indexPath) override;
 
  private:
   enum class Rank { Error, Favour };
@@ -139,7 +133,8 @@ class TestsRankViewController : public ui::ViewController,
   RankData favTests_;
   core::Value testsJSON_;  // the reply of the rank shown
 
-  std::vector<std::vector<QuestionListRow>> rankArray_;
+  // The rows of each page, the source of the page's table while it has one.
+  std::vector<std::shared_ptr<QuestionRowTable>> pageRows_;
   std::vector<QuestionsArray> testsList_;
   int pageIndex_ = 1;
   int locIndex_ = 0;

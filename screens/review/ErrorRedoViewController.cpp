@@ -2,7 +2,6 @@
 
 #include "app/AppContext.h"
 #include "app/ChosenSubject.h"
-#include "app/VDAppStatistics.h"
 #include "app/VDViewControllerFactory.h"
 #include "platform/core/Bundle.h"
 #include "screens/common/FailurePresenter.h"
@@ -52,7 +51,7 @@ void ErrorRedoViewController::viewDidLoad() {
 }
 
 void ErrorRedoViewController::viewWillAppear(bool animated) {
-  VDAppStatistics::pageviewStartWithViewController(*this);
+  PageViewScreen::viewWillAppear(animated);
   for (GroupingState& state : groupings_) state.isSuccess = false;
   if (ui::NavigationController* nav = navigationController()) nav->setNavigationBarHidden(false, animated);
   showWaiting();
@@ -64,10 +63,6 @@ void ErrorRedoViewController::viewDidAppear(bool animated) {
   for (Grouping g : {BySubject, ByTime, ByNumber})
     if (redoCategory_ == groupingTitle(g)) showWhenAnswered_ = g;
   for (Grouping g : {BySubject, ByTime, ByNumber}) request(g);
-}
-
-void ErrorRedoViewController::viewWillDisappear(bool animated) {
-  VDAppStatistics::pageviewEndWithViewController(*this);
 }
 
 // ---- the groupings ----
@@ -83,17 +78,7 @@ void ErrorRedoViewController::request(Grouping grouping) {
   if (auto& earlier = groupings_[grouping].request) earlier->delegate.reset();
   auto client = newClient();
   groupings_[grouping].request = client;
-  switch (grouping) {
-    case BySubject:
-      client->subjectInfoListInBackground(softName_);
-      break;
-    case ByTime:
-      client->getListToTimeInBackground(softName_);
-      break;
-    case ByNumber:
-      client->getListToErrorCountInBackground(softName_);
-      break;
-  }
+  WrongAnswerGrouping::request(*client, grouping, softName_, /*inBackground=*/true);
 }
 
 void ErrorRedoViewController::answered(Grouping grouping) {
@@ -129,17 +114,11 @@ void ErrorRedoViewController::took(Grouping grouping, bool usable, const core::V
   answered(grouping);
 }
 
-void ErrorRedoViewController::didSubjectInfoList(bool ok, const core::Value& json) {
+void ErrorRedoViewController::groupingAnswered(Grouping grouping, bool ok, const core::Value& json) {
+  bool usable = ok && FailurePresenter::bodyIsRecordList(json, kMaxRows);
   // An empty subject list counts as an empty book.
-  took(BySubject, ok && FailurePresenter::bodyIsRecordList(json, kMaxRows) && json["Body"].size() > 0, json);
-}
-
-void ErrorRedoViewController::didGetListToTime(bool ok, const core::Value& json) {
-  took(ByTime, ok && FailurePresenter::bodyIsRecordList(json, kMaxRows), json);
-}
-
-void ErrorRedoViewController::didGetListToErrorCount(bool ok, const core::Value& json) {
-  took(ByNumber, ok && FailurePresenter::bodyIsRecordList(json, kMaxRows), json);
+  if (grouping == BySubject) usable = usable && json["Body"].size() > 0;
+  took(grouping, usable, json);
 }
 
 void ErrorRedoViewController::showGrouping(Grouping grouping) {

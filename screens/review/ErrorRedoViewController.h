@@ -18,6 +18,7 @@
 #include <string>
 
 #include "platform/core/Value.h"
+#include "screens/common/PageViewScreen.h"
 #include "screens/common/WrongAnswerGrouping.h"
 #include "service/ApiClientSupport.h"
 #include "service/WrongRedo.h"
@@ -30,10 +31,9 @@ class ProgressHUD;
 
 class AppContext;
 
-class ErrorRedoViewController : public ui::ViewController,
+class ErrorRedoViewController : public PageViewScreen,
                                 public ui::TableViewDataSource,
                                 public ui::TableViewDelegate,
-                                public WrongRedoDelegate,
                                 public WrongAnswerGrouping {
  public:
   static constexpr const char* kIdentifier = "errorRedoList";
@@ -44,8 +44,8 @@ class ErrorRedoViewController : public ui::ViewController,
   // The most rows a grouping's reply may hold (the clients' limit, service/ApiClientSupport.h).
   static constexpr std::size_t kMaxRows = apiclient::kMaxListEntries;
 
-  // The groupings, their names (kBySubject, kByTime, kByNumber) and their rows (groupingRows) are
-  // WrongAnswerGrouping's.
+  // The groupings, their names (kBySubject, kByTime, kByNumber), their requests and their rows
+  // (groupingRows) are WrongAnswerGrouping's; the replies come to groupingAnswered.
 
   explicit ErrorRedoViewController(std::shared_ptr<AppContext> context);
 
@@ -55,7 +55,6 @@ class ErrorRedoViewController : public ui::ViewController,
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
   void viewDidAppear(bool animated) override;
-  void viewWillDisappear(bool animated) override;
 
   ui::TableView* redoTableView() const { return redoTableView_.get(); }
   ui::SegmentedControl* segmentedControl() const { return segmentedControl_.get(); }
@@ -65,14 +64,15 @@ class ErrorRedoViewController : public ui::ViewController,
 
   void segSwitch();
 
-  void didSubjectInfoList(bool ok, const core::Value& json) override;
-  void didGetListToTime(bool ok, const core::Value& json) override;
-  void didGetListToErrorCount(bool ok, const core::Value& json) override;
-
   int numberOfRowsInSection(ui::TableView& tableView, int section) override;
   std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView& tableView,
                                                            ui::IndexPath indexPath) override;
   void didSelectRowAtIndexPath(ui::TableView& tableView, ui::IndexPath indexPath) override;
+
+ protected:
+  // A grouping's reply: usable when it came as a list of records within kMaxRows (a subject list also
+  // not empty: an empty one is an empty book).
+  void groupingAnswered(Grouping grouping, bool ok, const core::Value& json) override;
 
  private:
   void request(Grouping grouping);

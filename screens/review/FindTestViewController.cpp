@@ -22,18 +22,13 @@
 #include "ui/WeakScreen.h"
 #include "widgets/UIAlertViewBlock.h"
 
-namespace {
-
-// The height of a text at 14 points within `width`, at most 1000 (word wrapping).
-double textHeight(const std::string& text, double width) {
-  if (text.empty()) return 0;
-  return ui::sizeWithFont(text, ui::Font::system(QuestionRowCell::kFontSize), {width, 1000}).height;
-}
-
-}  // namespace
-
 FindTestViewController::FindTestViewController(std::shared_ptr<AppContext> context)
-    : context_(std::move(context)) {}
+    : context_(std::move(context)) {
+  // A row is as high as its title and answer line and 34 more.
+  rowTable_ = std::make_shared<QuestionRowTable>("testCell", [](const ui::TableView& table, const QuestionListRow& row) {
+    return QuestionRowCell::wholeWidthHeight(table, row, 34);
+  });
+}
 
 void FindTestViewController::showAlert(const std::string& title, const std::string& message) {
   FailurePresenter::alert(title, message, QuestionListPaging::kOKButton);
@@ -96,8 +91,12 @@ void FindTestViewController::viewDidLoad() {
   setTitle(kTitle);
   lblHint_->setText(kHint);
   findContentField_->setDelegate(weakAs<ui::SearchBarDelegate>());
-  tableView_->setDataSource(weakAs<ui::TableViewDataSource>());
-  tableView_->setDelegate(weakAs<ui::TableViewDelegate>());
+  rowTable_->attach(*tableView_, ui::whileAlive(*this, [](FindTestViewController& self, int row) {
+    if (row < 0 || row >= static_cast<int>(self.testsList_.size())) return;
+    AnsweringLauncher::openReading(*self.context_, self, self.testsList_,
+                                   self.testsList_[static_cast<std::size_t>(row)], FunctionModule::FindTest, kTitle,
+                                   std::nullopt);
+  }));
   auto press = std::make_shared<ui::LongPressGestureRecognizer>(
       ui::whileAlive(*this, [](FindTestViewController& s, ui::GestureRecognizer& r) { s.longPressed(r); }));
   press->setMinimumPressDuration(kLongPressDuration);
@@ -175,7 +174,7 @@ void FindTestViewController::showResults(std::int64_t hits, std::optional<Questi
     return;
   }
   testsList_ = std::move(page->questions);
-  findTestsArray_ = std::move(page->rows);
+  rowTable_->setRows(std::move(page->rows));
   testsCount_ = hits;
   pageCount_ = QuestionListPaging::pageCountFor(testsCount_);
   shownContent_ = findContent_;
@@ -240,8 +239,8 @@ void FindTestViewController::longPressed(ui::GestureRecognizer& recognizer) {
     auto self = weak.lock();
     if (!self || index != s.firstOtherButtonIndex() || !self->longPressRow_) return;
     const int row = self->longPressRow_->row;
-    if (row < 0 || row >= static_cast<int>(self->findTestsArray_.size())) return;
-    self->addFavourite(self->findTestsArray_[static_cast<std::size_t>(row)].AID);
+    if (row < 0 || row >= static_cast<int>(self->findTestsArray().size())) return;
+    self->addFavourite(self->findTestsArray()[static_cast<std::size_t>(row)].AID);
   };
   sheet->showInView(view());
 }
@@ -267,32 +266,4 @@ void FindTestViewController::didAddfavour(bool ok, const core::Value& json) {
   } else {
     showAlert(kFavouriteTitle, FailurePresenter::malformedMessage());
   }
-}
-
-// ---- table ----
-
-int FindTestViewController::numberOfRowsInSection(ui::TableView&, int) {
-  return static_cast<int>(findTestsArray_.size());
-}
-
-std::shared_ptr<ui::TableViewCell> FindTestViewController::cellForRowAtIndexPath(ui::TableView& tableView,
-                                                                                 ui::IndexPath ip) {
-  auto cell = QuestionRowCell::dequeue(tableView, "testCell");
-  if (ip.row >= 0 && ip.row < static_cast<int>(findTestsArray_.size()))
-    cell->fill(findTestsArray_[static_cast<std::size_t>(ip.row)]);
-  return cell;
-}
-
-double FindTestViewController::heightForRowAtIndexPath(ui::TableView& tableView, ui::IndexPath ip) {
-  if (ip.row < 0 || ip.row >= static_cast<int>(findTestsArray_.size())) return tableView.rowHeight();
-  const QuestionListRow& row = findTestsArray_[static_cast<std::size_t>(ip.row)];
-  const double width = tableView.bounds().width();
-  return textHeight(row.Title, width) + textHeight(QuestionRowCell::answerLine(row), width) + 34;
-}
-
-void FindTestViewController::didSelectRowAtIndexPath(ui::TableView& tableView, ui::IndexPath ip) {
-  tableView.deselectRowAtIndexPath(ip, true);
-  if (ip.row < 0 || ip.row >= static_cast<int>(testsList_.size())) return;
-  AnsweringLauncher::openReading(*context_, *this, testsList_, testsList_[static_cast<std::size_t>(ip.row)],
-                                 FunctionModule::FindTest, kTitle, std::nullopt);
 }

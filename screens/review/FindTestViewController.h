@@ -25,6 +25,7 @@
 #include "platform/core/Value.h"
 #include "questions/QuestionListRow.h"
 #include "screens/common/QuestionListPaging.h"
+#include "screens/common/QuestionRowTable.h"
 #include "service/MyFavorite.h"
 #include "service/SearchTest.h"
 #include "ui/BarButtonItem.h"
@@ -38,8 +39,6 @@
 class AppContext;
 
 class FindTestViewController : public ui::ViewController,
-                               public ui::TableViewDataSource,
-                               public ui::TableViewDelegate,
                                public ui::SearchBarDelegate,
                                public MyFavoriteDelegate {
  public:
@@ -70,7 +69,7 @@ class FindTestViewController : public ui::ViewController,
   int pageCount() const { return pageCount_; }
   std::int64_t testsCount() const { return testsCount_; }
   const QuestionsArray& testsList() const { return testsList_; }
-  const std::vector<QuestionListRow>& findTestsArray() const { return findTestsArray_; }
+  const std::vector<QuestionListRow>& findTestsArray() const { return rowTable_->rows(); }
   std::optional<ui::IndexPath> longPressRow() const { return longPressRow_; }
 
   // The request texts.
@@ -88,13 +87,6 @@ class FindTestViewController : public ui::ViewController,
 
   // ---- favourites ----
   void didAddfavour(bool ok, const core::Value& json) override;
-
-  // ---- table ----
-  int numberOfRowsInSection(ui::TableView& tableView, int section) override;
-  std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView& tableView,
-                                                           ui::IndexPath indexPath) override;
-  double heightForRowAtIndexPath(ui::TableView& tableView, ui::IndexPath indexPath) override;
-  void didSelectRowAtIndexPath(ui::TableView& tableView, ui::IndexPath indexPath) override;
 
  private:
   void search();
@@ -118,7 +110,7 @@ class FindTestViewController : public ui::ViewController,
   int pageCount_ = 0;
   std::int64_t testsCount_ = 0;
   QuestionsArray testsList_;
-  std::vector<QuestionListRow> findTestsArray_;
+  std::shared_ptr<QuestionRowTable> rowTable_;  // the rows of the page shown (findTestsArray)
   std::optional<ui::IndexPath> longPressRow_;
   // The search the rows shown belong to (empty keywords and page 0 while none is shown).
   std::string shownContent_;

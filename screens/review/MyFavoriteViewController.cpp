@@ -3,7 +3,6 @@
 #include "app/AppContext.h"
 #include "app/AppShell.h"
 #include "app/ChosenSubject.h"
-#include "app/VDAppStatistics.h"
 #include "app/VDViewControllerFactory.h"
 #include "screens/common/FailurePresenter.h"
 #include "screens/common/ScreenLayout.h"
@@ -35,7 +34,7 @@ void MyFavoriteViewController::viewDidLoad() {
 }
 
 void MyFavoriteViewController::viewWillAppear(bool animated) {
-  VDAppStatistics::pageviewStartWithViewController(*this);
+  PageViewScreen::viewWillAppear(animated);
   labelHide_->setHidden(true);
   myTableView_->setHidden(true);
   if (ui::NavigationController* nav = navigationController()) nav->setNavigationBarHidden(false, animated);
@@ -48,10 +47,6 @@ void MyFavoriteViewController::viewWillAppear(bool animated) {
   myFavoriteBll_ = std::make_shared<MyFavorite>(context_->services());
   myFavoriteBll_->delegate = weakAs<MyFavoriteDelegate>();
   myFavoriteBll_->favourInfo(softName_);
-}
-
-void MyFavoriteViewController::viewWillDisappear(bool animated) {
-  VDAppStatistics::pageviewEndWithViewController(*this);
 }
 
 void MyFavoriteViewController::didFavourInfo(bool ok, const core::Value& json) {

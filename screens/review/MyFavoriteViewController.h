@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/core/Value.h"
+#include "screens/common/PageViewScreen.h"
 #include "service/MyFavorite.h"
 #include "ui/Label.h"
 #include "ui/TableView.h"
@@ -17,7 +18,7 @@
 
 class AppContext;
 
-class MyFavoriteViewController : public ui::ViewController,
+class MyFavoriteViewController : public PageViewScreen,
                                  public ui::TableViewDataSource,
                                  public ui::TableViewDelegate,
                                  public MyFavoriteDelegate {
@@ -33,7 +34,6 @@ class MyFavoriteViewController : public ui::ViewController,
   void loadView() override;
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
-  void viewWillDisappear(bool animated) override;
 
   ui::TableView* myTableView() const { return myTableView_.get(); }
   ui::Label* labelHide() const { return labelHide_.get(); }

@@ -5,7 +5,6 @@
 #include <set>
 
 #include "app/AppContext.h"
-#include "app/VDAppStatistics.h"
 #include "platform/core/Bundle.h"
 #include "platform/core/Saturating.h"
 #include "platform/runloop/TaskAndReply.h"
@@ -85,7 +84,7 @@ void PagedQuestionListViewController::viewDidLoad() {
 }
 
 void PagedQuestionListViewController::viewWillAppear(bool animated) {
-  VDAppStatistics::pageviewStartWithViewController(*this);
+  PageViewScreen::viewWillAppear(animated);
   if (batchMode_) leaveBatchMode(false);
   pageIndex_ = 1;
   shownPage_ = 0;
@@ -97,10 +96,6 @@ void PagedQuestionListViewController::viewWillAppear(bool animated) {
   if (!beginLoading()) return;
   deleteList_.clear();
   requestPage();
-}
-
-void PagedQuestionListViewController::viewWillDisappear(bool animated) {
-  VDAppStatistics::pageviewEndWithViewController(*this);
 }
 
 // ---- pages ----

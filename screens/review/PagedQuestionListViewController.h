@@ -37,6 +37,7 @@
 #include "model/Questions.h"
 #include "platform/core/Value.h"
 #include "questions/QuestionListRow.h"
+#include "screens/common/PageViewScreen.h"
 #include "screens/common/QuestionListPaging.h"
 #include "ui/BarButtonItem.h"
 #include "ui/Button.h"
@@ -46,7 +47,7 @@
 
 class AppContext;
 
-class PagedQuestionListViewController : public ui::ViewController,
+class PagedQuestionListViewController : public PageViewScreen,
                                         public ui::TableViewDataSource,
                                         public ui::TableViewDelegate {
  public:
@@ -65,7 +66,6 @@ class PagedQuestionListViewController : public ui::ViewController,
   void loadView() override;
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
-  void viewWillDisappear(bool animated) override;
 
   // ---- launch properties ----
   const std::string& softEName() const { return softEName_; }

@@ -136,15 +136,13 @@ void EvenMoreViewController::viewDidLoad() {
   showPromptImage();
 }
 
-void EvenMoreViewController::viewWillAppear(bool) {
-  VDAppStatistics::pageviewStartWithViewController(*this);
+void EvenMoreViewController::viewWillAppear(bool animated) {
+  PageViewScreen::viewWillAppear(animated);
   refreshHeader();
   if (isLoggedIn(*context_) && !isIntoCenter_) didLoginSuccess();
   evenMoreArray_ = loadArrayData();
   updateUI();
 }
-
-void EvenMoreViewController::viewWillDisappear(bool) { VDAppStatistics::pageviewEndWithViewController(*this); }
 
 // ---- rows ----
 

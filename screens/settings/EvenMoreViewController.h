@@ -29,6 +29,7 @@
 #include "platform/core/Value.h"
 #include "screens/common/EvenMoreMenuRefresh.h"
 #include "screens/common/LoginDelegate.h"
+#include "screens/common/PageViewScreen.h"
 #include "service/ServiceShell.h"
 #include "ui/Button.h"
 #include "ui/ImageView.h"
@@ -39,7 +40,7 @@
 
 class AppContext;
 
-class EvenMoreViewController : public ui::ViewController,
+class EvenMoreViewController : public PageViewScreen,
                                public ui::TableViewDataSource,
                                public ui::TableViewDelegate,
                                public LoginDelegate,
@@ -69,7 +70,6 @@ class EvenMoreViewController : public ui::ViewController,
   void loadView() override;
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
-  void viewWillDisappear(bool animated) override;
 
   // ---- rows ----
   // The four sections of row texts, built anew at every call (always the same).

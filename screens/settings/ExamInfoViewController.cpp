@@ -1,7 +1,6 @@
 #include "screens/settings/ExamInfoViewController.h"
 
 #include "app/AppContext.h"
-#include "app/VDAppStatistics.h"
 #include "app/VDViewControllerFactory.h"
 #include "platform/core/URL.h"
 #include "screens/settings/ExamWebSiteViewController.h"
@@ -48,10 +47,6 @@ void ExamInfoViewController::loadView() {
   root->addSubview(productButton_);
   setView(root);
 }
-
-void ExamInfoViewController::viewWillAppear(bool) { VDAppStatistics::pageviewStartWithViewController(*this); }
-
-void ExamInfoViewController::viewWillDisappear(bool) { VDAppStatistics::pageviewEndWithViewController(*this); }
 
 void ExamInfoViewController::btnExamInfoWS() { openSite(kNewsTitle, SiteAddresses::newsSite()); }
 

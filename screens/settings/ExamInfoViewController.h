@@ -6,12 +6,13 @@
 #include <memory>
 #include <string>
 
+#include "screens/common/PageViewScreen.h"
 #include "ui/Button.h"
 #include "ui/ViewController.h"
 
 class AppContext;
 
-class ExamInfoViewController : public ui::ViewController {
+class ExamInfoViewController : public PageViewScreen {
  public:
   static constexpr const char* kIdentifier = "examinfo";
   static constexpr const char* kNewsTitle = "资讯站";
@@ -22,8 +23,6 @@ class ExamInfoViewController : public ui::ViewController {
   std::string className() const override { return "ExamInfoViewController"; }
 
   void loadView() override;
-  void viewWillAppear(bool animated) override;
-  void viewWillDisappear(bool animated) override;
 
   void btnExamInfoWS();
   void btnProductWS();

@@ -3,7 +3,6 @@
 #include "app/AppContext.h"
 #include "app/AppShell.h"
 #include "app/Session.h"
-#include "app/VDAppStatistics.h"
 #include "app/VDHelper.h"
 #include "ui/WeakScreen.h"
 #include "ui/Window.h"
@@ -62,10 +61,6 @@ void InformViewController::viewDidLoad() {
   }
   loadInformView();
 }
-
-void InformViewController::viewWillAppear(bool) { VDAppStatistics::pageviewStartWithViewController(*this); }
-
-void InformViewController::viewWillDisappear(bool) { VDAppStatistics::pageviewEndWithViewController(*this); }
 
 void InformViewController::loadInformView() {
   const int count = static_cast<int>(informArr_.size());

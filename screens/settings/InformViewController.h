@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/core/Value.h"
+#include "screens/common/PageViewScreen.h"
 #include "ui/Button.h"
 #include "ui/Label.h"
 #include "ui/TextView.h"
@@ -16,7 +17,7 @@
 
 class AppContext;
 
-class InformViewController : public ui::ViewController {
+class InformViewController : public PageViewScreen {
  public:
   static constexpr const char* kIdentifier = "inform";
   static constexpr const char* kNextTitle = "下一条";
@@ -28,8 +29,6 @@ class InformViewController : public ui::ViewController {
 
   void loadView() override;
   void viewDidLoad() override;
-  void viewWillAppear(bool animated) override;
-  void viewWillDisappear(bool animated) override;
 
   // Shows the next notice (nothing when every notice has been shown).
   void loadInformView();

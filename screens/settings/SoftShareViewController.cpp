@@ -1,7 +1,6 @@
 #include "screens/settings/SoftShareViewController.h"
 
 #include "app/AppContext.h"
-#include "app/VDAppStatistics.h"
 #include "platform/core/Text.h"
 #include "platform/core/URL.h"
 #include "platform/runloop/ThreadChecker.h"
@@ -33,10 +32,6 @@ void SoftShareViewController::viewDidLoad() {
   shareTableView_->setDelegate(weakAs<ui::TableViewDelegate>());
   shareTableView_->reloadData();
 }
-
-void SoftShareViewController::viewWillAppear(bool) { VDAppStatistics::pageviewStartWithViewController(*this); }
-
-void SoftShareViewController::viewWillDisappear(bool) { VDAppStatistics::pageviewEndWithViewController(*this); }
 
 void SoftShareViewController::insertArrayObject(const std::string& model, int sort) {
   softShareArray_.push_back(core::Dictionary{{"ShareModel", model}, {"Sort", sort}});

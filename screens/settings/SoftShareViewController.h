@@ -14,13 +14,14 @@
 #include <string>
 
 #include "platform/core/Value.h"
+#include "screens/common/PageViewScreen.h"
 #include "screens/settings/MailComposer.h"
 #include "ui/TableView.h"
 #include "ui/ViewController.h"
 
 class AppContext;
 
-class SoftShareViewController : public ui::ViewController,
+class SoftShareViewController : public PageViewScreen,
                                 public ui::TableViewDataSource,
                                 public ui::TableViewDelegate {
  public:
@@ -37,8 +38,6 @@ class SoftShareViewController : public ui::ViewController,
 
   void loadView() override;
   void viewDidLoad() override;
-  void viewWillAppear(bool animated) override;
-  void viewWillDisappear(bool animated) override;
 
   // The three share addresses, percent-escaped as they are opened.
   static std::string sinaShareURL();

@@ -1,6 +1,5 @@
 #include "screens/settings/SoftUsinghelpContentViewController.h"
 
-#include "app/VDAppStatistics.h"
 #include "platform/core/Bundle.h"
 #include "platform/core/Paths.h"
 #include "platform/core/URL.h"
@@ -19,14 +18,6 @@ void SoftUsinghelpContentViewController::loadView() {
 void SoftUsinghelpContentViewController::viewDidLoad() {
   setTitle(navTitle_);
   loadDocument(htmlFileName_);
-}
-
-void SoftUsinghelpContentViewController::viewWillAppear(bool) {
-  VDAppStatistics::pageviewStartWithViewController(*this);
-}
-
-void SoftUsinghelpContentViewController::viewWillDisappear(bool) {
-  VDAppStatistics::pageviewEndWithViewController(*this);
 }
 
 bool SoftUsinghelpContentViewController::loadDocument(const std::string& fileName) {

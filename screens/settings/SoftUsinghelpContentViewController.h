@@ -7,11 +7,12 @@
 #include <memory>
 #include <string>
 
+#include "screens/common/PageViewScreen.h"
 #include "screens/settings/HelpContentScreen.h"
 #include "ui/ViewController.h"
 #include "ui/WebView.h"
 
-class SoftUsinghelpContentViewController : public ui::ViewController, public HelpContentScreen {
+class SoftUsinghelpContentViewController : public PageViewScreen, public HelpContentScreen {
  public:
   static constexpr const char* kIdentifier = "softUsingHelpContent";
 
@@ -24,8 +25,6 @@ class SoftUsinghelpContentViewController : public ui::ViewController, public Hel
 
   void loadView() override;
   void viewDidLoad() override;
-  void viewWillAppear(bool animated) override;
-  void viewWillDisappear(bool animated) override;
 
   // Loads the bundle's file of that name; false (nothing loaded) when there is none.
   bool loadDocument(const std::string& fileName);

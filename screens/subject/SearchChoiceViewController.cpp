@@ -1,17 +1,8 @@
 #include "screens/subject/SearchChoiceViewController.h"
 
 #include "app/AppContext.h"
-#include "app/VDAppStatistics.h"
 #include "screens/subject/ChoiceScreenLayout.h"
 #include "ui/NavigationController.h"
-
-void SearchChoiceViewController::viewWillAppear(bool) {
-  VDAppStatistics::pageviewStartWithViewController(*this);
-}
-
-void SearchChoiceViewController::viewWillDisappear(bool) {
-  VDAppStatistics::pageviewEndWithViewController(*this);
-}
 
 std::shared_ptr<System> SearchChoiceViewController::getSystemBll() {
   if (!systemBll_) systemBll_ = std::make_shared<System>(context_->services());

@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "platform/core/Value.h"
+#include "screens/common/PageViewScreen.h"
 #include "service/System.h"
 #include "ui/SearchBar.h"
 #include "ui/TableView.h"
@@ -22,16 +23,13 @@
 
 class AppContext;
 
-class SearchChoiceViewController : public ui::ViewController,
+class SearchChoiceViewController : public PageViewScreen,
                                    public ui::TableViewDataSource,
                                    public ui::TableViewDelegate,
                                    public ui::SearchBarDelegate,
                                    public SystemDelegate {
  public:
   explicit SearchChoiceViewController(std::shared_ptr<AppContext> context) : context_(std::move(context)) {}
-
-  void viewWillAppear(bool animated) override;
-  void viewWillDisappear(bool animated) override;
 
   std::shared_ptr<System> getSystemBll();
 

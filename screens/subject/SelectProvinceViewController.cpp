@@ -1,7 +1,6 @@
 #include "screens/subject/SelectProvinceViewController.h"
 
 #include "app/AppContext.h"
-#include "app/VDAppStatistics.h"
 #include "app/VDViewControllerFactory.h"
 #include "screens/subject/ChoiceScreenLayout.h"
 #include "screens/subject/SelectSubjectViewController.h"
@@ -28,14 +27,6 @@ void SelectProvinceViewController::viewDidLoad() {
       ui::BarButtonItem::withTitle(ChoiceScreenLayout::kBackTitle, ui::BarButtonItem::Style::Plain, {}));
   provinces_ = provincesArray_.isArray() ? provincesArray_ : core::Value::newArray();
   tableView_->reloadData();
-}
-
-void SelectProvinceViewController::viewWillAppear(bool animated) {
-  VDAppStatistics::pageviewStartWithViewController(*this);
-}
-
-void SelectProvinceViewController::viewWillDisappear(bool animated) {
-  VDAppStatistics::pageviewEndWithViewController(*this);
 }
 
 int SelectProvinceViewController::numberOfRowsInSection(ui::TableView&, int) {

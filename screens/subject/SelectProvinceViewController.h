@@ -9,12 +9,13 @@
 #include <string>
 
 #include "platform/core/Value.h"
+#include "screens/common/PageViewScreen.h"
 #include "ui/TableView.h"
 #include "ui/ViewController.h"
 
 class AppContext;
 
-class SelectProvinceViewController : public ui::ViewController,
+class SelectProvinceViewController : public PageViewScreen,
                                      public ui::TableViewDataSource,
                                      public ui::TableViewDelegate {
  public:
@@ -26,8 +27,6 @@ class SelectProvinceViewController : public ui::ViewController,
 
   void loadView() override;
   void viewDidLoad() override;
-  void viewWillAppear(bool animated) override;
-  void viewWillDisappear(bool animated) override;
 
   // ---- properties ----
   const core::Value& quoteName() const { return quoteName_; }  // the series entry
