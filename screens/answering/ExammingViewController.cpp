@@ -219,8 +219,7 @@ void ExammingViewController::viewDidLoad() {
   currentMode_ = originalMode_;
   loadMainView(currentMode_);
   if (testCount() > 0) initialize(testPager_->currentTest() ? indexOf(testPager_->currentTest()) : 0);
-  if (ui::Application* app = ui::Application::current(); app && SettingDefaults().isScreenAlwaysLight())
-    app->setIdleTimerDisabled(true);
+  if (SettingDefaults().isScreenAlwaysLight()) enableScreenLight(true);
 }
 
 void ExammingViewController::viewWillAppear(bool animated) {
@@ -252,7 +251,7 @@ void ExammingViewController::viewWillAppear(bool animated) {
 void ExammingViewController::viewWillDisappear(bool animated) {
   core::NotificationCenter::defaultCenter().removeObserver(this);
   setNavigationBarHidden();
-  if (ui::Application* app = ui::Application::current()) app->setIdleTimerDisabled(false);
+  enableScreenLight(false);
   if (auto* bar = navigationBar()) bar->setBarStyle(ui::BarStyle::Black);
   hideStyleHud();
   // A screen left while its pages build takes its progress overlay with it.
